@@ -1,0 +1,57 @@
+#include "database/app_database.h"
+
+#include "database/schema_steps.h"
+#include "database/seed.h"
+#include "database/sync_capture.h"
+#include "database/tables/all_tables.h"
+
+#include <filesystem>
+
+namespace vp::db {
+
+std::string resolveDatabaseFile(const Paths& paths)
+{
+    return (std::filesystem::path(paths.applicationSupportFolder()) / kDatabaseFileName).string();
+}
+
+sql::MigrationStrategy appMigration()
+{
+    sql::MigrationStrategy m;
+    m.schemaVersion = kSchemaVersion;
+    m.onCreate = [](sql::Connection& c) {
+        ConnectionMigrator migrator(c);
+        createSchema(migrator);
+        seedNewDatabase(c);
+    };
+    m.onUpgrade = [](sql::Connection& c, int from, int) {
+        ConnectionMigrator migrator(c);
+        upgradeSchema(migrator, from);
+    };
+    m.beforeOpen = prepareOnOpen;
+    return m;
+}
+
+AppDatabase::AppDatabase(const Paths& paths, const Clock& clock)
+{
+    sql::OpenSpec spec;
+    spec.temporaryFolder = [&paths] { return paths.temporaryFolder(); };
+    spec.databaseFile = [&paths] { return resolveDatabaseFile(paths); };
+    spec.migration = appMigration();
+    spec.clock = &clock;
+    db_ = std::make_unique<sql::Database>(std::move(spec));
+}
+
+AppDatabase::~AppDatabase()
+{
+    closeDatabase();
+}
+
+std::vector<sql::TableRef> AppDatabase::allTableObjects() const
+{
+    std::vector<sql::TableRef> out;
+    for (const sql::TableDef* t : allTables())
+        out.emplace_back(*t, this);
+    return out;
+}
+
+} // namespace vp::db

@@ -1,0 +1,32 @@
+#pragma once
+
+// What every open of the database sets up: foreign keys, the indexes, and the capture of local
+// changes into sync_outbox for device sync.
+
+#include "platform/sql/connection.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vp::db {
+
+struct SyncedTable {
+    const char* table;
+    const char* keyColumn;
+};
+
+// The synced tables with the column that identifies a row, in the order changes are captured.
+const std::vector<SyncedTable>& syncedTableKeys();
+// The shop-wide settings keys; every other key belongs to the device and is never synced.
+const std::vector<std::string>& syncedSettingKeys();
+
+// The statement text of one capture trigger; event is "INSERT" or "UPDATE".
+std::string syncTriggerSql(const SyncedTable& t, std::string_view event);
+
+void createIndexes(sql::Connection& c);
+void installSyncTriggers(sql::Connection& c);
+// The open step: foreign keys on, the indexes, then the sync capture.
+void prepareOnOpen(sql::Connection& c);
+
+} // namespace vp::db

@@ -1,0 +1,391 @@
+#include "platform/sql/connection.h"
+
+#include "platform/uuid.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+namespace vp::sql {
+
+Connection::Connection(sqlite3* db, const Clock& clock) : db_(db), clock_(&clock) {}
+
+std::unique_ptr<Connection> Connection::open(const std::string& path, const Clock& clock)
+{
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                   nullptr);
+    if (rc != SQLITE_OK) {
+        std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        sqlite3_close_v2(db);
+        throw SqlError(rc, msg);
+    }
+    sqlite3_extended_result_codes(db, 1);
+    return std::unique_ptr<Connection>(new Connection(db, clock));
+}
+
+Connection::~Connection()
+{
+    for (auto& [sql, st] : cache_)
+        sqlite3_finalize(st);
+    for (auto& [key, st] : insertCache_)
+        sqlite3_finalize(st);
+    sqlite3_close_v2(db_);
+}
+
+void Connection::fail(int rc)
+{
+    throw SqlError(rc, sqlite3_errmsg(db_));
+}
+
+sqlite3_stmt* Connection::prepareCached(std::string_view sql)
+{
+    auto it = cache_.find(std::string(sql));
+    if (it != cache_.end())
+        return it->second;
+    sqlite3_stmt* st = nullptr;
+    const int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()),
+                                      SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+    if (rc != SQLITE_OK)
+        fail(rc);
+    cache_.emplace(std::string(sql), st);
+    return st;
+}
+
+void Connection::bindAll(sqlite3_stmt* st, const SqlArgs& args, std::size_t offset)
+{
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const int pos = static_cast<int>(i + offset + 1);
+        int rc = SQLITE_OK;
+        const SqlValue& v = args[i];
+        if (auto p = std::get_if<std::int64_t>(&v))
+            rc = sqlite3_bind_int64(st, pos, *p);
+        else if (auto p = std::get_if<double>(&v))
+            rc = sqlite3_bind_double(st, pos, *p);
+        else if (auto p = std::get_if<std::string>(&v))
+            rc = sqlite3_bind_text(st, pos, p->data(), static_cast<int>(p->size()), SQLITE_STATIC);
+        else
+            rc = sqlite3_bind_null(st, pos);
+        if (rc != SQLITE_OK) {
+            sqlite3_reset(st);
+            sqlite3_clear_bindings(st);
+            fail(rc);
+        }
+    }
+}
+
+namespace {
+
+// Resets a cached statement however the step ends, so it can be used again.
+struct ResetGuard {
+    sqlite3_stmt* st;
+    ~ResetGuard()
+    {
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+    }
+};
+
+SqlValue columnValue(sqlite3_stmt* st, int i)
+{
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER:
+        return static_cast<std::int64_t>(sqlite3_column_int64(st, i));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(st, i);
+    case SQLITE_NULL:
+        return {};
+    default: {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        return std::string(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(st, i)));
+    }
+    }
+}
+
+} // namespace
+
+void Connection::stepDone(sqlite3_stmt* st)
+{
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE)
+        fail(rc);
+}
+
+void Connection::runRows(sqlite3_stmt* st, const SqlArgs& args,
+                         const std::function<void(const ResultRow&)>& fn)
+{
+    ResetGuard guard{st};
+    bindAll(st, args);
+    const int n = sqlite3_column_count(st);
+    std::shared_ptr<const ResultColumns> cols;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        if (!cols) {
+            std::vector<std::string> names;
+            names.reserve(static_cast<std::size_t>(n));
+            for (int i = 0; i < n; ++i)
+                names.emplace_back(sqlite3_column_name(st, i));
+            cols = std::make_shared<ResultColumns>(std::move(names));
+        }
+        std::vector<SqlValue> values;
+        values.reserve(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i)
+            values.push_back(columnValue(st, i));
+        fn(ResultRow(cols, std::move(values)));
+    }
+    if (rc != SQLITE_DONE)
+        fail(rc);
+}
+
+void Connection::execute(std::string_view sql, const SqlArgs& args)
+{
+    sqlite3_stmt* st = nullptr;
+    const int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &st, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(st);
+        fail(rc);
+    }
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> owner(st, sqlite3_finalize);
+    if (!st)
+        return; // only blanks or a comment
+    bindAll(st, args);
+    stepDone(st);
+}
+
+std::vector<ResultRow> Connection::query(std::string_view sql, const SqlArgs& args)
+{
+    std::vector<ResultRow> out;
+    runRows(prepareCached(sql), args, [&](const ResultRow& r) { out.push_back(r); });
+    return out;
+}
+
+std::int64_t Connection::write(std::string_view sql, const SqlArgs& args,
+                               std::initializer_list<std::string_view> tables)
+{
+    sqlite3_stmt* st = prepareCached(sql);
+    {
+        ResetGuard guard{st};
+        bindAll(st, args);
+        stepDone(st);
+    }
+    for (auto t : tables)
+        markChanged(t);
+    return changes();
+}
+
+std::int64_t Connection::changes() const
+{
+    return sqlite3_changes64(db_);
+}
+
+std::string Connection::selectSql(const TableDef& t, std::string_view tail)
+{
+    std::string sql = "SELECT " + t.selectList() + " FROM " + quoteIdentifier(t.name);
+    if (!tail.empty()) {
+        sql += ' ';
+        sql += tail;
+    }
+    return sql;
+}
+
+void Connection::insertChecked(const TableDef& t, ColumnValues values,
+                               const std::function<std::string()>& text,
+                               const std::vector<const char*>* conflictTarget,
+                               std::vector<ResultRow>* returning)
+{
+    if (auto failures = checkIntegrity(t, values, true); !failures.empty())
+        throw InvalidDataError(text(), std::move(failures));
+
+    // The update half of an upsert sets the columns the caller gave, nothing filled in here.
+    std::uint64_t givenMask = 0;
+    for (const auto& v : values)
+        givenMask |= std::uint64_t{1} << (v.column - t.columns.data());
+    if (conflictTarget) {
+        ColumnValues given;
+        for (const auto& v : values)
+            given.push_back(v);
+        if (auto failures = checkIntegrity(t, given, false); !failures.empty())
+            throw InvalidDataError(text(), std::move(failures));
+    }
+
+    // Client defaults, each computed separately, in declaration order.
+    SqlArgs args;
+    args.reserve(t.columns.size());
+    std::uint64_t mask = 0;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < t.columns.size(); ++i) {
+        const ColumnDef& c = t.columns[i];
+        if (next < values.size() && values[next].column == &c) {
+            args.push_back(std::move(values[next].value));
+            ++next;
+            mask |= std::uint64_t{1} << i;
+        } else if (c.defaultSpec.kind == DefaultKind::ClientNewId) {
+            args.emplace_back(uuidV7(clock_->nowMs()));
+            mask |= std::uint64_t{1} << i;
+        } else if (c.defaultSpec.kind == DefaultKind::ClientNow) {
+            args.emplace_back(DateTime::fromMs(clock_->nowMs()).seconds());
+            mask |= std::uint64_t{1} << i;
+        }
+    }
+
+    std::string conflict;
+    if (conflictTarget)
+        for (const char* n : *conflictTarget)
+            conflict += std::string(n) + ",";
+    InsertKey key{&t, mask, conflict, returning != nullptr};
+    if (conflictTarget)
+        key.columns |= givenMask << 32; // the update half depends on what was given
+    sqlite3_stmt* st = nullptr;
+    if (auto it = insertCache_.find(key); it != insertCache_.end()) {
+        st = it->second;
+    } else {
+        std::string cols, marks;
+        for (std::size_t i = 0; i < t.columns.size(); ++i) {
+            if (!(mask & (std::uint64_t{1} << i)))
+                continue;
+            if (!cols.empty()) {
+                cols += ", ";
+                marks += ", ";
+            }
+            cols += quoteIdentifier(t.columns[i].name);
+            marks += '?';
+        }
+        std::string sql = "INSERT INTO " + quoteIdentifier(t.name) + " (" + cols + ") VALUES (" + marks + ")";
+        if (conflictTarget) {
+            std::string target, sets;
+            for (const char* n : *conflictTarget)
+                target += (target.empty() ? "" : ", ") + quoteIdentifier(n);
+            for (std::size_t i = 0; i < t.columns.size(); ++i) {
+                if (!(givenMask & (std::uint64_t{1} << i)))
+                    continue;
+                const std::string q = quoteIdentifier(t.columns[i].name);
+                sets += (sets.empty() ? "" : ", ") + q + " = \"excluded\"." + q;
+            }
+            sql += " ON CONFLICT (" + target + ") DO " + (sets.empty() ? "NOTHING" : "UPDATE SET " + sets);
+        }
+        if (returning)
+            sql += " RETURNING " + t.selectList();
+        const int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()),
+                                          SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+        if (rc != SQLITE_OK)
+            fail(rc);
+        insertCache_.emplace(std::move(key), st);
+    }
+
+    if (returning)
+        runRows(st, args, [&](const ResultRow& r) { returning->push_back(r); });
+    else {
+        ResetGuard guard{st};
+        bindAll(st, args);
+        stepDone(st);
+    }
+    markChanged(t.name);
+}
+
+std::int64_t Connection::updateChecked(const TableDef& t, const ColumnValues& values,
+                                       const std::function<std::string()>& text,
+                                       std::string_view where, const SqlArgs& whereArgs)
+{
+    if (auto failures = checkIntegrity(t, values, false); !failures.empty())
+        throw InvalidDataError(text(), std::move(failures));
+    if (values.empty())
+        return 0;
+    std::string sql = "UPDATE " + quoteIdentifier(t.name) + " SET ";
+    SqlArgs args;
+    args.reserve(values.size() + whereArgs.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i)
+            sql += ", ";
+        sql += quoteIdentifier(values[i].column->name) + " = ?";
+        args.push_back(values[i].value);
+    }
+    if (!where.empty()) {
+        sql += " WHERE ";
+        sql += where;
+    }
+    args.insert(args.end(), whereArgs.begin(), whereArgs.end());
+    return write(sql, args, {t.name});
+}
+
+std::int64_t Connection::deleteWhere(const TableDef& t, std::string_view where, const SqlArgs& args)
+{
+    std::string sql = "DELETE FROM " + quoteIdentifier(t.name);
+    if (!where.empty()) {
+        sql += " WHERE ";
+        sql += where;
+    }
+    return write(sql, args, {t.name});
+}
+
+void Connection::markChanged(std::string_view table)
+{
+    if (pending_.empty()) {
+        notices_.push_back({std::string(table)});
+        return;
+    }
+    TableSet& set = pending_.back();
+    auto it = std::lower_bound(set.begin(), set.end(), table);
+    if (it == set.end() || *it != table)
+        set.insert(it, std::string(table));
+}
+
+std::vector<TableSet> Connection::takeNotices()
+{
+    return std::exchange(notices_, {});
+}
+
+void Connection::begin()
+{
+    if (pending_.empty())
+        execute("BEGIN IMMEDIATE");
+    else
+        execute("SAVEPOINT vp_" + std::to_string(pending_.size()));
+    pending_.emplace_back();
+}
+
+void Connection::commit()
+{
+    if (pending_.size() == 1) {
+        execute("COMMIT");
+        TableSet done = std::move(pending_.back());
+        pending_.pop_back();
+        if (!done.empty())
+            notices_.push_back(std::move(done));
+        return;
+    }
+    execute("RELEASE vp_" + std::to_string(pending_.size() - 1));
+    TableSet done = std::move(pending_.back());
+    pending_.pop_back();
+    for (const auto& t : done)
+        markChanged(t);
+}
+
+void Connection::rollback()
+{
+    if (pending_.empty())
+        return;
+    const std::size_t level = pending_.size();
+    pending_.pop_back();
+    // SQLite may already have rolled back on its own (a full disk, an interrupt); then there is
+    // nothing left to undo.
+    if (sqlite3_get_autocommit(db_)) {
+        pending_.clear();
+        return;
+    }
+    try {
+        if (level == 1) {
+            execute("ROLLBACK");
+        } else {
+            const std::string sp = "vp_" + std::to_string(level - 1);
+            execute("ROLLBACK TO " + sp);
+            execute("RELEASE " + sp);
+        }
+    } catch (const SqlError&) {
+        // The original error is the one that matters to the caller.
+    }
+}
+
+} // namespace vp::sql

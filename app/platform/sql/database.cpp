@@ -1,0 +1,160 @@
+#include "platform/sql/database.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
+
+namespace vp::sql {
+
+namespace {
+
+class ClosedError : public std::runtime_error {
+public:
+    ClosedError() : std::runtime_error("The database is closed") {}
+};
+
+// SQLite's temporary folder is a process-wide setting and is pointed at our folder once.
+std::atomic<bool> temporaryFolderSet{false};
+std::mutex temporaryFolderMutex;
+
+void setTemporaryFolderOnce(const std::function<std::string()>& folder)
+{
+    if (temporaryFolderSet.load())
+        return;
+    std::lock_guard lock(temporaryFolderMutex);
+    if (temporaryFolderSet.load())
+        return;
+    if (!folder)
+        throw std::runtime_error("No temporary folder was given");
+    const std::string path = folder();
+    sqlite3_temp_directory = sqlite3_mprintf("%s", path.c_str());
+    temporaryFolderSet = true;
+}
+
+bool intersects(const std::vector<std::string>& wanted, const TableSet& changed)
+{
+    return std::any_of(wanted.begin(), wanted.end(), [&](const std::string& t) {
+        return std::binary_search(changed.begin(), changed.end(), t);
+    });
+}
+
+} // namespace
+
+Database::Database(OpenSpec spec, QObject* parent) : QObject(parent), spec_(std::move(spec))
+{
+    if (!spec_.clock)
+        spec_.clock = &systemClock();
+    worker_ = std::thread([this] { workerLoop(); });
+}
+
+Database::~Database()
+{
+    close();
+}
+
+void Database::post(Job job)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (!stopping_) {
+            queue_.push_back(std::move(job));
+            wake_.notify_one();
+            return;
+        }
+    }
+    // Closed: the job fails at once, on this thread.
+    if (auto done = job(nullptr, std::make_exception_ptr(ClosedError())))
+        done();
+}
+
+void Database::workerLoop()
+{
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            if (queue_.empty())
+                break;
+            job = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        ensureOpen();
+        Completion done = job(connection_.get(), openError_);
+        if (connection_) {
+            auto notices = connection_->takeNotices();
+            if (!notices.empty())
+                QMetaObject::invokeMethod(this, [this, notices] { deliverNotices(notices); },
+                                          Qt::QueuedConnection);
+        }
+        if (done)
+            done();
+    }
+    connection_.reset();
+}
+
+void Database::ensureOpen()
+{
+    if (connection_ || openError_)
+        return;
+    try {
+        setTemporaryFolderOnce(spec_.temporaryFolder);
+        if (!spec_.databaseFile)
+            throw std::runtime_error("No database file was given");
+        auto c = Connection::open(spec_.databaseFile(), *spec_.clock);
+        c->execute("PRAGMA busy_timeout = 5000");
+        c->execute("PRAGMA journal_mode = WAL");
+        // A committed payment must survive a power cut.
+        c->execute("PRAGMA synchronous = FULL");
+        runMigrations(*c, spec_.migration);
+        c->takeNotices(); // the opening itself announces nothing
+        connection_ = std::move(c);
+    } catch (...) {
+        openError_ = std::current_exception();
+    }
+}
+
+void Database::close()
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    for (auto& w : watches_)
+        if (auto s = w.lock())
+            s->stop();
+    watches_.clear();
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        wake_.notify_one();
+    }
+    if (worker_.joinable())
+        worker_.join();
+}
+
+void Database::deliverNotices(const std::vector<TableSet>& notices)
+{
+    if (closed_)
+        return;
+    for (const auto& set : notices) {
+        emit tablesChanged(set);
+        std::erase_if(watches_, [](const std::weak_ptr<WatchBase>& w) { return w.expired(); });
+        auto current = watches_;
+        for (auto& w : current)
+            if (auto s = w.lock(); s && s->active() && intersects(s->tables(), set))
+                s->trigger();
+    }
+}
+
+QMetaObject::Connection Database::listen(QObject* context, std::vector<std::string> tables,
+                                         std::function<void(const TableSet&)> fn)
+{
+    return connect(this, &Database::tablesChanged, context,
+                   [tables = std::move(tables), fn = std::move(fn)](const TableSet& changed) {
+                       if (tables.empty() || intersects(tables, changed))
+                           fn(changed);
+                   });
+}
+
+} // namespace vp::sql
