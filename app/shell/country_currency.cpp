@@ -1,0 +1,1 @@
+#include "shell/country_currency.h"

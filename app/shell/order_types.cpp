@@ -1,0 +1,1 @@
+#include "shell/order_types.h"
