@@ -1,0 +1,344 @@
+#pragma once
+
+// Shared state as the screens use it: providers are created on first read, shared by every
+// reader, and tell their listeners when they change. Tests override any provider before it is
+// first read. Disposing the container disposes every provider in the reverse order of
+// creation.
+
+#include "platform/state/async_value.h"
+
+#include <any>
+#include <concepts>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace vp::state {
+
+class Container;
+template <class T>
+class Ref;
+
+// How a provider makes its value. The definition object is the provider's identity, so
+// providers are declared once (globals or members of a Family) and never copied.
+template <class T>
+class Provider {
+public:
+    using Value = T;
+    using Create = std::function<T(Ref<T>&)>;
+
+    explicit Provider(Create create, bool notifyOnlyWhenChanged = false)
+        : create_(std::move(create)), notifyOnlyWhenChanged_(notifyOnlyWhenChanged)
+    {
+    }
+    Provider(const Provider&) = delete;
+    Provider& operator=(const Provider&) = delete;
+
+    const Create& create() const { return create_; }
+    bool notifyOnlyWhenChanged() const { return notifyOnlyWhenChanged_; }
+
+private:
+    Create create_;
+    bool notifyOnlyWhenChanged_;
+};
+
+// Releases a listener when it goes out of scope; harmless after the container is gone.
+class Subscription {
+public:
+    Subscription() = default;
+    explicit Subscription(std::function<void()> cancel) : cancel_(std::move(cancel)) {}
+    Subscription(Subscription&& o) noexcept : cancel_(std::exchange(o.cancel_, {})) {}
+    Subscription& operator=(Subscription&& o) noexcept
+    {
+        reset();
+        cancel_ = std::exchange(o.cancel_, {});
+        return *this;
+    }
+    ~Subscription() { reset(); }
+    void reset()
+    {
+        if (auto c = std::exchange(cancel_, {}))
+            c();
+    }
+
+private:
+    std::function<void()> cancel_;
+};
+
+namespace detail {
+
+class CellBase {
+public:
+    virtual ~CellBase() = default;
+    void addDisposer(std::function<void()> f) { disposers_.push_back(std::move(f)); }
+    void runDisposers()
+    {
+        auto ds = std::exchange(disposers_, {});
+        for (auto it = ds.rbegin(); it != ds.rend(); ++it)
+            (*it)();
+    }
+
+private:
+    std::vector<std::function<void()>> disposers_;
+};
+
+template <class T>
+class Cell final : public CellBase {
+public:
+    std::optional<T> value;
+    std::map<std::uint64_t, std::function<void(const T&)>> listeners;
+    std::uint64_t nextListener = 0;
+    bool notifyOnlyWhenChanged = false;
+    typename Provider<T>::Create create;
+    std::unique_ptr<Ref<T>> ref;
+
+    void set(T v)
+    {
+        if constexpr (std::equality_comparable<T>) {
+            if (notifyOnlyWhenChanged && value && *value == v)
+                return;
+        }
+        value = std::move(v);
+        notify();
+    }
+    void notify()
+    {
+        // A listener may unsubscribe itself or others while we walk the list.
+        std::vector<std::uint64_t> ids;
+        for (const auto& [id, f] : listeners)
+            ids.push_back(id);
+        for (auto id : ids) {
+            auto it = listeners.find(id);
+            if (it != listeners.end() && value)
+                it->second(*value);
+        }
+    }
+};
+
+} // namespace detail
+
+class Container {
+public:
+    Container() : alive_(std::make_shared<bool>(true)) {}
+    ~Container() { dispose(); }
+    Container(const Container&) = delete;
+    Container& operator=(const Container&) = delete;
+
+    template <class T>
+    const T& read(const Provider<T>& p)
+    {
+        return *cell(p).value;
+    }
+
+    // Calls fn with every new value of the provider (creating it when needed).
+    template <class T>
+    Subscription listen(const Provider<T>& p, std::function<void(const T&)> fn)
+    {
+        auto& c = cell(p);
+        const auto id = c.nextListener++;
+        c.listeners.emplace(id, std::move(fn));
+        std::weak_ptr<bool> alive = alive_;
+        const void* key = &p;
+        return Subscription([this, alive, key, id] {
+            if (alive.expired() || disposed_)
+                return;
+            auto it = cells_.find(key);
+            if (it != cells_.end())
+                static_cast<detail::Cell<T>*>(it->second.get())->listeners.erase(id);
+        });
+    }
+
+    // Replaces how a provider is made. Only before its first read.
+    template <class T>
+    void overrideWith(const Provider<T>& p, typename Provider<T>::Create create)
+    {
+        if (cells_.count(&p))
+            throw std::logic_error("A provider can only be overridden before it is first read");
+        overrides_[&p] = std::move(create);
+    }
+    template <class T>
+    void overrideWithValue(const Provider<T>& p, T value)
+    {
+        overrideWith<T>(p, [value](Ref<T>&) { return value; });
+    }
+
+    bool exists(const void* provider) const { return cells_.count(provider) != 0; }
+
+    // Disposes every provider, the newest first. Later calls do nothing.
+    void dispose()
+    {
+        if (disposed_)
+            return;
+        disposed_ = true;
+        for (auto it = order_.rbegin(); it != order_.rend(); ++it)
+            cells_.at(*it)->runDisposers();
+        cells_.clear();
+        order_.clear();
+        alive_.reset();
+    }
+    bool isDisposed() const { return disposed_; }
+
+private:
+    template <class T>
+    friend class Ref;
+
+    template <class T>
+    detail::Cell<T>& cell(const Provider<T>& p);
+    template <class T>
+    void build(detail::Cell<T>& c);
+
+    std::shared_ptr<bool> alive_;
+    bool disposed_ = false;
+    std::unordered_map<const void*, std::unique_ptr<detail::CellBase>> cells_;
+    std::vector<const void*> order_;
+    std::unordered_map<const void*, std::any> overrides_;
+};
+
+// What a provider's create function gets: reading and watching other providers, setting its
+// own value later (for values that arrive over time), and clean-up on disposal.
+template <class T>
+class Ref {
+public:
+    Ref(Container& container, detail::Cell<T>& cell) : container_(container), cell_(cell) {}
+
+    Container& container() { return container_; }
+
+    template <class U>
+    const U& read(const Provider<U>& p)
+    {
+        return container_.read(p);
+    }
+
+    // Reads another provider and makes this one again whenever that one changes.
+    template <class U>
+    const U& watch(const Provider<U>& p)
+    {
+        auto sub = std::make_shared<Subscription>(container_.listen<U>(p, [this](const U&) {
+            container_.build(cell_);
+        }));
+        cell_.addDisposer([sub] { sub->reset(); });
+        return container_.read(p);
+    }
+
+    // A new value of this provider, for those that change over time.
+    void set(T value) { cell_.set(std::move(value)); }
+    const T* current() const { return cell_.value ? &*cell_.value : nullptr; }
+    void onDispose(std::function<void()> f) { cell_.addDisposer(std::move(f)); }
+
+private:
+    Container& container_;
+    detail::Cell<T>& cell_;
+};
+
+template <class T>
+detail::Cell<T>& Container::cell(const Provider<T>& p)
+{
+    if (disposed_)
+        throw std::logic_error("The provider container is disposed");
+    auto it = cells_.find(&p);
+    if (it != cells_.end())
+        return *static_cast<detail::Cell<T>*>(it->second.get());
+
+    auto c = std::make_unique<detail::Cell<T>>();
+    c->notifyOnlyWhenChanged = p.notifyOnlyWhenChanged();
+    if (auto o = overrides_.find(&p); o != overrides_.end())
+        c->create = std::any_cast<typename Provider<T>::Create>(o->second);
+    else
+        c->create = p.create();
+    auto& ref = *c;
+    ref.ref = std::make_unique<Ref<T>>(*this, ref);
+    cells_.emplace(&p, std::move(c));
+    try {
+        ref.value = ref.create(*ref.ref);
+    } catch (...) {
+        ref.runDisposers();
+        cells_.erase(&p);
+        throw;
+    }
+    order_.push_back(&p);
+    return ref;
+}
+
+template <class T>
+void Container::build(detail::Cell<T>& c)
+{
+    c.runDisposers();
+    c.set(c.create(*c.ref));
+}
+
+// Providers keyed by a value: one provider per key, made on first use and kept.
+template <class T, class K>
+class Family {
+public:
+    using Create = std::function<T(Ref<T>&, const K&)>;
+    explicit Family(Create create, bool notifyOnlyWhenChanged = false)
+        : create_(std::move(create)), notifyOnlyWhenChanged_(notifyOnlyWhenChanged)
+    {
+    }
+    const Provider<T>& operator()(const K& key) const
+    {
+        auto it = providers_.find(key);
+        if (it == providers_.end()) {
+            auto create = create_;
+            it = providers_
+                     .emplace(key, std::make_unique<Provider<T>>(
+                                       [create, key](Ref<T>& r) { return create(r, key); },
+                                       notifyOnlyWhenChanged_))
+                     .first;
+        }
+        return *it->second;
+    }
+
+private:
+    Create create_;
+    bool notifyOnlyWhenChanged_;
+    mutable std::map<K, std::unique_ptr<Provider<T>>> providers_;
+};
+
+// State changed through operations (the signed-in user, a controller). The provider's value is
+// the notifier itself; every setState tells the listeners.
+template <class S>
+class Notifier {
+public:
+    virtual ~Notifier() = default;
+    const S& state() const { return state_; }
+    void attach(std::function<void()> changed) { changed_ = std::move(changed); }
+
+protected:
+    explicit Notifier(S initial) : state_(std::move(initial)) {}
+    void setState(S s)
+    {
+        state_ = std::move(s);
+        if (changed_)
+            changed_();
+    }
+
+private:
+    S state_;
+    std::function<void()> changed_;
+};
+
+template <class N>
+using NotifierProvider = Provider<std::shared_ptr<N>>;
+
+// A notifier provider's create function from a factory of the notifier.
+template <class N>
+typename NotifierProvider<N>::Create makeNotifier(std::function<std::shared_ptr<N>(Ref<std::shared_ptr<N>>&)> make)
+{
+    return [make](Ref<std::shared_ptr<N>>& ref) {
+        auto n = make(ref);
+        std::weak_ptr<N> weak = n;
+        n->attach([&ref, weak] {
+            if (auto self = weak.lock())
+                ref.set(self);
+        });
+        return n;
+    };
+}
+
+} // namespace vp::state
