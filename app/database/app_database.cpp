@@ -41,6 +41,13 @@ AppDatabase::AppDatabase(const Paths& paths, const Clock& clock)
     db_ = std::make_unique<sql::Database>(std::move(spec));
 }
 
+AppDatabase::AppDatabase(std::shared_ptr<const Paths> paths, std::shared_ptr<const Clock> clock)
+    : AppDatabase(*paths, *clock)
+{
+    ownedPaths_ = std::move(paths);
+    ownedClock_ = std::move(clock);
+}
+
 AppDatabase::~AppDatabase()
 {
     closeDatabase();

@@ -22,6 +22,8 @@ sql::MigrationStrategy appMigration();
 class AppDatabase {
 public:
     AppDatabase(const Paths& paths, const Clock& clock = systemClock());
+    // Keeps the folders and the clock alive as long as the database.
+    AppDatabase(std::shared_ptr<const Paths> paths, std::shared_ptr<const Clock> clock);
     ~AppDatabase();
 
     sql::Database& db() { return *db_; }
@@ -39,6 +41,8 @@ public:
     bool isClosed() const { return db_->isClosed(); }
 
 private:
+    std::shared_ptr<const Paths> ownedPaths_;
+    std::shared_ptr<const Clock> ownedClock_;
     std::unique_ptr<sql::Database> db_;
 };
 

@@ -1,10 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+
 #include <QCoreApplication>
 
 // Every test executable gets an event loop, so futures and watched queries can deliver.
 int main(int argc, char** argv)
 {
+    // Local-time results are checked in a zone without daylight saving (UTC+1 all year), so
+    // they do not depend on the machine.
+    setenv("TZ", "Africa/Lagos", 1);
+    tzset();
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+
 #include <QApplication>
 
 // Screen tests need a QApplication; they run offscreen.
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Local-time results are checked in a zone without daylight saving (UTC+1 all year), so
+    // they do not depend on the machine.
+    setenv("TZ", "Africa/Lagos", 1);
+    tzset();
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -21,9 +21,8 @@ struct DateTime {
 
     static DateTime fromMs(std::int64_t ms) { return DateTime{ms}; }
     static DateTime fromSeconds(std::int64_t s) { return DateTime{s * 1000}; }
-    // Whole seconds, the fraction dropped toward negative infinity so that 1969 moments keep
-    // their second.
-    std::int64_t seconds() const { return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000); }
+    // Whole seconds as stored: the fraction is dropped.
+    std::int64_t seconds() const { return ms / 1000; }
 
     friend bool operator==(const DateTime&, const DateTime&) = default;
     friend auto operator<=>(const DateTime&, const DateTime&) = default;

@@ -56,7 +56,8 @@ std::string quoteIdentifier(std::string_view name)
 
 std::string localDateTimeText(DateTime t)
 {
-    const std::time_t secs = static_cast<std::time_t>(t.seconds());
+    // Floor, so a moment before 1970 shows the second it falls in and a positive fraction.
+    const std::time_t secs = static_cast<std::time_t>(t.ms >= 0 ? t.ms / 1000 : -((-t.ms + 999) / 1000));
     std::tm tm{};
     localtime_r(&secs, &tm);
     const long long millis = t.ms - static_cast<std::int64_t>(secs) * 1000;

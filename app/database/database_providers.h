@@ -1,0 +1,18 @@
+#pragma once
+
+#include "database/app_database.h"
+#include "platform/state/container.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace vp::db {
+
+// The one database object; closed when the container is disposed. Reading it opens nothing.
+extern const state::Provider<std::shared_ptr<AppDatabase>> databaseProvider;
+
+// Moves by one for every commit that changes orders, order lines, payments, customers or
+// customer packages. No value before the first such change.
+extern const state::Provider<state::AsyncValue<std::int64_t>> orderDataTickProvider;
+
+} // namespace vp::db
