@@ -1,0 +1,16 @@
+// The two entry points of the application library; everything else stays hidden.
+
+#include "host_interface.h"
+#include "shell/ui/app_main.h"
+
+#define VP_EXPORT extern "C" __attribute__((visibility("default")))
+
+VP_EXPORT int vp_register_native_plugins(VpHostContext* context)
+{
+    return vp::shell::registerNativePlugins(*context);
+}
+
+VP_EXPORT int vp_app_main(VpHostContext* context)
+{
+    return vp::shell::appMain(*context);
+}

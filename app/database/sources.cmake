@@ -1,0 +1,10 @@
+target_sources(app_core PRIVATE
+  database/ids.cpp
+  database/tables/all_tables.cpp
+  database/settings_store.cpp
+  database/schema_steps.cpp
+  database/sync_capture.cpp
+  database/seed.cpp
+  database/app_database.cpp
+  database/database_providers.cpp
+)

@@ -1,0 +1,3 @@
+target_sources(app_core PRIVATE
+  pricing/speeds.cpp
+)

@@ -1,0 +1,1 @@
+#include "shell/current_user.h"

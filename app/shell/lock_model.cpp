@@ -1,0 +1,1 @@
+#include "shell/lock_model.h"

@@ -1,0 +1,1 @@
+#include "shell/problem_log.h"

@@ -1,0 +1,1 @@
+#include "shell/ui/app_root.h"

@@ -1,0 +1,1 @@
+#include "shell/ui/async_value_view.h"

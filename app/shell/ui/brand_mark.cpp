@@ -1,0 +1,1 @@
+#include "shell/ui/brand_mark.h"

@@ -1,0 +1,1 @@
+#include "shell/ui/qr_code_view.h"

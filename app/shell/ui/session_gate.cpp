@@ -1,0 +1,1 @@
+#include "shell/ui/session_gate.h"

@@ -1,0 +1,1 @@
+#include "shell/ui/setup_screen.h"

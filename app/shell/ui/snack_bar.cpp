@@ -1,0 +1,1 @@
+#include "shell/ui/snack_bar.h"
