@@ -88,8 +88,10 @@ void Database::workerLoop()
                 QMetaObject::invokeMethod(this, [this, notices] { deliverNotices(notices); },
                                           Qt::QueuedConnection);
         }
+        // Futures are finished on the UI thread: Qt 6.4 can run a continuation twice when a
+        // promise finishes on another thread while the UI thread attaches .then().
         if (done)
-            done();
+            QMetaObject::invokeMethod(this, std::move(done), Qt::QueuedConnection);
     }
     connection_.reset();
 }

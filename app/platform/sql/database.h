@@ -59,7 +59,8 @@ public:
     ~Database() override;
 
     // Submits a job; the first one opens the file. A failed opening fails every job with the
-    // opening's error.
+    // opening's error. The future finishes on the UI thread, so waiting for it there must keep
+    // the event loop running.
     template <class F>
     auto run(F&& job) -> QFuture<std::invoke_result_t<F&, Connection&>>
     {
