@@ -1,1 +1,56 @@
 #pragma once
+
+// Setting up a new shop on first run: the form's checks and the writes behind
+// "Start using Vostrapine". Signing the new owner in is the caller's step.
+
+#include "database/tables/users.h"
+#include "platform/sql/connection.h"
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace vp::shell {
+
+struct SetupInput {
+    std::string shopName;
+    std::string ownerName;
+    std::string pin;
+    std::string pinRepeat;
+    std::string countryCode = "NG";
+    std::string currencyCode = "NGN";
+};
+
+// One message per field that fails its check, none for a field that passes.
+struct SetupFieldErrors {
+    std::optional<std::string> shopName;
+    std::optional<std::string> ownerName;
+    std::optional<std::string> pin;
+    std::optional<std::string> pinRepeat;
+
+    bool any() const { return shopName || ownerName || pin || pinRepeat; }
+    friend bool operator==(const SetupFieldErrors&, const SetupFieldErrors&) = default;
+};
+
+// Names must hold something besides blanks; the PIN is checked as typed (blanks make it
+// invalid) and the repeat must equal it exactly.
+SetupFieldErrors checkSetupFields(const SetupInput& input);
+
+// Marks every row of prices deleted now: the seeded prices are in naira.
+void retireSeedPrices(sql::Connection& c);
+
+// Thrown by completeSetup when the shop already has staff: set-up must never be a way to make
+// a second owner.
+class ShopAlreadySetUpError : public std::runtime_error {
+public:
+    ShopAlreadySetUpError() : std::runtime_error("This shop is already set up") {}
+};
+
+// Writes "shop_name" (trimmed), "shop_country", "shop_currency", retires the seeded prices
+// unless the currency is "NGN", and adds the owner with the given PIN credentials, all in one
+// transaction. Returns the owner's row. Throws std::invalid_argument when checkSetupFields
+// finds a fault and ShopAlreadySetUpError when a user that is not deleted exists.
+db::User completeSetup(sql::Connection& c, const SetupInput& input, const std::string& pinHash,
+                       const std::string& pinSalt);
+
+} // namespace vp::shell
