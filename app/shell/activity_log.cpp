@@ -1,5 +1,8 @@
 #include "shell/activity_log.h"
 
+#include "database/app_database.h"
+#include "shell/error_hooks.h"
+
 #include "database/ids.h"
 
 namespace vp::shell {
@@ -73,6 +76,21 @@ std::int64_t pruneActivityLog(sql::Connection& c)
                                  {std::string(action::kSignIn), std::string(action::kSignOut), keepSignInsFrom});
         return removed;
     });
+}
+
+QFuture<void> logActivityInBackground(db::AppDatabase& database, std::string action, std::string details,
+                                      std::optional<std::string> orderId, std::optional<std::string> userId)
+{
+    return database
+        .run([action = std::move(action), details = std::move(details), orderId = std::move(orderId),
+              userId = std::move(userId)](sql::Connection& c) { logActivity(c, action, details, orderId, userId); })
+        .then(&database.db(), [](QFuture<void> written) {
+            try {
+                written.waitForFinished();
+            } catch (...) {
+                reportPlatformError(std::current_exception(), std::nullopt);
+            }
+        });
 }
 
 } // namespace vp::shell

@@ -6,10 +6,16 @@
 #include "database/tables/activity_log.h"
 #include "platform/sql/connection.h"
 
+#include <QFuture>
+
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace vp::db {
+class AppDatabase;
+}
 
 namespace vp::shell {
 
@@ -68,5 +74,11 @@ inline constexpr int kSignInKeepDays = 90;
 // Deletes the entries past those limits, measured back from the connection's clock; an entry
 // exactly at a limit stays. Returns how many rows went.
 std::int64_t pruneActivityLog(sql::Connection& c);
+
+// logActivity on the database worker, for screens that must not wait for it. A failed write
+// goes to the error hook; the returned future may be ignored.
+QFuture<void> logActivityInBackground(db::AppDatabase& database, std::string action, std::string details,
+                                      std::optional<std::string> orderId = std::nullopt,
+                                      std::optional<std::string> userId = std::nullopt);
 
 } // namespace vp::shell

@@ -73,16 +73,7 @@ QFuture<void> CurrentUserNotifier::signOut(std::string_view verb)
 
 QFuture<void> CurrentUserNotifier::logInBackground(std::string action, std::string details, std::string userId)
 {
-    return database_
-        ->run([action = std::move(action), details = std::move(details),
-               userId = std::move(userId)](sql::Connection& c) { logActivity(c, action, details, std::nullopt, userId); })
-        .then(&database_->db(), [](QFuture<void> written) {
-            try {
-                written.waitForFinished();
-            } catch (...) {
-                reportPlatformError(std::current_exception(), std::nullopt);
-            }
-        });
+    return logActivityInBackground(*database_, std::move(action), std::move(details), std::nullopt, std::move(userId));
 }
 
 const state::NotifierProvider<CurrentUserNotifier> currentUserProvider(

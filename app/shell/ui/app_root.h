@@ -1,1 +1,29 @@
 #pragma once
+
+#include "platform/state/container.h"
+
+#include <QWidget>
+
+namespace vp::shell::ui {
+
+class Navigator;
+
+// The root of every screen: the navigator with the session gate as its first page. It notes
+// every pointer press anywhere in the program as the last interaction, for the auto-lock, and
+// follows the desktop's light or dark choice.
+class AppRoot : public QWidget {
+    Q_OBJECT
+public:
+    AppRoot(state::Container& container, QWidget* parent = nullptr);
+    ~AppRoot() override;
+    Navigator* navigator() const { return navigator_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    state::Container& container_;
+    Navigator* navigator_;
+};
+
+} // namespace vp::shell::ui

@@ -1,1 +1,356 @@
 #include "shell/ui/lock_screen.h"
+
+#include "database/database_providers.h"
+#include "platform/platform_services.h"
+#include "shell/activity_log.h"
+#include "shell/current_user.h"
+#include "shell/error_hooks.h"
+#include "shell/settings_providers.h"
+#include "shell/staff.h"
+#include "shell/ui/brand_mark.h"
+#include "shell/ui/theme.h"
+
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPromise>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QThreadPool>
+#include <QVBoxLayout>
+
+namespace vp::shell::ui {
+
+// Six dots: as many filled as digits typed.
+class PinDots : public QWidget {
+public:
+    explicit PinDots(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName("pinDots");
+        setFixedSize(6 * 28, 24);
+    }
+    void setCount(int n)
+    {
+        if (n != count_) {
+            count_ = n;
+            update();
+        }
+    }
+    int count() const { return count_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor c = currentAppTheme().colors.primary;
+        for (int i = 0; i < 6; ++i) {
+            const QRectF r(i * 28 + 7, 5, 14, 14);
+            p.setPen(QPen(c, 2));
+            p.setBrush(i < count_ ? c : Qt::transparent);
+            p.drawEllipse(r);
+        }
+    }
+
+private:
+    int count_ = 0;
+};
+
+namespace {
+
+// The first character of a name, in upper case; nothing for an empty name.
+QString initial(const std::string& name)
+{
+    const QString n = QString::fromStdString(name);
+    if (n.isEmpty())
+        return {};
+    const int len = n.at(0).isHighSurrogate() && n.size() > 1 ? 2 : 1;
+    return n.left(len).toUpper();
+}
+
+class Avatar : public QWidget {
+public:
+    Avatar(QString letter, int size, QWidget* parent) : QWidget(parent), letter_(std::move(letter))
+    {
+        setFixedSize(size, size);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const auto& c = currentAppTheme().colors;
+        p.setPen(Qt::NoPen);
+        p.setBrush(c.primaryContainer);
+        p.drawEllipse(rect());
+        p.setPen(c.onPrimaryContainer);
+        QFont f = font();
+        f.setPixelSize(height() / 2);
+        f.setBold(true);
+        p.setFont(f);
+        p.drawText(rect(), Qt::AlignCenter, letter_);
+    }
+
+private:
+    QString letter_;
+};
+
+QPushButton* userTile(const db::User& user, QWidget* parent)
+{
+    auto* tile = new QPushButton(parent);
+    tile->setObjectName("userTile");
+    tile->setProperty("userId", QString::fromStdString(user.id));
+    tile->setFixedWidth(120);
+    tile->setMinimumHeight(128);
+    tile->setFlat(true);
+    tile->setCursor(Qt::PointingHandCursor);
+    tile->setAccessibleName(QString::fromStdString(user.name));
+    auto* col = new QVBoxLayout(tile);
+    col->setContentsMargins(6, 10, 6, 10);
+    col->setSpacing(6);
+    auto* avatar = new Avatar(initial(user.name), 56, tile);
+    col->addWidget(avatar, 0, Qt::AlignHCenter);
+    auto* name = new QLabel(QString::fromStdString(user.name), tile);
+    name->setTextFormat(Qt::PlainText);
+    name->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    name->setWordWrap(true);
+    name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 2);
+    name->setAttribute(Qt::WA_TransparentForMouseEvents);
+    col->addWidget(name);
+    auto* role = new QLabel(QString::fromStdString(roleLabel(user.role)), tile);
+    role->setTextFormat(Qt::PlainText);
+    role->setAlignment(Qt::AlignHCenter);
+    role->setFont(themeFont(TextStyle::small));
+    role->setAttribute(Qt::WA_TransparentForMouseEvents);
+    col->addWidget(role);
+    return tile;
+}
+
+QPushButton* padKey(const QString& label, const QString& name, QWidget* parent)
+{
+    auto* b = new QPushButton(label, parent);
+    b->setObjectName(name);
+    b->setMinimumHeight(56);
+    b->setFocusPolicy(Qt::NoFocus); // the screen keeps the keyboard
+    QFont f = b->font();
+    f.setPixelSize(22);
+    b->setFont(f);
+    return b;
+}
+
+} // namespace
+
+LockScreen::LockScreen(state::Container& container, std::vector<db::User> users, QWidget* parent)
+    : QWidget(parent), container_(container)
+{
+    setObjectName("lockScreen");
+    setFocusPolicy(Qt::StrongFocus);
+    flushTimer_.setSingleShot(true);
+
+    LockModel::Hooks hooks;
+    hooks.checkPin = [this](const db::User& user, const std::string& pin, std::function<void(bool)> done) {
+        // The continuation is attached before the work starts, and dropped with this screen.
+        auto promise = std::make_shared<QPromise<bool>>();
+        promise->future().then(this, [done](bool matched) { runGuarded([&] { done(matched); }); });
+        promise->start();
+        QThreadPool::globalInstance()->start([promise, user, pin] {
+            bool matched = false;
+            try {
+                matched = pinMatches(user, pin);
+            } catch (...) {
+            }
+            promise->addResult(matched);
+            promise->finish();
+        });
+    };
+    hooks.signIn = [this](const db::User& user) { container_.read(currentUserProvider)->signIn(user); };
+    hooks.logWrongPins = [this](const std::string& text) {
+        if (container_.isDisposed())
+            return;
+        logActivityInBackground(*container_.read(db::databaseProvider), std::string(action::kWrongPin), text);
+    };
+    hooks.startFlushTimer = [this](int ms) { flushTimer_.start(ms); };
+    hooks.cancelFlushTimer = [this] { flushTimer_.stop(); };
+    hooks.changed = [this] { refresh(); };
+    model_ = std::make_unique<LockModel>(std::move(users), *container_.read(clockProvider), hooks);
+    connect(&flushTimer_, &QTimer::timeout, this, guarded([this] { model_->flushWrongPins(); }));
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
+
+    auto* page = new QWidget;
+    auto* pageLayout = new QHBoxLayout(page);
+    pageLayout->addStretch();
+    auto* column = new QWidget(page);
+    column->setMaximumWidth(420);
+    column->setMinimumWidth(300);
+    pageLayout->addWidget(column);
+    pageLayout->addStretch();
+    scroll->setWidget(page);
+
+    auto* col = new QVBoxLayout(column);
+    col->setSpacing(12);
+    col->addStretch();
+    col->addWidget(new BrandMark(72, column), 0, Qt::AlignHCenter);
+    shopName_ = new QLabel(column);
+    shopName_->setObjectName("shopName");
+    shopName_->setTextFormat(Qt::PlainText);
+    shopName_->setAlignment(Qt::AlignHCenter);
+    shopName_->setFont(themeFont(TextStyle::headlineSmall));
+    col->addWidget(shopName_);
+    prompt_ = new QLabel(column);
+    prompt_->setObjectName("lockPrompt");
+    prompt_->setTextFormat(Qt::PlainText);
+    prompt_->setAlignment(Qt::AlignHCenter);
+    prompt_->setWordWrap(true);
+    col->addWidget(prompt_);
+
+    tiles_ = new QWidget(column);
+    tiles_->setObjectName("userTiles");
+    col->addWidget(tiles_);
+
+    pad_ = new QWidget(column);
+    pad_->setObjectName("pinPad");
+    auto* padCol = new QVBoxLayout(pad_);
+    padCol->setSpacing(8);
+    dots_ = new PinDots(pad_);
+    padCol->addWidget(dots_, 0, Qt::AlignHCenter);
+    message_ = new QLabel(pad_);
+    message_->setObjectName("pinMessage");
+    message_->setTextFormat(Qt::PlainText);
+    message_->setAlignment(Qt::AlignCenter);
+    message_->setFixedHeight(24);
+    padCol->addWidget(message_);
+    auto* keys = new QWidget(pad_);
+    keys->setFixedWidth(280);
+    auto* grid = new QGridLayout(keys);
+    grid->setSpacing(8);
+    grid->setContentsMargins(0, 0, 0, 0);
+    for (int d = 1; d <= 9; ++d) {
+        auto* b = padKey(QString::number(d), QString("key_%1").arg(d), keys);
+        grid->addWidget(b, (d - 1) / 3, (d - 1) % 3);
+        connect(b, &QPushButton::clicked, this, guarded([this, d] { model_->onPinDigit(char('0' + d)); }));
+    }
+    auto* back = padKey(QString::fromUtf8("\u2190"), "keyBack", keys);
+    back->setToolTip("Back");
+    connect(back, &QPushButton::clicked, this, guarded([this] { model_->back(); }));
+    auto* zero = padKey("0", "key_0", keys);
+    connect(zero, &QPushButton::clicked, this, guarded([this] { model_->onPinDigit('0'); }));
+    auto* erase = padKey(QString::fromUtf8("\u232B"), "keyBackspace", keys);
+    erase->setToolTip("Backspace");
+    connect(erase, &QPushButton::clicked, this, guarded([this] { model_->backspace(); }));
+    grid->addWidget(back, 3, 0);
+    grid->addWidget(zero, 3, 1);
+    grid->addWidget(erase, 3, 2);
+    padCol->addWidget(keys, 0, Qt::AlignHCenter);
+    ok_ = new QPushButton("OK", pad_);
+    ok_->setObjectName("pinOk");
+    ok_->setProperty("vpFill", "primary");
+    ok_->setFixedWidth(280);
+    ok_->setMinimumHeight(44);
+    ok_->setFocusPolicy(Qt::NoFocus);
+    connect(ok_, &QPushButton::clicked, this, guarded([this] { model_->onWrongPin(); }));
+    padCol->addWidget(ok_, 0, Qt::AlignHCenter);
+    col->addWidget(pad_);
+    col->addStretch();
+
+    scheduler_ = new state::RebuildScheduler(this, container_, [this] { runScreenGuarded([this] { refresh(); }); });
+    refresh();
+}
+
+LockScreen::~LockScreen()
+{
+    // Pending wrong PINs are written as the screen goes.
+    model_.reset();
+}
+
+void LockScreen::setUsers(std::vector<db::User> users)
+{
+    model_->setUsers(std::move(users));
+}
+
+void LockScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    setFocus();
+}
+
+void LockScreen::refresh()
+{
+    const auto& settings = scheduler_->watch(settingsProvider);
+    QString title = "Vostrapine";
+    if (settings.hasValue()) {
+        if (auto it = settings.value().find("shop_name"); it != settings.value().end())
+            title = QString::fromStdString(it->second);
+    }
+    shopName_->setText(title);
+
+    const auto& selected = model_->selectedUser();
+    prompt_->setText(selected ? QString::fromStdString("Enter PIN for " + selected->name)
+                              : QString("Who is using the app?"));
+    tiles_->setVisible(!selected);
+    pad_->setVisible(selected.has_value());
+    if (!selected)
+        rebuildTiles();
+    dots_->setCount(static_cast<int>(model_->pin().size()));
+    message_->setText(model_->message() ? QString::fromStdString(*model_->message()) : QString());
+    QPalette pal = message_->palette();
+    pal.setColor(QPalette::WindowText, currentAppTheme().colors.error);
+    message_->setPalette(pal);
+    ok_->setEnabled(model_->okEnabled());
+}
+
+void LockScreen::rebuildTiles()
+{
+    std::string signature;
+    for (const auto& u : model_->users())
+        signature += u.id + "|" + u.name + "|" + u.role + ";";
+    if (signature == tilesFor_ && tiles_->layout())
+        return;
+    tilesFor_ = signature;
+    delete tiles_->layout();
+    for (auto* child : tiles_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        delete child;
+    auto* grid = new QGridLayout(tiles_);
+    grid->setSpacing(12);
+    grid->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    const auto& users = model_->users();
+    constexpr int perLine = 3;
+    for (std::size_t i = 0; i < users.size(); ++i) {
+        auto* tile = userTile(users[i], tiles_);
+        const db::User user = users[i];
+        connect(tile, &QPushButton::clicked, this, guarded([this, user] {
+                    model_->selectUser(user);
+                    setFocus();
+                }));
+        grid->addWidget(tile, static_cast<int>(i / perLine), static_cast<int>(i % perLine));
+    }
+}
+
+void LockScreen::keyPressEvent(QKeyEvent* event)
+{
+    bool handled = false;
+    runGuarded([&] {
+        const QString text = event->text();
+        if (text.size() == 1 && text.at(0) >= '0' && text.at(0) <= '9')
+            handled = model_->onKey(LockModel::Key::Digit, static_cast<char>(text.at(0).unicode()));
+        else if (event->key() == Qt::Key_Backspace)
+            handled = model_->onKey(LockModel::Key::Backspace);
+        else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            handled = model_->onKey(LockModel::Key::Enter);
+        else if (event->key() == Qt::Key_Escape)
+            handled = model_->onKey(LockModel::Key::Escape);
+    });
+    if (handled)
+        event->accept();
+    else
+        QWidget::keyPressEvent(event);
+}
+
+} // namespace vp::shell::ui

@@ -1,1 +1,101 @@
 #include "shell/ui/navigator.h"
+
+#include <QDialog>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace vp::shell::ui {
+
+namespace {
+
+QPointer<Navigator>& instance()
+{
+    static QPointer<Navigator> nav;
+    return nav;
+}
+
+} // namespace
+
+Navigator::Navigator(QWidget* parent) : QStackedWidget(parent)
+{
+    setObjectName(QStringLiteral("navigator"));
+    instance() = this;
+}
+
+Navigator::~Navigator()
+{
+    if (instance() == this)
+        instance() = nullptr;
+}
+
+void Navigator::push(QWidget* page)
+{
+    if (!page)
+        return;
+    addWidget(page);
+    setCurrentWidget(page);
+}
+
+void Navigator::pop()
+{
+    if (count() <= 1)
+        return;
+    QWidget* top = widget(count() - 1);
+    closeDialogsWithin(top);
+    discard(top);
+    setCurrentIndex(count() - 1);
+}
+
+void Navigator::popToFirst()
+{
+    closeDialogsWithin(this);
+    while (count() > 1)
+        discard(widget(count() - 1));
+    if (count() == 1)
+        setCurrentIndex(0);
+}
+
+void Navigator::replaceRoot(QWidget* page)
+{
+    if (!page)
+        return;
+    QWidget* old = count() > 0 ? widget(0) : nullptr;
+    const bool rootShown = count() <= 1;
+    insertWidget(0, page);
+    if (old) {
+        closeDialogsWithin(old);
+        discard(old);
+    }
+    if (rootShown)
+        setCurrentWidget(page);
+}
+
+void Navigator::discard(QWidget* page)
+{
+    removeWidget(page);
+    page->hide();
+    page->setParent(nullptr);
+    page->deleteLater();
+}
+
+Navigator* navigator()
+{
+    return instance().data();
+}
+
+void closeDialogsWithin(QWidget* root)
+{
+    if (!root)
+        return;
+    // findChildren lists parents before their children; a dialog opened from another dialog
+    // comes later, so walking backwards closes the one on top first.
+    const auto dialogs = root->findChildren<QDialog*>();
+    for (auto it = dialogs.rbegin(); it != dialogs.rend(); ++it) {
+        QPointer<QDialog> d = *it;
+        if (d && d->isVisible())
+            d->reject();
+    }
+}
+
+} // namespace vp::shell::ui

@@ -1,1 +1,95 @@
 #include "shell/ui/session_gate.h"
+
+#include "shell/current_user.h"
+#include "shell/error_hooks.h"
+#include "shell/settings_providers.h"
+#include "shell/staff.h"
+#include "shell/ui/async_value_view.h"
+#include "shell/ui/home_shell.h"
+#include "shell/ui/lock_screen.h"
+#include "shell/ui/setup_screen.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace vp::shell::ui {
+
+SessionGate::SessionGate(state::Container& container, QWidget* parent)
+    : QWidget(parent), container_(container), layout_(new QVBoxLayout(this))
+{
+    setObjectName("sessionGate");
+    layout_->setContentsMargins(0, 0, 0, 0);
+    scheduler_ = new state::RebuildScheduler(this, container_, [this] { runScreenGuarded([this] { rebuild(); }); });
+    runScreenGuarded([this] { rebuild(); });
+}
+
+void SessionGate::rebuild()
+{
+    const auto& users = scheduler_->watch(usersProvider);
+    const auto& signedIn = scheduler_->watch(currentUserProvider)->state();
+    // Keeps the settings loaded and applied from the first page on, and rebuilds the pages
+    // when the currency, country, order types or express options change.
+    const std::string fingerprint = scheduler_->watch(settingsFingerprintProvider);
+
+    if (users.isLoading()) {
+        show(Page::loading, "", loadingView());
+        return;
+    }
+    if (users.hasError()) {
+        auto* label = new QLabel(QString::fromStdString("Could not open the database: " + users.errorText()));
+        label->setObjectName("databaseError");
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
+        show(Page::error, users.errorText(), label);
+        return;
+    }
+    if (users.value().empty()) {
+        if (page_ != Page::setup)
+            show(Page::setup, "", new SetupScreen(container_));
+        return;
+    }
+    if (!signedIn) {
+        std::vector<db::User> active;
+        for (const auto& u : users.value())
+            if (u.active)
+                active.push_back(u);
+        if (page_ == Page::lock && current_) {
+            static_cast<LockScreen*>(current_.data())->setUsers(std::move(active));
+            return;
+        }
+        show(Page::lock, "", new LockScreen(container_, std::move(active)));
+        return;
+    }
+    // Keyed by the user and the fingerprint: another user gets a fresh shell, and a new
+    // currency or country builds every page again with the new formatting.
+    const std::string key = signedIn->id;
+    if (page_ == Page::home && key_ == key && current_) {
+        static_cast<HomeShell*>(current_.data())->setFingerprint(fingerprint);
+        return;
+    }
+    show(Page::home, key, new HomeShell(container_, *signedIn));
+}
+
+void SessionGate::show(Page page, const std::string& key, QWidget* widget)
+{
+    if (shown_ && page == page_ && key == key_ && page != Page::error) {
+        delete widget;
+        return;
+    }
+    if (current_) {
+        layout_->removeWidget(current_);
+        current_->hide();
+        current_->deleteLater();
+    }
+    current_ = widget;
+    page_ = page;
+    key_ = key;
+    shown_ = true;
+    layout_->addWidget(widget);
+    widget->show();
+    if (page == Page::lock)
+        widget->setFocus();
+}
+
+} // namespace vp::shell::ui

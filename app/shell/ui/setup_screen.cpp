@@ -1,1 +1,177 @@
 #include "shell/ui/setup_screen.h"
+
+#include "database/database_providers.h"
+#include "shell/current_user.h"
+#include "shell/error_hooks.h"
+#include "shell/problem_log.h"
+#include "shell/shop_setup.h"
+#include "shell/staff.h"
+#include "shell/ui/brand_mark.h"
+#include "shell/ui/country_currency_picker.h"
+#include "shell/ui/snack_bar.h"
+#include "shell/ui/theme.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace vp::shell::ui {
+
+namespace {
+
+QLabel* centredText(const QString& text, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    l->setAlignment(Qt::AlignHCenter);
+    l->setWordWrap(true);
+    return l;
+}
+
+void showFieldError(QLabel* label, const std::optional<std::string>& message)
+{
+    label->setText(message ? QString::fromStdString(*message) : QString());
+    label->setVisible(message.has_value());
+}
+
+} // namespace
+
+SetupScreen::SetupScreen(state::Container& container, QWidget* parent) : QWidget(parent), container_(container)
+{
+    setObjectName("setupScreen");
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
+
+    auto* page = new QWidget;
+    auto* row = new QHBoxLayout(page);
+    row->addStretch();
+    auto* form = new QWidget(page);
+    form->setMaximumWidth(420);
+    form->setMinimumWidth(320);
+    row->addWidget(form, 1);
+    row->addStretch();
+    scroll->setWidget(page);
+
+    auto* col = new QVBoxLayout(form);
+    col->setSpacing(10);
+    col->setContentsMargins(0, 24, 0, 24);
+    col->addWidget(new BrandMark(88, form), 0, Qt::AlignHCenter);
+    auto* welcome = centredText("Welcome to Vostrapine", form);
+    welcome->setFont(themeFont(TextStyle::headlineSmall));
+    col->addWidget(welcome);
+    col->addWidget(centredText("Set up your shop. You can change these later.", form));
+    col->addSpacing(8);
+
+    shopName_ = field("shopName", "Shop name", false, &shopNameError_);
+    col->addWidget(shopName_);
+    col->addWidget(shopNameError_);
+
+    picker_ = new CountryCurrencyPicker(findCountry("NG"), findCurrency("NGN"), form);
+    picker_->setObjectName("countryCurrencyPicker");
+    col->addWidget(picker_);
+
+    ownerName_ = field("ownerName", "Your name (owner)", false, &ownerNameError_);
+    col->addWidget(ownerName_);
+    col->addWidget(ownerNameError_);
+    pin_ = field("pin", QString::fromUtf8("Choose a PIN (4\u20136 digits)"), true, &pinError_);
+    col->addWidget(pin_);
+    col->addWidget(pinError_);
+    pinRepeat_ = field("pinRepeat", "Repeat PIN", true, &pinRepeatError_);
+    col->addWidget(pinRepeat_);
+    col->addWidget(pinRepeatError_);
+
+    start_ = new QPushButton("Start using Vostrapine", form);
+    start_->setObjectName("startButton");
+    start_->setProperty("vpFill", "primary");
+    start_->setMinimumHeight(52);
+    start_->setDefault(true);
+    connect(start_, &QPushButton::clicked, this, guarded([this] { completeSetup(); }));
+    col->addSpacing(8);
+    col->addWidget(start_);
+    for (QLineEdit* e : {shopName_, ownerName_, pin_, pinRepeat_})
+        connect(e, &QLineEdit::returnPressed, this, guarded([this] { completeSetup(); }));
+    col->addStretch();
+}
+
+QLineEdit* SetupScreen::field(const QString& name, const QString& label, bool secret, QLabel** error)
+{
+    auto* e = new QLineEdit(this);
+    e->setObjectName(name);
+    e->setPlaceholderText(label);
+    e->setAccessibleName(label);
+    e->setMinimumHeight(40);
+    if (secret) {
+        e->setEchoMode(QLineEdit::Password);
+        e->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhHiddenText);
+        e->setMaxLength(32);
+    }
+    *error = new QLabel(this);
+    (*error)->setObjectName(name + "Error");
+    (*error)->setTextFormat(Qt::PlainText);
+    QPalette pal = (*error)->palette();
+    pal.setColor(QPalette::WindowText, currentAppTheme().colors.error);
+    (*error)->setPalette(pal);
+    (*error)->setFont(themeFont(TextStyle::small));
+    (*error)->hide();
+    return e;
+}
+
+void SetupScreen::setBusy(bool busy)
+{
+    busy_ = busy;
+    start_->setEnabled(!busy);
+}
+
+void SetupScreen::completeSetup()
+{
+    if (busy_)
+        return;
+    SetupInput input;
+    input.shopName = shopName_->text().toStdString();
+    input.ownerName = ownerName_->text().toStdString();
+    input.pin = pin_->text().toStdString();
+    input.pinRepeat = pinRepeat_->text().toStdString();
+    input.countryCode = picker_->country().code;
+    input.currencyCode = picker_->currency().code;
+
+    const SetupFieldErrors errors = checkSetupFields(input);
+    showFieldError(shopNameError_, errors.shopName);
+    showFieldError(ownerNameError_, errors.ownerName);
+    showFieldError(pinError_, errors.pin);
+    showFieldError(pinRepeatError_, errors.pinRepeat);
+    if (errors.any())
+        return;
+
+    setBusy(true);
+    auto db = container_.read(db::databaseProvider);
+    QPointer<SetupScreen> self = this;
+    // The PIN hash is slow on purpose, so it is made on the worker with the writes.
+    db->run([input](sql::Connection& c) {
+          const PinCredentials credentials = makePinCredentials(input.pin);
+          return shell::completeSetup(c, input, credentials.hash, credentials.salt);
+      })
+        .then(this,
+              [this, self](QFuture<db::User> done) {
+                  try {
+                      const db::User owner = done.result();
+                      container_.read(currentUserProvider)->signIn(owner);
+                  } catch (...) {
+                      // Nothing was written (the set-up is one transaction), so the form is
+                      // given back for another try.
+                      reportPlatformError(std::current_exception(), std::nullopt);
+                      if (self) {
+                          setBusy(false);
+                          showMessage(this, "The shop could not be set up: " +
+                                                describeError(std::current_exception()));
+                      }
+                  }
+              });
+}
+
+} // namespace vp::shell::ui

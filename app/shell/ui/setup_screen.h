@@ -1,1 +1,46 @@
 #pragma once
+
+#include "platform/state/container.h"
+#include "shell/country_currency.h"
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace vp::shell::ui {
+
+class CountryCurrencyPicker;
+
+// The first page of a new installation: the shop's name, country and currency, and the
+// owner's name and PIN. "Start using Vostrapine" writes them, adds the owner and signs the
+// owner in, after which the gate shows the home shell.
+class SetupScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit SetupScreen(state::Container& container, QWidget* parent = nullptr);
+
+    bool busy() const { return busy_; }
+    // The action of "Start using Vostrapine".
+    void completeSetup();
+
+private:
+    QLineEdit* field(const QString& name, const QString& label, bool secret, QLabel** error);
+    void setBusy(bool busy);
+
+    state::Container& container_;
+    QLineEdit* shopName_;
+    QLineEdit* ownerName_;
+    QLineEdit* pin_;
+    QLineEdit* pinRepeat_;
+    QLabel* shopNameError_;
+    QLabel* ownerNameError_;
+    QLabel* pinError_;
+    QLabel* pinRepeatError_;
+    CountryCurrencyPicker* picker_;
+    QPushButton* start_;
+    bool busy_ = false;
+};
+
+} // namespace vp::shell::ui

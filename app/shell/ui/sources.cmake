@@ -12,4 +12,6 @@ target_sources(app_ui PRIVATE
   shell/ui/session_gate.cpp
   shell/ui/lock_screen.cpp
   shell/ui/setup_screen.cpp
+  shell/ui/home_shell.cpp
+  shell/ui/more_menu.cpp
 )

@@ -1,0 +1,286 @@
+#include "shell/ui/home_shell.h"
+
+#include "database/database_providers.h"
+#include "platform/platform_services.h"
+#include "shell/activity_log.h"
+#include "shell/current_user.h"
+#include "shell/error_hooks.h"
+#include "shell/settings_providers.h"
+#include "shell/staff.h"
+#include "shell/ui/brand_mark.h"
+#include "shell/ui/more_menu.h"
+#include "shell/ui/theme.h"
+
+#include <QButtonGroup>
+#include <QFrame>
+#include <QLabel>
+#include <QResizeEvent>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <charconv>
+
+namespace vp::shell::ui {
+
+namespace {
+
+constexpr int kRailWidth = 840;
+constexpr int kExtendedRailWidth = 1200;
+constexpr int kLockCheckMs = 15'000;
+
+// A tab whose content comes with a later part of the program: its title and nothing else.
+QWidget* titledPage(const std::string& title)
+{
+    auto* page = new QWidget;
+    auto* col = new QVBoxLayout(page);
+    col->setContentsMargins(24, 20, 24, 20);
+    auto* label = new QLabel(QString::fromStdString(title), page);
+    label->setObjectName("pageTitle");
+    label->setFont(themeFont(TextStyle::headlineSmall));
+    col->addWidget(label);
+    col->addStretch();
+    return page;
+}
+
+// Minutes without use before the program locks: missing or not a whole number counts as 10.
+int autoLockMinutes(const state::AsyncValue<db::SettingsMap>& settings)
+{
+    constexpr int kDefault = 10;
+    if (!settings.hasValue())
+        return kDefault;
+    const auto it = settings.value().find("auto_lock_minutes");
+    if (it == settings.value().end())
+        return kDefault;
+    const std::string& text = it->second;
+    int value = 0;
+    const char* begin = text.data();
+    const char* end = text.data() + text.size();
+    if (begin != end && *begin == '+')
+        ++begin;
+    auto [ptr, ec] = std::from_chars(begin, end, value);
+    if (ec != std::errc() || ptr != end || begin == end)
+        return kDefault;
+    return value;
+}
+
+} // namespace
+
+std::vector<std::string> homeTabLabels(const db::User& user)
+{
+    std::vector<std::string> labels{"Counter", "Orders", "Customers"};
+    if (canManage(user))
+        labels.push_back("Reports");
+    labels.push_back("More");
+    return labels;
+}
+
+HomeShell::HomeShell(state::Container& container, db::User user, QWidget* parent)
+    : QWidget(parent), container_(container), user_(std::move(user))
+{
+    setObjectName("homeShell");
+    layout_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(0);
+    stack_ = new QStackedWidget(this);
+    stack_->setObjectName("tabPages");
+    fingerprint_ = container_.read(settingsFingerprintProvider);
+
+    buildTabs();
+    buildPages();
+    buildNavigation();
+
+    // Start-up jobs: started, not awaited, so the shell shows at once.
+    auto db = container_.read(db::databaseProvider);
+    db->run([](sql::Connection& c) { pruneActivityLog(c); }).then(this, [](QFuture<void> done) {
+        runGuarded([&] { done.waitForFinished(); });
+    });
+
+    lockTimer_.setInterval(kLockCheckMs);
+    connect(&lockTimer_, &QTimer::timeout, this, guarded([this] { checkAutoLock(); }));
+    lockTimer_.start();
+}
+
+HomeShell::~HomeShell() = default;
+
+void HomeShell::buildTabs()
+{
+    tabs_.clear();
+    for (const std::string& label : homeTabLabels(user_)) {
+        HomeTab tab;
+        tab.label = label;
+        if (label == "Counter") {
+            tab.icon = "\u229E";
+            tab.makePage = [] { return titledPage("Counter"); };
+        } else if (label == "Orders") {
+            tab.icon = "\u2630";
+            tab.makePage = [] { return titledPage("Orders"); };
+        } else if (label == "Customers") {
+            tab.icon = "\u263A";
+            tab.makePage = [] { return titledPage("Customers"); };
+        } else if (label == "Reports") {
+            tab.icon = "\u25A4";
+            tab.makePage = [] { return titledPage("Reports"); };
+        } else {
+            tab.icon = "\u22EF";
+            tab.makePage = [this] { return new MoreMenu(container_, user_); };
+        }
+        tabs_.push_back(std::move(tab));
+    }
+}
+
+void HomeShell::buildPages()
+{
+    while (stack_->count() > 0) {
+        QWidget* w = stack_->widget(0);
+        stack_->removeWidget(w);
+        w->deleteLater();
+    }
+    for (const auto& tab : tabs_) {
+        QWidget* page = tab.makePage();
+        page->setProperty("tabLabel", QString::fromStdString(tab.label));
+        stack_->addWidget(page);
+    }
+    stack_->setCurrentIndex(std::clamp(tabIndex_, 0, tabCount() - 1));
+}
+
+void HomeShell::setFingerprint(const std::string& fingerprint)
+{
+    if (fingerprint == fingerprint_)
+        return;
+    fingerprint_ = fingerprint;
+    buildPages();
+}
+
+void HomeShell::setTabIndex(int index)
+{
+    tabIndex_ = std::clamp(index, 0, tabCount() - 1);
+    stack_->setCurrentIndex(tabIndex_);
+    if (nav_) {
+        if (auto* group = nav_->findChild<QButtonGroup*>()) {
+            if (auto* b = group->button(tabIndex_))
+                b->setChecked(true);
+        }
+    }
+}
+
+QWidget* HomeShell::page(int index) const
+{
+    return stack_->widget(index);
+}
+
+std::string HomeShell::navigationKind() const
+{
+    const int w = width();
+    if (w < kRailWidth)
+        return "bar";
+    return w < kExtendedRailWidth ? "rail" : "extendedRail";
+}
+
+void HomeShell::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (navigationKind() != navKind_)
+        buildNavigation();
+}
+
+void HomeShell::buildNavigation()
+{
+    navKind_ = navigationKind();
+    if (nav_) {
+        layout_->removeWidget(nav_);
+        nav_->deleteLater();
+        nav_ = nullptr;
+    }
+    while (layout_->count() > 0)
+        delete layout_->takeAt(0);
+    for (auto* old : findChildren<QFrame*>("railDivider", Qt::FindDirectChildrenOnly))
+        old->deleteLater();
+
+    const bool bar = navKind_ == "bar";
+    const bool extended = navKind_ == "extendedRail";
+    nav_ = new QFrame(this);
+    nav_->setObjectName(bar ? "navigationBar" : "navigationRail");
+    nav_->setProperty("extended", extended);
+    const auto& colors = currentAppTheme().colors;
+    nav_->setStyleSheet(QString("#%1 { background: %2; }").arg(nav_->objectName(), colors.surfaceContainer.name()));
+    auto* navLayout = new QBoxLayout(bar ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, nav_);
+    navLayout->setContentsMargins(8, 8, 8, 8);
+    navLayout->setSpacing(4);
+    if (!bar) {
+        auto* head = new QHBoxLayout;
+        head->addWidget(new BrandMark(36, nav_));
+        if (extended) {
+            head->addSpacing(10);
+            auto* word = new QLabel("vostrapine", nav_);
+            word->setObjectName("wordMark");
+            QFont f = themeFont(TextStyle::title);
+            f.setWeight(QFont::Bold);
+            word->setFont(f);
+            QPalette pal = word->palette();
+            pal.setColor(QPalette::WindowText, colors.primary);
+            word->setPalette(pal);
+            head->addWidget(word);
+        }
+        head->addStretch();
+        navLayout->addLayout(head);
+        navLayout->addSpacing(12);
+    }
+    auto* group = new QButtonGroup(nav_);
+    group->setExclusive(true);
+    for (int i = 0; i < tabCount(); ++i) {
+        auto* b = new QToolButton(nav_);
+        b->setObjectName(QString("tab_%1").arg(QString::fromStdString(tabs_[i].label)));
+        b->setText(QString::fromStdString(tabs_[i].icon + "\n" + tabs_[i].label));
+        if (extended)
+            b->setText(QString::fromStdString(tabs_[i].icon + "   " + tabs_[i].label));
+        b->setCheckable(true);
+        b->setAutoRaise(true);
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        b->setMinimumSize(extended ? QSize(180, 44) : QSize(72, 56));
+        b->setSizePolicy(bar ? QSizePolicy::Expanding : QSizePolicy::Preferred, QSizePolicy::Fixed);
+        b->setStyleSheet(QString("QToolButton { border-radius: 14px; padding: 4px 10px; text-align: %1; }"
+                                 "QToolButton:checked { background: %2; color: %3; }")
+                             .arg(extended ? "left" : "center", colors.secondaryContainer.name(),
+                                  colors.onSecondaryContainer.name()));
+        group->addButton(b, i);
+        navLayout->addWidget(b);
+    }
+    if (!bar)
+        navLayout->addStretch();
+    if (auto* current = group->button(std::clamp(tabIndex_, 0, tabCount() - 1)))
+        current->setChecked(true);
+    connect(group, &QButtonGroup::idClicked, this, guarded([this](int id) { setTabIndex(id); }));
+
+    if (bar) {
+        layout_->setDirection(QBoxLayout::TopToBottom);
+        layout_->addWidget(stack_, 1);
+        layout_->addWidget(nav_);
+    } else {
+        layout_->setDirection(QBoxLayout::LeftToRight);
+        layout_->addWidget(nav_);
+        auto* divider = new QFrame(this);
+        divider->setObjectName("railDivider");
+        divider->setFrameShape(QFrame::VLine);
+        divider->setFixedWidth(1);
+        divider->setStyleSheet(QString("background: %1;").arg(colors.outlineVariant.name()));
+        layout_->addWidget(divider);
+        layout_->addWidget(stack_, 1);
+    }
+}
+
+void HomeShell::checkAutoLock()
+{
+    const int minutes = autoLockMinutes(container_.read(settingsProvider));
+    if (minutes <= 0)
+        return;
+    const Clock& clock = *container_.read(clockProvider);
+    const std::int64_t idleMs = clock.nowMs() - lastInteractionAt(clock);
+    if (idleMs <= static_cast<std::int64_t>(minutes) * 60'000)
+        return;
+    lockTimer_.stop();
+    container_.read(currentUserProvider)
+        ->signOut("was locked after " + std::to_string(minutes) + " minutes unused");
+}
+
+} // namespace vp::shell::ui

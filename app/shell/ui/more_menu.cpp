@@ -1,0 +1,166 @@
+#include "shell/ui/more_menu.h"
+
+#include "platform/app_version.h"
+#include "shell/current_user.h"
+#include "shell/error_hooks.h"
+#include "shell/lock_model.h"
+#include "shell/staff.h"
+#include "shell/ui/navigator.h"
+#include "shell/ui/theme.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace vp::shell::ui {
+
+namespace {
+
+// The first user-perceived character of a name, in upper case.
+QString firstGrapheme(const std::string& name)
+{
+    const QString n = QString::fromStdString(name);
+    if (n.isEmpty())
+        return {};
+    int end = 1;
+    if (n.at(0).isHighSurrogate() && n.size() > 1)
+        end = 2;
+    while (end < n.size() && (n.at(end).category() == QChar::Mark_NonSpacing ||
+                              n.at(end).category() == QChar::Mark_Enclosing ||
+                              n.at(end).unicode() == 0xFE0F))
+        ++end;
+    return n.left(end).toUpper();
+}
+
+class CircleAvatar : public QWidget {
+public:
+    CircleAvatar(QString text, QWidget* parent) : QWidget(parent), text_(std::move(text)) { setFixedSize(44, 44); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const auto& c = currentAppTheme().colors;
+        p.setPen(Qt::NoPen);
+        p.setBrush(c.primaryContainer);
+        p.drawEllipse(rect());
+        p.setPen(c.onPrimaryContainer);
+        QFont f = font();
+        f.setPixelSize(20);
+        f.setBold(true);
+        p.setFont(f);
+        p.drawText(rect(), Qt::AlignCenter, text_);
+    }
+
+private:
+    QString text_;
+};
+
+QLabel* plain(const std::string& text, QWidget* parent)
+{
+    auto* l = new QLabel(QString::fromStdString(text), parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setWordWrap(true);
+    return l;
+}
+
+} // namespace
+
+std::vector<MoreEntry> moreEntries(const db::User&)
+{
+    return {};
+}
+
+void MoreMenu::openScreen(QWidget* screen)
+{
+    if (auto* nav = navigator())
+        nav->push(screen);
+    else
+        delete screen;
+}
+
+MoreMenu::MoreMenu(state::Container& container, db::User user, QWidget* parent) : QWidget(parent)
+{
+    setObjectName("moreMenu");
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* title = new QLabel("More", this);
+    title->setFont(themeFont(TextStyle::headlineSmall));
+    title->setContentsMargins(16, 16, 16, 4);
+    outer->addWidget(title);
+    outer->addWidget(scroll);
+
+    auto* body = new QWidget;
+    auto* col = new QVBoxLayout(body);
+    col->setContentsMargins(8, 8, 8, 8);
+    col->setSpacing(4);
+    scroll->setWidget(body);
+
+    auto* card = new QFrame(body);
+    card->setObjectName("userCard");
+    card->setStyleSheet(QString("#userCard { background: %1; border-radius: 12px; }")
+                            .arg(currentAppTheme().colors.surfaceContainerLow.name()));
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(16, 12, 16, 12);
+    row->addWidget(new CircleAvatar(firstGrapheme(user.name), card));
+    auto* who = new QVBoxLayout;
+    auto* name = plain(user.name, card);
+    name->setObjectName("userName");
+    name->setFont(themeFont(TextStyle::title));
+    who->addWidget(name);
+    auto* role = plain(roleLabel(user.role), card);
+    role->setObjectName("userRole");
+    who->addWidget(role);
+    row->addLayout(who, 1);
+    auto* lock = new QPushButton("Lock", card);
+    lock->setObjectName("lockButton");
+    lock->setProperty("vpFill", "tonal");
+    lock->setMinimumHeight(40);
+    connect(lock, &QPushButton::clicked, this, guarded([&container] {
+                container.read(currentUserProvider)->signOut();
+            }));
+    row->addWidget(lock);
+    col->addWidget(card);
+    col->addSpacing(8);
+
+    for (const MoreEntry& entry : moreEntries(user)) {
+        auto* b = new QPushButton(body);
+        b->setObjectName(QString::fromStdString("entry_" + entry.title));
+        b->setFlat(true);
+        b->setMinimumHeight(56);
+        b->setStyleSheet("QPushButton { text-align: left; padding: 8px 12px; }");
+        auto* lines = new QVBoxLayout(b);
+        lines->setContentsMargins(12, 6, 12, 6);
+        auto* t = plain(entry.title, b);
+        t->setFont(themeFont(TextStyle::title));
+        t->setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto* s = plain(entry.subtitle, b);
+        s->setFont(themeFont(TextStyle::small));
+        s->setAttribute(Qt::WA_TransparentForMouseEvents);
+        lines->addWidget(t);
+        lines->addWidget(s);
+        const auto make = entry.makeScreen;
+        connect(b, &QPushButton::clicked, this, guarded([&container, make] { openScreen(make(container)); }));
+        col->addWidget(b);
+    }
+    if (!canManage(user)) {
+        auto* note = plain("Ask the owner or a manager to change prices or settings.", body);
+        note->setObjectName("cashierNote");
+        note->setContentsMargins(12, 8, 12, 8);
+        col->addWidget(note);
+    }
+    auto* version = plain("Vostrapine " + appVersion(), body);
+    version->setObjectName("versionLine");
+    version->setFont(themeFont(TextStyle::small));
+    version->setContentsMargins(12, 12, 12, 8);
+    col->addWidget(version);
+    col->addStretch();
+}
+
+} // namespace vp::shell::ui
