@@ -12,4 +12,7 @@ target_sources(app_core PRIVATE
   shell/activity_log.cpp
   shell/shop_setup.cpp
   shell/lock_model.cpp
+  shell/permissions.cpp
+  shell/activity_queries.cpp
+  shell/shop_settings.cpp
 )

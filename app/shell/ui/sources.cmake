@@ -14,4 +14,11 @@ target_sources(app_ui PRIVATE
   shell/ui/setup_screen.cpp
   shell/ui/home_shell.cpp
   shell/ui/more_menu.cpp
+  shell/ui/staff_screen.cpp
+  shell/ui/activity_log_screen.cpp
+  shell/ui/shop_settings_screen.cpp
+  shell/ui/garment_tags_screen.cpp
+  shell/ui/country_currency_section.cpp
+  shell/ui/order_types_section.cpp
+  shell/ui/order_stages_screen.cpp
 )

@@ -1,0 +1,1 @@
+#include "shell/activity_queries.h"

@@ -1,0 +1,1 @@
+#include "shell/shop_settings.h"

@@ -1,0 +1,1 @@
+#include "shell/ui/activity_log_screen.h"

@@ -1,0 +1,1 @@
+#include "shell/ui/country_currency_section.h"

@@ -1,0 +1,1 @@
+#include "shell/ui/garment_tags_screen.h"

@@ -1,0 +1,1 @@
+#include "shell/ui/order_stages_screen.h"

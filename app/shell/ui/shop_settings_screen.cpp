@@ -1,0 +1,1 @@
+#include "shell/ui/shop_settings_screen.h"

@@ -1,0 +1,1 @@
+#include "shell/ui/staff_screen.h"
