@@ -1,1 +1,148 @@
+#include "database/settings_store.h"
+#include "shell/settings_providers.h"
+#include "shell/ui/home_shell.h"
+#include "support/app_fixture.h"
+
 #include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QToolButton>
+
+namespace {
+
+using vp::shell::ui::HomeShell;
+using vp::test::pumpUntil;
+
+class HomeShellTest : public ::testing::Test {
+protected:
+    void setting(const std::string& key, const std::string& value)
+    {
+        app.query<int>([=](vp::sql::Connection& c) {
+            vp::db::writeSetting(c, key, value);
+            return 0;
+        });
+        ASSERT_TRUE(pumpUntil([&] {
+            const auto& s = app.container.read(vp::shell::settingsProvider);
+            return s.hasValue() && s.value().count(key) && s.value().at(key) == value;
+        }));
+    }
+    std::int64_t signOuts(const std::string& details)
+    {
+        return app.query<std::int64_t>([details](vp::sql::Connection& c) {
+            return c.query("SELECT COUNT(*) FROM activity_log WHERE action = 'sign_out' AND details = ?", {details})[0]
+                .integer(0);
+        });
+    }
+
+    vp::test::AppFixture app;
+};
+
+TEST_F(HomeShellTest, TabsFollowTheRole)
+{
+    struct Case {
+        std::string role;
+        std::vector<std::string> tabs;
+    };
+    const std::vector<Case> cases{
+        {"cashier", {"Counter", "Orders", "Customers", "More"}},
+        {"manager", {"Counter", "Orders", "Customers", "Reports", "More"}},
+        {"owner", {"Counter", "Orders", "Customers", "Reports", "More"}},
+        {"Owner", {"Counter", "Orders", "Customers", "More"}},
+    };
+    for (const auto& c : cases) {
+        vp::db::User u;
+        u.id = "u-" + c.role;
+        u.name = "Sam";
+        u.role = c.role;
+        u.active = true;
+        EXPECT_EQ(vp::shell::ui::homeTabLabels(u), c.tabs) << c.role;
+        HomeShell shell(app.container, u);
+        EXPECT_EQ(shell.tabCount(), static_cast<int>(c.tabs.size())) << c.role;
+        EXPECT_EQ(shell.findChildren<QToolButton*>().size(), c.tabs.size()) << c.role;
+    }
+}
+
+TEST_F(HomeShellTest, NavigationByWidth)
+{
+    const auto ada = app.addUser("Ada", "owner", "1234");
+    HomeShell shell(app.container, ada);
+    shell.show();
+    struct Case {
+        int width;
+        std::string kind;
+        bool wordMark;
+    };
+    for (const auto& c : {Case{839, "bar", false}, Case{840, "rail", false}, Case{1199, "rail", false},
+                          Case{1200, "extendedRail", true}}) {
+        shell.resize(c.width, 700);
+        vp::test::pumpEvents(10);
+        EXPECT_EQ(shell.navigationKind(), c.kind) << c.width;
+        const bool bar = c.kind == "bar";
+        ASSERT_TRUE(pumpUntil([&] {
+            return shell.findChild<QWidget*>(bar ? "navigationBar" : "navigationRail") != nullptr &&
+                   shell.findChild<QWidget*>(bar ? "navigationRail" : "navigationBar") == nullptr;
+        })) << c.width;
+        auto* word = shell.findChild<QLabel*>("wordMark");
+        EXPECT_EQ(word != nullptr, c.wordMark) << c.width;
+    }
+}
+
+TEST_F(HomeShellTest, ANewFingerprintRebuildsThePagesAndKeepsTheTab)
+{
+    const auto ada = app.addUser("Ada", "owner", "1234");
+    HomeShell shell(app.container, ada);
+    shell.setTabIndex(2);
+    QWidget* before = shell.page(2);
+    shell.setFingerprint("GHS/GH/null/null");
+    EXPECT_EQ(shell.tabIndex(), 2);
+    EXPECT_NE(shell.page(2), before);
+    QWidget* rebuilt = shell.page(2);
+    shell.setFingerprint("GHS/GH/null/null");
+    EXPECT_EQ(shell.page(2), rebuilt) << "the same fingerprint keeps the pages";
+}
+
+TEST_F(HomeShellTest, AutoLockAfterTheSetMinutesWithoutAClick)
+{
+    const auto ada = app.addUser("Ada", "owner", "1234");
+    setting("auto_lock_minutes", "2");
+    app.signIn(ada);
+    HomeShell shell(app.container, ada);
+
+    app.clock.advance(2 * 60'000);
+    shell.checkAutoLock();
+    EXPECT_TRUE(app.container.read(vp::shell::currentUserProvider)->state().has_value()) << "exactly 2 minutes";
+
+    app.clock.advance(15'000);
+    shell.checkAutoLock();
+    EXPECT_FALSE(app.container.read(vp::shell::currentUserProvider)->state().has_value());
+    ASSERT_TRUE(pumpUntil([&] { return signOuts("Ada was locked after 2 minutes unused on Windows PC") == 1; }));
+}
+
+TEST_F(HomeShellTest, ZeroOrLessNeverLocksAndFaultyValuesMeanTen)
+{
+    const auto ada = app.addUser("Ada", "owner", "1234");
+    struct Case {
+        std::string value;
+        std::int64_t idleMs;
+        bool locks;
+    };
+    const std::vector<Case> cases{
+        {"0", 10LL * 24 * 3600 * 1000, false},
+        {"-5", 10LL * 24 * 3600 * 1000, false},
+        {"abc", 10 * 60'000, false},
+        {"abc", 10 * 60'000 + 1, true},
+        {"2.5", 10 * 60'000 + 1, true},
+    };
+    for (const auto& c : cases) {
+        setting("auto_lock_minutes", c.value);
+        app.signIn(ada);
+        HomeShell shell(app.container, ada);
+        app.clock.advance(c.idleMs);
+        shell.checkAutoLock();
+        EXPECT_EQ(!app.container.read(vp::shell::currentUserProvider)->state().has_value(), c.locks) << c.value;
+        vp::test::await(app.container.read(vp::shell::currentUserProvider)->signOut());
+    }
+    EXPECT_EQ(signOuts("Ada was locked after 0 minutes unused on Windows PC"), 0);
+}
+
+} // namespace
