@@ -3,7 +3,11 @@
 #include "host_interface.h"
 #include "shell/ui/app_main.h"
 
+#ifdef _WIN32
+#define VP_EXPORT extern "C" __declspec(dllexport)
+#else
 #define VP_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 VP_EXPORT int vp_register_native_plugins(VpHostContext* context)
 {
