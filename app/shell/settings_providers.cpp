@@ -27,4 +27,40 @@ const state::Provider<std::string> settingsFingerprintProvider(
     [](state::Ref<std::string>& ref) { return settingsFingerprint(ref.watch(settingsProvider).valueOrNull()); },
     /*notifyOnlyWhenChanged=*/true);
 
+namespace {
+
+const db::SettingsMap& mapOrEmpty(const SettingsValue& value)
+{
+    static const db::SettingsMap empty;
+    return value.hasValue() ? value.value() : empty;
+}
+
+std::optional<std::string> valueOf(const db::SettingsMap& map, const char* key)
+{
+    const auto it = map.find(key);
+    return it == map.end() ? std::nullopt : std::optional<std::string>(it->second);
+}
+
+} // namespace
+
+const state::Provider<OrderTypes> orderTypesProvider(
+    [](state::Ref<OrderTypes>& ref) {
+        return parseOrderTypes(valueOf(mapOrEmpty(ref.watch(settingsProvider)), "order_types"));
+    },
+    /*notifyOnlyWhenChanged=*/true);
+
+const state::Provider<bool> orderTypesEnabledProvider(
+    [](state::Ref<bool>& ref) { return orderTypesEnabled(mapOrEmpty(ref.watch(settingsProvider))); },
+    /*notifyOnlyWhenChanged=*/true);
+
+const state::Provider<Workflow> workflowProvider(
+    [](state::Ref<Workflow>& ref) {
+        return parseWorkflow(valueOf(mapOrEmpty(ref.watch(settingsProvider)), "workflow"));
+    },
+    /*notifyOnlyWhenChanged=*/true);
+
+const state::Provider<pricing::SpeedOptions> speedsProvider(
+    [](state::Ref<pricing::SpeedOptions>& ref) { return pricing::parseSpeeds(mapOrEmpty(ref.watch(settingsProvider))); },
+    /*notifyOnlyWhenChanged=*/true);
+
 } // namespace vp::shell

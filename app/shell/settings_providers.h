@@ -1,6 +1,9 @@
 #pragma once
 
 #include "database/settings_store.h"
+#include "pricing/speeds.h"
+#include "shell/order_types.h"
+#include "shell/workflow.h"
 #include "platform/state/container.h"
 
 #include <string>
@@ -13,5 +16,13 @@ extern const state::Provider<state::AsyncValue<db::SettingsMap>> settingsProvide
 
 // Changes only when the currency, country, order types or express options text changes.
 extern const state::Provider<std::string> settingsFingerprintProvider;
+
+// The values the settings hold, read tolerantly from the live map (the built-in defaults while
+// it loads). Each tells its listeners only when its value changes.
+extern const state::Provider<OrderTypes> orderTypesProvider;
+// Whether staff choose an order type on each order ("pickup_delivery").
+extern const state::Provider<bool> orderTypesEnabledProvider;
+extern const state::Provider<Workflow> workflowProvider;
+extern const state::Provider<pricing::SpeedOptions> speedsProvider;
 
 } // namespace vp::shell

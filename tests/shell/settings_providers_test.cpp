@@ -131,4 +131,27 @@ TEST_F(SettingsProvidersTest, DisposingTheContainerClosesTheDatabase)
     EXPECT_TRUE(db->isClosed());
 }
 
+TEST_F(SettingsProvidersTest, DerivedValuesFollowTheirKeysOnly)
+{
+    int typeChanges = 0;
+    auto sub = container.listen<shell::OrderTypes>(shell::orderTypesProvider, [&](const shell::OrderTypes&) { ++typeChanges; });
+    EXPECT_EQ(container.read(shell::orderTypesProvider), shell::builtInOrderTypes()) << "the default while loading";
+    EXPECT_FALSE(container.read(shell::orderTypesEnabledProvider));
+    EXPECT_EQ(container.read(shell::workflowProvider), shell::defaultWorkflow());
+    ASSERT_TRUE(pumpUntil([&] { return container.read(shell::settingsProvider).hasValue(); }));
+
+    writeAndSettle("pickup_delivery", "true");
+    writeAndSettle("workflow",
+                   R"([{"id":"received","name":"Received"},{"id":"washing","name":"Washing"},{"id":"ready","name":"Ready"},{"id":"collected","name":"Collected"}])");
+    writeAndSettle("express_markup", "80");
+    EXPECT_TRUE(container.read(shell::orderTypesEnabledProvider));
+    EXPECT_EQ(container.read(shell::workflowProvider).stages.size(), 4u);
+    EXPECT_EQ(container.read(shell::speedsProvider).front().percent, 80);
+    EXPECT_EQ(typeChanges, 0) << "other keys leave the order types alone";
+
+    writeAndSettle("order_types", shell::orderTypesToJson(shell::addOrderType(shell::builtInOrderTypes(), "Hotel run", true, false)));
+    EXPECT_EQ(typeChanges, 1);
+    EXPECT_EQ(container.read(shell::orderTypesProvider).entries.back().name, "Hotel run");
+}
+
 } // namespace

@@ -1,1 +1,723 @@
 #include "shell/ui/order_stages_screen.h"
+
+#include "database/database_providers.h"
+#include "database/settings_store.h"
+#include "platform/platform_services.h"
+#include "platform/state/rebuild_scheduler.h"
+#include "shell/current_user.h"
+#include "shell/error_hooks.h"
+#include "shell/permissions.h"
+#include "shell/settings_providers.h"
+#include "shell/ui/navigator.h"
+#include "shell/ui/snack_bar.h"
+#include "shell/ui/theme.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <charconv>
+
+namespace vp::shell::ui {
+
+void saveOrderStages(sql::Connection& c, const std::optional<db::User>& actor, const Workflow& workflow)
+{
+    requireManager(actor, "change the order stages");
+    db::writeSetting(c, "workflow", workflowToJson(workflow));
+}
+
+QMimeData* makeStageDragData(std::size_t index, const std::string& stageId)
+{
+    auto* data = new QMimeData;
+    data->setData(kStageDragMimeType, QByteArray::fromStdString(std::to_string(index) + "\n" + stageId));
+    return data;
+}
+
+namespace {
+
+struct DraggedStage {
+    std::size_t index = 0;
+    std::string id;
+};
+
+std::optional<DraggedStage> readDragData(const QMimeData* data)
+{
+    if (!data || !data->hasFormat(kStageDragMimeType))
+        return std::nullopt;
+    const std::string text = data->data(kStageDragMimeType).toStdString();
+    const auto newline = text.find('\n');
+    if (newline == std::string::npos)
+        return std::nullopt;
+    DraggedStage stage;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + newline, stage.index);
+    if (error != std::errc() || end != text.data() + newline)
+        return std::nullopt;
+    stage.id = text.substr(newline + 1);
+    return stage;
+}
+
+// Line drawings on a 24-unit grid, painted in the colour of the theme in force.
+enum class Glyph { lock, handle, edit, remove, plus, back };
+
+void drawGlyph(QPainter& p, Glyph glyph, const QRectF& box, const QColor& colour)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(box.topLeft());
+    p.scale(box.width() / 24.0, box.height() / 24.0);
+    p.setPen(QPen(colour, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    switch (glyph) {
+    case Glyph::lock: {
+        p.drawRoundedRect(QRectF(5.5, 10.5, 13, 10), 2, 2);
+        QPainterPath shackle;
+        shackle.moveTo(8.5, 10.5);
+        shackle.lineTo(8.5, 7.5);
+        shackle.arcTo(QRectF(8.5, 4, 7, 7), 180, -180);
+        shackle.lineTo(15.5, 10.5);
+        p.drawPath(shackle);
+        p.drawLine(QPointF(12, 14.5), QPointF(12, 16.5));
+        break;
+    }
+    case Glyph::handle:
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        for (qreal x : {9.0, 15.0})
+            for (qreal y : {6.0, 12.0, 18.0})
+                p.drawEllipse(QPointF(x, y), 1.7, 1.7);
+        break;
+    case Glyph::edit: {
+        QPainterPath pencil;
+        pencil.moveTo(4, 20);
+        pencil.lineTo(5, 15.5);
+        pencil.lineTo(15.5, 5);
+        pencil.lineTo(19, 8.5);
+        pencil.lineTo(8.5, 19);
+        pencil.closeSubpath();
+        p.drawPath(pencil);
+        p.drawLine(QPointF(13, 7.5), QPointF(16.5, 11));
+        break;
+    }
+    case Glyph::remove: {
+        p.drawLine(QPointF(4.5, 7), QPointF(19.5, 7));
+        p.drawPolyline(QPolygonF({QPointF(9.5, 7), QPointF(9.5, 4.5), QPointF(14.5, 4.5), QPointF(14.5, 7)}));
+        QPainterPath bin;
+        bin.moveTo(6.5, 7);
+        bin.lineTo(7.5, 20);
+        bin.lineTo(16.5, 20);
+        bin.lineTo(17.5, 7);
+        p.drawPath(bin);
+        p.drawLine(QPointF(10.5, 10.5), QPointF(10.5, 16.5));
+        p.drawLine(QPointF(13.5, 10.5), QPointF(13.5, 16.5));
+        break;
+    }
+    case Glyph::plus:
+        p.drawLine(QPointF(12, 5), QPointF(12, 19));
+        p.drawLine(QPointF(5, 12), QPointF(19, 12));
+        break;
+    case Glyph::back:
+        p.drawLine(QPointF(19, 12), QPointF(5, 12));
+        p.drawPolyline(QPolygonF({QPointF(11, 6), QPointF(5, 12), QPointF(11, 18)}));
+        break;
+    }
+    p.restore();
+}
+
+QIcon glyphIcon(Glyph glyph, const QColor& colour)
+{
+    QPixmap pm(QSize(48, 48));
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    drawGlyph(p, glyph, QRectF(0, 0, 48, 48), colour);
+    return QIcon(pm);
+}
+
+class GlyphMark : public QWidget {
+public:
+    GlyphMark(Glyph glyph, QWidget* parent) : QWidget(parent), glyph_(glyph) { setFixedSize(24, 24); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        drawGlyph(p, glyph_, QRectF(rect()), currentAppTheme().colors.onSurfaceVariant);
+    }
+
+private:
+    Glyph glyph_;
+};
+
+// The grip of a stage that can be dragged. It only says when a drag should begin; the list
+// runs the drag, so the tile may be rebuilt while it is under way.
+class DragHandle : public GlyphMark {
+public:
+    DragHandle(std::function<void()> begin, QWidget* parent) : GlyphMark(Glyph::handle, parent), begin_(std::move(begin))
+    {
+        setObjectName("dragHandle");
+        setCursor(Qt::OpenHandCursor);
+        setToolTip(QStringLiteral("Drag to reorder"));
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        if (e->button() == Qt::LeftButton)
+            pressedAt_ = e->position().toPoint();
+    }
+    void mouseMoveEvent(QMouseEvent* e) override
+    {
+        if (!pressedAt_ || !(e->buttons() & Qt::LeftButton))
+            return;
+        if ((e->position().toPoint() - *pressedAt_).manhattanLength() < QApplication::startDragDistance())
+            return;
+        pressedAt_.reset();
+        begin_();
+    }
+    void mouseReleaseEvent(QMouseEvent*) override { pressedAt_.reset(); }
+
+private:
+    std::function<void()> begin_;
+    std::optional<QPoint> pressedAt_;
+};
+
+// A stage as a rounded tile.
+class StageTile : public QFrame {
+public:
+    explicit StageTile(QWidget* parent) : QFrame(parent)
+    {
+        setObjectName("stageTile");
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const auto& k = currentAppTheme().colors;
+        p.setPen(QPen(k.outlineVariant, 1));
+        p.setBrush(k.surfaceContainerLow);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    }
+};
+
+QToolButton* iconButton(Glyph glyph, const QString& tip, const QString& name, QWidget* parent)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setToolTip(tip);
+    b->setAccessibleName(tip);
+    b->setAutoRaise(true);
+    b->setIcon(glyphIcon(glyph, currentAppTheme().colors.onSurfaceVariant));
+    b->setIconSize(QSize(20, 20));
+    b->setFixedSize(40, 40);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+QPushButton* textButton(const QString& text, const QString& name, QWidget* parent)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setFlat(true);
+    b->setAutoDefault(false);
+    b->setMinimumHeight(40);
+    b->setCursor(Qt::PointingHandCursor);
+    QPalette pal = b->palette();
+    pal.setColor(QPalette::ButtonText, currentAppTheme().colors.primary);
+    b->setPalette(pal);
+    return b;
+}
+
+void clearLayout(QVBoxLayout* layout)
+{
+    // Deferred: a tile may go while one of its own buttons is still being clicked.
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+}
+
+} // namespace
+
+// The middle stages, the only place a stage can be dropped. A drop becomes a move through
+// the screen, which keeps the stage rules; the list itself never reorders anything.
+class StageDropList : public QWidget {
+public:
+    StageDropList(std::function<std::optional<Workflow>()> list,
+                  std::function<void(std::size_t, std::size_t)> move, QWidget* parent)
+        : QWidget(parent), list_(std::move(list)), move_(std::move(move))
+    {
+        setObjectName("middleStages");
+        setAcceptDrops(true);
+        layout_ = new QVBoxLayout(this);
+        // Room above the first and below the last tile for the drop line.
+        layout_->setContentsMargins(0, kSpacing / 2 + 2, 0, kSpacing / 2 + 2);
+        layout_->setSpacing(kSpacing);
+    }
+
+    QVBoxLayout* tiles() const { return layout_; }
+
+    // Runs one drag of the stage at `index`; queued, so the press that began it has ended its
+    // handling first and tiles may be rebuilt meanwhile.
+    void beginDrag(std::size_t index, const std::string& id, QWidget* tile)
+    {
+        const QPixmap look = tile->grab();
+        QMetaObject::invokeMethod(
+            this,
+            [this, index, id, look] {
+                runGuarded([&] {
+                    auto* drag = new QDrag(this);
+                    drag->setMimeData(makeStageDragData(index, id));
+                    drag->setPixmap(look);
+                    drag->setHotSpot(QPoint(24, look.height() / 2 / std::max<qreal>(1, look.devicePixelRatio())));
+                    drag->exec(Qt::MoveAction, Qt::MoveAction);
+                    gap_.reset();
+                    update();
+                });
+            },
+            Qt::QueuedConnection);
+    }
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* e) override { track(e); }
+    void dragMoveEvent(QDragMoveEvent* e) override { track(e); }
+    void dragLeaveEvent(QDragLeaveEvent*) override
+    {
+        gap_.reset();
+        update();
+    }
+    void dropEvent(QDropEvent* e) override
+    {
+        gap_.reset();
+        update();
+        const auto target = targetOf(e->mimeData(), e->position().y());
+        if (!target) {
+            e->ignore();
+            return;
+        }
+        e->setDropAction(Qt::MoveAction);
+        e->accept();
+        // After the drop is delivered: the move rebuilds the tiles.
+        const auto [from, to] = *target;
+        QMetaObject::invokeMethod(this, [this, from, to] { runGuarded([&] { move_(from, to); }); },
+                                  Qt::QueuedConnection);
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!gap_)
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(currentAppTheme().colors.primary);
+        const int y = gapY(*gap_);
+        p.drawRoundedRect(QRectF(4, y - 1.5, width() - 8, 3), 1.5, 1.5);
+    }
+
+private:
+    static constexpr int kSpacing = 8;
+
+    std::vector<QWidget*> tileWidgets() const
+    {
+        std::vector<QWidget*> out;
+        for (int i = 0; i < layout_->count(); ++i)
+            if (QWidget* w = layout_->itemAt(i)->widget())
+                out.push_back(w);
+        return out;
+    }
+
+    // The gap between tiles nearest to y: 0 above the first, n below the last.
+    std::size_t gapAt(qreal y) const
+    {
+        std::size_t gap = 0;
+        for (QWidget* w : tileWidgets())
+            if (y > w->geometry().center().y())
+                ++gap;
+        return gap;
+    }
+
+    int gapY(std::size_t gap) const
+    {
+        const auto widgets = tileWidgets();
+        if (widgets.empty())
+            return height() / 2;
+        if (gap == 0)
+            return widgets.front()->geometry().top() - kSpacing / 2;
+        return widgets[std::min(gap, widgets.size()) - 1]->geometry().bottom() + 1 + kSpacing / 2;
+    }
+
+    // The whole-list move a drop of this data at height y asks for, or none when the data is
+    // not a middle stage of the list as it stands.
+    std::optional<std::pair<std::size_t, std::size_t>> targetOf(const QMimeData* data, qreal y) const
+    {
+        const auto dragged = readDragData(data);
+        const auto list = list_();
+        if (!dragged || !list)
+            return std::nullopt;
+        const auto& stages = list->stages;
+        const std::size_t n = stages.size();
+        if (n < 3 || dragged->index < 1 || dragged->index + 2 >= n || stages[dragged->index].id != dragged->id ||
+            isFixedStage(dragged->id))
+            return std::nullopt;
+        const std::size_t row = dragged->index - 1;
+        const std::size_t gap = gapAt(y);
+        const std::size_t place = gap > row ? gap - 1 : gap;
+        return std::pair{dragged->index, place + 1};
+    }
+
+    template <class E>
+    void track(E* e)
+    {
+        const auto target = targetOf(e->mimeData(), e->position().y());
+        if (!target) {
+            e->ignore();
+            return;
+        }
+        gap_ = gapAt(e->position().y());
+        e->setDropAction(Qt::MoveAction);
+        e->accept();
+        update();
+    }
+
+    std::function<std::optional<Workflow>()> list_;
+    std::function<void(std::size_t, std::size_t)> move_;
+    QVBoxLayout* layout_;
+    std::optional<std::size_t> gap_;
+};
+
+QDialog* showStageNameDialog(QWidget* parent, const QString& title, const QString& start,
+                             std::function<void(std::optional<std::string>)> done)
+{
+    auto* dialog = new QDialog(parent);
+    dialog->setObjectName("stageNameDialog");
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(title);
+    dialog->setMinimumWidth(360);
+
+    auto* col = new QVBoxLayout(dialog);
+    col->setContentsMargins(24, 24, 24, 20);
+    col->setSpacing(16);
+    auto* heading = new QLabel(title, dialog);
+    heading->setObjectName("dialogTitle");
+    heading->setFont(themeFont(TextStyle::headlineSmall));
+    heading->setWordWrap(true);
+    col->addWidget(heading);
+    auto* field = new QLineEdit(start, dialog);
+    field->setObjectName("stageNameField");
+    field->setAccessibleName(title);
+    field->setMinimumHeight(40);
+    col->addWidget(field);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch();
+    auto* cancel = textButton(QStringLiteral("Cancel"), "cancelButton", dialog);
+    auto* ok = new QPushButton(QStringLiteral("OK"), dialog);
+    ok->setObjectName("okButton");
+    ok->setProperty("vpFill", "primary");
+    ok->setAutoDefault(false);
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok);
+    col->addLayout(buttons);
+
+    auto result = std::make_shared<std::optional<std::string>>();
+    auto accept = [dialog, field, result] {
+        if (result->has_value())
+            return;
+        *result = field->text().trimmed().toStdString();
+        dialog->accept();
+    };
+    QObject::connect(ok, &QPushButton::clicked, dialog, guarded(accept));
+    QObject::connect(field, &QLineEdit::returnPressed, dialog, guarded(accept));
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(dialog, &QDialog::finished, dialog,
+                     guarded([result, done = std::move(done)](int) { done(*result); }));
+
+    field->setFocus();
+    dialog->open();
+    return dialog;
+}
+
+OrderStagesScreen::OrderStagesScreen(state::Container& container, QWidget* parent)
+    : QWidget(parent), container_(container)
+{
+    setObjectName("orderStagesScreen");
+    const auto& k = currentAppTheme().colors;
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto* bar = new QWidget(this);
+    bar->setObjectName("titleBar");
+    auto* barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(8, 8, 16, 8);
+    barRow->setSpacing(8);
+    auto* back = iconButton(Glyph::back, QStringLiteral("Back"), "backButton", bar);
+    back->setIcon(glyphIcon(Glyph::back, k.onSurface));
+    connect(back, &QToolButton::clicked, this, guarded([this] { leave(); }));
+    barRow->addWidget(back);
+    auto* title = new QLabel(QStringLiteral("Order stages"), bar);
+    title->setObjectName("pageTitle");
+    QFont titleFont = themeFont(TextStyle::headlineSmall);
+    titleFont.setPixelSize(22);
+    title->setFont(titleFont);
+    barRow->addWidget(title, 1);
+    save_ = textButton(QStringLiteral("Save"), "saveButton", bar);
+    save_->setEnabled(false);
+    connect(save_, &QPushButton::clicked, this, guarded([this] { save(); }));
+    barRow->addWidget(save_);
+    outer->addWidget(bar);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll, 1);
+    auto* page = new QWidget;
+    auto* pageRow = new QHBoxLayout(page);
+    pageRow->setContentsMargins(16, 8, 16, 24);
+    auto* column = new QWidget(page);
+    column->setMaximumWidth(640);
+    pageRow->addStretch();
+    pageRow->addWidget(column, 1000);
+    pageRow->addStretch();
+    scroll->setWidget(page);
+
+    auto* col = new QVBoxLayout(column);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(8);
+    auto* intro = new QLabel(
+        QStringLiteral("Every order starts at the first stage and ends at the last two. Add your own steps in "
+                       "between (e.g. Washing, Ironing, Packaging) and drag to reorder them."),
+        column);
+    intro->setObjectName("introText");
+    intro->setWordWrap(true);
+    QPalette introPal = intro->palette();
+    introPal.setColor(QPalette::WindowText, k.onSurfaceVariant);
+    intro->setPalette(introPal);
+    col->addWidget(intro);
+    col->addSpacing(4);
+
+    head_ = new QWidget(column);
+    head_->setObjectName("firstStage");
+    headLayout_ = new QVBoxLayout(head_);
+    headLayout_->setContentsMargins(0, 0, 0, 0);
+    col->addWidget(head_);
+
+    middle_ = new StageDropList([this] { return working_; },
+                                [this](std::size_t from, std::size_t to) { moveStage(from, to); }, column);
+    col->addWidget(middle_);
+
+    add_ = textButton(QStringLiteral("Add a stage"), "addStageButton", column);
+    add_->setIcon(glyphIcon(Glyph::plus, k.primary));
+    add_->setIconSize(QSize(20, 20));
+    add_->setEnabled(false);
+    connect(add_, &QPushButton::clicked, this, guarded([this] { addStage(); }));
+    col->addWidget(add_, 0, Qt::AlignLeft);
+
+    tail_ = new QWidget(column);
+    tail_->setObjectName("lastStages");
+    tailLayout_ = new QVBoxLayout(tail_);
+    tailLayout_->setContentsMargins(0, 0, 0, 0);
+    tailLayout_->setSpacing(8);
+    col->addWidget(tail_);
+    col->addStretch();
+
+    scheduler_ = new state::RebuildScheduler(this, container_, [this] { runScreenGuarded([this] { refresh(); }); });
+    refresh();
+}
+
+OrderStagesScreen::~OrderStagesScreen()
+{
+    // A name dialog still open goes with the page without reporting back to it.
+    if (dialog_) {
+        dialog_->disconnect();
+        delete dialog_.data();
+    }
+}
+
+void OrderStagesScreen::refresh()
+{
+    const auto& settings = scheduler_->watch(settingsProvider);
+    // The copy is taken once, from the stored stages: a default list taken before the settings
+    // arrived would overwrite the shop's own stages on "Save".
+    if (working_ || settings.isLoading())
+        return;
+    std::optional<std::string> stored;
+    if (settings.hasValue())
+        if (auto it = settings.value().find("workflow"); it != settings.value().end())
+            stored = it->second;
+    setWorking(parseWorkflow(stored));
+    save_->setEnabled(true);
+    add_->setEnabled(true);
+}
+
+void OrderStagesScreen::setWorking(Workflow workflow)
+{
+    working_ = std::move(workflow);
+    showTiles();
+}
+
+void OrderStagesScreen::showTiles()
+{
+    clearLayout(headLayout_);
+    clearLayout(middle_->tiles());
+    clearLayout(tailLayout_);
+    if (!working_)
+        return;
+    const std::size_t n = working_->stages.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i == 0)
+            headLayout_->addWidget(makeTile(i, head_));
+        else if (i + 2 >= n)
+            tailLayout_->addWidget(makeTile(i, tail_));
+        else
+            middle_->tiles()->addWidget(makeTile(i, middle_));
+    }
+    middle_->setVisible(middle_->tiles()->count() > 0);
+}
+
+QWidget* OrderStagesScreen::makeTile(std::size_t index, QWidget* parent)
+{
+    const WorkflowStage& stage = working_->stages[index];
+    const bool fixed = isFixedStage(stage.id);
+    auto* tile = new StageTile(parent);
+    tile->setProperty("stageId", QString::fromStdString(stage.id));
+    tile->setProperty("fixed", fixed);
+    auto* row = new QHBoxLayout(tile);
+    row->setContentsMargins(12, 8, 8, 8);
+    row->setSpacing(12);
+    if (fixed) {
+        auto* lock = new GlyphMark(Glyph::lock, tile);
+        lock->setObjectName("lockMark");
+        row->addWidget(lock);
+    } else {
+        const std::string id = stage.id;
+        row->addWidget(new DragHandle([this, index, id, tile] { middle_->beginDrag(index, id, tile); }, tile));
+    }
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* name = new QLabel(tile);
+    name->setObjectName("stageName");
+    name->setTextFormat(Qt::PlainText);
+    name->setText(QString::fromStdString(stage.name));
+    name->setWordWrap(true);
+    texts->addWidget(name);
+    if (fixed) {
+        auto* note = new QLabel(QStringLiteral("Always included (can rename)"), tile);
+        note->setObjectName("stageNote");
+        note->setFont(themeFont(TextStyle::small));
+        QPalette pal = note->palette();
+        pal.setColor(QPalette::WindowText, currentAppTheme().colors.onSurfaceVariant);
+        note->setPalette(pal);
+        texts->addWidget(note);
+    }
+    row->addLayout(texts, 1);
+    auto* rename = iconButton(Glyph::edit, QStringLiteral("Rename"), "renameButton", tile);
+    connect(rename, &QToolButton::clicked, this, guarded([this, index] { renameAt(index); }));
+    row->addWidget(rename);
+    if (!fixed) {
+        auto* remove = iconButton(Glyph::remove, QStringLiteral("Remove"), "removeButton", tile);
+        connect(remove, &QToolButton::clicked, this, guarded([this, index] { removeAt(index); }));
+        row->addWidget(remove);
+    }
+    tile->setMinimumHeight(56);
+    return tile;
+}
+
+bool OrderStagesScreen::moveStage(std::size_t from, std::size_t to)
+{
+    if (!working_)
+        return false;
+    Workflow moved = moveMiddleStage(*working_, from, to);
+    if (moved == *working_)
+        return false;
+    setWorking(std::move(moved));
+    return true;
+}
+
+void OrderStagesScreen::renameAt(std::size_t index)
+{
+    if (!working_ || index >= working_->stages.size() || (dialog_ && dialog_->isVisible()))
+        return;
+    const WorkflowStage stage = working_->stages[index];
+    dialog_ = showStageNameDialog(this, QStringLiteral("Rename stage"), QString::fromStdString(stage.name),
+                                  [this, index, id = stage.id](std::optional<std::string> name) {
+                                      if (!name || name->empty() || !working_ ||
+                                          index >= working_->stages.size() || working_->stages[index].id != id)
+                                          return;
+                                      setWorking(renameStage(*working_, index, *name));
+                                  });
+}
+
+void OrderStagesScreen::removeAt(std::size_t index)
+{
+    if (!working_)
+        return;
+    setWorking(removeStage(*working_, index));
+}
+
+void OrderStagesScreen::addStage()
+{
+    if (!working_ || (dialog_ && dialog_->isVisible()))
+        return;
+    dialog_ = showStageNameDialog(this, QStringLiteral("New stage (e.g. Ironing)"), QString(),
+                                  [this](std::optional<std::string> name) {
+                                      if (!name || name->empty() || !working_)
+                                          return;
+                                      const std::int64_t now = container_.read(clockProvider)->nowMs();
+                                      setWorking(vp::shell::addStage(*working_, *name, now));
+                                  });
+}
+
+void OrderStagesScreen::save()
+{
+    if (!working_ || saving_)
+        return;
+    saving_ = true;
+    save_->setEnabled(false);
+    const auto actor = container_.read(currentUserProvider)->state();
+    container_.read(db::databaseProvider)
+        ->run([actor, list = *working_](sql::Connection& c) { saveOrderStages(c, actor, list); })
+        .then(this, guarded([this](QFuture<void> written) { afterSave(written); }));
+}
+
+void OrderStagesScreen::afterSave(QFuture<void>& written)
+{
+    saving_ = false;
+    save_->setEnabled(true);
+    try {
+        written.waitForFinished();
+    } catch (const PermissionError& e) {
+        showMessage(this, e.what());
+        return;
+    }
+    showMessage(this, "Order stages saved");
+    leave();
+}
+
+void OrderStagesScreen::leave()
+{
+    if (auto* nav = navigator(); nav && nav->current() == this)
+        nav->pop();
+}
+
+} // namespace vp::shell::ui

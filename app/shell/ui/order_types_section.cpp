@@ -1,1 +1,617 @@
 #include "shell/ui/order_types_section.h"
+
+#include "database/database_providers.h"
+#include "database/settings_store.h"
+#include "platform/state/rebuild_scheduler.h"
+#include "shell/current_user.h"
+#include "shell/error_hooks.h"
+#include "shell/permissions.h"
+#include "shell/settings_providers.h"
+#include "shell/ui/snack_bar.h"
+#include "shell/ui/theme.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vp::shell::ui {
+
+void saveOrderTypes(sql::Connection& c, const std::optional<db::User>& actor, const OrderTypes& types)
+{
+    requireOwner(actor, "change the order types");
+    db::writeSetting(c, "order_types", orderTypesToJson(types));
+}
+
+void savePickupDelivery(sql::Connection& c, const std::optional<db::User>& actor, bool on)
+{
+    requireOwner(actor, "change the order types");
+    db::writeSetting(c, "pickup_delivery", on ? "true" : "false");
+}
+
+namespace {
+
+const char* const kWalkInId = "walkin";
+
+// Line drawings on a 24-unit grid, so they scale with the place they are drawn in and take
+// the theme's colours when they are painted.
+enum class Glyph { shop, scooter, van, both, edit, plus };
+
+void drawGlyph(QPainter& p, Glyph glyph, const QRectF& box, const QColor& colour)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(box.topLeft());
+    p.scale(box.width() / 24.0, box.height() / 24.0);
+    QPen pen(colour, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    switch (glyph) {
+    case Glyph::shop: {
+        QPainterPath awning;
+        awning.moveTo(5, 4);
+        awning.lineTo(19, 4);
+        awning.lineTo(21, 9);
+        awning.lineTo(3, 9);
+        awning.closeSubpath();
+        p.drawPath(awning);
+        p.drawLine(QPointF(5, 9), QPointF(5, 20));
+        p.drawLine(QPointF(19, 9), QPointF(19, 20));
+        p.drawLine(QPointF(3, 20), QPointF(21, 20));
+        p.drawRect(QRectF(10, 13.5, 4, 6.5));
+        break;
+    }
+    case Glyph::scooter: {
+        p.drawEllipse(QPointF(6, 17), 2.6, 2.6);
+        p.drawEllipse(QPointF(18, 17), 2.6, 2.6);
+        QPainterPath body;
+        body.moveTo(8.6, 17);
+        body.lineTo(13, 17);
+        body.lineTo(15.5, 6);
+        p.drawPath(body);
+        p.drawLine(QPointF(13.5, 6), QPointF(17.5, 6));
+        p.drawLine(QPointF(15, 9), QPointF(18, 14.4));
+        p.drawLine(QPointF(4, 12.5), QPointF(10, 12.5));
+        break;
+    }
+    case Glyph::van: {
+        QPainterPath body;
+        body.moveTo(2, 16);
+        body.lineTo(2, 6);
+        body.lineTo(15, 6);
+        body.lineTo(15, 16);
+        body.moveTo(15, 9.5);
+        body.lineTo(19, 9.5);
+        body.lineTo(22, 13);
+        body.lineTo(22, 16);
+        p.drawPath(body);
+        p.drawLine(QPointF(9, 16), QPointF(15.5, 16));
+        p.drawEllipse(QPointF(6.5, 17), 2.3, 2.3);
+        p.drawEllipse(QPointF(18, 17), 2.3, 2.3);
+        break;
+    }
+    case Glyph::both: {
+        p.drawLine(QPointF(4, 8), QPointF(19, 8));
+        p.drawPolyline(QPolygonF({QPointF(15.5, 4.5), QPointF(19, 8), QPointF(15.5, 11.5)}));
+        p.drawLine(QPointF(20, 16), QPointF(5, 16));
+        p.drawPolyline(QPolygonF({QPointF(8.5, 12.5), QPointF(5, 16), QPointF(8.5, 19.5)}));
+        break;
+    }
+    case Glyph::edit: {
+        QPainterPath pencil;
+        pencil.moveTo(4, 20);
+        pencil.lineTo(5, 15.5);
+        pencil.lineTo(15.5, 5);
+        pencil.lineTo(19, 8.5);
+        pencil.lineTo(8.5, 19);
+        pencil.closeSubpath();
+        p.drawPath(pencil);
+        p.drawLine(QPointF(13, 7.5), QPointF(16.5, 11));
+        break;
+    }
+    case Glyph::plus:
+        p.drawLine(QPointF(12, 5), QPointF(12, 19));
+        p.drawLine(QPointF(5, 12), QPointF(19, 12));
+        break;
+    }
+    p.restore();
+}
+
+QIcon glyphIcon(Glyph glyph, const QColor& colour)
+{
+    QPixmap pm(QSize(48, 48));
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    drawGlyph(p, glyph, QRectF(0, 0, 48, 48), colour);
+    return QIcon(pm);
+}
+
+Glyph glyphFor(const OrderType& type)
+{
+    if (type.pickup && type.delivery)
+        return Glyph::both;
+    if (type.pickup)
+        return Glyph::scooter;
+    if (type.delivery)
+        return Glyph::van;
+    return Glyph::shop;
+}
+
+QLabel* plainText(const std::string& text, QWidget* parent)
+{
+    auto* l = new QLabel(parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setText(QString::fromStdString(text));
+    l->setWordWrap(true);
+    return l;
+}
+
+QLabel* subtitle(const std::string& text, QWidget* parent)
+{
+    auto* l = plainText(text, parent);
+    l->setFont(themeFont(TextStyle::small));
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, currentAppTheme().colors.onSurfaceVariant);
+    l->setPalette(pal);
+    return l;
+}
+
+// An on/off switch in the Material manner: a pill track with a round thumb.
+class ToggleSwitch : public QAbstractButton {
+public:
+    explicit ToggleSwitch(QWidget* parent) : QAbstractButton(parent)
+    {
+        setCheckable(true);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override { return {52, 32}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const auto& k = currentAppTheme().colors;
+        const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
+        const bool on = isChecked();
+        const qreal r = track.height() / 2;
+        QColor trackFill = on ? k.primary : k.surfaceContainerHigh;
+        QColor thumb = on ? k.onPrimary : k.outline;
+        if (!isEnabled()) {
+            trackFill.setAlphaF(0.38f);
+            thumb.setAlphaF(0.38f);
+        }
+        p.setPen(on ? Qt::NoPen : QPen(isEnabled() ? k.outline : thumb, 2));
+        p.setBrush(trackFill);
+        p.drawRoundedRect(track.adjusted(1, 1, -1, -1), r - 1, r - 1);
+        const qreal d = on ? 24 : 16;
+        const qreal cx = on ? track.right() - r : track.left() + r;
+        if (hasFocus()) {
+            p.setPen(Qt::NoPen);
+            QColor halo = on ? k.primary : k.onSurface;
+            halo.setAlphaF(0.14f);
+            p.setBrush(halo);
+            p.drawEllipse(QPointF(cx, track.center().y()), r + 2, r + 2);
+        }
+        p.setPen(Qt::NoPen);
+        p.setBrush(thumb);
+        p.drawEllipse(QPointF(cx, track.center().y()), d / 2, d / 2);
+    }
+};
+
+// A titled switch with a subtitle; a click anywhere on the row turns the switch.
+class SwitchRow : public QWidget {
+public:
+    SwitchRow(const QString& switchName, const std::string& title, const std::string& note, QWidget* parent)
+        : QWidget(parent)
+    {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 4, 0, 4);
+        row->setSpacing(16);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        auto* t = plainText(title, this);
+        texts->addWidget(t);
+        if (!note.empty())
+            texts->addWidget(subtitle(note, this));
+        row->addLayout(texts, 1);
+        switch_ = new ToggleSwitch(this);
+        switch_->setObjectName(switchName);
+        switch_->setAccessibleName(QString::fromStdString(title));
+        row->addWidget(switch_, 0, Qt::AlignVCenter);
+    }
+    QAbstractButton* toggle() const { return switch_; }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
+            switch_->isEnabled())
+            switch_->click();
+    }
+
+private:
+    ToggleSwitch* switch_;
+};
+
+// The glyph of a type in a tinted circle, painted with the theme in force.
+class TypeBadge : public QWidget {
+public:
+    TypeBadge(Glyph glyph, QWidget* parent) : QWidget(parent), glyph_(glyph) { setFixedSize(40, 40); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const auto& k = currentAppTheme().colors;
+        p.setPen(Qt::NoPen);
+        p.setBrush(k.secondaryContainer);
+        p.drawEllipse(rect());
+        drawGlyph(p, glyph_, QRectF(9, 9, 22, 22), k.onSecondaryContainer);
+    }
+
+private:
+    Glyph glyph_;
+};
+
+class GlyphMark : public QWidget {
+public:
+    GlyphMark(Glyph glyph, QWidget* parent) : QWidget(parent), glyph_(glyph) { setFixedSize(20, 20); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        drawGlyph(p, glyph_, QRectF(rect()), currentAppTheme().colors.onSurfaceVariant);
+    }
+
+private:
+    Glyph glyph_;
+};
+
+// One type: badge, name, fee label and an edit mark; a click edits the type.
+class TypeRow : public QAbstractButton {
+public:
+    TypeRow(const OrderType& type, QWidget* parent) : QAbstractButton(parent)
+    {
+        setObjectName("orderTypeRow");
+        setProperty("typeId", QString::fromStdString(type.id));
+        setAccessibleName(QString::fromStdString(type.name));
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(8, 8, 12, 8);
+        row->setSpacing(16);
+        row->addWidget(new TypeBadge(glyphFor(type), this));
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        auto* name = plainText(type.name, this);
+        name->setObjectName("orderTypeName");
+        name->setWordWrap(false);
+        auto* fee = subtitle(orderTypeFeeLabel(type), this);
+        fee->setObjectName("orderTypeFee");
+        texts->addWidget(name);
+        texts->addWidget(fee);
+        row->addLayout(texts, 1);
+        row->addWidget(new GlyphMark(Glyph::edit, this));
+        for (QWidget* child : findChildren<QWidget*>())
+            child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!underMouse() && !isDown() && !hasFocus())
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor wash = currentAppTheme().colors.onSurface;
+        wash.setAlphaF(isDown() ? 0.12f : 0.08f);
+        p.setPen(Qt::NoPen);
+        p.setBrush(wash);
+        p.drawRoundedRect(QRectF(rect()), 12, 12);
+    }
+    void enterEvent(QEnterEvent* e) override
+    {
+        QAbstractButton::enterEvent(e);
+        update();
+    }
+    void leaveEvent(QEvent* e) override
+    {
+        QAbstractButton::leaveEvent(e);
+        update();
+    }
+};
+
+QPushButton* textButton(const QString& text, const QString& name, QWidget* parent)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setFlat(true);
+    b->setAutoDefault(false);
+    b->setMinimumHeight(40);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+void colourText(QWidget* w, const QColor& colour)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::ButtonText, colour);
+    pal.setColor(QPalette::WindowText, colour);
+    w->setPalette(pal);
+}
+
+} // namespace
+
+QDialog* showOrderTypeDialog(QWidget* parent, std::optional<OrderType> type,
+                             std::function<void(std::optional<OrderType>)> done)
+{
+    const bool adding = !type.has_value();
+    const bool walkIn = type && type->id == kWalkInId;
+    const auto& k = currentAppTheme().colors;
+
+    auto* dialog = new QDialog(parent);
+    dialog->setObjectName("orderTypeDialog");
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    const QString title = adding ? QStringLiteral("New order type") : QStringLiteral("Order type");
+    dialog->setWindowTitle(title);
+    dialog->setFixedWidth(400);
+
+    auto* col = new QVBoxLayout(dialog);
+    col->setContentsMargins(24, 24, 24, 20);
+    col->setSpacing(12);
+    auto* heading = new QLabel(title, dialog);
+    heading->setObjectName("dialogTitle");
+    heading->setFont(themeFont(TextStyle::headlineSmall));
+    col->addWidget(heading);
+
+    auto* nameLabel = new QLabel(QStringLiteral("Name"), dialog);
+    nameLabel->setFont(themeFont(TextStyle::label));
+    auto* name = new QLineEdit(dialog);
+    name->setObjectName("orderTypeName");
+    name->setAccessibleName(QStringLiteral("Name"));
+    name->setPlaceholderText(QStringLiteral("e.g. Hotel run, Office drop-off"));
+    name->setMinimumHeight(40);
+    if (type)
+        name->setText(QString::fromStdString(type->name));
+    nameLabel->setBuddy(name);
+    col->addWidget(nameLabel);
+    col->addWidget(name);
+
+    QAbstractButton* pickup = nullptr;
+    QAbstractButton* delivery = nullptr;
+    if (!walkIn) {
+        auto* pickupRow = new SwitchRow("pickupSwitch", "Ask for a pickup fee",
+                                        "Covered by a package's pickups", dialog);
+        auto* deliveryRow = new SwitchRow("deliverySwitch", "Ask for a delivery fee",
+                                          "Covered by a package's deliveries; collection defaults to Delivered",
+                                          dialog);
+        pickup = pickupRow->toggle();
+        delivery = deliveryRow->toggle();
+        pickup->setChecked(type && type->pickup);
+        delivery->setChecked(type && type->delivery);
+        col->addWidget(pickupRow);
+        col->addWidget(deliveryRow);
+    }
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    col->addSpacing(4);
+    col->addLayout(buttons);
+    // The dialog's result is set just before it closes, so finished() hands it on once.
+    auto result = std::make_shared<std::optional<OrderType>>();
+    if (type && !walkIn) {
+        auto* remove = textButton(QStringLiteral("Remove"), "removeButton", dialog);
+        colourText(remove, k.error);
+        buttons->addWidget(remove);
+        QObject::connect(remove, &QPushButton::clicked, dialog, guarded([dialog, result, opened = *type] {
+                             *result = opened.copyWith({.hidden = true});
+                             dialog->accept();
+                         }));
+    }
+    buttons->addStretch();
+    auto* cancel = textButton(QStringLiteral("Cancel"), "cancelButton", dialog);
+    buttons->addWidget(cancel);
+    auto* save = new QPushButton(QStringLiteral("Save"), dialog);
+    save->setObjectName("saveButton");
+    save->setProperty("vpFill", "primary");
+    save->setAutoDefault(false);
+    buttons->addWidget(save);
+
+    auto trySave = [dialog, result, name, pickup, delivery, base = type.value_or(OrderType{})] {
+        if (result->has_value())
+            return;
+        const QString trimmed = name->text().trimmed();
+        if (trimmed.isEmpty())
+            return;
+        OrderType out = base;
+        out.name = trimmed.toStdString();
+        if (pickup && delivery) {
+            out.pickup = pickup->isChecked();
+            out.delivery = delivery->isChecked();
+        }
+        *result = out;
+        dialog->accept();
+    };
+    QObject::connect(save, &QPushButton::clicked, dialog, guarded(trySave));
+    QObject::connect(name, &QLineEdit::returnPressed, dialog, guarded(trySave));
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(dialog, &QDialog::finished, dialog,
+                     guarded([result, done = std::move(done)](int) { done(*result); }));
+
+    if (adding) {
+        name->setFocus();
+    } else {
+        // Editing starts without the keyboard in the name, so a stray key changes nothing.
+        dialog->setFocusPolicy(Qt::StrongFocus);
+        dialog->setFocus();
+    }
+    dialog->open();
+    return dialog;
+}
+
+OrderTypesSection::OrderTypesSection(state::Container& container, QWidget* parent)
+    : SectionCard(std::string("Order types"), new QWidget, nullptr, parent), container_(container)
+{
+    setObjectName("orderTypesSection");
+    QWidget* body = child();
+    body->setObjectName("orderTypesBody");
+    auto* col = new QVBoxLayout(body);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(4);
+
+    auto* switchRow =
+        new SwitchRow("pickupDeliverySwitch", "Choose a type on each order",
+                      "e.g. Walk-in, Pickup, Delivery. Pickup and delivery ask for their fee. Off: every "
+                      "order is walk-in.",
+                      body);
+    switch_ = switchRow->toggle();
+    col->addWidget(switchRow);
+    connect(switch_, &QAbstractButton::clicked, this, guarded([this](bool on) { storeChoosing(on); }));
+
+    rows_ = new QWidget(body);
+    rows_->setObjectName("orderTypeRows");
+    rowsLayout_ = new QVBoxLayout(rows_);
+    rowsLayout_->setContentsMargins(0, 4, 0, 0);
+    rowsLayout_->setSpacing(0);
+    col->addWidget(rows_);
+
+    add_ = textButton(QStringLiteral("Add order type"), "addOrderTypeButton", body);
+    add_->setIcon(glyphIcon(Glyph::plus, currentAppTheme().colors.primary));
+    add_->setIconSize(QSize(20, 20));
+    colourText(add_, currentAppTheme().colors.primary);
+    col->addWidget(add_, 0, Qt::AlignLeft);
+    connect(add_, &QPushButton::clicked, this, guarded([this] { addType(); }));
+
+    scheduler_ = new state::RebuildScheduler(this, container_, [this] { runScreenGuarded([this] { refresh(); }); });
+    refresh();
+}
+
+OrderTypesSection::~OrderTypesSection()
+{
+    // A dialog still open goes with the card; it must not report back to a card being taken
+    // apart.
+    if (dialog_) {
+        dialog_->disconnect();
+        delete dialog_.data();
+    }
+}
+
+OrderTypes OrderTypesSection::orderTypes() const
+{
+    const auto& settings = container_.read(settingsProvider);
+    if (!settings.hasValue())
+        return builtInOrderTypes();
+    const auto it = settings.value().find("order_types");
+    return parseOrderTypes(it == settings.value().end() ? std::nullopt : std::optional(it->second));
+}
+
+bool OrderTypesSection::choosingEnabled() const
+{
+    const auto& settings = container_.read(settingsProvider);
+    return settings.hasValue() && orderTypesEnabled(settings.value());
+}
+
+void OrderTypesSection::refresh()
+{
+    scheduler_->watch(settingsProvider);
+    const bool on = choosingEnabled();
+    switch_->setChecked(on);
+    rows_->setVisible(on);
+    add_->setVisible(on);
+    rebuildRows(orderTypes());
+}
+
+void OrderTypesSection::rebuildRows(const OrderTypes& types)
+{
+    const auto visible = visibleOrderTypes(types);
+    // Rows are made again only when what they show changed, so a change of an unrelated
+    // setting leaves hover and focus alone.
+    std::string signature;
+    for (const OrderType& type : visible)
+        signature += orderTypesToJson(OrderTypes{{type}});
+    if (signature == rowsFor_ && rowsLayout_->count() > 0)
+        return;
+    rowsFor_ = signature;
+    while (QLayoutItem* item = rowsLayout_->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    for (const OrderType& type : visible) {
+        auto* row = new TypeRow(type, rows_);
+        connect(row, &QAbstractButton::clicked, this, guarded([this, type] { editType(type); }));
+        rowsLayout_->addWidget(row);
+    }
+}
+
+void OrderTypesSection::addType()
+{
+    openDialog(std::nullopt);
+}
+
+void OrderTypesSection::editType(const OrderType& type)
+{
+    openDialog(type);
+}
+
+void OrderTypesSection::openDialog(std::optional<OrderType> type)
+{
+    if (dialog_ && dialog_->isVisible())
+        return;
+    const bool adding = !type.has_value();
+    dialog_ = showOrderTypeDialog(this, std::move(type), [this, adding](std::optional<OrderType> result) {
+        if (!result)
+            return;
+        // Edits start from the list in force, so the first change on a shop that never stored
+        // its types stores the built-in ones with it.
+        const OrderTypes inForce = orderTypes();
+        storeTypes(adding ? addOrderType(inForce, result->name, result->pickup, result->delivery)
+                          : replaceOrderType(inForce, *result));
+    });
+}
+
+void OrderTypesSection::storeTypes(OrderTypes types)
+{
+    const auto actor = container_.read(currentUserProvider)->state();
+    container_.read(db::databaseProvider)
+        ->run([actor, types = std::move(types)](sql::Connection& c) { saveOrderTypes(c, actor, types); })
+        .then(this, guarded([this](QFuture<void> written) { afterWrite(written); }));
+}
+
+void OrderTypesSection::storeChoosing(bool on)
+{
+    const auto actor = container_.read(currentUserProvider)->state();
+    container_.read(db::databaseProvider)
+        ->run([actor, on](sql::Connection& c) { savePickupDelivery(c, actor, on); })
+        .then(this, guarded([this](QFuture<void> written) { afterWrite(written); }));
+}
+
+void OrderTypesSection::afterWrite(QFuture<void>& written)
+{
+    try {
+        written.waitForFinished();
+    } catch (const PermissionError& e) {
+        refresh();
+        showMessage(this, e.what());
+    } catch (...) {
+        // The switch goes back to the stored value; the error itself is the error hook's.
+        refresh();
+        throw;
+    }
+}
+
+} // namespace vp::shell::ui
