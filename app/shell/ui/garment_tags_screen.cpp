@@ -1,1 +1,67 @@
 #include "shell/ui/garment_tags_screen.h"
+
+#include "database/database_providers.h"
+#include "shell/current_user.h"
+#include "shell/error_hooks.h"
+#include "shell/permissions.h"
+#include "shell/settings_providers.h"
+#include "shell/shop_settings.h"
+#include "shell/ui/shared_parts.h"
+#include "shell/ui/shop_settings_screen.h"
+#include "shell/ui/snack_bar.h"
+
+#include <QVBoxLayout>
+
+namespace vp::shell::ui {
+
+GarmentTagsScreen::GarmentTagsScreen(state::Container& container, QWidget* parent)
+    : QWidget(parent), container_(container)
+{
+    setObjectName("garmentTagsScreen");
+    QVBoxLayout* col = buildSettingsPage(this, "Garment tags");
+    QWidget* body = col->parentWidget();
+
+    // The "How you tag" card (TagSettingsSection) comes first, above this one, with the
+    // documents.
+
+    packingCheck_ = new SwitchRow("packingCheck", "Check every item before release",
+                                  "At \"Customer collected\", staff scan, type or tick each tag so no clothes go "
+                                  "home with the wrong customer. Managers can skip it when needed.",
+                                  nullptr);
+    connect(packingCheck_->toggle(), &QAbstractButton::clicked, this, guarded([this](bool on) { store(on); }));
+    auto* card = new SectionCard("Before clothes go home", packingCheck_, nullptr, body);
+    card->setObjectName("beforeGoingHomeCard");
+    col->addWidget(card);
+    col->addStretch();
+
+    scheduler_ = new state::RebuildScheduler(this, container_, [this] { runScreenGuarded([this] { refresh(); }); });
+    refresh();
+}
+
+void GarmentTagsScreen::refresh()
+{
+    const db::SettingsMap* settings = scheduler_->watch(settingsProvider).valueOrNull();
+    packingCheck_->setOn(settings ? shell::packingCheck(*settings) : false);
+}
+
+void GarmentTagsScreen::store(bool on)
+{
+    const auto actor = container_.read(currentUserProvider)->state();
+    auto db = container_.read(db::databaseProvider);
+    db->run([actor, on](sql::Connection& c) { storeShopSetting(c, actor, "packing_check", boolText(on)); })
+        .then(this, [this](QFuture<void> done) {
+            runGuarded([&] {
+                try {
+                    done.waitForFinished();
+                } catch (const PermissionError& e) {
+                    showMessage(this, e.what());
+                    refresh();
+                } catch (...) {
+                    refresh();
+                    throw;
+                }
+            });
+        });
+}
+
+} // namespace vp::shell::ui

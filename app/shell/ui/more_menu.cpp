@@ -5,7 +5,12 @@
 #include "shell/error_hooks.h"
 #include "shell/lock_model.h"
 #include "shell/staff.h"
+#include "shell/ui/activity_log_screen.h"
+#include "shell/ui/garment_tags_screen.h"
 #include "shell/ui/navigator.h"
+#include "shell/ui/order_stages_screen.h"
+#include "shell/ui/shop_settings_screen.h"
+#include "shell/ui/staff_screen.h"
 #include "shell/ui/theme.h"
 
 #include <QLabel>
@@ -69,9 +74,24 @@ QLabel* plain(const std::string& text, QWidget* parent)
 
 } // namespace
 
-std::vector<MoreEntry> moreEntries(const db::User&)
+std::vector<MoreEntry> moreEntries(const db::User& user)
 {
-    return {};
+    std::vector<MoreEntry> entries;
+    if (canManage(user))
+        entries.push_back({"Order stages", "Received \u2192 Washing \u2192 Ready \u2192 Collected, or your own steps",
+                           [](state::Container& c) { return new OrderStagesScreen(c); }});
+    if (isOwner(user)) {
+        entries.push_back({"Staff", "Add cashiers and managers, reset PINs",
+                           [](state::Container& c) { return new StaffScreen(c); }});
+        entries.push_back({"Activity log", "Discounts, refunds, cancellations and changes, with who did them",
+                           [](state::Container& c) { return new ActivityLogScreen(c); }});
+        // The tag style's label leads this line once tag styles exist.
+        entries.push_back({"Garment tags", "How items are tagged and checked",
+                           [](state::Container& c) { return new GarmentTagsScreen(c); }});
+        entries.push_back({"Shop settings", "Name, address, opening hours, receipt paper, auto-lock",
+                           [](state::Container& c) { return new ShopSettingsScreen(c); }});
+    }
+    return entries;
 }
 
 void MoreMenu::openScreen(QWidget* screen)

@@ -1,1 +1,646 @@
 #include "shell/ui/shop_settings_screen.h"
+
+#include "shell/ui/order_types_section.h"
+
+#include "database/database_providers.h"
+#include "shell/current_user.h"
+#include "shell/error_hooks.h"
+#include "shell/permissions.h"
+#include "shell/settings_providers.h"
+#include "shell/ui/country_currency_section.h"
+#include "shell/ui/navigator.h"
+#include "shell/ui/shared_parts.h"
+#include "shell/ui/snack_bar.h"
+#include "shell/ui/theme.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace vp::shell::ui {
+
+namespace {
+
+constexpr int kPageMaxWidth = 640;
+
+QLabel* plainText(const std::string& text, TextStyle style, QWidget* parent, bool muted = false)
+{
+    auto* l = new QLabel(QString::fromStdString(text), parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setWordWrap(true);
+    l->setFont(themeFont(style, parent->font()));
+    if (muted) {
+        QPalette pal = l->palette();
+        pal.setColor(QPalette::WindowText, currentAppTheme().colors.onSurfaceVariant);
+        l->setPalette(pal);
+    }
+    return l;
+}
+
+// A column without margins, for the child of a SectionCard.
+QWidget* cardBody(QVBoxLayout** column, int spacing = 12)
+{
+    auto* body = new QWidget;
+    *column = new QVBoxLayout(body);
+    (*column)->setContentsMargins(0, 0, 0, 0);
+    (*column)->setSpacing(spacing);
+    return body;
+}
+
+Qt::InputMethodHints hintsFor(InputKind kind)
+{
+    switch (kind) {
+    case InputKind::phone:
+        return Qt::ImhDialableCharactersOnly;
+    case InputKind::email:
+        return Qt::ImhEmailCharactersOnly;
+    case InputKind::url:
+        return Qt::ImhUrlCharactersOnly;
+    case InputKind::streetAddress:
+    case InputKind::text:
+        break;
+    }
+    return Qt::ImhNone;
+}
+
+// A text editor that grows with its text from two to four lines, then scrolls.
+class GrowingTextEdit : public QPlainTextEdit {
+public:
+    explicit GrowingTextEdit(QWidget* parent) : QPlainTextEdit(parent)
+    {
+        setTabChangesFocus(true);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+                [this] { fitLines(); });
+        fitLines();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QPlainTextEdit::resizeEvent(event);
+        fitLines();
+    }
+
+private:
+    void fitLines()
+    {
+        // The plain-text layout measures its height in lines, wrapped lines included.
+        const int lines = std::clamp(static_cast<int>(document()->documentLayout()->documentSize().height()), 2, 4);
+        const int frame = contentsMargins().top() + contentsMargins().bottom() +
+                          static_cast<int>(2 * document()->documentMargin());
+        const int height = lines * fontMetrics().lineSpacing() + frame + 2;
+        if (height != this->height())
+            setFixedHeight(height);
+    }
+};
+
+QPlainTextEdit* multiLineField(const QString& name, const QString& placeholder, QWidget* parent)
+{
+    auto* e = new GrowingTextEdit(parent);
+    e->setObjectName(name);
+    e->setPlaceholderText(placeholder);
+    return e;
+}
+
+QComboBox* dropDown(const QString& name, QWidget* parent)
+{
+    auto* box = new QComboBox(parent);
+    box->setObjectName(name);
+    box->setMinimumHeight(40);
+    box->setMinimumWidth(150);
+    box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return box;
+}
+
+// One segment of a single choice: outlined, the chosen one filled in the secondary container
+// colour; only the outer corners are rounded.
+QString segmentStyle(bool first, bool last)
+{
+    const auto& c = currentAppTheme().colors;
+    const QString left = first ? "20px" : "0px";
+    const QString right = last ? "20px" : "0px";
+    QColor hover = c.onSurface;
+    hover.setAlphaF(0.08f);
+    return QStringLiteral("QPushButton { border: 1px solid %1; %2 background: transparent; color: %3;"
+                          " border-top-left-radius: %4; border-bottom-left-radius: %4;"
+                          " border-top-right-radius: %5; border-bottom-right-radius: %5;"
+                          " padding: 8px 12px; font-weight: 600; }"
+                          "QPushButton:hover { background: %6; }"
+                          "QPushButton:checked { background: %7; color: %8; }")
+        .arg(c.outline.name(), first ? QString() : QStringLiteral("border-left: none;"), c.onSurface.name(), left,
+             right, hover.name(QColor::HexArgb), c.secondaryContainer.name(), c.onSecondaryContainer.name());
+}
+
+void selectValue(QComboBox* box, int value)
+{
+    const QSignalBlocker quiet(box);
+    box->setCurrentIndex(box->findData(value));
+}
+
+} // namespace
+
+// --- SettingSwitch, SwitchRow
+
+SettingSwitch::SettingSwitch(QWidget* parent) : QAbstractButton(parent)
+{
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize SettingSwitch::sizeHint() const
+{
+    return {56, 36};
+}
+
+void SettingSwitch::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const auto& c = currentAppTheme().colors;
+    const QRectF track = QRectF(2, 2, 52, 32).translated((width() - 56) / 2.0, (height() - 36) / 2.0);
+    const bool on = isChecked();
+    QColor trackFill = on ? c.primary : c.surfaceContainerHigh;
+    QColor trackLine = on ? c.primary : c.outline;
+    QColor thumb = on ? c.onPrimary : c.outline;
+    if (!isEnabled()) {
+        trackFill.setAlphaF(0.12f);
+        trackLine.setAlphaF(0.12f);
+        thumb.setAlphaF(0.38f);
+    }
+    if (hasFocus()) {
+        p.setPen(QPen(c.primary, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(track.adjusted(-2, -2, 2, 2), 18, 18);
+    }
+    p.setPen(QPen(trackLine, 2));
+    p.setBrush(trackFill);
+    p.drawRoundedRect(track.adjusted(1, 1, -1, -1), 15, 15);
+    const qreal d = on ? 24 : 16;
+    const qreal cx = on ? track.right() - 16 : track.left() + 16;
+    p.setPen(Qt::NoPen);
+    p.setBrush(thumb);
+    p.drawEllipse(QPointF(cx, track.center().y()), d / 2, d / 2);
+}
+
+SwitchRow::SwitchRow(const QString& name, const std::string& title, std::optional<std::string> subtitle,
+                     QWidget* parent)
+    : QWidget(parent), switch_(new SettingSwitch(this))
+{
+    setObjectName(name + "Row");
+    switch_->setObjectName(name + "Switch");
+    switch_->setAccessibleName(QString::fromStdString(title));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 2, 0, 2);
+    row->setSpacing(16);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* t = plainText(title, TextStyle::body, this);
+    t->setObjectName(name + "Title");
+    texts->addWidget(t);
+    if (subtitle) {
+        auto* s = plainText(*subtitle, TextStyle::small, this, true);
+        s->setObjectName(name + "Subtitle");
+        texts->addWidget(s);
+    }
+    row->addLayout(texts, 1);
+    row->addWidget(switch_, 0, Qt::AlignVCenter);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void SwitchRow::setOn(bool on)
+{
+    const QSignalBlocker quiet(switch_);
+    switch_->setChecked(on);
+}
+
+void SwitchRow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && switch_->isEnabled())
+        switch_->click();
+    QWidget::mouseReleaseEvent(event);
+}
+
+// --- page frame and drop-downs
+
+QVBoxLayout* buildSettingsPage(QWidget* page, const QString& title, QWidget* bottomBar)
+{
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto* bar = new QWidget(page);
+    bar->setObjectName("titleBar");
+    auto* barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(8, 8, 16, 8);
+    barRow->setSpacing(8);
+    auto* back = new QToolButton(bar);
+    back->setObjectName("backButton");
+    back->setText(QString::fromUtf8("\u2190"));
+    back->setToolTip("Back");
+    back->setAccessibleName("Back");
+    back->setAutoRaise(true);
+    back->setFixedSize(40, 40);
+    {
+        QColor hover = currentAppTheme().colors.onSurface;
+        hover.setAlphaF(0.08f);
+        back->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 20px; color: %1; }"
+                                           "QToolButton:hover, QToolButton:focus { background: %2; }")
+                                .arg(currentAppTheme().colors.onSurface.name(), hover.name(QColor::HexArgb)));
+    }
+    QFont arrow = back->font();
+    arrow.setPixelSize(22);
+    back->setFont(arrow);
+    QObject::connect(back, &QToolButton::clicked, page, guarded([page] {
+                         if (auto* nav = navigator(); nav && nav->current() == page)
+                             nav->pop();
+                     }));
+    barRow->addWidget(back);
+    auto* heading = new QLabel(title, bar);
+    heading->setObjectName("pageTitle");
+    heading->setTextFormat(Qt::PlainText);
+    QFont headingFont = themeFont(TextStyle::headlineSmall, heading->font());
+    headingFont.setPixelSize(22);
+    heading->setFont(headingFont);
+    barRow->addWidget(heading, 1);
+    outer->addWidget(bar);
+
+    auto* scroll = new QScrollArea(page);
+    scroll->setObjectName("pageScroll");
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget;
+    auto* centre = new QHBoxLayout(content);
+    centre->setContentsMargins(16, 8, 16, 24);
+    centre->addStretch();
+    auto* column = new QWidget(content);
+    column->setObjectName("pageBody");
+    column->setMaximumWidth(kPageMaxWidth);
+    centre->addWidget(column, 100);
+    centre->addStretch();
+    scroll->setWidget(content);
+    outer->addWidget(scroll, 1);
+
+    if (bottomBar) {
+        bottomBar->setParent(page);
+        outer->addWidget(bottomBar);
+    }
+
+    auto* col = new QVBoxLayout(column);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(16);
+    return col;
+}
+
+QWidget* hourDropdown(const std::string& label, int selectedHour, std::function<void(int)> setter, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(16);
+    auto* text = plainText(label, TextStyle::body, row);
+    line->addWidget(text, 1);
+    auto* box = dropDown(QString(), row);
+    box->setAccessibleName(QString::fromStdString(label));
+    for (int hour : openingHourChoices())
+        box->addItem(QString::fromStdString(hourLabel(hour)), hour);
+    selectHour(box, selectedHour);
+    text->setBuddy(box);
+    // activated: only a person's choice reaches the setter.
+    QObject::connect(box, &QComboBox::activated, row, guarded([box, setter](int index) {
+                         if (index >= 0 && setter)
+                             setter(box->itemData(index).toInt());
+                     }));
+    line->addWidget(box);
+    return row;
+}
+
+void selectHour(QComboBox* box, int hour)
+{
+    selectValue(box, hour);
+}
+
+// --- ShopSettingsScreen
+
+ShopSettingsScreen::ShopSettingsScreen(state::Container& container, QWidget* parent)
+    : QWidget(parent), container_(container)
+{
+    setObjectName("shopSettingsScreen");
+
+    auto* bottom = new QWidget;
+    bottom->setObjectName("saveBar");
+    auto* bottomRow = new QHBoxLayout(bottom);
+    bottomRow->setContentsMargins(16, 8, 16, 12);
+    bottomRow->addStretch();
+    save_ = new QPushButton("Save settings", bottom);
+    save_->setObjectName("saveSettingsButton");
+    save_->setMaximumWidth(kPageMaxWidth);
+    dangerButtonStyle(std::nullopt, QSize(kFullWidth, 48)).applyTo(*save_);
+    connect(save_, &QPushButton::clicked, this, guarded([this] { saveSettings(); }));
+    bottomRow->addWidget(save_, 100);
+    bottomRow->addStretch();
+
+    QVBoxLayout* col = buildSettingsPage(this, "Shop settings", bottom);
+    QWidget* body = col->parentWidget();
+
+    // 1. Shop details. The logo row (shop_logo) belongs above the fields, with the documents.
+    {
+        QVBoxLayout* c = nullptr;
+        QWidget* inner = cardBody(&c);
+        const auto& fields = shopDetailFields();
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            details_[i] = detailField(fields[i], c, inner);
+        auto* card = new SectionCard("Shop details (printed on invoices and receipts)", inner, nullptr, body);
+        card->setObjectName("shopDetailsCard");
+        col->addWidget(card);
+    }
+
+    // 2. Invoices and receipts.
+    {
+        QVBoxLayout* c = nullptr;
+        QWidget* inner = cardBody(&c);
+        auto* bankLabel = plainText("Bank details for transfers (optional)", TextStyle::label, inner, true);
+        c->addWidget(bankLabel);
+        c->setSpacing(4);
+        bankDetails_ = multiLineField("bankDetails", "e.g. Bank name 0000000000\nAccount name", inner);
+        bankDetails_->setAccessibleName(bankLabel->text());
+        c->addWidget(bankDetails_);
+        auto* bankNote = plainText("Printed on invoices, and on receipts with a balance", TextStyle::small, inner, true);
+        bankNote->setObjectName("bankDetailsNote");
+        c->addWidget(bankNote);
+        c->addSpacing(12);
+        auto* messageLabel = plainText("Message on invoices", TextStyle::label, inner, true);
+        c->addWidget(messageLabel);
+        invoiceMessage_ = multiLineField("invoiceMessage", QString(), inner);
+        invoiceMessage_->setAccessibleName(messageLabel->text());
+        c->addWidget(invoiceMessage_);
+        auto* messageNote = plainText("e.g. asking the customer to check the items and notes before you start",
+                                      TextStyle::small, inner, true);
+        messageNote->setObjectName("invoiceMessageNote");
+        c->addWidget(messageNote);
+        c->addSpacing(12);
+        customerSignature_ = new SwitchRow("customerSignature", "Line for the customer to sign on receipts",
+                                           std::nullopt, inner);
+        connect(customerSignature_->toggle(), &QAbstractButton::clicked, this,
+                guarded([this](bool on) { storeNow("customer_signature", boolText(on)); }));
+        c->addWidget(customerSignature_);
+        c->addSpacing(8);
+        auto* staffNote = plainText("Each staff member can add their signature in More \u2192 Staff. It prints on "
+                                    "the invoices and receipts they give out.",
+                                    TextStyle::small, inner, true);
+        staffNote->setObjectName("staffSignatureNote");
+        c->addWidget(staffNote);
+        auto* card = new SectionCard("Invoices and receipts", inner, nullptr, body);
+        card->setObjectName("invoicesCard");
+        col->addWidget(card);
+    }
+
+    // 3. Reminders.
+    {
+        dueReminders_ = new SwitchRow("dueReminders", "Remind me about ready-by times",
+                                      "An hour before orders are due if they aren't marked ready, when they become "
+                                      "overdue, and each morning at opening time. Shows while Vostrapine is open. "
+                                      "This device only.",
+                                      nullptr);
+        connect(dueReminders_->toggle(), &QAbstractButton::clicked, this,
+                guarded([this](bool on) { storeNow("due_reminders", boolText(on)); }));
+        auto* card = new SectionCard("Reminders", dueReminders_, nullptr, body);
+        card->setObjectName("remindersCard");
+        col->addWidget(card);
+    }
+
+    // 4. Opening hours.
+    {
+        QVBoxLayout* c = nullptr;
+        QWidget* inner = cardBody(&c, 8);
+        auto* opens = hourDropdown("Opens at", form_.openHour, [this](int h) { form_.openHour = h; }, inner);
+        openHour_ = opens->findChild<QComboBox*>();
+        openHour_->setObjectName("openHourBox");
+        c->addWidget(opens);
+        auto* closes = hourDropdown("Closes at", form_.closeHour, [this](int h) { form_.closeHour = h; }, inner);
+        closeHour_ = closes->findChild<QComboBox*>();
+        closeHour_->setObjectName("closeHourBox");
+        c->addWidget(closes);
+        openSundays_ = new SwitchRow("openSundays", "Open on Sundays", std::nullopt, inner);
+        openSundays_->setOn(form_.openSundays);
+        connect(openSundays_->toggle(), &QAbstractButton::clicked, this,
+                guarded([this](bool on) { form_.openSundays = on; }));
+        c->addWidget(openSundays_);
+        auto* card = new SectionCard("Opening hours (ready-by times fall inside these)", inner, nullptr, body);
+        card->setObjectName("openingHoursCard");
+        col->addWidget(card);
+    }
+
+    // 5. Country and currency.
+    col->addWidget(new CountryCurrencySection(container_, body));
+
+    // 6. Order types, between country and currency and the receipt paper.
+    col->addWidget(new OrderTypesSection(container_, body));
+
+    // 7. Receipt paper. The receipt printer choice and "Test print" belong under the choice,
+    //    with the documents.
+    {
+        QVBoxLayout* c = nullptr;
+        QWidget* inner = cardBody(&c);
+        auto* choices = new QWidget(inner);
+        choices->setObjectName("paperChoice");
+        auto* line = new QHBoxLayout(choices);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(0);
+        paper_ = new QButtonGroup(this);
+        paper_->setExclusive(true);
+        const auto& all = paperChoices();
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            auto* b = new QPushButton(all[i].label, choices);
+            b->setObjectName(QString("paper_") + all[i].name);
+            b->setProperty("paperName", all[i].name);
+            b->setCheckable(true);
+            b->setMinimumHeight(40);
+            b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+            b->setStyleSheet(segmentStyle(i == 0, i + 1 == all.size()));
+            paper_->addButton(b);
+            line->addWidget(b);
+        }
+        connect(paper_, &QButtonGroup::buttonClicked, this, guarded([this](QAbstractButton* b) {
+                    const std::string name = b->property("paperName").toString().toStdString();
+                    form_.paper = name;
+                    storeNow("paper", name);
+                }));
+        c->addWidget(choices);
+        auto* card = new SectionCard("Receipt paper", inner, nullptr, body);
+        card->setObjectName("receiptPaperCard");
+        col->addWidget(card);
+    }
+
+    // 8. Tips.
+    {
+        showTips_ = new SwitchRow("showTips", "Show a tip after login",
+                                  "Short tips on the Counter screen, like reminders to back up", nullptr);
+        showTips_->setOn(form_.showTips);
+        connect(showTips_->toggle(), &QAbstractButton::clicked, this, guarded([this](bool on) { form_.showTips = on; }));
+        auto* card = new SectionCard("Tips", showTips_, nullptr, body);
+        card->setObjectName("tipsCard");
+        col->addWidget(card);
+    }
+
+    // 9. Security.
+    {
+        auto* inner = new QWidget;
+        auto* line = new QHBoxLayout(inner);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(16);
+        auto* text = plainText("Lock the app when not used for", TextStyle::body, inner);
+        line->addWidget(text, 1);
+        autoLock_ = dropDown("autoLockBox", inner);
+        autoLock_->setAccessibleName(text->text());
+        for (const auto& choice : autoLockChoices())
+            autoLock_->addItem(choice.label, choice.minutes);
+        text->setBuddy(autoLock_);
+        selectValue(autoLock_, form_.autoLockMinutes);
+        connect(autoLock_, &QComboBox::activated, this, guarded([this](int index) {
+                    if (index >= 0)
+                        form_.autoLockMinutes = autoLock_->itemData(index).toInt();
+                }));
+        line->addWidget(autoLock_);
+        auto* card = new SectionCard("Security", inner, nullptr, body);
+        card->setObjectName("securityCard");
+        col->addWidget(card);
+    }
+    col->addStretch();
+
+    showPaper();
+    scheduler_ = new state::RebuildScheduler(this, container_, [this] { runScreenGuarded([this] { refresh(); }); });
+    refresh();
+}
+
+QLineEdit* ShopSettingsScreen::detailField(const ShopDetailField& field, QVBoxLayout* column, QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    auto* stack = new QVBoxLayout(box);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(4);
+    auto* label = plainText(field.label, TextStyle::label, box, true);
+    label->setObjectName(QString("detail_%1Label").arg(field.key));
+    stack->addWidget(label);
+    auto* edit = new QLineEdit(box);
+    edit->setObjectName(QString("detail_%1").arg(field.key));
+    edit->setAccessibleName(QString::fromStdString(field.label));
+    edit->setInputMethodHints(hintsFor(field.kind));
+    edit->setMinimumHeight(40);
+    label->setBuddy(edit);
+    stack->addWidget(edit);
+    column->addWidget(box);
+    return edit;
+}
+
+void ShopSettingsScreen::refresh()
+{
+    const auto& settings = scheduler_->watch(settingsProvider);
+    if (!settings.hasValue())
+        return;
+    const db::SettingsMap& map = settings.value();
+    if (!filled_)
+        fill(map);
+    // These two show the stored value at every change, from this device or another.
+    customerSignature_->setOn(customerSignature(map));
+    dueReminders_->setOn(dueReminders(map));
+}
+
+void ShopSettingsScreen::fill(const db::SettingsMap& settings)
+{
+    form_ = shopSettingsForm(settings);
+    for (std::size_t i = 0; i < details_.size(); ++i)
+        details_[i]->setText(QString::fromStdString(form_.details[i]));
+    bankDetails_->setPlainText(QString::fromStdString(form_.bankDetails));
+    invoiceMessage_->setPlainText(QString::fromStdString(form_.invoiceMessage));
+    selectHour(openHour_, form_.openHour);
+    selectHour(closeHour_, form_.closeHour);
+    openSundays_->setOn(form_.openSundays);
+    showTips_->setOn(form_.showTips);
+    selectValue(autoLock_, form_.autoLockMinutes);
+    showPaper();
+    filled_ = true;
+}
+
+void ShopSettingsScreen::showPaper()
+{
+    const std::string shown = form_.paper.value_or(kDefaultPaperName);
+    for (QAbstractButton* b : paper_->buttons()) {
+        const QSignalBlocker quiet(b);
+        b->setChecked(b->property("paperName").toString().toStdString() == shown);
+    }
+}
+
+ShopSettingsForm ShopSettingsScreen::form() const
+{
+    ShopSettingsForm f = form_;
+    for (std::size_t i = 0; i < details_.size(); ++i)
+        f.details[i] = details_[i]->text().toStdString();
+    f.bankDetails = bankDetails_->toPlainText().toStdString();
+    f.invoiceMessage = invoiceMessage_->toPlainText().toStdString();
+    return f;
+}
+
+void ShopSettingsScreen::storeNow(std::string key, std::string value)
+{
+    const auto actor = container_.read(currentUserProvider)->state();
+    auto db = container_.read(db::databaseProvider);
+    db->run([actor, key, value](sql::Connection& c) { storeShopSetting(c, actor, key, value); })
+        .then(this, [this](QFuture<void> done) {
+            runGuarded([&] {
+                try {
+                    done.waitForFinished();
+                } catch (const PermissionError& e) {
+                    showMessage(this, e.what());
+                    refresh();
+                } catch (...) {
+                    // The switch goes back to what is stored.
+                    refresh();
+                    throw;
+                }
+            });
+        });
+}
+
+void ShopSettingsScreen::saveSettings()
+{
+    if (saving_)
+        return;
+    const ShopSettingsForm snapshot = form();
+    const auto actor = container_.read(currentUserProvider)->state();
+    saving_ = true;
+    save_->setEnabled(false);
+    auto db = container_.read(db::databaseProvider);
+    db->run([snapshot, actor](sql::Connection& c) { saveShopSettings(c, actor, snapshot); })
+        .then(this, [this](QFuture<void> done) {
+            saving_ = false;
+            save_->setEnabled(true);
+            runGuarded([&] {
+                try {
+                    done.waitForFinished();
+                } catch (const PermissionError& e) {
+                    showMessage(this, e.what());
+                    return;
+                }
+                showMessage(this, "Settings saved");
+                if (auto* nav = navigator(); nav && nav->current() == this)
+                    nav->pop();
+            });
+        });
+}
+
+} // namespace vp::shell::ui

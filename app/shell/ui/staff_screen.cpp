@@ -1,1 +1,838 @@
 #include "shell/ui/staff_screen.h"
+
+#include "database/database_providers.h"
+#include "shell/current_user.h"
+#include "shell/error_hooks.h"
+#include "shell/formatters.h"
+#include "shell/lock_model.h"
+#include "shell/permissions.h"
+#include "shell/staff.h"
+#include "shell/ui/async_value_view.h"
+#include "shell/ui/navigator.h"
+#include "shell/ui/theme.h"
+
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <array>
+
+namespace vp::shell {
+
+namespace {
+
+std::string trimmed(const std::string& text) { return blankToNull(text).value_or(""); }
+
+} // namespace
+
+int otherActiveOwners(const std::vector<db::User>& users, const std::optional<db::User>& edited)
+{
+    int count = 0;
+    for (const auto& u : users)
+        if ((!edited || u.id != edited->id) && isOwner(u) && u.active)
+            ++count;
+    return count;
+}
+
+std::optional<std::string> checkStaffForm(const StaffForm& form, const std::vector<db::User>& users,
+                                          const std::optional<db::User>& edited)
+{
+    if (trimmed(form.name).empty())
+        return std::string(kEnterNameText);
+    const std::string pin = trimmed(form.pin);
+    if ((!edited || !pin.empty()) && !isValidPin(pin))
+        return std::string(kPinFormatText);
+    // An owner who stops being one, or is (or stays) switched off, must leave another active
+    // owner behind, or nobody could manage staff any more.
+    if (edited && isOwner(*edited) && (form.role != kRoleOwner || !form.active) &&
+        otherActiveOwners(users, edited) == 0)
+        return std::string(kLastOwnerText);
+    return std::nullopt;
+}
+
+StaffSaveResult saveStaff(sql::Connection& c, const std::optional<db::User>& actor, const StaffForm& form,
+                          const std::optional<db::User>& edited)
+{
+    // The held row of the signed-in user may be older than a change of their role, so the
+    // stored one decides.
+    std::optional<db::User> storedActor;
+    if (actor)
+        storedActor = c.selectOne<db::User>("WHERE id = ? AND deleted_at IS NULL", {actor->id});
+    requireOwner(storedActor, "manage staff");
+
+    const std::vector<db::User> users = readUsers(c);
+    std::optional<db::User> storedEdited = edited;
+    if (edited) {
+        for (const auto& u : users)
+            if (u.id == edited->id)
+                storedEdited = u;
+    }
+    if (auto refusal = checkStaffForm(form, users, storedEdited))
+        return {std::move(refusal), std::nullopt};
+
+    // Jobs on the worker run one at a time on the one connection, so nothing can change the
+    // users between the check above and the write below; hashing outside a transaction keeps
+    // the write lock short.
+    const std::string pin = trimmed(form.pin);
+    std::optional<PinCredentials> credentials;
+    if (!pin.empty())
+        credentials = makePinCredentials(pin);
+
+    if (!edited) {
+        return {std::nullopt, addStaff(c, form.name, credentials->hash, credentials->salt, form.role)};
+    }
+    const bool found = updateStaff(c, edited->id, form.active, form.name,
+                                   credentials ? std::optional(credentials->hash) : std::nullopt,
+                                   credentials ? std::optional(credentials->salt) : std::nullopt, form.role);
+    if (!found)
+        throw std::runtime_error("The staff member to change no longer exists");
+    return {std::nullopt, c.selectOne<db::User>("WHERE id = ?", {edited->id})};
+}
+
+} // namespace vp::shell
+
+namespace vp::shell::ui {
+
+namespace {
+
+struct RoleChoice {
+    std::string_view role;
+    const char* label;
+    const char* objectName;
+};
+constexpr std::array<RoleChoice, 3> kRoleChoices{{
+    {kRoleOwner, "Owner", "roleOwner"},
+    {kRoleManager, "Manager", "roleManager"},
+    {kRoleCashier, "Cashier", "roleCashier"},
+}};
+
+const QString kIntroText = QStringLiteral(
+    "Cashiers take orders and payments. Managers can also change prices and see reports. Only owners "
+    "manage staff, settings and backups.");
+
+// Room under the last card so the floating button never covers it.
+constexpr int kBottomRoom = 96;
+constexpr int kMaxBodyWidth = 720;
+
+QString firstCharacter(const std::string& name)
+{
+    const QString n = QString::fromStdString(name);
+    if (n.isEmpty())
+        return {};
+    const int len = n.at(0).isHighSurrogate() && n.size() > 1 ? 2 : 1;
+    return n.left(len).toUpper();
+}
+
+QLabel* plainLabel(const QString& text, QWidget* parent, const char* objectName = nullptr)
+{
+    auto* l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    if (objectName)
+        l->setObjectName(objectName);
+    return l;
+}
+
+void setTextColour(QWidget* w, const QColor& colour)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::WindowText, colour);
+    w->setPalette(pal);
+}
+
+// The person-and-plus symbol, drawn on a 24-unit grid.
+void paintPersonPlus(QPainter& p, const QRectF& box, const QColor& colour)
+{
+    p.save();
+    p.translate(box.topLeft());
+    p.scale(box.width() / 24.0, box.height() / 24.0);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawEllipse(QPointF(9, 8), 4, 4);
+    QPainterPath body;
+    body.moveTo(1, 20);
+    body.cubicTo(1, 15.5, 5, 14, 9, 14);
+    body.cubicTo(13, 14, 17, 15.5, 17, 20);
+    body.closeSubpath();
+    p.drawPath(body);
+    p.drawRect(QRectF(19, 7, 2, 8));
+    p.drawRect(QRectF(16, 10, 8, 2));
+    p.restore();
+}
+
+// The pencil symbol, drawn on a 24-unit grid.
+void paintPencil(QPainter& p, const QRectF& box, const QColor& colour)
+{
+    p.save();
+    p.translate(box.topLeft());
+    p.scale(box.width() / 24.0, box.height() / 24.0);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    QPainterPath shaft;
+    shaft.moveTo(3, 17.25);
+    shaft.lineTo(3, 21);
+    shaft.lineTo(6.75, 21);
+    shaft.lineTo(17.81, 9.94);
+    shaft.lineTo(14.06, 6.19);
+    shaft.closeSubpath();
+    p.drawPath(shaft);
+    QPainterPath tip;
+    tip.moveTo(15.13, 5.12);
+    tip.lineTo(18.88, 8.87);
+    tip.lineTo(20.71, 7.04);
+    tip.cubicTo(21.1, 6.65, 21.1, 6.02, 20.71, 5.63);
+    tip.lineTo(18.37, 3.29);
+    tip.cubicTo(17.98, 2.9, 17.35, 2.9, 16.96, 3.29);
+    tip.closeSubpath();
+    p.drawPath(tip);
+    p.restore();
+}
+
+class Avatar : public QWidget {
+public:
+    Avatar(QString letter, QWidget* parent) : QWidget(parent), letter_(std::move(letter))
+    {
+        setObjectName("staffAvatar");
+        setFixedSize(40, 40);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const auto& c = currentAppTheme().colors;
+        p.setPen(Qt::NoPen);
+        p.setBrush(c.primaryContainer);
+        p.drawEllipse(rect());
+        p.setPen(c.onPrimaryContainer);
+        QFont f = font();
+        f.setPixelSize(18);
+        f.setBold(true);
+        p.setFont(f);
+        p.drawText(rect(), Qt::AlignCenter, letter_);
+    }
+
+private:
+    QString letter_;
+};
+
+class PencilIcon : public QWidget {
+public:
+    explicit PencilIcon(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName("staffEditIcon");
+        setAccessibleName("Edit");
+        setFixedSize(24, 24);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        paintPencil(p, QRectF(rect()), currentAppTheme().colors.onSurfaceVariant);
+    }
+};
+
+// A card that is one button: hover, press and keyboard focus show on the whole card. Colours
+// are read while painting so a switch between light and dark needs no rebuild.
+class StaffCard : public QAbstractButton {
+public:
+    explicit StaffCard(QWidget* parent) : QAbstractButton(parent)
+    {
+        setObjectName("staffCard");
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setAttribute(Qt::WA_Hover);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const auto& c = currentAppTheme().colors;
+        QColor fill = c.surfaceContainerLow;
+        if (isDown())
+            fill = c.surfaceContainerHigh;
+        else if (underMouse())
+            fill = c.surfaceContainer;
+        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        p.setPen(QPen(c.outlineVariant, 1));
+        p.setBrush(fill);
+        p.drawRoundedRect(r, 12, 12);
+        if (hasFocus() && focusReasonWasKeyboard_) {
+            p.setPen(QPen(c.primary, 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 11, 11);
+        }
+    }
+    void focusInEvent(QFocusEvent* e) override
+    {
+        focusReasonWasKeyboard_ = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
+        QAbstractButton::focusInEvent(e);
+    }
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+
+private:
+    bool focusReasonWasKeyboard_ = false;
+};
+
+// The floating action: symbol and text on a raised, rounded tile at the page's corner.
+class FloatingButton : public QAbstractButton {
+public:
+    FloatingButton(const QString& text, QWidget* parent) : QAbstractButton(parent)
+    {
+        setText(text);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setAttribute(Qt::WA_Hover);
+        QFont f = font();
+        f.setPixelSize(14);
+        f.setWeight(QFont::DemiBold);
+        setFont(f);
+    }
+    QSize sizeHint() const override
+    {
+        return {kShadow * 2 + 16 + 24 + 12 + fontMetrics().horizontalAdvance(text()) + 20, kShadow * 2 + 56};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const auto& c = currentAppTheme().colors;
+        const QRectF tile = QRectF(rect()).adjusted(kShadow, kShadow - 2, -kShadow, -kShadow - 2);
+        // A soft shadow: a few widening rounded outlines that fade out.
+        p.setPen(Qt::NoPen);
+        for (int i = 1; i <= kShadow; ++i) {
+            QColor s = c.shadow;
+            s.setAlphaF(0.05 * (kShadow + 1 - i) / kShadow);
+            p.setBrush(s);
+            p.drawRoundedRect(tile.adjusted(-i, -i + 3, i, i + 3), 16 + i, 16 + i);
+        }
+        QColor fill = c.primaryContainer;
+        if (isDown() || underMouse()) {
+            QColor veil = c.onPrimaryContainer;
+            veil.setAlphaF(isDown() ? 0.12 : 0.08);
+            fill = QColor::fromRgbF(fill.redF() * (1 - veil.alphaF()) + veil.redF() * veil.alphaF(),
+                                    fill.greenF() * (1 - veil.alphaF()) + veil.greenF() * veil.alphaF(),
+                                    fill.blueF() * (1 - veil.alphaF()) + veil.blueF() * veil.alphaF());
+        }
+        p.setBrush(fill);
+        p.drawRoundedRect(tile, 16, 16);
+        if (hasFocus()) {
+            p.setPen(QPen(c.onPrimaryContainer, 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(tile.adjusted(1, 1, -1, -1), 15, 15);
+        }
+        const QRectF icon(tile.left() + 16, tile.center().y() - 12, 24, 24);
+        paintPersonPlus(p, icon, c.onPrimaryContainer);
+        p.setPen(c.onPrimaryContainer);
+        p.setFont(font());
+        p.drawText(tile.adjusted(16 + 24 + 12, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
+    }
+
+private:
+    static constexpr int kShadow = 6;
+};
+
+// An on/off switch in the Material manner: a track with a sliding thumb.
+class Switch : public QAbstractButton {
+public:
+    explicit Switch(QWidget* parent) : QAbstractButton(parent)
+    {
+        setCheckable(true);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+    QSize sizeHint() const override { return {52, 32}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const auto& c = currentAppTheme().colors;
+        const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
+        const bool on = isChecked();
+        p.setPen(on ? QPen(c.primary, 2) : QPen(c.outline, 2));
+        p.setBrush(on ? c.primary : c.surfaceContainerHigh);
+        p.drawRoundedRect(track, track.height() / 2, track.height() / 2);
+        const qreal d = on ? 24 : 16;
+        const qreal cx = on ? track.right() - 4 - d / 2 : track.left() + 8 + d / 2;
+        p.setPen(Qt::NoPen);
+        p.setBrush(on ? c.onPrimary : c.outline);
+        p.drawEllipse(QPointF(cx, track.center().y()), d / 2, d / 2);
+        if (hasFocus()) {
+            p.setPen(QPen(c.primary, 1));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), height() / 2.0, height() / 2.0);
+        }
+    }
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
+
+QWidget* staffCard(const db::User& user, bool isSignedIn, QWidget* parent)
+{
+    auto* card = new StaffCard(parent);
+    card->setProperty("userId", QString::fromStdString(user.id));
+    card->setAccessibleName(QString::fromStdString(user.name));
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(16, 12, 16, 12);
+    row->setSpacing(16);
+    row->addWidget(new Avatar(firstCharacter(user.name), card), 0, Qt::AlignVCenter);
+
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(2);
+    QString name = QString::fromStdString(user.name);
+    if (!user.active)
+        name += " (inactive)";
+    auto* nameLabel = plainLabel(name, card, "staffName");
+    nameLabel->setFont(themeFont(TextStyle::title));
+    nameLabel->setWordWrap(true);
+    nameLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (!user.active)
+        setTextColour(nameLabel, currentAppTheme().colors.onSurfaceVariant);
+    lines->addWidget(nameLabel);
+    auto* role = plainLabel(QString::fromStdString(roleLabel(user.role)), card, "staffRole");
+    role->setWordWrap(true);
+    role->setAttribute(Qt::WA_TransparentForMouseEvents);
+    setTextColour(role, currentAppTheme().colors.onSurfaceVariant);
+    lines->addWidget(role);
+    row->addLayout(lines, 1);
+
+    if (isSignedIn) {
+        auto* you = plainLabel("You", card, "staffYou");
+        you->setFont(themeFont(TextStyle::label));
+        you->setAttribute(Qt::WA_TransparentForMouseEvents);
+        setTextColour(you, currentAppTheme().colors.primary);
+        row->addWidget(you, 0, Qt::AlignVCenter);
+    } else {
+        row->addWidget(new PencilIcon(card), 0, Qt::AlignVCenter);
+    }
+    return card;
+}
+
+QLabel* fieldCaption(const QString& text, QWidget* parent, const char* objectName)
+{
+    auto* l = plainLabel(text, parent, objectName);
+    l->setFont(themeFont(TextStyle::label));
+    setTextColour(l, currentAppTheme().colors.onSurfaceVariant);
+    return l;
+}
+
+// One of the joined role buttons. The bar is one rounded outline; each segment paints its
+// part of it, so the joins stay straight and the ends round whatever the style does.
+class Segment : public QAbstractButton {
+public:
+    enum class Place { first, middle, last };
+
+    Segment(const QString& text, Place place, QWidget* parent) : QAbstractButton(parent), place_(place)
+    {
+        setText(text);
+        setCheckable(true);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setAttribute(Qt::WA_Hover);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text()) + 24 + 48, 40}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const auto& c = currentAppTheme().colors;
+        const qreal h = height() - 1.0;
+        const qreal far = width() + h;
+        QRectF bar(0.5, 0.5, width() - 1.0, h);
+        if (place_ != Place::first)
+            bar.setLeft(-far);
+        if (place_ != Place::last)
+            bar.setRight(width() + far);
+        QPainterPath outline;
+        outline.addRoundedRect(bar, h / 2, h / 2);
+        p.setClipRect(rect());
+
+        QColor fill = isChecked() ? c.secondaryContainer : QColor(Qt::transparent);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawPath(outline);
+        if (underMouse() || isDown()) {
+            QColor veil = c.onSurface;
+            veil.setAlphaF(isDown() ? 0.12 : 0.08);
+            p.setBrush(veil);
+            p.drawPath(outline);
+        }
+        p.setPen(QPen(c.outline, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(outline);
+        if (place_ != Place::first)
+            p.drawLine(QPointF(0.5, 0), QPointF(0.5, height()));
+        if (hasFocus()) {
+            p.setPen(QPen(c.primary, 2));
+            QPainterPath ring;
+            ring.addRoundedRect(bar.adjusted(2, 2, -2, -2), h / 2 - 2, h / 2 - 2);
+            p.drawPath(ring);
+        }
+
+        const QColor ink = isChecked() ? c.onSecondaryContainer : c.onSurface;
+        QFont f = font();
+        f.setWeight(QFont::Medium);
+        p.setFont(f);
+        const QFontMetricsF fm(f);
+        const qreal textWidth = fm.horizontalAdvance(text());
+        const qreal mark = isChecked() ? 18 + 8 : 0;
+        qreal x = (width() - textWidth - mark) / 2;
+        if (isChecked()) {
+            QPainterPath tick;
+            const qreal y = height() / 2.0;
+            tick.moveTo(x + 2, y);
+            tick.lineTo(x + 7, y + 5);
+            tick.lineTo(x + 16, y - 5);
+            p.setPen(QPen(ink, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.drawPath(tick);
+            x += mark;
+        }
+        p.setPen(ink);
+        p.drawText(QRectF(x, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    }
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+
+private:
+    Place place_;
+};
+
+} // namespace
+
+StaffScreen::StaffScreen(state::Container& container, QWidget* parent) : QWidget(parent), container_(container)
+{
+    setObjectName("staffScreen");
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto* bar = new QWidget(this);
+    bar->setObjectName("staffTopBar");
+    auto* barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(8, 8, 16, 8);
+    barRow->setSpacing(8);
+    auto* back = new QToolButton(bar);
+    back->setObjectName("backButton");
+    back->setText(QString::fromUtf8("\u2190"));
+    back->setToolTip("Back");
+    back->setAccessibleName("Back");
+    back->setAutoRaise(true);
+    back->setFixedSize(40, 40);
+    QFont arrow = back->font();
+    arrow.setPixelSize(22);
+    back->setFont(arrow);
+    connect(back, &QToolButton::clicked, this, guarded([] {
+                if (auto* nav = navigator())
+                    nav->pop();
+            }));
+    barRow->addWidget(back);
+    auto* title = plainLabel("Staff", bar, "staffTitle");
+    QFont titleFont = themeFont(TextStyle::headlineSmall);
+    titleFont.setPixelSize(22);
+    title->setFont(titleFont);
+    barRow->addWidget(title, 1);
+    outer->addWidget(bar);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName("staffScroll");
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll, 1);
+
+    auto* page = new QWidget;
+    auto* pageRow = new QHBoxLayout(page);
+    pageRow->setContentsMargins(16, 8, 16, 0);
+    pageRow->addStretch();
+    listHost_ = new QWidget(page);
+    listHost_->setObjectName("staffList");
+    listHost_->setMaximumWidth(kMaxBodyWidth);
+    pageRow->addWidget(listHost_, 100);
+    pageRow->addStretch();
+    scroll->setWidget(page);
+    listLayout_ = new QVBoxLayout(listHost_);
+    listLayout_->setContentsMargins(0, 0, 0, kBottomRoom);
+
+    addButton_ = new FloatingButton("Add staff", this);
+    addButton_->setObjectName("addStaffButton");
+    addButton_->setAccessibleName("Add staff");
+    connect(addButton_, &QAbstractButton::clicked, this,
+            guarded([this] { openStaffDialog(this, container_, std::nullopt); }));
+
+    scheduler_ = new state::RebuildScheduler(this, container_, [this] { runScreenGuarded([this] { rebuild(); }); });
+    runScreenGuarded([this] { rebuild(); });
+    placeAddButton();
+}
+
+void StaffScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeAddButton();
+}
+
+void StaffScreen::placeAddButton()
+{
+    const QSize size = addButton_->sizeHint();
+    addButton_->setGeometry(width() - size.width() - 16, height() - size.height() - 16, size.width(),
+                            size.height());
+    addButton_->raise();
+}
+
+void StaffScreen::rebuild()
+{
+    const auto& users = scheduler_->watch(usersProvider);
+    const std::optional<db::User> me = scheduler_->watch(currentUserProvider)->state();
+
+    QWidget* view = asyncValueView(
+        users,
+        [&](const std::vector<db::User>& list) -> QWidget* {
+            auto* body = new QWidget;
+            auto* col = new QVBoxLayout(body);
+            col->setContentsMargins(0, 0, 0, 0);
+            col->setSpacing(8);
+            auto* intro = plainLabel(kIntroText, body, "staffIntro");
+            intro->setWordWrap(true);
+            setTextColour(intro, currentAppTheme().colors.onSurfaceVariant);
+            intro->setContentsMargins(4, 0, 4, 8);
+            col->addWidget(intro);
+            for (const auto& user : list) {
+                auto* card = staffCard(user, me && me->id == user.id, body);
+                connect(static_cast<QAbstractButton*>(card), &QAbstractButton::clicked, this,
+                        guarded([this, user] { openStaffDialog(this, container_, user); }));
+                col->addWidget(card);
+            }
+            col->addStretch();
+            return body;
+        },
+        listHost_);
+
+    if (list_) {
+        listLayout_->removeWidget(list_);
+        list_->hide();
+        list_->deleteLater();
+    }
+    list_ = view;
+    listLayout_->addWidget(view, 1);
+    view->show();
+}
+
+StaffDialog::StaffDialog(state::Container& container, std::optional<db::User> edited, QWidget* parent)
+    : QDialog(parent), container_(container), edited_(std::move(edited))
+{
+    setObjectName("staffDialog");
+    const QString heading = edited_ ? "Edit " + QString::fromStdString(edited_->name) : QString("Add staff");
+    setWindowTitle(heading);
+    connect(this, &QDialog::finished, this, &QObject::deleteLater);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(24, 24, 24, 20);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+    auto* content = new QWidget(this);
+    content->setFixedWidth(400);
+    auto* col = new QVBoxLayout(content);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(6);
+    outer->addWidget(content);
+
+    auto* title = plainLabel(heading, content, "staffDialogTitle");
+    QFont titleFont = themeFont(TextStyle::headlineSmall);
+    title->setFont(titleFont);
+    title->setWordWrap(true);
+    col->addWidget(title);
+    col->addSpacing(12);
+
+    col->addWidget(fieldCaption("Name", content, "staffNameLabel"));
+    name_ = new QLineEdit(content);
+    name_->setObjectName("staffName");
+    name_->setAccessibleName("Name");
+    name_->setMinimumHeight(40);
+    if (edited_)
+        name_->setText(QString::fromStdString(edited_->name));
+    col->addWidget(name_);
+    col->addSpacing(10);
+
+    auto* segments = new QWidget(content);
+    segments->setObjectName("staffRoles");
+    auto* segRow = new QHBoxLayout(segments);
+    segRow->setContentsMargins(0, 0, 0, 0);
+    segRow->setSpacing(0);
+    roles_ = new QButtonGroup(this);
+    roles_->setExclusive(true);
+    const std::string role = edited_ ? edited_->role : std::string(kRoleCashier);
+    for (std::size_t i = 0; i < kRoleChoices.size(); ++i) {
+        const auto& choice = kRoleChoices[i];
+        const auto place = i == 0 ? Segment::Place::first
+                                  : i + 1 == kRoleChoices.size() ? Segment::Place::last : Segment::Place::middle;
+        auto* b = new Segment(choice.label, place, segments);
+        b->setObjectName(choice.objectName);
+        b->setCheckable(true);
+        b->setChecked(choice.role == role);
+        b->setProperty("role", QString::fromUtf8(choice.role.data(), static_cast<int>(choice.role.size())));
+        roles_->addButton(b);
+        segRow->addWidget(b);
+    }
+    col->addWidget(segments);
+    col->addSpacing(10);
+
+    const QString pinLabel = edited_ ? QString("New PIN (leave blank to keep)") : QString::fromUtf8("PIN (4\u20136 digits)");
+    col->addWidget(fieldCaption(pinLabel, content, "staffPinLabel"));
+    pin_ = new QLineEdit(content);
+    pin_->setObjectName("staffPin");
+    pin_->setAccessibleName(pinLabel);
+    pin_->setMinimumHeight(40);
+    pin_->setEchoMode(QLineEdit::Password);
+    pin_->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhHiddenText | Qt::ImhSensitiveData);
+    pin_->setMaxLength(32);
+    // Hidden characters show as "•" whatever the style would pick.
+    pin_->setStyleSheet("QLineEdit { lineedit-password-character: 8226; }");
+    col->addWidget(pin_);
+
+    if (edited_) {
+        col->addSpacing(6);
+        auto* activeRow = new QHBoxLayout;
+        auto* activeLabel = plainLabel("Active", content, "staffActiveLabel");
+        activeRow->addWidget(activeLabel, 1);
+        auto* sw = new Switch(content);
+        sw->setObjectName("staffActive");
+        sw->setAccessibleName("Active");
+        sw->setChecked(edited_->active);
+        activeLabel->setBuddy(sw);
+        activeRow->addWidget(sw);
+        col->addLayout(activeRow);
+        activeSwitch_ = sw;
+    }
+
+    error_ = plainLabel(QString(), content, "staffError");
+    error_->setWordWrap(true);
+    setTextColour(error_, currentAppTheme().colors.error);
+    error_->hide();
+    col->addSpacing(4);
+    col->addWidget(error_);
+
+    col->addSpacing(16);
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(8);
+    actions->addStretch();
+    cancel_ = new QPushButton("Cancel", content);
+    cancel_->setObjectName("cancelButton");
+    cancel_->setFlat(true);
+    cancel_->setAutoDefault(false);
+    cancel_->setMinimumHeight(40);
+    connect(cancel_, &QPushButton::clicked, this, guarded([this] { reject(); }));
+    actions->addWidget(cancel_);
+    save_ = new QPushButton("Save", content);
+    save_->setObjectName("saveButton");
+    save_->setProperty("vpFill", "primary");
+    save_->setDefault(true);
+    save_->setMinimumHeight(40);
+    connect(save_, &QPushButton::clicked, this, guarded([this] { saveStaffDialog(); }));
+    actions->addWidget(save_);
+    col->addLayout(actions);
+}
+
+StaffForm StaffDialog::form() const
+{
+    StaffForm f;
+    f.name = name_->text().toStdString();
+    f.pin = pin_->text().toStdString();
+    if (auto* chosen = roles_->checkedButton())
+        f.role = chosen->property("role").toString().toStdString();
+    f.active = activeSwitch_ ? activeSwitch_->isChecked() : true;
+    return f;
+}
+
+// A save on its way would still be written, so the person cannot cancel it; closing the
+// dialog from code (sign-out, leaving the page) still works.
+void StaffDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (saving_ && event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void StaffDialog::closeEvent(QCloseEvent* event)
+{
+    if (saving_) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void StaffDialog::setSaving(bool saving)
+{
+    saving_ = saving;
+    save_->setEnabled(!saving);
+    cancel_->setEnabled(!saving);
+}
+
+void StaffDialog::showError(const std::optional<std::string>& text)
+{
+    error_->setText(text ? QString::fromStdString(*text) : QString());
+    error_->setVisible(text.has_value());
+}
+
+void StaffDialog::saveStaffDialog()
+{
+    if (saving_)
+        return;
+    const StaffForm f = form();
+    const std::optional<db::User> actor = container_.read(currentUserProvider)->state();
+    const std::optional<db::User> edited = edited_;
+    auto database = container_.read(db::databaseProvider);
+    setSaving(true);
+    // The PIN hash is slow on purpose, so the whole save runs on the worker.
+    database->run([actor, f, edited](sql::Connection& c) { return saveStaff(c, actor, f, edited); })
+        .then(this, guarded([this](QFuture<StaffSaveResult> done) {
+                  setSaving(false);
+                  StaffSaveResult result;
+                  try {
+                      result = done.result();
+                  } catch (const PermissionError& refused) {
+                      showError(std::string(refused.what()));
+                      return;
+                  }
+                  if (result.refusal) {
+                      showError(result.refusal);
+                      return;
+                  }
+                  // Signed-in users who edit themselves keep acting with their new row, so
+                  // the role checks of later operations see the change.
+                  auto current = container_.read(currentUserProvider);
+                  if (result.saved && current->state() && current->state()->id == result.saved->id)
+                      current->setSignedInUser(*result.saved);
+                  if (isVisible())
+                      accept();
+              }));
+}
+
+StaffDialog* openStaffDialog(QWidget* page, state::Container& container, std::optional<db::User> edited)
+{
+    auto* dialog = new StaffDialog(container, std::move(edited), page);
+    dialog->open();
+    return dialog;
+}
+
+} // namespace vp::shell::ui

@@ -1,1 +1,408 @@
+#include "database/settings_store.h"
+#include "shell/country_currency.h"
+#include "shell/problem_log.h"
+#include "shell/settings_providers.h"
+#include "shell/shop_settings.h"
+#include "shell/ui/country_currency_picker.h"
+#include "shell/ui/country_currency_section.h"
+#include "shell/ui/garment_tags_screen.h"
+#include "shell/ui/navigator.h"
+#include "shell/ui/shop_settings_screen.h"
+#include "shell/ui/snack_bar.h"
+#include "support/app_fixture.h"
+
 #include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using namespace vp;
+using shell::ui::CountryCurrencySection;
+using shell::ui::GarmentTagsScreen;
+using shell::ui::Navigator;
+using shell::ui::SettingSwitch;
+using shell::ui::ShopSettingsScreen;
+using test::pumpUntil;
+using Writes = std::vector<std::pair<std::string, std::string>>;
+
+// What a person's choice in a drop-down does: the item becomes current and is activated.
+void choose(QComboBox* box, const QString& text)
+{
+    ASSERT_NE(box, nullptr);
+    const int i = box->findText(text);
+    ASSERT_GE(i, 0) << text.toStdString();
+    box->setCurrentIndex(i);
+    emit box->activated(i);
+}
+
+// The settings pages as the owner (or another role) meets them: pushed over a first page.
+class SettingsPages : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        shell::applyCurrencyAndCountry({});
+        nav.push(new QWidget);
+        nav.resize(720, 1400);
+        nav.show();
+    }
+    void TearDown() override { shell::applyCurrencyAndCountry({}); }
+
+    void signInAs(const std::string& role) { app.signIn(app.addUser("Sam the " + role, role, "1234")); }
+
+    std::optional<std::string> stored(const std::string& key)
+    {
+        return app.query<std::optional<std::string>>(
+            [key](sql::Connection& c) { return db::readSetting(c, key); });
+    }
+    // Writes as another device would, and waits until the live settings carry it.
+    void put(const std::string& key, const std::string& value)
+    {
+        app.query<int>([=](sql::Connection& c) {
+            db::writeSetting(c, key, value);
+            return 0;
+        });
+        ASSERT_TRUE(pumpUntil([&] {
+            const auto& s = app.container.read(shell::settingsProvider);
+            return s.hasValue() && s.value().count(key) && s.value().at(key) == value;
+        }));
+    }
+    void recordWrites()
+    {
+        app.query<int>([](sql::Connection& c) {
+            c.execute("CREATE TEMP TABLE written (seq INTEGER PRIMARY KEY AUTOINCREMENT, key TEXT, value TEXT)");
+            c.execute("CREATE TEMP TRIGGER written_insert AFTER INSERT ON main.settings BEGIN "
+                      "INSERT INTO written (key, value) VALUES (new.key, new.value); END");
+            c.execute("CREATE TEMP TRIGGER written_update AFTER UPDATE ON main.settings BEGIN "
+                      "INSERT INTO written (key, value) VALUES (new.key, new.value); END");
+            return 0;
+        });
+    }
+    Writes written()
+    {
+        return app.query<Writes>([](sql::Connection& c) {
+            Writes out;
+            for (const auto& row : c.query("SELECT key, value FROM written ORDER BY seq"))
+                out.emplace_back(row.text(0), row.text(1));
+            return out;
+        });
+    }
+    db::SettingsMap allSettings()
+    {
+        return app.query<db::SettingsMap>([](sql::Connection& c) { return db::readSettingsMap(c); });
+    }
+    QString message() { return shell::ui::SnackBarHost::of(&nav)->currentText(); }
+    // Makes every write of the key fail, and sends the errors to a log file of this test.
+    void refuseWritesOf(const std::string& key)
+    {
+        app.query<int>([key](sql::Connection& c) {
+            for (const char* when : {"INSERT", "UPDATE"})
+                c.execute(std::string("CREATE TEMP TRIGGER refuse_") + when + " BEFORE " + when +
+                          " ON main.settings WHEN new.key = '" + key +
+                          "' BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+            return 0;
+        });
+        shell::openProblemLog(app.tmp.paths());
+        logFile = shell::problemLogPath();
+    }
+    std::string errorLog()
+    {
+        shell::resetProblemLog();
+        if (!logFile)
+            return {};
+        std::ifstream in(*logFile);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    template <class Page>
+    Page* open()
+    {
+        auto* page = new Page(app.container);
+        nav.push(page);
+        return page;
+    }
+    ShopSettingsScreen* openShopSettings()
+    {
+        auto* page = open<ShopSettingsScreen>();
+        EXPECT_TRUE(pumpUntil([&] { return page->filled(); }));
+        return page;
+    }
+    template <class W = QWidget>
+    W* find(QWidget* page, const char* name)
+    {
+        auto* w = page->findChild<W*>(name);
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    bool isOn(QWidget* page, const char* name) { return find<SettingSwitch>(page, name)->isChecked(); }
+
+    test::AppFixture app;
+    Navigator nav;
+    std::optional<std::string> logFile;
+};
+
+using ShopSettingsScreenTest = SettingsPages;
+using CountryCurrencySectionTest = SettingsPages;
+using GarmentTagsScreenTest = SettingsPages;
+
+TEST_F(ShopSettingsScreenTest, OpensWithTheStoredValuesAndSavesEveryKeyInOrderThenCloses)
+{
+    signInAs("owner");
+    put("shop_phone", "0803 000 0000");
+    put("open_hour", "4");        // no entry of the drop-down
+    put("close_hour", "7.5");     // not a whole number
+    put("auto_lock_minutes", "15");
+    auto* page = openShopSettings();
+
+    EXPECT_EQ(find<QLabel>(page, "pageTitle")->text(), "Shop settings");
+    EXPECT_EQ(find<QLineEdit>(page, "detail_shop_name")->text(), "My Laundry");
+    EXPECT_EQ(find<QLineEdit>(page, "detail_shop_phone")->text(), "0803 000 0000");
+    EXPECT_EQ(find<QLineEdit>(page, "detail_receipt_footer")->text(), "");
+    EXPECT_EQ(find<QPlainTextEdit>(page, "invoiceMessage")->toPlainText().toStdString(),
+              shell::kDefaultInvoiceMessage);
+    auto* opens = find<QComboBox>(page, "openHourBox");
+    ASSERT_EQ(opens->count(), 19);
+    EXPECT_EQ(opens->itemText(0), "5 AM");
+    EXPECT_EQ(opens->itemText(18), "11 PM");
+    EXPECT_EQ(opens->currentIndex(), -1);
+    EXPECT_EQ(find<QComboBox>(page, "closeHourBox")->currentText(), "7 PM");
+    EXPECT_EQ(find<QComboBox>(page, "autoLockBox")->currentIndex(), -1);
+    EXPECT_TRUE(find<QPushButton>(page, "paper_roll80")->isChecked());
+    EXPECT_FALSE(isOn(page, "openSundaysSwitch"));
+    EXPECT_TRUE(isOn(page, "showTipsSwitch"));
+
+    find<QLineEdit>(page, "detail_shop_name")->setText("  Clean Corner ");
+    find<QLineEdit>(page, "detail_shop_branch")->setText("   ");
+    find<QPlainTextEdit>(page, "bankDetails")->setPlainText(" GTBank 0123456789\nClean Corner Ltd \n");
+    choose(find<QComboBox>(page, "closeHourBox"), "5 PM");
+    choose(find<QComboBox>(page, "autoLockBox"), "Never");
+    find<SettingSwitch>(page, "openSundaysSwitch")->click();
+    find<SettingSwitch>(page, "showTipsSwitch")->click();
+    recordWrites();
+
+    find<QPushButton>(page, "saveSettingsButton")->click();
+    ASSERT_TRUE(pumpUntil([&] { return nav.depth() == 1; }));
+    EXPECT_EQ(message(), "Settings saved");
+    const Writes expected{
+        {"shop_name", "Clean Corner"}, {"shop_branch", ""}, {"shop_address", ""},
+        {"shop_phone", "0803 000 0000"}, {"shop_email", ""}, {"shop_website", ""}, {"shop_social", ""},
+        {"receipt_footer", ""}, {"paper", "roll80"}, {"open_hour", "4"}, {"close_hour", "17"},
+        {"open_sundays", "true"}, {"auto_lock_minutes", "0"}, {"show_tips", "false"},
+        {"bank_details", "GTBank 0123456789\nClean Corner Ltd"},
+        {"invoice_message", shell::kDefaultInvoiceMessage},
+    };
+    EXPECT_EQ(written(), expected);
+}
+
+TEST_F(ShopSettingsScreenTest, LiveControlsStoreAtOnceAndTheRestWaitsForSave)
+{
+    signInAs("owner");
+    auto* page = openShopSettings();
+    EXPECT_TRUE(isOn(page, "customerSignatureSwitch"));
+    EXPECT_TRUE(isOn(page, "dueRemindersSwitch"));
+
+    find<SettingSwitch>(page, "dueRemindersSwitch")->click();
+    find<SettingSwitch>(page, "customerSignatureSwitch")->click();
+    find<QPushButton>(page, "paper_a4")->click();
+    find<SettingSwitch>(page, "openSundaysSwitch")->click();
+    choose(find<QComboBox>(page, "autoLockBox"), "2 minutes");
+    find<QLineEdit>(page, "detail_shop_name")->setText("Never saved");
+    EXPECT_TRUE(pumpUntil([&] { return stored("due_reminders") == "false"; }));
+    EXPECT_TRUE(pumpUntil([&] { return stored("customer_signature") == "false"; }));
+    EXPECT_TRUE(pumpUntil([&] { return stored("paper") == "a4"; }));
+
+    // Another device turns the signature line back on: the live switch follows, the filled
+    // form does not.
+    put("customer_signature", "true");
+    put("shop_name", "From the other till");
+    EXPECT_TRUE(pumpUntil([&] { return isOn(page, "customerSignatureSwitch"); }));
+    EXPECT_EQ(find<QLineEdit>(page, "detail_shop_name")->text(), "Never saved");
+
+    find<QToolButton>(page, "backButton")->click();
+    ASSERT_TRUE(pumpUntil([&] { return nav.depth() == 1; }));
+    test::pumpEvents(30);
+    EXPECT_EQ(stored("open_sundays"), std::nullopt);
+    EXPECT_EQ(stored("auto_lock_minutes"), std::nullopt);
+    EXPECT_EQ(stored("shop_name"), "From the other till");
+    EXPECT_EQ(stored("due_reminders"), "false");
+}
+
+TEST_F(ShopSettingsScreenTest, OthersThanTheOwnerAreRefusedAndNothingIsWritten)
+{
+    for (const std::string role : {"manager", "cashier"}) {
+        SCOPED_TRACE(role);
+        signInAs(role);
+        const auto before = allSettings();
+        auto* page = openShopSettings();
+        find<SettingSwitch>(page, "dueRemindersSwitch")->click();
+        ASSERT_TRUE(pumpUntil([&] { return message() == "Only the owner can change the shop settings."; }));
+        EXPECT_TRUE(pumpUntil([&] { return isOn(page, "dueRemindersSwitch"); })) << "back to what is stored";
+        shell::ui::SnackBarHost::of(&nav)->dismissCurrent();
+
+        find<QLineEdit>(page, "detail_shop_name")->setText("Taken over");
+        find<QPushButton>(page, "saveSettingsButton")->click();
+        ASSERT_TRUE(pumpUntil([&] { return message() == "Only the owner can change the shop settings."; }));
+        EXPECT_EQ(nav.depth(), 2) << "the page stays open";
+        EXPECT_TRUE(find<QPushButton>(page, "saveSettingsButton")->isEnabled());
+        EXPECT_EQ(allSettings(), before);
+        shell::ui::SnackBarHost::of(&nav)->dismissCurrent();
+        nav.pop();
+        test::pumpEvents(10);
+    }
+}
+
+TEST_F(ShopSettingsScreenTest, AFailedWriteStopsTheSaveWithoutMessageAndTheScreenStays)
+{
+    signInAs("owner");
+    auto* page = openShopSettings();
+    refuseWritesOf("paper");
+    find<QLineEdit>(page, "detail_shop_name")->setText("Clean Corner");
+    find<QPushButton>(page, "saveSettingsButton")->click();
+    ASSERT_TRUE(pumpUntil([&] { return !page->saving(); }));
+    test::pumpEvents(30);
+    EXPECT_EQ(nav.depth(), 2);
+    EXPECT_FALSE(shell::ui::SnackBarHost::of(&nav)->isShowing());
+    EXPECT_EQ(stored("shop_name"), "Clean Corner") << "the keys before the failure stay written";
+    EXPECT_EQ(stored("open_hour"), std::nullopt);
+    EXPECT_NE(errorLog().find("[error] disk is full"), std::string::npos);
+}
+
+TEST_F(CountryCurrencySectionTest, NairaToCediAsksWithTheSameStoredAmountAndCancelKeepsTheCurrency)
+{
+    signInAs("owner");
+    put("shop_country", "NG");
+    put("shop_currency", "NGN");
+    auto* page = openShopSettings();
+    auto* section = page->findChild<CountryCurrencySection*>();
+    ASSERT_NE(section, nullptr);
+    EXPECT_EQ(section->titleLabel()->text(), "Country and currency");
+
+    choose(section->picker()->countryBox(), "Ghana");
+    ASSERT_TRUE(pumpUntil([&] { return section->question() != nullptr; }));
+    EXPECT_EQ(stored("shop_country"), "GH") << "the country is saved before the question";
+    QDialog* dialog = section->question();
+    EXPECT_EQ(find<QLabel>(dialog, "questionTitle")->text(), "Count in Ghanaian cedi?");
+    EXPECT_EQ(find<QLabel>(dialog, "questionText")->text().toStdString(),
+              "Prices and past orders are not converted: \u20A6150,000 will show as GH\u20B5 1,500.00. Check "
+              "your price list after changing.");
+    EXPECT_EQ(shell::currentCurrency().code, "NGN") << "the sample in cedi leaves the naira in force";
+
+    find<QPushButton>(dialog, "cancelButton")->click();
+    ASSERT_TRUE(pumpUntil([&] { return section->question() == nullptr; }));
+    test::pumpEvents(30);
+    EXPECT_EQ(stored("shop_currency"), "NGN");
+    EXPECT_EQ(section->picker()->currency().code, "NGN");
+    EXPECT_EQ(section->picker()->country().code, "GH");
+}
+
+TEST_F(CountryCurrencySectionTest, ChangeStoresTheNewCurrency)
+{
+    signInAs("owner");
+    put("shop_currency", "NGN");
+    auto* section = open<CountryCurrencySection>();
+    choose(section->picker()->currencyBox(), QString::fromStdString(shell::currencyLabel(shell::findCurrency("EUR"))));
+    ASSERT_TRUE(pumpUntil([&] { return section->question() != nullptr; }));
+    EXPECT_EQ(find<QLabel>(section->question(), "questionTitle")->text(), "Count in Euro?");
+    find<QPushButton>(section->question(), "changeButton")->click();
+    EXPECT_TRUE(pumpUntil([&] { return stored("shop_currency") == "EUR"; }));
+    EXPECT_EQ(stored("shop_country"), "NG") << "the unchanged country is saved again";
+    EXPECT_TRUE(pumpUntil([&] { return shell::currentCurrency().code == "EUR"; }));
+    EXPECT_EQ(section->picker()->currency().code, "EUR");
+}
+
+TEST_F(CountryCurrencySectionTest, ACountryKeepingTheShopsCurrencyAsksNothing)
+{
+    struct Case {
+        const char* country;
+        const char* currency;
+        const char* chosen;
+        const char* storedCountry;
+    };
+    signInAs("owner");
+    for (const Case& c : {Case{"IE", "EUR", "France", "FR"}, Case{"NG", "NGN", "Other country", "XX"},
+                          Case{"GH", "USD", "Other country", "XX"}}) {
+        SCOPED_TRACE(c.chosen);
+        put("shop_country", c.country);
+        put("shop_currency", c.currency);
+        auto* section = open<CountryCurrencySection>();
+        choose(section->picker()->countryBox(), c.chosen);
+        ASSERT_TRUE(pumpUntil([&] { return stored("shop_country") == c.storedCountry; }));
+        test::pumpEvents(50);
+        EXPECT_EQ(section->question(), nullptr);
+        EXPECT_EQ(stored("shop_currency"), c.currency);
+        EXPECT_EQ(section->picker()->currency().code, c.currency);
+        nav.pop();
+    }
+}
+
+TEST_F(CountryCurrencySectionTest, ARefusedChangeStoresNothingAndShowsTheStoredValues)
+{
+    signInAs("manager");
+    put("shop_country", "NG");
+    auto* section = open<CountryCurrencySection>();
+    choose(section->picker()->countryBox(), "Ghana");
+    ASSERT_TRUE(pumpUntil([&] { return message() == "Only the owner can change the shop settings."; }));
+    EXPECT_EQ(section->question(), nullptr);
+    EXPECT_EQ(stored("shop_country"), "NG");
+    EXPECT_EQ(section->picker()->country().code, "NG");
+    EXPECT_EQ(section->picker()->currency().code, "NGN");
+}
+
+TEST_F(CountryCurrencySectionTest, AFailedCountryWriteGoesToTheErrorHookAndAsksNothing)
+{
+    signInAs("owner");
+    put("shop_country", "NG");
+    auto* section = open<CountryCurrencySection>();
+    refuseWritesOf("shop_country");
+    choose(section->picker()->countryBox(), "Ghana");
+    ASSERT_TRUE(pumpUntil([&] { return section->picker()->country().code == "NG"; }));
+    test::pumpEvents(30);
+    EXPECT_EQ(section->question(), nullptr);
+    EXPECT_EQ(section->picker()->currency().code, "NGN");
+    EXPECT_NE(errorLog().find("[error] disk is full"), std::string::npos);
+}
+
+TEST_F(GarmentTagsScreenTest, PackingCheckShowsTheStoredValueAndStoresAtOnce)
+{
+    signInAs("owner");
+    auto* page = open<GarmentTagsScreen>();
+    EXPECT_EQ(find<QLabel>(page, "pageTitle")->text(), "Garment tags");
+    EXPECT_EQ(find<QLabel>(page, "packingCheckSubtitle")->text().toStdString(),
+              "At \"Customer collected\", staff scan, type or tick each tag so no clothes go home with the wrong "
+              "customer. Managers can skip it when needed.");
+    for (const auto& [value, on] : std::vector<std::pair<std::string, bool>>{{"yes", false}, {"true", true},
+                                                                            {"TRUE", false}}) {
+        put("packing_check", value);
+        EXPECT_TRUE(pumpUntil([&] { return isOn(page, "packingCheckSwitch") == on; })) << value;
+    }
+    find<SettingSwitch>(page, "packingCheckSwitch")->click();
+    EXPECT_TRUE(pumpUntil([&] { return stored("packing_check") == "true"; }));
+    find<SettingSwitch>(page, "packingCheckSwitch")->click();
+    EXPECT_TRUE(pumpUntil([&] { return stored("packing_check") == "false"; }));
+
+    find<QToolButton>(page, "backButton")->click();
+    EXPECT_TRUE(pumpUntil([&] { return nav.depth() == 1; }));
+}
+
+TEST_F(GarmentTagsScreenTest, ACashierCannotTurnThePackingCheckOn)
+{
+    signInAs("cashier");
+    auto* page = open<GarmentTagsScreen>();
+    find<SettingSwitch>(page, "packingCheckSwitch")->click();
+    ASSERT_TRUE(pumpUntil([&] { return message() == "Only the owner can change the shop settings."; }));
+    EXPECT_TRUE(pumpUntil([&] { return !isOn(page, "packingCheckSwitch"); }));
+    EXPECT_EQ(stored("packing_check"), std::nullopt);
+}
+
+} // namespace
