@@ -8,6 +8,7 @@
 #include "shell/settings_providers.h"
 #include "shell/staff.h"
 #include "shell/ui/brand_mark.h"
+#include "shell/ui/shared_parts.h"
 #include "shell/ui/theme.h"
 
 #include <QGridLayout>
@@ -59,44 +60,6 @@ private:
 
 namespace {
 
-// The first character of a name, in upper case; nothing for an empty name.
-QString initial(const std::string& name)
-{
-    const QString n = QString::fromStdString(name);
-    if (n.isEmpty())
-        return {};
-    const int len = n.at(0).isHighSurrogate() && n.size() > 1 ? 2 : 1;
-    return n.left(len).toUpper();
-}
-
-class Avatar : public QWidget {
-public:
-    Avatar(QString letter, int size, QWidget* parent) : QWidget(parent), letter_(std::move(letter))
-    {
-        setFixedSize(size, size);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const auto& c = currentAppTheme().colors;
-        p.setPen(Qt::NoPen);
-        p.setBrush(c.primaryContainer);
-        p.drawEllipse(rect());
-        p.setPen(c.onPrimaryContainer);
-        QFont f = font();
-        f.setPixelSize(height() / 2);
-        f.setBold(true);
-        p.setFont(f);
-        p.drawText(rect(), Qt::AlignCenter, letter_);
-    }
-
-private:
-    QString letter_;
-};
-
 QPushButton* userTile(const db::User& user, QWidget* parent)
 {
     auto* tile = new QPushButton(parent);
@@ -110,7 +73,7 @@ QPushButton* userTile(const db::User& user, QWidget* parent)
     auto* col = new QVBoxLayout(tile);
     col->setContentsMargins(6, 10, 6, 10);
     col->setSpacing(6);
-    auto* avatar = new Avatar(initial(user.name), 56, tile);
+    auto* avatar = new InitialAvatar(user.name, 56, tile);
     col->addWidget(avatar, 0, Qt::AlignHCenter);
     auto* name = new QLabel(QString::fromStdString(user.name), tile);
     name->setTextFormat(Qt::PlainText);

@@ -8,6 +8,7 @@
 #include "shell/ui/activity_log_screen.h"
 #include "shell/ui/garment_tags_screen.h"
 #include "shell/ui/navigator.h"
+#include "shell/ui/shared_parts.h"
 #include "shell/ui/order_stages_screen.h"
 #include "shell/ui/shop_settings_screen.h"
 #include "shell/ui/staff_screen.h"
@@ -22,47 +23,6 @@
 namespace vp::shell::ui {
 
 namespace {
-
-// The first user-perceived character of a name, in upper case.
-QString firstGrapheme(const std::string& name)
-{
-    const QString n = QString::fromStdString(name);
-    if (n.isEmpty())
-        return {};
-    int end = 1;
-    if (n.at(0).isHighSurrogate() && n.size() > 1)
-        end = 2;
-    while (end < n.size() && (n.at(end).category() == QChar::Mark_NonSpacing ||
-                              n.at(end).category() == QChar::Mark_Enclosing ||
-                              n.at(end).unicode() == 0xFE0F))
-        ++end;
-    return n.left(end).toUpper();
-}
-
-class CircleAvatar : public QWidget {
-public:
-    CircleAvatar(QString text, QWidget* parent) : QWidget(parent), text_(std::move(text)) { setFixedSize(44, 44); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const auto& c = currentAppTheme().colors;
-        p.setPen(Qt::NoPen);
-        p.setBrush(c.primaryContainer);
-        p.drawEllipse(rect());
-        p.setPen(c.onPrimaryContainer);
-        QFont f = font();
-        f.setPixelSize(20);
-        f.setBold(true);
-        p.setFont(f);
-        p.drawText(rect(), Qt::AlignCenter, text_);
-    }
-
-private:
-    QString text_;
-};
 
 QLabel* plain(const std::string& text, QWidget* parent)
 {
@@ -128,7 +88,7 @@ MoreMenu::MoreMenu(state::Container& container, db::User user, QWidget* parent) 
                             .arg(currentAppTheme().colors.surfaceContainerLow.name()));
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(16, 12, 16, 12);
-    row->addWidget(new CircleAvatar(firstGrapheme(user.name), card));
+    row->addWidget(new InitialAvatar(user.name, 44, card));
     auto* who = new QVBoxLayout;
     auto* name = plain(user.name, card);
     name->setObjectName("userName");

@@ -9,6 +9,7 @@
 #include "shell/staff.h"
 #include "shell/ui/async_value_view.h"
 #include "shell/ui/navigator.h"
+#include "shell/ui/shared_parts.h"
 #include "shell/ui/theme.h"
 
 #include <QButtonGroup>
@@ -123,15 +124,6 @@ const QString kIntroText = QStringLiteral(
 constexpr int kBottomRoom = 96;
 constexpr int kMaxBodyWidth = 720;
 
-QString firstCharacter(const std::string& name)
-{
-    const QString n = QString::fromStdString(name);
-    if (n.isEmpty())
-        return {};
-    const int len = n.at(0).isHighSurrogate() && n.size() > 1 ? 2 : 1;
-    return n.left(len).toUpper();
-}
-
 QLabel* plainLabel(const QString& text, QWidget* parent, const char* objectName = nullptr)
 {
     auto* l = new QLabel(text, parent);
@@ -196,35 +188,6 @@ void paintPencil(QPainter& p, const QRectF& box, const QColor& colour)
     p.restore();
 }
 
-class Avatar : public QWidget {
-public:
-    Avatar(QString letter, QWidget* parent) : QWidget(parent), letter_(std::move(letter))
-    {
-        setObjectName("staffAvatar");
-        setFixedSize(40, 40);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const auto& c = currentAppTheme().colors;
-        p.setPen(Qt::NoPen);
-        p.setBrush(c.primaryContainer);
-        p.drawEllipse(rect());
-        p.setPen(c.onPrimaryContainer);
-        QFont f = font();
-        f.setPixelSize(18);
-        f.setBold(true);
-        p.setFont(f);
-        p.drawText(rect(), Qt::AlignCenter, letter_);
-    }
-
-private:
-    QString letter_;
-};
 
 class PencilIcon : public QWidget {
 public:
@@ -394,7 +357,9 @@ QWidget* staffCard(const db::User& user, bool isSignedIn, QWidget* parent)
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(16);
-    row->addWidget(new Avatar(firstCharacter(user.name), card), 0, Qt::AlignVCenter);
+    auto* avatar = new InitialAvatar(user.name, 40, card);
+    avatar->setObjectName("staffAvatar");
+    row->addWidget(avatar, 0, Qt::AlignVCenter);
 
     auto* lines = new QVBoxLayout;
     lines->setSpacing(2);
