@@ -65,7 +65,6 @@ private:
     QWidget* nav_ = nullptr;
     QStackedWidget* stack_;
     QTimer lockTimer_;
-    QTimer backupTimer_;
 };
 
 } // namespace vp::shell::ui

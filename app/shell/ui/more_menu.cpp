@@ -38,17 +38,17 @@ std::vector<MoreEntry> moreEntries(const db::User& user)
 {
     std::vector<MoreEntry> entries;
     if (canManage(user))
-        entries.push_back({"Order stages", "Received \u2192 Washing \u2192 Ready \u2192 Collected, or your own steps",
+        entries.push_back({"\u21C9", "Order stages", "Received \u2192 Washing \u2192 Ready \u2192 Collected, or your own steps",
                            [](state::Container& c) { return new OrderStagesScreen(c); }});
     if (isOwner(user)) {
-        entries.push_back({"Staff", "Add cashiers and managers, reset PINs",
+        entries.push_back({"\u263A", "Staff", "Add cashiers and managers, reset PINs",
                            [](state::Container& c) { return new StaffScreen(c); }});
-        entries.push_back({"Activity log", "Discounts, refunds, cancellations and changes, with who did them",
+        entries.push_back({"\u2315", "Activity log", "Discounts, refunds, cancellations and changes, with who did them",
                            [](state::Container& c) { return new ActivityLogScreen(c); }});
         // The tag style's label leads this line once tag styles exist.
-        entries.push_back({"Garment tags", "How items are tagged and checked",
+        entries.push_back({"\u25A6", "Garment tags", "How items are tagged and checked",
                            [](state::Container& c) { return new GarmentTagsScreen(c); }});
-        entries.push_back({"Shop settings", "Name, address, opening hours, receipt paper, auto-lock",
+        entries.push_back({"\u2302", "Shop settings", "Name, address, opening hours, receipt paper, auto-lock",
                            [](state::Container& c) { return new ShopSettingsScreen(c); }});
     }
     return entries;
@@ -113,10 +113,22 @@ MoreMenu::MoreMenu(state::Container& container, db::User user, QWidget* parent) 
         auto* b = new QPushButton(body);
         b->setObjectName(QString::fromStdString("entry_" + entry.title));
         b->setFlat(true);
-        b->setMinimumHeight(56);
-        b->setStyleSheet("QPushButton { text-align: left; padding: 8px 12px; }");
-        auto* lines = new QVBoxLayout(b);
-        lines->setContentsMargins(12, 6, 12, 6);
+        b->setMinimumHeight(68);
+        b->setStyleSheet("QPushButton { text-align: left; padding: 0px; }");
+        auto* line = new QHBoxLayout(b);
+        line->setContentsMargins(12, 6, 12, 6);
+        line->setSpacing(16);
+        auto* icon = plain(entry.icon, b);
+        QFont iconFont = themeFont(TextStyle::headlineSmall);
+        icon->setFont(iconFont);
+        icon->setFixedWidth(28);
+        icon->setAlignment(Qt::AlignCenter);
+        icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+        line->addWidget(icon);
+        auto* lines = new QVBoxLayout;
+        lines->setContentsMargins(0, 0, 0, 0);
+        lines->setSpacing(2);
+        line->addLayout(lines, 1);
         auto* t = plain(entry.title, b);
         t->setFont(themeFont(TextStyle::title));
         t->setAttribute(Qt::WA_TransparentForMouseEvents);

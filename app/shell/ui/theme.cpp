@@ -259,6 +259,8 @@ QString makeStyleSheet(const ColorScheme& k, Brightness brightness)
     };
     s += filled("primary", k.primary, k.onPrimary);
     s += filled("error", k.error, k.onError);
+    // Tonal: a softly tinted fill for secondary actions such as "Lock".
+    s += filled("tonal", k.secondaryContainer, k.onSecondaryContainer);
     return s;
 }
 
