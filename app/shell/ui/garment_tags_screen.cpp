@@ -9,6 +9,7 @@
 #include "shell/ui/shared_parts.h"
 #include "shell/ui/shop_settings_screen.h"
 #include "shell/ui/snack_bar.h"
+#include "shell/ui/switches.h"
 
 #include <QVBoxLayout>
 

@@ -17,7 +17,6 @@
 #include <QPainter>
 #include <QPromise>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QThreadPool>
 #include <QVBoxLayout>
 
@@ -140,22 +139,10 @@ LockScreen::LockScreen(state::Container& container, std::vector<db::User> users,
     model_ = std::make_unique<LockModel>(std::move(users), *container_.read(clockProvider), hooks);
     connect(&flushTimer_, &QTimer::timeout, this, guarded([this] { model_->flushWrongPins(); }));
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scroll);
-
-    auto* page = new QWidget;
-    auto* pageLayout = new QHBoxLayout(page);
-    pageLayout->addStretch();
-    auto* column = new QWidget(page);
-    column->setMaximumWidth(420);
+    QWidget* column = addCentredScrollColumn(outer, 420).column;
     column->setMinimumWidth(300);
-    pageLayout->addWidget(column);
-    pageLayout->addStretch();
-    scroll->setWidget(page);
 
     auto* col = new QVBoxLayout(column);
     col->setSpacing(12);

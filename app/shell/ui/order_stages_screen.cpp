@@ -8,7 +8,9 @@
 #include "shell/error_hooks.h"
 #include "shell/permissions.h"
 #include "shell/settings_providers.h"
+#include "shell/ui/glyphs.h"
 #include "shell/ui/navigator.h"
+#include "shell/ui/shared_parts.h"
 #include "shell/ui/snack_bar.h"
 #include "shell/ui/theme.h"
 
@@ -25,9 +27,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -71,102 +71,12 @@ std::optional<DraggedStage> readDragData(const QMimeData* data)
     return stage;
 }
 
-// Line drawings on a 24-unit grid, painted in the colour of the theme in force.
-enum class Glyph { lock, handle, edit, remove, plus, back };
-
-void drawGlyph(QPainter& p, Glyph glyph, const QRectF& box, const QColor& colour)
-{
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.translate(box.topLeft());
-    p.scale(box.width() / 24.0, box.height() / 24.0);
-    p.setPen(QPen(colour, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
-    switch (glyph) {
-    case Glyph::lock: {
-        p.drawRoundedRect(QRectF(5.5, 10.5, 13, 10), 2, 2);
-        QPainterPath shackle;
-        shackle.moveTo(8.5, 10.5);
-        shackle.lineTo(8.5, 7.5);
-        shackle.arcTo(QRectF(8.5, 4, 7, 7), 180, -180);
-        shackle.lineTo(15.5, 10.5);
-        p.drawPath(shackle);
-        p.drawLine(QPointF(12, 14.5), QPointF(12, 16.5));
-        break;
-    }
-    case Glyph::handle:
-        p.setPen(Qt::NoPen);
-        p.setBrush(colour);
-        for (qreal x : {9.0, 15.0})
-            for (qreal y : {6.0, 12.0, 18.0})
-                p.drawEllipse(QPointF(x, y), 1.7, 1.7);
-        break;
-    case Glyph::edit: {
-        QPainterPath pencil;
-        pencil.moveTo(4, 20);
-        pencil.lineTo(5, 15.5);
-        pencil.lineTo(15.5, 5);
-        pencil.lineTo(19, 8.5);
-        pencil.lineTo(8.5, 19);
-        pencil.closeSubpath();
-        p.drawPath(pencil);
-        p.drawLine(QPointF(13, 7.5), QPointF(16.5, 11));
-        break;
-    }
-    case Glyph::remove: {
-        p.drawLine(QPointF(4.5, 7), QPointF(19.5, 7));
-        p.drawPolyline(QPolygonF({QPointF(9.5, 7), QPointF(9.5, 4.5), QPointF(14.5, 4.5), QPointF(14.5, 7)}));
-        QPainterPath bin;
-        bin.moveTo(6.5, 7);
-        bin.lineTo(7.5, 20);
-        bin.lineTo(16.5, 20);
-        bin.lineTo(17.5, 7);
-        p.drawPath(bin);
-        p.drawLine(QPointF(10.5, 10.5), QPointF(10.5, 16.5));
-        p.drawLine(QPointF(13.5, 10.5), QPointF(13.5, 16.5));
-        break;
-    }
-    case Glyph::plus:
-        p.drawLine(QPointF(12, 5), QPointF(12, 19));
-        p.drawLine(QPointF(5, 12), QPointF(19, 12));
-        break;
-    case Glyph::back:
-        p.drawLine(QPointF(19, 12), QPointF(5, 12));
-        p.drawPolyline(QPolygonF({QPointF(11, 6), QPointF(5, 12), QPointF(11, 18)}));
-        break;
-    }
-    p.restore();
-}
-
-QIcon glyphIcon(Glyph glyph, const QColor& colour)
-{
-    QPixmap pm(QSize(48, 48));
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    drawGlyph(p, glyph, QRectF(0, 0, 48, 48), colour);
-    return QIcon(pm);
-}
-
-class GlyphMark : public QWidget {
-public:
-    GlyphMark(Glyph glyph, QWidget* parent) : QWidget(parent), glyph_(glyph) { setFixedSize(24, 24); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        drawGlyph(p, glyph_, QRectF(rect()), currentAppTheme().colors.onSurfaceVariant);
-    }
-
-private:
-    Glyph glyph_;
-};
-
 // The grip of a stage that can be dragged. It only says when a drag should begin; the list
 // runs the drag, so the tile may be rebuilt while it is under way.
 class DragHandle : public GlyphMark {
 public:
-    DragHandle(std::function<void()> begin, QWidget* parent) : GlyphMark(Glyph::handle, parent), begin_(std::move(begin))
+    DragHandle(std::function<void()> begin, QWidget* parent)
+        : GlyphMark(Glyph::handle, 24, parent), begin_(std::move(begin))
     {
         setObjectName("dragHandle");
         setCursor(Qt::OpenHandCursor);
@@ -487,19 +397,7 @@ OrderStagesScreen::OrderStagesScreen(state::Container& container, QWidget* paren
     barRow->addWidget(save_);
     outer->addWidget(bar);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll, 1);
-    auto* page = new QWidget;
-    auto* pageRow = new QHBoxLayout(page);
-    pageRow->setContentsMargins(16, 8, 16, 24);
-    auto* column = new QWidget(page);
-    column->setMaximumWidth(640);
-    pageRow->addStretch();
-    pageRow->addWidget(column, 1000);
-    pageRow->addStretch();
-    scroll->setWidget(page);
+    QWidget* column = addCentredScrollColumn(outer, 640, QMargins(16, 8, 16, 24)).column;
 
     auto* col = new QVBoxLayout(column);
     col->setContentsMargins(0, 0, 0, 0);
@@ -606,7 +504,7 @@ QWidget* OrderStagesScreen::makeTile(std::size_t index, QWidget* parent)
     row->setContentsMargins(12, 8, 8, 8);
     row->setSpacing(12);
     if (fixed) {
-        auto* lock = new GlyphMark(Glyph::lock, tile);
+        auto* lock = new GlyphMark(Glyph::lock, 24, tile);
         lock->setObjectName("lockMark");
         row->addWidget(lock);
     } else {

@@ -7,7 +7,9 @@
 #include "shell/error_hooks.h"
 #include "shell/permissions.h"
 #include "shell/settings_providers.h"
+#include "shell/ui/glyphs.h"
 #include "shell/ui/snack_bar.h"
+#include "shell/ui/switches.h"
 #include "shell/ui/theme.h"
 
 #include <QAbstractButton>
@@ -15,9 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -39,99 +39,6 @@ namespace {
 
 const char* const kWalkInId = "walkin";
 
-// Line drawings on a 24-unit grid, so they scale with the place they are drawn in and take
-// the theme's colours when they are painted.
-enum class Glyph { shop, scooter, van, both, edit, plus };
-
-void drawGlyph(QPainter& p, Glyph glyph, const QRectF& box, const QColor& colour)
-{
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.translate(box.topLeft());
-    p.scale(box.width() / 24.0, box.height() / 24.0);
-    QPen pen(colour, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
-    switch (glyph) {
-    case Glyph::shop: {
-        QPainterPath awning;
-        awning.moveTo(5, 4);
-        awning.lineTo(19, 4);
-        awning.lineTo(21, 9);
-        awning.lineTo(3, 9);
-        awning.closeSubpath();
-        p.drawPath(awning);
-        p.drawLine(QPointF(5, 9), QPointF(5, 20));
-        p.drawLine(QPointF(19, 9), QPointF(19, 20));
-        p.drawLine(QPointF(3, 20), QPointF(21, 20));
-        p.drawRect(QRectF(10, 13.5, 4, 6.5));
-        break;
-    }
-    case Glyph::scooter: {
-        p.drawEllipse(QPointF(6, 17), 2.6, 2.6);
-        p.drawEllipse(QPointF(18, 17), 2.6, 2.6);
-        QPainterPath body;
-        body.moveTo(8.6, 17);
-        body.lineTo(13, 17);
-        body.lineTo(15.5, 6);
-        p.drawPath(body);
-        p.drawLine(QPointF(13.5, 6), QPointF(17.5, 6));
-        p.drawLine(QPointF(15, 9), QPointF(18, 14.4));
-        p.drawLine(QPointF(4, 12.5), QPointF(10, 12.5));
-        break;
-    }
-    case Glyph::van: {
-        QPainterPath body;
-        body.moveTo(2, 16);
-        body.lineTo(2, 6);
-        body.lineTo(15, 6);
-        body.lineTo(15, 16);
-        body.moveTo(15, 9.5);
-        body.lineTo(19, 9.5);
-        body.lineTo(22, 13);
-        body.lineTo(22, 16);
-        p.drawPath(body);
-        p.drawLine(QPointF(9, 16), QPointF(15.5, 16));
-        p.drawEllipse(QPointF(6.5, 17), 2.3, 2.3);
-        p.drawEllipse(QPointF(18, 17), 2.3, 2.3);
-        break;
-    }
-    case Glyph::both: {
-        p.drawLine(QPointF(4, 8), QPointF(19, 8));
-        p.drawPolyline(QPolygonF({QPointF(15.5, 4.5), QPointF(19, 8), QPointF(15.5, 11.5)}));
-        p.drawLine(QPointF(20, 16), QPointF(5, 16));
-        p.drawPolyline(QPolygonF({QPointF(8.5, 12.5), QPointF(5, 16), QPointF(8.5, 19.5)}));
-        break;
-    }
-    case Glyph::edit: {
-        QPainterPath pencil;
-        pencil.moveTo(4, 20);
-        pencil.lineTo(5, 15.5);
-        pencil.lineTo(15.5, 5);
-        pencil.lineTo(19, 8.5);
-        pencil.lineTo(8.5, 19);
-        pencil.closeSubpath();
-        p.drawPath(pencil);
-        p.drawLine(QPointF(13, 7.5), QPointF(16.5, 11));
-        break;
-    }
-    case Glyph::plus:
-        p.drawLine(QPointF(12, 5), QPointF(12, 19));
-        p.drawLine(QPointF(5, 12), QPointF(19, 12));
-        break;
-    }
-    p.restore();
-}
-
-QIcon glyphIcon(Glyph glyph, const QColor& colour)
-{
-    QPixmap pm(QSize(48, 48));
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    drawGlyph(p, glyph, QRectF(0, 0, 48, 48), colour);
-    return QIcon(pm);
-}
-
 Glyph glyphFor(const OrderType& type)
 {
     if (type.pickup && type.delivery)
@@ -142,105 +49,6 @@ Glyph glyphFor(const OrderType& type)
         return Glyph::van;
     return Glyph::shop;
 }
-
-QLabel* plainText(const std::string& text, QWidget* parent)
-{
-    auto* l = new QLabel(parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setText(QString::fromStdString(text));
-    l->setWordWrap(true);
-    return l;
-}
-
-QLabel* subtitle(const std::string& text, QWidget* parent)
-{
-    auto* l = plainText(text, parent);
-    l->setFont(themeFont(TextStyle::small));
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, currentAppTheme().colors.onSurfaceVariant);
-    l->setPalette(pal);
-    return l;
-}
-
-// An on/off switch in the Material manner: a pill track with a round thumb.
-class ToggleSwitch : public QAbstractButton {
-public:
-    explicit ToggleSwitch(QWidget* parent) : QAbstractButton(parent)
-    {
-        setCheckable(true);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-    QSize sizeHint() const override { return {52, 32}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const auto& k = currentAppTheme().colors;
-        const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
-        const bool on = isChecked();
-        const qreal r = track.height() / 2;
-        QColor trackFill = on ? k.primary : k.surfaceContainerHigh;
-        QColor thumb = on ? k.onPrimary : k.outline;
-        if (!isEnabled()) {
-            trackFill.setAlphaF(0.38f);
-            thumb.setAlphaF(0.38f);
-        }
-        p.setPen(on ? Qt::NoPen : QPen(isEnabled() ? k.outline : thumb, 2));
-        p.setBrush(trackFill);
-        p.drawRoundedRect(track.adjusted(1, 1, -1, -1), r - 1, r - 1);
-        const qreal d = on ? 24 : 16;
-        const qreal cx = on ? track.right() - r : track.left() + r;
-        if (hasFocus()) {
-            p.setPen(Qt::NoPen);
-            QColor halo = on ? k.primary : k.onSurface;
-            halo.setAlphaF(0.14f);
-            p.setBrush(halo);
-            p.drawEllipse(QPointF(cx, track.center().y()), r + 2, r + 2);
-        }
-        p.setPen(Qt::NoPen);
-        p.setBrush(thumb);
-        p.drawEllipse(QPointF(cx, track.center().y()), d / 2, d / 2);
-    }
-};
-
-// A titled switch with a subtitle; a click anywhere on the row turns the switch.
-class SwitchRow : public QWidget {
-public:
-    SwitchRow(const QString& switchName, const std::string& title, const std::string& note, QWidget* parent)
-        : QWidget(parent)
-    {
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(0, 4, 0, 4);
-        row->setSpacing(16);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        auto* t = plainText(title, this);
-        texts->addWidget(t);
-        if (!note.empty())
-            texts->addWidget(subtitle(note, this));
-        row->addLayout(texts, 1);
-        switch_ = new ToggleSwitch(this);
-        switch_->setObjectName(switchName);
-        switch_->setAccessibleName(QString::fromStdString(title));
-        row->addWidget(switch_, 0, Qt::AlignVCenter);
-    }
-    QAbstractButton* toggle() const { return switch_; }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
-            switch_->isEnabled())
-            switch_->click();
-    }
-
-private:
-    ToggleSwitch* switch_;
-};
 
 // The glyph of a type in a tinted circle, painted with the theme in force.
 class TypeBadge : public QWidget {
@@ -257,21 +65,6 @@ protected:
         p.setBrush(k.secondaryContainer);
         p.drawEllipse(rect());
         drawGlyph(p, glyph_, QRectF(9, 9, 22, 22), k.onSecondaryContainer);
-    }
-
-private:
-    Glyph glyph_;
-};
-
-class GlyphMark : public QWidget {
-public:
-    GlyphMark(Glyph glyph, QWidget* parent) : QWidget(parent), glyph_(glyph) { setFixedSize(20, 20); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        drawGlyph(p, glyph_, QRectF(rect()), currentAppTheme().colors.onSurfaceVariant);
     }
 
 private:
@@ -295,15 +88,15 @@ public:
         row->addWidget(new TypeBadge(glyphFor(type), this));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto* name = plainText(type.name, this);
+        auto* name = plainText(type.name, TextStyle::body, this);
         name->setObjectName("orderTypeName");
         name->setWordWrap(false);
-        auto* fee = subtitle(orderTypeFeeLabel(type), this);
+        auto* fee = plainText(orderTypeFeeLabel(type), TextStyle::small, this, true);
         fee->setObjectName("orderTypeFee");
         texts->addWidget(name);
         texts->addWidget(fee);
         row->addLayout(texts, 1);
-        row->addWidget(new GlyphMark(Glyph::edit, this));
+        row->addWidget(new GlyphMark(Glyph::edit, 20, this));
         for (QWidget* child : findChildren<QWidget*>())
             child->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
@@ -392,9 +185,8 @@ QDialog* showOrderTypeDialog(QWidget* parent, std::optional<OrderType> type,
     QAbstractButton* pickup = nullptr;
     QAbstractButton* delivery = nullptr;
     if (!walkIn) {
-        auto* pickupRow = new SwitchRow("pickupSwitch", "Ask for a pickup fee",
-                                        "Covered by a package's pickups", dialog);
-        auto* deliveryRow = new SwitchRow("deliverySwitch", "Ask for a delivery fee",
+        auto* pickupRow = new SwitchRow("pickup", "Ask for a pickup fee", "Covered by a package's pickups", dialog);
+        auto* deliveryRow = new SwitchRow("delivery", "Ask for a delivery fee",
                                           "Covered by a package's deliveries; collection defaults to Delivered",
                                           dialog);
         pickup = pickupRow->toggle();
@@ -472,7 +264,7 @@ OrderTypesSection::OrderTypesSection(state::Container& container, QWidget* paren
     col->setSpacing(4);
 
     auto* switchRow =
-        new SwitchRow("pickupDeliverySwitch", "Choose a type on each order",
+        new SwitchRow("pickupDelivery", "Choose a type on each order",
                       "e.g. Walk-in, Pickup, Delivery. Pickup and delivery ask for their fee. Off: every "
                       "order is walk-in.",
                       body);

@@ -8,6 +8,7 @@
 #include "shell/staff.h"
 #include "shell/ui/brand_mark.h"
 #include "shell/ui/country_currency_picker.h"
+#include "shell/ui/shared_parts.h"
 #include "shell/ui/snack_bar.h"
 #include "shell/ui/theme.h"
 
@@ -15,7 +16,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace vp::shell::ui {
@@ -41,22 +41,10 @@ void showFieldError(QLabel* label, const std::optional<std::string>& message)
 SetupScreen::SetupScreen(state::Container& container, QWidget* parent) : QWidget(parent), container_(container)
 {
     setObjectName("setupScreen");
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scroll);
-
-    auto* page = new QWidget;
-    auto* row = new QHBoxLayout(page);
-    row->addStretch();
-    auto* form = new QWidget(page);
-    form->setMaximumWidth(420);
+    QWidget* form = addCentredScrollColumn(outer, 420).column;
     form->setMinimumWidth(320);
-    row->addWidget(form, 1);
-    row->addStretch();
-    scroll->setWidget(page);
 
     auto* col = new QVBoxLayout(form);
     col->setSpacing(10);

@@ -1,6 +1,8 @@
 #include "shell/ui/shared_parts.h"
 
+#include "shell/error_hooks.h"
 #include "shell/formatters.h"
+#include "shell/ui/navigator.h"
 #include "shell/ui/theme.h"
 
 #include <QEnterEvent>
@@ -13,8 +15,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStyle>
 #include <QTextLayout>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -768,6 +772,82 @@ void InitialAvatar::paintEvent(QPaintEvent*)
     f.setBold(true);
     p.setFont(f);
     p.drawText(rect(), Qt::AlignCenter, initial_);
+}
+
+// --- texts and page frame
+
+QLabel* plainText(const std::string& text, TextStyle style, QWidget* parent, bool muted)
+{
+    auto* l = new QLabel(QString::fromStdString(text), parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setWordWrap(true);
+    l->setFont(themeFont(style, parent->font()));
+    if (muted) {
+        QPalette pal = l->palette();
+        pal.setColor(QPalette::WindowText, currentAppTheme().colors.onSurfaceVariant);
+        l->setPalette(pal);
+    }
+    return l;
+}
+
+QLabel* addPageTitleBar(QWidget* page, QBoxLayout* layout, const QString& title)
+{
+    auto* bar = new QWidget(page);
+    bar->setObjectName("titleBar");
+    auto* barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(8, 8, 16, 8);
+    barRow->setSpacing(8);
+    auto* back = new QToolButton(bar);
+    back->setObjectName("backButton");
+    back->setText(QString::fromUtf8("\u2190"));
+    back->setToolTip("Back");
+    back->setAccessibleName("Back");
+    back->setAutoRaise(true);
+    back->setFixedSize(40, 40);
+    {
+        QColor hover = currentAppTheme().colors.onSurface;
+        hover.setAlphaF(0.08f);
+        back->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 20px; color: %1; }"
+                                           "QToolButton:hover, QToolButton:focus { background: %2; }")
+                                .arg(currentAppTheme().colors.onSurface.name(), hover.name(QColor::HexArgb)));
+    }
+    QFont arrow = back->font();
+    arrow.setPixelSize(22);
+    back->setFont(arrow);
+    // A page on its way out may still get the click; it must not pop the page now showing.
+    QObject::connect(back, &QToolButton::clicked, page, guarded([page] {
+                         if (auto* nav = navigator(); nav && nav->current() == page)
+                             nav->pop();
+                     }));
+    barRow->addWidget(back);
+    auto* heading = new QLabel(title, bar);
+    heading->setObjectName("pageTitle");
+    heading->setTextFormat(Qt::PlainText);
+    QFont headingFont = themeFont(TextStyle::headlineSmall, heading->font());
+    headingFont.setPixelSize(22);
+    heading->setFont(headingFont);
+    barRow->addWidget(heading, 1);
+    layout->addWidget(bar);
+    return heading;
+}
+
+ScrollColumn addCentredScrollColumn(QBoxLayout* layout, int maxWidth, std::optional<QMargins> margins)
+{
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget;
+    auto* centre = new QHBoxLayout(content);
+    if (margins)
+        centre->setContentsMargins(*margins);
+    centre->addStretch();
+    auto* column = new QWidget(content);
+    column->setMaximumWidth(maxWidth);
+    centre->addWidget(column, 1);
+    centre->addStretch();
+    scroll->setWidget(content);
+    layout->addWidget(scroll, 1);
+    return {scroll, column};
 }
 
 } // namespace vp::shell::ui

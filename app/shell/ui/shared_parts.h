@@ -1,10 +1,13 @@
 #pragma once
 
+#include "shell/ui/theme.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QFont>
 #include <QFrame>
 #include <QIcon>
+#include <QMargins>
 #include <QSize>
 
 #include <cstdint>
@@ -15,8 +18,10 @@
 #include <variant>
 #include <vector>
 
+class QBoxLayout;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 
 namespace vp::shell::ui {
 
@@ -230,5 +235,22 @@ protected:
 private:
     QString initial_;
 };
+
+// Text shown as typed, wrapped to the width, in a text style built on the parent's font; muted
+// text takes the theme's secondary text colour.
+QLabel* plainText(const std::string& text, TextStyle style, QWidget* parent, bool muted = false);
+
+// The bar at the top of a page pushed on the navigator: a round "←" button that pops the page
+// while it is the one showing, then the title. Added to `layout`; returns the title.
+QLabel* addPageTitleBar(QWidget* page, QBoxLayout* layout, const QString& title);
+
+// A frameless scroll area, added to `layout` over its free height, whose content is one column
+// centred across it and as wide as the room allows up to maxWidth. The content keeps `margins`
+// around the column, the style's when none are given.
+struct ScrollColumn {
+    QScrollArea* scroll;
+    QWidget* column;
+};
+ScrollColumn addCentredScrollColumn(QBoxLayout* layout, int maxWidth, std::optional<QMargins> margins = std::nullopt);
 
 } // namespace vp::shell::ui

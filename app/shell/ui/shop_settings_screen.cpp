@@ -11,6 +11,7 @@
 #include "shell/ui/navigator.h"
 #include "shell/ui/shared_parts.h"
 #include "shell/ui/snack_bar.h"
+#include "shell/ui/switches.h"
 #include "shell/ui/theme.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -18,13 +19,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -34,20 +32,6 @@ namespace vp::shell::ui {
 namespace {
 
 constexpr int kPageMaxWidth = 640;
-
-QLabel* plainText(const std::string& text, TextStyle style, QWidget* parent, bool muted = false)
-{
-    auto* l = new QLabel(QString::fromStdString(text), parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    l->setFont(themeFont(style, parent->font()));
-    if (muted) {
-        QPalette pal = l->palette();
-        pal.setColor(QPalette::WindowText, currentAppTheme().colors.onSurfaceVariant);
-        l->setPalette(pal);
-    }
-    return l;
-}
 
 // A column without margins, for the child of a SectionCard.
 QWidget* cardBody(QVBoxLayout** column, int spacing = 12)
@@ -152,89 +136,6 @@ void selectValue(QComboBox* box, int value)
 
 } // namespace
 
-// --- SettingSwitch, SwitchRow
-
-SettingSwitch::SettingSwitch(QWidget* parent) : QAbstractButton(parent)
-{
-    setCheckable(true);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-QSize SettingSwitch::sizeHint() const
-{
-    return {56, 36};
-}
-
-void SettingSwitch::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const auto& c = currentAppTheme().colors;
-    const QRectF track = QRectF(2, 2, 52, 32).translated((width() - 56) / 2.0, (height() - 36) / 2.0);
-    const bool on = isChecked();
-    QColor trackFill = on ? c.primary : c.surfaceContainerHigh;
-    QColor trackLine = on ? c.primary : c.outline;
-    QColor thumb = on ? c.onPrimary : c.outline;
-    if (!isEnabled()) {
-        trackFill.setAlphaF(0.12f);
-        trackLine.setAlphaF(0.12f);
-        thumb.setAlphaF(0.38f);
-    }
-    if (hasFocus()) {
-        p.setPen(QPen(c.primary, 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(track.adjusted(-2, -2, 2, 2), 18, 18);
-    }
-    p.setPen(QPen(trackLine, 2));
-    p.setBrush(trackFill);
-    p.drawRoundedRect(track.adjusted(1, 1, -1, -1), 15, 15);
-    const qreal d = on ? 24 : 16;
-    const qreal cx = on ? track.right() - 16 : track.left() + 16;
-    p.setPen(Qt::NoPen);
-    p.setBrush(thumb);
-    p.drawEllipse(QPointF(cx, track.center().y()), d / 2, d / 2);
-}
-
-SwitchRow::SwitchRow(const QString& name, const std::string& title, std::optional<std::string> subtitle,
-                     QWidget* parent)
-    : QWidget(parent), switch_(new SettingSwitch(this))
-{
-    setObjectName(name + "Row");
-    switch_->setObjectName(name + "Switch");
-    switch_->setAccessibleName(QString::fromStdString(title));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 2, 0, 2);
-    row->setSpacing(16);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    auto* t = plainText(title, TextStyle::body, this);
-    t->setObjectName(name + "Title");
-    texts->addWidget(t);
-    if (subtitle) {
-        auto* s = plainText(*subtitle, TextStyle::small, this, true);
-        s->setObjectName(name + "Subtitle");
-        texts->addWidget(s);
-    }
-    row->addLayout(texts, 1);
-    row->addWidget(switch_, 0, Qt::AlignVCenter);
-    setCursor(Qt::PointingHandCursor);
-}
-
-void SwitchRow::setOn(bool on)
-{
-    const QSignalBlocker quiet(switch_);
-    switch_->setChecked(on);
-}
-
-void SwitchRow::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && switch_->isEnabled())
-        switch_->click();
-    QWidget::mouseReleaseEvent(event);
-}
-
 // --- page frame and drop-downs
 
 QVBoxLayout* buildSettingsPage(QWidget* page, const QString& title, QWidget* bottomBar)
@@ -242,58 +143,11 @@ QVBoxLayout* buildSettingsPage(QWidget* page, const QString& title, QWidget* bot
     auto* outer = new QVBoxLayout(page);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
+    addPageTitleBar(page, outer, title);
 
-    auto* bar = new QWidget(page);
-    bar->setObjectName("titleBar");
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(8, 8, 16, 8);
-    barRow->setSpacing(8);
-    auto* back = new QToolButton(bar);
-    back->setObjectName("backButton");
-    back->setText(QString::fromUtf8("\u2190"));
-    back->setToolTip("Back");
-    back->setAccessibleName("Back");
-    back->setAutoRaise(true);
-    back->setFixedSize(40, 40);
-    {
-        QColor hover = currentAppTheme().colors.onSurface;
-        hover.setAlphaF(0.08f);
-        back->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 20px; color: %1; }"
-                                           "QToolButton:hover, QToolButton:focus { background: %2; }")
-                                .arg(currentAppTheme().colors.onSurface.name(), hover.name(QColor::HexArgb)));
-    }
-    QFont arrow = back->font();
-    arrow.setPixelSize(22);
-    back->setFont(arrow);
-    QObject::connect(back, &QToolButton::clicked, page, guarded([page] {
-                         if (auto* nav = navigator(); nav && nav->current() == page)
-                             nav->pop();
-                     }));
-    barRow->addWidget(back);
-    auto* heading = new QLabel(title, bar);
-    heading->setObjectName("pageTitle");
-    heading->setTextFormat(Qt::PlainText);
-    QFont headingFont = themeFont(TextStyle::headlineSmall, heading->font());
-    headingFont.setPixelSize(22);
-    heading->setFont(headingFont);
-    barRow->addWidget(heading, 1);
-    outer->addWidget(bar);
-
-    auto* scroll = new QScrollArea(page);
+    const auto [scroll, column] = addCentredScrollColumn(outer, kPageMaxWidth, QMargins(16, 8, 16, 24));
     scroll->setObjectName("pageScroll");
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget;
-    auto* centre = new QHBoxLayout(content);
-    centre->setContentsMargins(16, 8, 16, 24);
-    centre->addStretch();
-    auto* column = new QWidget(content);
     column->setObjectName("pageBody");
-    column->setMaximumWidth(kPageMaxWidth);
-    centre->addWidget(column, 100);
-    centre->addStretch();
-    scroll->setWidget(content);
-    outer->addWidget(scroll, 1);
 
     if (bottomBar) {
         bottomBar->setParent(page);

@@ -4,12 +4,10 @@
 #include "platform/state/rebuild_scheduler.h"
 #include "shell/shop_settings.h"
 
-#include <QAbstractButton>
 #include <QWidget>
 
 #include <array>
 #include <functional>
-#include <optional>
 #include <string>
 
 class QButtonGroup;
@@ -22,36 +20,7 @@ class QVBoxLayout;
 
 namespace vp::shell::ui {
 
-// An on/off switch: a rounded track with a sliding thumb, filled in the primary colour when on.
-class SettingSwitch : public QAbstractButton {
-    Q_OBJECT
-public:
-    explicit SettingSwitch(QWidget* parent = nullptr);
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-};
-
-// A title and an optional subtitle over the free width with a switch at the end; clicking the
-// texts turns the switch too. The switch reports only what the user does (clicked), never a
-// value set by the program.
-class SwitchRow : public QWidget {
-    Q_OBJECT
-public:
-    SwitchRow(const QString& name, const std::string& title, std::optional<std::string> subtitle,
-              QWidget* parent = nullptr);
-
-    SettingSwitch* toggle() const { return switch_; }
-    // Shows the value without reporting it.
-    void setOn(bool on);
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
-    SettingSwitch* switch_;
-};
+class SwitchRow;
 
 // A page pushed over the home shell: a title bar whose back button pops it, and a scrolling
 // body at most 640 px wide. Returns the body's column for the page's cards.

@@ -4,6 +4,8 @@ target_sources(app_ui PRIVATE
   shell/ui/snack_bar.cpp
   shell/ui/async_value_view.cpp
   shell/ui/shared_parts.cpp
+  shell/ui/glyphs.cpp
+  shell/ui/switches.cpp
   shell/ui/qr_code_view.cpp
   shell/ui/country_currency_picker.cpp
   shell/ui/brand_mark.cpp

@@ -8,8 +8,9 @@
 #include "shell/permissions.h"
 #include "shell/staff.h"
 #include "shell/ui/async_value_view.h"
-#include "shell/ui/navigator.h"
+#include "shell/ui/glyphs.h"
 #include "shell/ui/shared_parts.h"
+#include "shell/ui/switches.h"
 #include "shell/ui/theme.h"
 
 #include <QButtonGroup>
@@ -22,7 +23,6 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <array>
@@ -160,54 +160,6 @@ void paintPersonPlus(QPainter& p, const QRectF& box, const QColor& colour)
     p.restore();
 }
 
-// The pencil symbol, drawn on a 24-unit grid.
-void paintPencil(QPainter& p, const QRectF& box, const QColor& colour)
-{
-    p.save();
-    p.translate(box.topLeft());
-    p.scale(box.width() / 24.0, box.height() / 24.0);
-    p.setPen(Qt::NoPen);
-    p.setBrush(colour);
-    QPainterPath shaft;
-    shaft.moveTo(3, 17.25);
-    shaft.lineTo(3, 21);
-    shaft.lineTo(6.75, 21);
-    shaft.lineTo(17.81, 9.94);
-    shaft.lineTo(14.06, 6.19);
-    shaft.closeSubpath();
-    p.drawPath(shaft);
-    QPainterPath tip;
-    tip.moveTo(15.13, 5.12);
-    tip.lineTo(18.88, 8.87);
-    tip.lineTo(20.71, 7.04);
-    tip.cubicTo(21.1, 6.65, 21.1, 6.02, 20.71, 5.63);
-    tip.lineTo(18.37, 3.29);
-    tip.cubicTo(17.98, 2.9, 17.35, 2.9, 16.96, 3.29);
-    tip.closeSubpath();
-    p.drawPath(tip);
-    p.restore();
-}
-
-
-class PencilIcon : public QWidget {
-public:
-    explicit PencilIcon(QWidget* parent) : QWidget(parent)
-    {
-        setObjectName("staffEditIcon");
-        setAccessibleName("Edit");
-        setFixedSize(24, 24);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        paintPencil(p, QRectF(rect()), currentAppTheme().colors.onSurfaceVariant);
-    }
-};
-
 // A card that is one button: hover, press and keyboard focus show on the whole card. Colours
 // are read while painting so a switch between light and dark needs no rebuild.
 class StaffCard : public QAbstractButton {
@@ -313,42 +265,6 @@ private:
     static constexpr int kShadow = 6;
 };
 
-// An on/off switch in the Material manner: a track with a sliding thumb.
-class Switch : public QAbstractButton {
-public:
-    explicit Switch(QWidget* parent) : QAbstractButton(parent)
-    {
-        setCheckable(true);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-    }
-    QSize sizeHint() const override { return {52, 32}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const auto& c = currentAppTheme().colors;
-        const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
-        const bool on = isChecked();
-        p.setPen(on ? QPen(c.primary, 2) : QPen(c.outline, 2));
-        p.setBrush(on ? c.primary : c.surfaceContainerHigh);
-        p.drawRoundedRect(track, track.height() / 2, track.height() / 2);
-        const qreal d = on ? 24 : 16;
-        const qreal cx = on ? track.right() - 4 - d / 2 : track.left() + 8 + d / 2;
-        p.setPen(Qt::NoPen);
-        p.setBrush(on ? c.onPrimary : c.outline);
-        p.drawEllipse(QPointF(cx, track.center().y()), d / 2, d / 2);
-        if (hasFocus()) {
-            p.setPen(QPen(c.primary, 1));
-            p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), height() / 2.0, height() / 2.0);
-        }
-    }
-    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
-};
-
 QWidget* staffCard(const db::User& user, bool isSignedIn, QWidget* parent)
 {
     auto* card = new StaffCard(parent);
@@ -387,7 +303,11 @@ QWidget* staffCard(const db::User& user, bool isSignedIn, QWidget* parent)
         setTextColour(you, currentAppTheme().colors.primary);
         row->addWidget(you, 0, Qt::AlignVCenter);
     } else {
-        row->addWidget(new PencilIcon(card), 0, Qt::AlignVCenter);
+        auto* edit = new GlyphMark(Glyph::edit, 24, card);
+        edit->setObjectName("staffEditIcon");
+        edit->setAccessibleName("Edit");
+        edit->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(edit, 0, Qt::AlignVCenter);
     }
     return card;
 }
@@ -492,49 +412,12 @@ StaffScreen::StaffScreen(state::Container& container, QWidget* parent) : QWidget
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    auto* bar = new QWidget(this);
-    bar->setObjectName("staffTopBar");
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(8, 8, 16, 8);
-    barRow->setSpacing(8);
-    auto* back = new QToolButton(bar);
-    back->setObjectName("backButton");
-    back->setText(QString::fromUtf8("\u2190"));
-    back->setToolTip("Back");
-    back->setAccessibleName("Back");
-    back->setAutoRaise(true);
-    back->setFixedSize(40, 40);
-    QFont arrow = back->font();
-    arrow.setPixelSize(22);
-    back->setFont(arrow);
-    connect(back, &QToolButton::clicked, this, guarded([] {
-                if (auto* nav = navigator())
-                    nav->pop();
-            }));
-    barRow->addWidget(back);
-    auto* title = plainLabel("Staff", bar, "staffTitle");
-    QFont titleFont = themeFont(TextStyle::headlineSmall);
-    titleFont.setPixelSize(22);
-    title->setFont(titleFont);
-    barRow->addWidget(title, 1);
-    outer->addWidget(bar);
+    addPageTitleBar(this, outer, "Staff")->setObjectName("staffTitle");
 
-    auto* scroll = new QScrollArea(this);
+    const auto [scroll, column] = addCentredScrollColumn(outer, kMaxBodyWidth, QMargins(16, 8, 16, 0));
     scroll->setObjectName("staffScroll");
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll, 1);
-
-    auto* page = new QWidget;
-    auto* pageRow = new QHBoxLayout(page);
-    pageRow->setContentsMargins(16, 8, 16, 0);
-    pageRow->addStretch();
-    listHost_ = new QWidget(page);
+    listHost_ = column;
     listHost_->setObjectName("staffList");
-    listHost_->setMaximumWidth(kMaxBodyWidth);
-    pageRow->addWidget(listHost_, 100);
-    pageRow->addStretch();
-    scroll->setWidget(page);
     listLayout_ = new QVBoxLayout(listHost_);
     listLayout_->setContentsMargins(0, 0, 0, kBottomRoom);
 
@@ -673,18 +556,14 @@ StaffDialog::StaffDialog(state::Container& container, std::optional<db::User> ed
     col->addWidget(pin_);
 
     if (edited_) {
-        col->addSpacing(6);
-        auto* activeRow = new QHBoxLayout;
-        auto* activeLabel = plainLabel("Active", content, "staffActiveLabel");
-        activeRow->addWidget(activeLabel, 1);
-        auto* sw = new Switch(content);
-        sw->setObjectName("staffActive");
-        sw->setAccessibleName("Active");
-        sw->setChecked(edited_->active);
-        activeLabel->setBuddy(sw);
-        activeRow->addWidget(sw);
-        col->addLayout(activeRow);
-        activeSwitch_ = sw;
+        // The row's margins make up the rest of the gap above it.
+        col->addSpacing(2);
+        auto* activeRow = new SwitchRow("staffActive", "Active", std::nullopt, content);
+        activeSwitch_ = activeRow->toggle();
+        // The switch keeps the name the dialog's callers know it by.
+        activeSwitch_->setObjectName("staffActive");
+        activeRow->setOn(edited_->active);
+        col->addWidget(activeRow);
     }
 
     error_ = plainLabel(QString(), content, "staffError");

@@ -9,6 +9,7 @@
 #include "shell/ui/navigator.h"
 #include "shell/ui/shop_settings_screen.h"
 #include "shell/ui/snack_bar.h"
+#include "shell/ui/switches.h"
 #include "support/app_fixture.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +31,7 @@ using namespace vp;
 using shell::ui::CountryCurrencySection;
 using shell::ui::GarmentTagsScreen;
 using shell::ui::Navigator;
-using shell::ui::SettingSwitch;
+using shell::ui::ToggleSwitch;
 using shell::ui::ShopSettingsScreen;
 using test::pumpUntil;
 using Writes = std::vector<std::pair<std::string, std::string>>;
@@ -145,7 +146,7 @@ protected:
         EXPECT_NE(w, nullptr) << name;
         return w;
     }
-    bool isOn(QWidget* page, const char* name) { return find<SettingSwitch>(page, name)->isChecked(); }
+    bool isOn(QWidget* page, const char* name) { return find<ToggleSwitch>(page, name)->isChecked(); }
 
     test::AppFixture app;
     Navigator nav;
@@ -187,8 +188,8 @@ TEST_F(ShopSettingsScreenTest, OpensWithTheStoredValuesAndSavesEveryKeyInOrderTh
     find<QPlainTextEdit>(page, "bankDetails")->setPlainText(" GTBank 0123456789\nClean Corner Ltd \n");
     choose(find<QComboBox>(page, "closeHourBox"), "5 PM");
     choose(find<QComboBox>(page, "autoLockBox"), "Never");
-    find<SettingSwitch>(page, "openSundaysSwitch")->click();
-    find<SettingSwitch>(page, "showTipsSwitch")->click();
+    find<ToggleSwitch>(page, "openSundaysSwitch")->click();
+    find<ToggleSwitch>(page, "showTipsSwitch")->click();
     recordWrites();
 
     find<QPushButton>(page, "saveSettingsButton")->click();
@@ -212,10 +213,10 @@ TEST_F(ShopSettingsScreenTest, LiveControlsStoreAtOnceAndTheRestWaitsForSave)
     EXPECT_TRUE(isOn(page, "customerSignatureSwitch"));
     EXPECT_TRUE(isOn(page, "dueRemindersSwitch"));
 
-    find<SettingSwitch>(page, "dueRemindersSwitch")->click();
-    find<SettingSwitch>(page, "customerSignatureSwitch")->click();
+    find<ToggleSwitch>(page, "dueRemindersSwitch")->click();
+    find<ToggleSwitch>(page, "customerSignatureSwitch")->click();
     find<QPushButton>(page, "paper_a4")->click();
-    find<SettingSwitch>(page, "openSundaysSwitch")->click();
+    find<ToggleSwitch>(page, "openSundaysSwitch")->click();
     choose(find<QComboBox>(page, "autoLockBox"), "2 minutes");
     find<QLineEdit>(page, "detail_shop_name")->setText("Never saved");
     EXPECT_TRUE(pumpUntil([&] { return stored("due_reminders") == "false"; }));
@@ -245,7 +246,7 @@ TEST_F(ShopSettingsScreenTest, OthersThanTheOwnerAreRefusedAndNothingIsWritten)
         signInAs(role);
         const auto before = allSettings();
         auto* page = openShopSettings();
-        find<SettingSwitch>(page, "dueRemindersSwitch")->click();
+        find<ToggleSwitch>(page, "dueRemindersSwitch")->click();
         ASSERT_TRUE(pumpUntil([&] { return message() == "Only the owner can change the shop settings."; }));
         EXPECT_TRUE(pumpUntil([&] { return isOn(page, "dueRemindersSwitch"); })) << "back to what is stored";
         shell::ui::SnackBarHost::of(&nav)->dismissCurrent();
@@ -386,9 +387,9 @@ TEST_F(GarmentTagsScreenTest, PackingCheckShowsTheStoredValueAndStoresAtOnce)
         put("packing_check", value);
         EXPECT_TRUE(pumpUntil([&] { return isOn(page, "packingCheckSwitch") == on; })) << value;
     }
-    find<SettingSwitch>(page, "packingCheckSwitch")->click();
+    find<ToggleSwitch>(page, "packingCheckSwitch")->click();
     EXPECT_TRUE(pumpUntil([&] { return stored("packing_check") == "true"; }));
-    find<SettingSwitch>(page, "packingCheckSwitch")->click();
+    find<ToggleSwitch>(page, "packingCheckSwitch")->click();
     EXPECT_TRUE(pumpUntil([&] { return stored("packing_check") == "false"; }));
 
     find<QToolButton>(page, "backButton")->click();
@@ -399,7 +400,7 @@ TEST_F(GarmentTagsScreenTest, ACashierCannotTurnThePackingCheckOn)
 {
     signInAs("cashier");
     auto* page = open<GarmentTagsScreen>();
-    find<SettingSwitch>(page, "packingCheckSwitch")->click();
+    find<ToggleSwitch>(page, "packingCheckSwitch")->click();
     ASSERT_TRUE(pumpUntil([&] { return message() == "Only the owner can change the shop settings."; }));
     EXPECT_TRUE(pumpUntil([&] { return !isOn(page, "packingCheckSwitch"); }));
     EXPECT_EQ(stored("packing_check"), std::nullopt);
