@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <utility>
 
 namespace vp::sql {
@@ -199,6 +200,10 @@ void Connection::insertChecked(const TableDef& t, ColumnValues values,
 {
     if (auto failures = checkIntegrity(t, values, true); !failures.empty())
         throw InvalidDataError(text(), std::move(failures));
+    // The statement cache keys inserts by bit masks of columns: 32 bits for what is written and
+    // 32 for what an upsert updates.
+    if (t.columns.size() > 32)
+        throw std::logic_error(std::string("Too many columns for the insert cache: ") + t.name);
 
     // The update half of an upsert sets the columns the caller gave, nothing filled in here.
     std::uint64_t givenMask = 0;
