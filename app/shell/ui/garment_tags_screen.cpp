@@ -1,5 +1,7 @@
 #include "shell/ui/garment_tags_screen.h"
 
+#include "shell/ui/signed_in_write.h"
+
 #include "database/database_providers.h"
 #include "shell/current_user.h"
 #include "shell/error_hooks.h"
@@ -47,22 +49,12 @@ void GarmentTagsScreen::refresh()
 
 void GarmentTagsScreen::store(bool on)
 {
-    const auto actor = container_.read(currentUserProvider)->state();
-    auto db = container_.read(db::databaseProvider);
-    db->run([actor, on](sql::Connection& c) { storeShopSetting(c, actor, "packing_check", boolText(on)); })
-        .then(this, [this](QFuture<void> done) {
-            runGuarded([&] {
-                try {
-                    done.waitForFinished();
-                } catch (const PermissionError& e) {
-                    showMessage(this, e.what());
-                    refresh();
-                } catch (...) {
-                    refresh();
-                    throw;
-                }
-            });
-        });
+    writeAsSignedInUser(
+        this, container_,
+        [on](sql::Connection& c, const std::optional<db::User>& actor) {
+            storeShopSetting(c, actor, "packing_check", boolText(on));
+        },
+        [this] { refresh(); });
 }
 
 } // namespace vp::shell::ui

@@ -1,5 +1,7 @@
 #include "shell/ui/shop_settings_screen.h"
 
+#include "shell/ui/signed_in_write.h"
+
 #include "shell/ui/order_types_section.h"
 
 #include "database/database_providers.h"
@@ -451,23 +453,11 @@ ShopSettingsForm ShopSettingsScreen::form() const
 
 void ShopSettingsScreen::storeNow(std::string key, std::string value)
 {
-    const auto actor = container_.read(currentUserProvider)->state();
-    auto db = container_.read(db::databaseProvider);
-    db->run([actor, key, value](sql::Connection& c) { storeShopSetting(c, actor, key, value); })
-        .then(this, [this](QFuture<void> done) {
-            runGuarded([&] {
-                try {
-                    done.waitForFinished();
-                } catch (const PermissionError& e) {
-                    showMessage(this, e.what());
-                    refresh();
-                } catch (...) {
-                    // The switch goes back to what is stored.
-                    refresh();
-                    throw;
-                }
-            });
-        });
+    // On a failure the control goes back to what is stored.
+    writeAsSignedInUser(
+        this, container_,
+        [key, value](sql::Connection& c, const std::optional<db::User>& actor) { storeShopSetting(c, actor, key, value); },
+        [this] { refresh(); });
 }
 
 void ShopSettingsScreen::saveSettings()

@@ -1,0 +1,35 @@
+#include "shell/ui/signed_in_write.h"
+
+#include "database/database_providers.h"
+#include "shell/current_user.h"
+#include "shell/error_hooks.h"
+#include "shell/permissions.h"
+#include "shell/ui/snack_bar.h"
+
+#include <QWidget>
+
+namespace vp::shell::ui {
+
+void writeAsSignedInUser(QWidget* screen, state::Container& container,
+                         std::function<void(sql::Connection&, const std::optional<db::User>&)> write,
+                         std::function<void()> restore)
+{
+    const auto actor = container.read(currentUserProvider)->state();
+    auto db = container.read(db::databaseProvider);
+    db->run([actor, write = std::move(write)](sql::Connection& c) { write(c, actor); })
+        .then(screen, [screen, restore = std::move(restore)](QFuture<void> done) {
+            runGuarded([&] {
+                try {
+                    done.waitForFinished();
+                } catch (const PermissionError& e) {
+                    showMessage(screen, e.what());
+                    restore();
+                } catch (...) {
+                    restore();
+                    throw;
+                }
+            });
+        });
+}
+
+} // namespace vp::shell::ui
