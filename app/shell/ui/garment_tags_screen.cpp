@@ -2,15 +2,11 @@
 
 #include "shell/ui/signed_in_write.h"
 
-#include "database/database_providers.h"
-#include "shell/current_user.h"
 #include "shell/error_hooks.h"
-#include "shell/permissions.h"
 #include "shell/settings_providers.h"
 #include "shell/shop_settings.h"
 #include "shell/ui/shared_parts.h"
 #include "shell/ui/shop_settings_screen.h"
-#include "shell/ui/snack_bar.h"
 #include "shell/ui/switches.h"
 
 #include <QVBoxLayout>
