@@ -1,5 +1,6 @@
 #include "shell/country_currency.h"
 #include "shell/formatters.h"
+#include "support/keep_currency_and_country.h"
 
 #include <gtest/gtest.h>
 
@@ -11,21 +12,8 @@ namespace {
 
 // Leaves the process-wide currency and country as each test found them.
 class CountryCurrency : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        savedCurrency_ = currentCurrency();
-        savedCountry_ = currentCountry();
-    }
-    void TearDown() override
-    {
-        setCurrentCurrency(savedCurrency_);
-        setCurrentCountry(savedCountry_);
-    }
-
 private:
-    Currency savedCurrency_;
-    Country savedCountry_;
+    vp::test::KeepCurrencyAndCountry keep_;
 };
 
 template <class Row>

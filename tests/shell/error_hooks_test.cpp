@@ -1,6 +1,7 @@
 #include "shell/error_hooks.h"
 
 #include "shell/formatters.h"
+#include "support/console_capture.h"
 #include "support/temp_dir.h"
 
 #include <QDate>
@@ -28,30 +29,7 @@ using vp::ManualClock;
 
 namespace {
 
-// Collects what reaches the debug console while it lives.
-class ConsoleCapture {
-public:
-    ConsoleCapture()
-    {
-        lines().clear();
-        previous_ = qInstallMessageHandler(&ConsoleCapture::handle);
-    }
-    ~ConsoleCapture() { qInstallMessageHandler(previous_); }
-    ConsoleCapture(const ConsoleCapture&) = delete;
-    ConsoleCapture& operator=(const ConsoleCapture&) = delete;
-    static std::vector<std::string>& lines()
-    {
-        static std::vector<std::string> captured;
-        return captured;
-    }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& message)
-    {
-        lines().push_back(message.toStdString());
-    }
-    QtMessageHandler previous_;
-};
+using vp::test::ConsoleCapture;
 
 std::vector<std::string> fileLines(const std::string& path)
 {

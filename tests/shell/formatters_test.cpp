@@ -1,6 +1,7 @@
 #include "shell/formatters.h"
 
 #include "shell/country_currency.h"
+#include "support/keep_currency_and_country.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -26,16 +27,6 @@ constexpr std::int64_t kHour = 60 * kMinute;
 // Leaves the process-wide currency and country as each test found them.
 class Formatters : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        savedCurrency_ = currentCurrency();
-        savedCountry_ = currentCountry();
-    }
-    void TearDown() override
-    {
-        setCurrentCurrency(savedCurrency_);
-        setCurrentCountry(savedCountry_);
-    }
     static void useCurrency(const char* code)
     {
         ASSERT_EQ(findCurrency(code).code, code);
@@ -48,8 +39,7 @@ protected:
     }
 
 private:
-    Currency savedCurrency_;
-    Country savedCountry_;
+    vp::test::KeepCurrencyAndCountry keep_;
 };
 
 // The instant of a wall-clock time in the machine's zone.

@@ -1,5 +1,6 @@
 #include "shell/problem_log.h"
 
+#include "support/console_capture.h"
 #include "support/temp_dir.h"
 
 #include <QDate>
@@ -23,30 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Collects what reaches the debug console while it lives.
-class ConsoleCapture {
-public:
-    ConsoleCapture()
-    {
-        lines().clear();
-        previous_ = qInstallMessageHandler(&ConsoleCapture::handle);
-    }
-    ~ConsoleCapture() { qInstallMessageHandler(previous_); }
-    ConsoleCapture(const ConsoleCapture&) = delete;
-    ConsoleCapture& operator=(const ConsoleCapture&) = delete;
-    static std::vector<std::string>& lines()
-    {
-        static std::vector<std::string> captured;
-        return captured;
-    }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& message)
-    {
-        lines().push_back(message.toStdString());
-    }
-    QtMessageHandler previous_;
-};
+using vp::test::ConsoleCapture;
 
 std::int64_t utcMs(int y, int mo, int d, int h, int mi, int s, int ms = 0)
 {

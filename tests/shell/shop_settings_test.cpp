@@ -2,6 +2,7 @@
 #include "shell/permissions.h"
 #include "shell/shop_settings.h"
 #include "support/app_fixture.h"
+#include "support/setting_writes.h"
 
 #include <gtest/gtest.h>
 
@@ -10,31 +11,12 @@
 namespace {
 
 using namespace vp;
-using Writes = std::vector<std::pair<std::string, std::string>>;
+using Writes = vp::test::SettingWrites;
 
 class ShopSettings : public ::testing::Test {
 protected:
-    // Every insert or update of a setting, in the order the database saw them.
-    void recordWrites()
-    {
-        app.query<int>([](sql::Connection& c) {
-            c.execute("CREATE TEMP TABLE written (seq INTEGER PRIMARY KEY AUTOINCREMENT, key TEXT, value TEXT)");
-            c.execute("CREATE TEMP TRIGGER written_insert AFTER INSERT ON main.settings BEGIN "
-                      "INSERT INTO written (key, value) VALUES (new.key, new.value); END");
-            c.execute("CREATE TEMP TRIGGER written_update AFTER UPDATE ON main.settings BEGIN "
-                      "INSERT INTO written (key, value) VALUES (new.key, new.value); END");
-            return 0;
-        });
-    }
-    Writes written()
-    {
-        return app.query<Writes>([](sql::Connection& c) {
-            Writes out;
-            for (const auto& row : c.query("SELECT key, value FROM written ORDER BY seq"))
-                out.emplace_back(row.text(0), row.text(1));
-            return out;
-        });
-    }
+    void recordWrites() { test::recordSettingWrites(app); }
+    Writes written() { return test::settingWrites(app); }
     db::SettingsMap settings()
     {
         return app.query<db::SettingsMap>([](sql::Connection& c) { return db::readSettingsMap(c); });

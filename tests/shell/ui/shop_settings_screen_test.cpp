@@ -11,6 +11,7 @@
 #include "shell/ui/snack_bar.h"
 #include "shell/ui/switches.h"
 #include "support/app_fixture.h"
+#include "support/setting_writes.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ using shell::ui::Navigator;
 using shell::ui::ToggleSwitch;
 using shell::ui::ShopSettingsScreen;
 using test::pumpUntil;
-using Writes = std::vector<std::pair<std::string, std::string>>;
+using Writes = vp::test::SettingWrites;
 
 // What a person's choice in a drop-down does: the item becomes current and is activated.
 void choose(QComboBox* box, const QString& text)
@@ -77,26 +78,8 @@ protected:
             return s.hasValue() && s.value().count(key) && s.value().at(key) == value;
         }));
     }
-    void recordWrites()
-    {
-        app.query<int>([](sql::Connection& c) {
-            c.execute("CREATE TEMP TABLE written (seq INTEGER PRIMARY KEY AUTOINCREMENT, key TEXT, value TEXT)");
-            c.execute("CREATE TEMP TRIGGER written_insert AFTER INSERT ON main.settings BEGIN "
-                      "INSERT INTO written (key, value) VALUES (new.key, new.value); END");
-            c.execute("CREATE TEMP TRIGGER written_update AFTER UPDATE ON main.settings BEGIN "
-                      "INSERT INTO written (key, value) VALUES (new.key, new.value); END");
-            return 0;
-        });
-    }
-    Writes written()
-    {
-        return app.query<Writes>([](sql::Connection& c) {
-            Writes out;
-            for (const auto& row : c.query("SELECT key, value FROM written ORDER BY seq"))
-                out.emplace_back(row.text(0), row.text(1));
-            return out;
-        });
-    }
+    void recordWrites() { test::recordSettingWrites(app); }
+    Writes written() { return test::settingWrites(app); }
     db::SettingsMap allSettings()
     {
         return app.query<db::SettingsMap>([](sql::Connection& c) { return db::readSettingsMap(c); });
