@@ -140,20 +140,6 @@ QToolButton* iconButton(Glyph glyph, const QString& tip, const QString& name, QW
     return b;
 }
 
-QPushButton* textButton(const QString& text, const QString& name, QWidget* parent)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setFlat(true);
-    b->setAutoDefault(false);
-    b->setMinimumHeight(40);
-    b->setCursor(Qt::PointingHandCursor);
-    QPalette pal = b->palette();
-    pal.setColor(QPalette::ButtonText, currentAppTheme().colors.primary);
-    b->setPalette(pal);
-    return b;
-}
-
 void clearLayout(QVBoxLayout* layout)
 {
     // Deferred: a tile may go while one of its own buttons is still being clicked.
@@ -323,14 +309,7 @@ QDialog* showStageNameDialog(QWidget* parent, const QString& title, const QStrin
     dialog->setWindowTitle(title);
     dialog->setMinimumWidth(360);
 
-    auto* col = new QVBoxLayout(dialog);
-    col->setContentsMargins(24, 24, 24, 20);
-    col->setSpacing(16);
-    auto* heading = new QLabel(title, dialog);
-    heading->setObjectName("dialogTitle");
-    heading->setFont(themeFont(TextStyle::headlineSmall));
-    heading->setWordWrap(true);
-    col->addWidget(heading);
+    auto* col = dialogColumn(dialog, title, 16);
     auto* field = new QLineEdit(start, dialog);
     field->setObjectName("stageNameField");
     field->setAccessibleName(title);

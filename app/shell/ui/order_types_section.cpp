@@ -126,17 +126,6 @@ protected:
     }
 };
 
-QPushButton* textButton(const QString& text, const QString& name, QWidget* parent)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setFlat(true);
-    b->setAutoDefault(false);
-    b->setMinimumHeight(40);
-    b->setCursor(Qt::PointingHandCursor);
-    return b;
-}
-
 void colourText(QWidget* w, const QColor& colour)
 {
     QPalette pal = w->palette();
@@ -161,13 +150,7 @@ QDialog* showOrderTypeDialog(QWidget* parent, std::optional<OrderType> type,
     dialog->setWindowTitle(title);
     dialog->setFixedWidth(400);
 
-    auto* col = new QVBoxLayout(dialog);
-    col->setContentsMargins(24, 24, 24, 20);
-    col->setSpacing(12);
-    auto* heading = new QLabel(title, dialog);
-    heading->setObjectName("dialogTitle");
-    heading->setFont(themeFont(TextStyle::headlineSmall));
-    col->addWidget(heading);
+    auto* col = dialogColumn(dialog, title, 12);
 
     auto* nameLabel = new QLabel(QStringLiteral("Name"), dialog);
     nameLabel->setFont(themeFont(TextStyle::label));
@@ -282,7 +265,6 @@ OrderTypesSection::OrderTypesSection(state::Container& container, QWidget* paren
     add_ = textButton(QStringLiteral("Add order type"), "addOrderTypeButton", body);
     add_->setIcon(glyphIcon(Glyph::plus, currentAppTheme().colors.primary));
     add_->setIconSize(QSize(20, 20));
-    colourText(add_, currentAppTheme().colors.primary);
     col->addWidget(add_, 0, Qt::AlignLeft);
     connect(add_, &QPushButton::clicked, this, guarded([this] { addType(); }));
 

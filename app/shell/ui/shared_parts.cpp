@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QDialog>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
@@ -848,6 +849,34 @@ ScrollColumn addCentredScrollColumn(QBoxLayout* layout, int maxWidth, std::optio
     scroll->setWidget(content);
     layout->addWidget(scroll, 1);
     return {scroll, column};
+}
+
+QPushButton* textButton(const QString& text, const QString& objectName, QWidget* parent)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(objectName);
+    b->setFlat(true);
+    b->setAutoDefault(false);
+    b->setMinimumHeight(40);
+    b->setCursor(Qt::PointingHandCursor);
+    QPalette pal = b->palette();
+    pal.setColor(QPalette::ButtonText, currentAppTheme().colors.primary);
+    b->setPalette(pal);
+    return b;
+}
+
+QVBoxLayout* dialogColumn(QDialog* dialog, const QString& title, int spacing)
+{
+    auto* col = new QVBoxLayout(dialog);
+    col->setContentsMargins(24, 24, 24, 20);
+    col->setSpacing(spacing);
+    auto* heading = new QLabel(title, dialog);
+    heading->setObjectName("dialogTitle");
+    heading->setTextFormat(Qt::PlainText);
+    heading->setFont(themeFont(TextStyle::headlineSmall));
+    heading->setWordWrap(true);
+    col->addWidget(heading);
+    return col;
 }
 
 } // namespace vp::shell::ui

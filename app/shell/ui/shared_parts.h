@@ -19,8 +19,10 @@
 #include <vector>
 
 class QBoxLayout;
+class QDialog;
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 class QScrollArea;
 
 namespace vp::shell::ui {
@@ -252,5 +254,12 @@ struct ScrollColumn {
     QWidget* column;
 };
 ScrollColumn addCentredScrollColumn(QBoxLayout* layout, int maxWidth, std::optional<QMargins> margins = std::nullopt);
+
+// A flat text button in the primary colour ("Cancel", "Add a stage").
+QPushButton* textButton(const QString& text, const QString& objectName, QWidget* parent);
+
+// Lays out a dialog's content: the margins, the title in the headline style, and the column
+// the caller fills below it.
+QVBoxLayout* dialogColumn(QDialog* dialog, const QString& title, int spacing);
 
 } // namespace vp::shell::ui
