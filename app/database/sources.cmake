@@ -1,4 +1,4 @@
-target_sources(app_core PRIVATE
+target_sources(database PRIVATE
   database/ids.cpp
   database/tables/all_tables.cpp
   database/settings_store.cpp

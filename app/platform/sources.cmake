@@ -1,4 +1,4 @@
-target_sources(app_core PRIVATE
+target_sources(platform PRIVATE
   platform/clock.cpp
   platform/uuid.cpp
   platform/crypto.cpp

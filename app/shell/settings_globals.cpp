@@ -1,6 +1,6 @@
 #include "shell/settings_globals.h"
 
-#include "pricing/speeds.h"
+#include "shell/speeds.h"
 #include "shell/country_currency.h"
 #include "shell/order_types.h"
 

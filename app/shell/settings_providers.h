@@ -1,7 +1,7 @@
 #pragma once
 
 #include "database/settings_store.h"
-#include "pricing/speeds.h"
+#include "shell/speeds.h"
 #include "shell/order_types.h"
 #include "shell/workflow.h"
 #include "platform/state/container.h"

@@ -1,4 +1,5 @@
-target_sources(app_core PRIVATE
+target_sources(shell PRIVATE
+  shell/speeds.cpp
   shell/settings_globals.cpp
   shell/settings_providers.cpp
   shell/country_currency.cpp

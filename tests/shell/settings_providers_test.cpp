@@ -1,7 +1,7 @@
 #include "database/database_providers.h"
 #include "database/tables/all_tables.h"
 #include "platform/platform_services.h"
-#include "pricing/speeds.h"
+#include "shell/speeds.h"
 #include "shell/country_currency.h"
 #include "shell/settings_globals.h"
 #include "shell/settings_providers.h"

@@ -1,4 +1,4 @@
-target_sources(app_ui PRIVATE
+target_sources(shell_ui PRIVATE
   shell/ui/theme.cpp
   shell/ui/navigator.cpp
   shell/ui/snack_bar.cpp

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+// The price list edits these options, but every subsystem prices with them and the shell
+// publishes them with the other settings-derived values, so they sit below the subsystems.
 namespace vp::pricing {
 
 // One express option: a percentage on top of the normal price and, optionally, its own

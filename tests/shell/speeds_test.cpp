@@ -1,4 +1,4 @@
-#include "pricing/speeds.h"
+#include "shell/speeds.h"
 
 #include <gtest/gtest.h>
 

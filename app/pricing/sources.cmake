@@ -1,3 +1,0 @@
-target_sources(app_core PRIVATE
-  pricing/speeds.cpp
-)
