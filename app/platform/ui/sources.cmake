@@ -1,0 +1,3 @@
+target_sources(app_ui PRIVATE
+  platform/ui/widget_file_dialogs.cpp
+)
