@@ -10,6 +10,7 @@
 #include "shell/problem_log.h"
 #include "shell/ui/app_root.h"
 #include "shell/ui/navigator.h"
+#include "shell/ui/shell_screens.h"
 #include "shell/ui/theme.h"
 
 #include <QApplication>
@@ -82,6 +83,9 @@ int appMain(VpHostContext& context)
 
     // A restore chosen in the previous run is applied at this point, before anything has the
     // database open.
+
+    // Every part of the program adds its screens here, in the order the menus show them.
+    ui::registerShellScreens(ui::screenRegistry());
 
     ui::applyAppTheme(*qApp, systemPrefersDark());
     rootContainer = new state::Container();
