@@ -4,6 +4,18 @@
 
 namespace vp {
 
+namespace {
+
+template <class T>
+std::shared_ptr<T> registered(std::shared_ptr<T> service, const char* missing)
+{
+    if (!service)
+        throw std::runtime_error(missing);
+    return service;
+}
+
+} // namespace
+
 PlatformServices& platformServices()
 {
     static PlatformServices services;
@@ -11,10 +23,7 @@ PlatformServices& platformServices()
 }
 
 const state::Provider<std::shared_ptr<const Paths>> pathsProvider([](auto&) {
-    auto paths = platformServices().paths;
-    if (!paths)
-        throw std::runtime_error("The program's folders are not available");
-    return paths;
+    return registered(platformServices().paths, "The program's folders are not available");
 });
 
 const state::Provider<std::shared_ptr<const Clock>> clockProvider([](auto&) {
@@ -22,6 +31,18 @@ const state::Provider<std::shared_ptr<const Clock>> clockProvider([](auto&) {
         return clock;
     // The system clock lives for the whole process; the empty deleter keeps it that way.
     return std::shared_ptr<const Clock>(&systemClock(), [](const Clock*) {});
+});
+
+const state::Provider<std::shared_ptr<FileDialogs>> fileDialogsProvider([](auto&) {
+    return registered(platformServices().fileDialogs, "File dialogs are not available on this computer");
+});
+
+const state::Provider<std::shared_ptr<Share>> shareProvider([](auto&) {
+    return registered(platformServices().share, "Sharing files is not available on this computer");
+});
+
+const state::Provider<std::shared_ptr<UrlOpener>> urlOpenerProvider([](auto&) {
+    return registered(platformServices().urlOpener, "Opening links is not available on this computer");
 });
 
 } // namespace vp

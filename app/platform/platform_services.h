@@ -1,8 +1,11 @@
 #pragma once
 
 #include "platform/clock.h"
+#include "platform/file_dialogs.h"
 #include "platform/paths.h"
+#include "platform/share.h"
 #include "platform/state/container.h"
+#include "platform/url_opener.h"
 
 #include <memory>
 
@@ -11,7 +14,10 @@ namespace vp {
 // The platform services the host registers at start. Tests leave them empty and override the
 // providers below instead.
 struct PlatformServices {
+    std::shared_ptr<FileDialogs> fileDialogs;
     std::shared_ptr<const Paths> paths;
+    std::shared_ptr<Share> share;
+    std::shared_ptr<UrlOpener> urlOpener;
     std::shared_ptr<const Clock> clock;
 };
 PlatformServices& platformServices();
@@ -20,5 +26,10 @@ PlatformServices& platformServices();
 extern const state::Provider<std::shared_ptr<const Paths>> pathsProvider;
 // The clock of all logic; the system's unless a test puts its own.
 extern const state::Provider<std::shared_ptr<const Clock>> clockProvider;
+// The system's file dialogs, sharing and link opening; each fails until the host has
+// registered it, so a test that forgot its fake never opens a real dialog or browser.
+extern const state::Provider<std::shared_ptr<FileDialogs>> fileDialogsProvider;
+extern const state::Provider<std::shared_ptr<Share>> shareProvider;
+extern const state::Provider<std::shared_ptr<UrlOpener>> urlOpenerProvider;
 
 } // namespace vp

@@ -3,6 +3,11 @@ target_sources(platform PRIVATE
   platform/uuid.cpp
   platform/crypto.cpp
   platform/platform_services.cpp
+  platform/file_dialogs.cpp
+  platform/share.cpp
+  platform/url_opener.cpp
+  platform/desktop_url_opener.cpp
+  platform/links.cpp
   platform/standard_paths.cpp
   platform/app_version.cpp
   platform/system_theme.cpp

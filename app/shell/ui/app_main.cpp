@@ -1,11 +1,16 @@
 #include "shell/ui/app_main.h"
 
+#include "platform/desktop_url_opener.h"
 #include "platform/platform_services.h"
+#include "platform/share.h"
 #include "platform/standard_paths.h"
 #include "platform/system_theme.h"
+#include "platform/ui/widget_file_dialogs.h"
 #include "shell/error_hooks.h"
 #include "shell/problem_log.h"
 #include "shell/ui/app_root.h"
+#include "shell/ui/navigator.h"
+#include "shell/ui/shell_screens.h"
 #include "shell/ui/theme.h"
 
 #include <QApplication>
@@ -38,6 +43,15 @@ void onUncaughtError(const char* message, bool duringPaint)
         reportPlatformError(message, captureStackTrace());
 }
 
+// File dialogs open over the page on screen, so that leaving the page or locking the program
+// closes them with it.
+QWidget* dialogParent()
+{
+    if (auto* nav = ui::navigator(); nav && nav->current())
+        return nav->current();
+    return QApplication::activeWindow();
+}
+
 // The state container lives as long as the program; disposing it closes the database.
 state::Container* rootContainer = nullptr;
 
@@ -45,8 +59,13 @@ state::Container* rootContainer = nullptr;
 
 int registerNativePlugins(VpHostContext&)
 {
-    // File selection, notifications, version and sharing come with the screens that use them.
-    registerStep("the per-user folders", [] { platformServices().paths = std::make_shared<StandardPaths>(); });
+    auto& services = platformServices();
+    registerStep("the file dialogs", [&] { services.fileDialogs = std::make_shared<WidgetFileDialogs>(&dialogParent); });
+    // Desktop notifications take this place once the program shows any.
+    // The version needs no step: it is built into this library (appVersion).
+    registerStep("the per-user folders", [&] { services.paths = std::make_shared<StandardPaths>(); });
+    registerStep("sharing", [&] { services.share = std::make_shared<SaveDialogShare>(services.fileDialogs); });
+    registerStep("opening links", [&] { services.urlOpener = std::make_shared<DesktopUrlOpener>(); });
     return 0;
 }
 
@@ -64,6 +83,9 @@ int appMain(VpHostContext& context)
 
     // A restore chosen in the previous run is applied at this point, before anything has the
     // database open.
+
+    // Every part of the program adds its screens here, in the order the menus show them.
+    ui::registerShellScreens(ui::screenRegistry());
 
     ui::applyAppTheme(*qApp, systemPrefersDark());
     rootContainer = new state::Container();

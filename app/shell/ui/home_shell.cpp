@@ -6,9 +6,7 @@
 #include "shell/current_user.h"
 #include "shell/error_hooks.h"
 #include "shell/settings_providers.h"
-#include "shell/staff.h"
 #include "shell/ui/brand_mark.h"
-#include "shell/ui/more_menu.h"
 #include "shell/ui/theme.h"
 
 #include <QButtonGroup>
@@ -29,18 +27,20 @@ constexpr int kRailWidth = 840;
 constexpr int kExtendedRailWidth = 1200;
 constexpr int kLockCheckMs = 15'000;
 
-// A tab whose content comes with a later part of the program: its title and nothing else.
-QWidget* titledPage(const std::string& title)
+// The symbol shown for a tab's icon.
+std::string iconSymbol(const std::string& name)
 {
-    auto* page = new QWidget;
-    auto* col = new QVBoxLayout(page);
-    col->setContentsMargins(24, 20, 24, 20);
-    auto* label = new QLabel(QString::fromStdString(title), page);
-    label->setObjectName("pageTitle");
-    label->setFont(themeFont(TextStyle::headlineSmall));
-    col->addWidget(label);
-    col->addStretch();
-    return page;
+    if (name == "point_of_sale")
+        return "\u229E";
+    if (name == "local_laundry_service")
+        return "\u2630";
+    if (name == "people")
+        return "\u263A";
+    if (name == "insights")
+        return "\u25A4";
+    if (name == "more_horiz")
+        return "\u22EF";
+    return "\u2022";
 }
 
 // Minutes without use before the program locks: missing or not a whole number counts as 10.
@@ -66,17 +66,16 @@ int autoLockMinutes(const state::AsyncValue<db::SettingsMap>& settings)
 
 } // namespace
 
-std::vector<std::string> homeTabLabels(const db::User& user)
+std::vector<std::string> homeTabLabels(const db::User& user, const ScreenRegistry& screens)
 {
-    std::vector<std::string> labels{"Counter", "Orders", "Customers"};
-    if (canManage(user))
-        labels.push_back("Reports");
-    labels.push_back("More");
+    std::vector<std::string> labels;
+    for (const auto& tab : screens.tabsFor(user))
+        labels.push_back(tab.label);
     return labels;
 }
 
-HomeShell::HomeShell(state::Container& container, db::User user, QWidget* parent)
-    : QWidget(parent), container_(container), user_(std::move(user))
+HomeShell::HomeShell(state::Container& container, db::User user, const ScreenRegistry& screens, QWidget* parent)
+    : QWidget(parent), container_(container), user_(std::move(user)), screens_(screens), tabs_(screens.tabsFor(user_))
 {
     setObjectName("homeShell");
     layout_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
@@ -86,7 +85,6 @@ HomeShell::HomeShell(state::Container& container, db::User user, QWidget* parent
     stack_->setObjectName("tabPages");
     fingerprint_ = container_.read(settingsFingerprintProvider);
 
-    buildTabs();
     buildPages();
     buildNavigation();
 
@@ -103,32 +101,6 @@ HomeShell::HomeShell(state::Container& container, db::User user, QWidget* parent
 
 HomeShell::~HomeShell() = default;
 
-void HomeShell::buildTabs()
-{
-    tabs_.clear();
-    for (const std::string& label : homeTabLabels(user_)) {
-        HomeTab tab;
-        tab.label = label;
-        if (label == "Counter") {
-            tab.icon = "\u229E";
-            tab.makePage = [] { return titledPage("Counter"); };
-        } else if (label == "Orders") {
-            tab.icon = "\u2630";
-            tab.makePage = [] { return titledPage("Orders"); };
-        } else if (label == "Customers") {
-            tab.icon = "\u263A";
-            tab.makePage = [] { return titledPage("Customers"); };
-        } else if (label == "Reports") {
-            tab.icon = "\u25A4";
-            tab.makePage = [] { return titledPage("Reports"); };
-        } else {
-            tab.icon = "\u22EF";
-            tab.makePage = [this] { return new MoreMenu(container_, user_); };
-        }
-        tabs_.push_back(std::move(tab));
-    }
-}
-
 void HomeShell::buildPages()
 {
     while (stack_->count() > 0) {
@@ -136,12 +108,19 @@ void HomeShell::buildPages()
         stack_->removeWidget(w);
         w->deleteLater();
     }
+    const ScreenContext context{container_, user_, screens_, [this](const std::string& id) { selectTab(id); }};
     for (const auto& tab : tabs_) {
-        QWidget* page = tab.makePage();
+        QWidget* page = tab.makePage(context);
         page->setProperty("tabLabel", QString::fromStdString(tab.label));
         stack_->addWidget(page);
     }
-    stack_->setCurrentIndex(std::clamp(tabIndex_, 0, tabCount() - 1));
+    stack_->setCurrentIndex(shownIndex());
+}
+
+// The selected tab, kept in range when the user has fewer tabs than its index.
+int HomeShell::shownIndex() const
+{
+    return tabs_.empty() ? 0 : std::clamp(tabIndex_, 0, tabCount() - 1);
 }
 
 void HomeShell::setFingerprint(const std::string& fingerprint)
@@ -152,9 +131,19 @@ void HomeShell::setFingerprint(const std::string& fingerprint)
     buildPages();
 }
 
+void HomeShell::selectTab(const std::string& id)
+{
+    for (int i = 0; i < tabCount(); ++i) {
+        if (tabs_[i].id == id) {
+            setTabIndex(i);
+            return;
+        }
+    }
+}
+
 void HomeShell::setTabIndex(int index)
 {
-    tabIndex_ = std::clamp(index, 0, tabCount() - 1);
+    tabIndex_ = tabs_.empty() ? 0 : std::clamp(index, 0, tabCount() - 1);
     stack_->setCurrentIndex(tabIndex_);
     if (nav_) {
         if (auto* group = nav_->findChild<QButtonGroup*>()) {
@@ -231,9 +220,10 @@ void HomeShell::buildNavigation()
     for (int i = 0; i < tabCount(); ++i) {
         auto* b = new QToolButton(nav_);
         b->setObjectName(QString("tab_%1").arg(QString::fromStdString(tabs_[i].label)));
-        b->setText(QString::fromStdString(tabs_[i].icon + "\n" + tabs_[i].label));
+        const std::string symbol = iconSymbol(tabs_[i].icon);
+        b->setText(QString::fromStdString(symbol + "\n" + tabs_[i].label));
         if (extended)
-            b->setText(QString::fromStdString(tabs_[i].icon + "   " + tabs_[i].label));
+            b->setText(QString::fromStdString(symbol + "   " + tabs_[i].label));
         b->setCheckable(true);
         b->setAutoRaise(true);
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -248,7 +238,7 @@ void HomeShell::buildNavigation()
     }
     if (!bar)
         navLayout->addStretch();
-    if (auto* current = group->button(std::clamp(tabIndex_, 0, tabCount() - 1)))
+    if (auto* current = group->button(shownIndex()))
         current->setChecked(true);
     connect(group, &QButtonGroup::idClicked, this, guarded([this](int id) { setTabIndex(id); }));
 

@@ -2,6 +2,7 @@
 
 #include "database/tables/users.h"
 #include "platform/state/container.h"
+#include "shell/ui/screen_registry.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -17,28 +18,25 @@ class QLabel;
 
 namespace vp::shell::ui {
 
-// One destination of the home shell.
-struct HomeTab {
-    std::string label;
-    std::string icon; // a symbol for the rail and the bar
-    std::function<QWidget*()> makePage;
-};
+// The labels of the registry's tabs that the user's role reaches, in their order.
+std::vector<std::string> homeTabLabels(const db::User& user, const ScreenRegistry& screens = screenRegistry());
 
-// Counter, Orders, Customers, Reports (managers and owners) and More, in that order.
-std::vector<std::string> homeTabLabels(const db::User& user);
-
-// The frame of the signed-in user: the tabs, a navigation rail (840 pixels and wider) or a
-// bottom bar, the start-up jobs and the auto-lock check.
+// The frame of the signed-in user: the registry's tabs for the user's role, a navigation rail
+// (840 pixels and wider) or a bottom bar, the start-up jobs and the auto-lock check. The
+// registry must outlive the shell.
 class HomeShell : public QWidget {
     Q_OBJECT
 public:
-    HomeShell(state::Container& container, db::User user, QWidget* parent = nullptr);
+    HomeShell(state::Container& container, db::User user, const ScreenRegistry& screens = screenRegistry(),
+              QWidget* parent = nullptr);
     ~HomeShell() override;
 
     const db::User& user() const { return user_; }
     int tabIndex() const { return tabIndex_; }
     void setTabIndex(int index);
     int tabCount() const { return static_cast<int>(tabs_.size()); }
+    // Selects the tab with this id; an id the user has no tab for changes nothing.
+    void selectTab(const std::string& id);
     // A new settings fingerprint builds every page again; the selected tab stays.
     void setFingerprint(const std::string& fingerprint);
     // How the destinations are shown at the present width: "bar", "rail" or "extendedRail".
@@ -51,13 +49,14 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void buildTabs();
     void buildPages();
     void buildNavigation();
+    int shownIndex() const;
 
     state::Container& container_;
     db::User user_;
-    std::vector<HomeTab> tabs_;
+    const ScreenRegistry& screens_;
+    std::vector<TabEntry> tabs_;
     int tabIndex_ = 0;
     std::string fingerprint_;
     std::string navKind_;

@@ -5,13 +5,8 @@
 #include "shell/error_hooks.h"
 #include "shell/lock_model.h"
 #include "shell/staff.h"
-#include "shell/ui/activity_log_screen.h"
-#include "shell/ui/garment_tags_screen.h"
 #include "shell/ui/navigator.h"
 #include "shell/ui/shared_parts.h"
-#include "shell/ui/order_stages_screen.h"
-#include "shell/ui/shop_settings_screen.h"
-#include "shell/ui/staff_screen.h"
 #include "shell/ui/theme.h"
 
 #include <QLabel>
@@ -32,27 +27,23 @@ QLabel* plain(const std::string& text, QWidget* parent)
     return l;
 }
 
-} // namespace
-
-std::vector<MoreEntry> moreEntries(const db::User& user)
+// The symbol shown for an entry's icon.
+std::string iconSymbol(const std::string& name)
 {
-    std::vector<MoreEntry> entries;
-    if (canManage(user))
-        entries.push_back({"\u21C9", "Order stages", "Received \u2192 Washing \u2192 Ready \u2192 Collected, or your own steps",
-                           [](state::Container& c) { return new OrderStagesScreen(c); }});
-    if (isOwner(user)) {
-        entries.push_back({"\u263A", "Staff", "Add cashiers and managers, reset PINs",
-                           [](state::Container& c) { return new StaffScreen(c); }});
-        entries.push_back({"\u2315", "Activity log", "Discounts, refunds, cancellations and changes, with who did them",
-                           [](state::Container& c) { return new ActivityLogScreen(c); }});
-        // The tag style's label leads this line once tag styles exist.
-        entries.push_back({"\u25A6", "Garment tags", "How items are tagged and checked",
-                           [](state::Container& c) { return new GarmentTagsScreen(c); }});
-        entries.push_back({"\u2302", "Shop settings", "Name, address, opening hours, receipt paper, auto-lock",
-                           [](state::Container& c) { return new ShopSettingsScreen(c); }});
-    }
-    return entries;
+    if (name == "linear_scale")
+        return "\u21C9";
+    if (name == "badge")
+        return "\u263A";
+    if (name == "manage_search")
+        return "\u2315";
+    if (name == "qr_code")
+        return "\u25A6";
+    if (name == "storefront")
+        return "\u2302";
+    return "\u2022";
 }
+
+} // namespace
 
 void MoreMenu::openScreen(QWidget* screen)
 {
@@ -62,7 +53,8 @@ void MoreMenu::openScreen(QWidget* screen)
         delete screen;
 }
 
-MoreMenu::MoreMenu(state::Container& container, db::User user, QWidget* parent) : QWidget(parent)
+MoreMenu::MoreMenu(state::Container& container, db::User user, const ScreenRegistry& screens, QWidget* parent)
+    : QWidget(parent)
 {
     setObjectName("moreMenu");
     auto* scroll = new QScrollArea(this);
@@ -109,7 +101,8 @@ MoreMenu::MoreMenu(state::Container& container, db::User user, QWidget* parent) 
     col->addWidget(card);
     col->addSpacing(8);
 
-    for (const MoreEntry& entry : moreEntries(user)) {
+    const ScreenContext context{container, user, screens, {}};
+    for (const MoreEntry& entry : screens.moreEntriesFor(user)) {
         auto* b = new QPushButton(body);
         b->setObjectName(QString::fromStdString("entry_" + entry.title));
         b->setFlat(true);
@@ -118,7 +111,7 @@ MoreMenu::MoreMenu(state::Container& container, db::User user, QWidget* parent) 
         auto* line = new QHBoxLayout(b);
         line->setContentsMargins(12, 6, 12, 6);
         line->setSpacing(16);
-        auto* icon = plain(entry.icon, b);
+        auto* icon = plain(iconSymbol(entry.icon), b);
         QFont iconFont = themeFont(TextStyle::headlineSmall);
         icon->setFont(iconFont);
         icon->setFixedWidth(28);
@@ -137,8 +130,12 @@ MoreMenu::MoreMenu(state::Container& container, db::User user, QWidget* parent) 
         s->setAttribute(Qt::WA_TransparentForMouseEvents);
         lines->addWidget(t);
         lines->addWidget(s);
-        const auto make = entry.makeScreen;
-        connect(b, &QPushButton::clicked, this, guarded([&container, make] { openScreen(make(container)); }));
+        connect(b, &QPushButton::clicked, this, guarded([context, entry] {
+                    if (entry.action)
+                        entry.action(context);
+                    else
+                        openScreen(context.screens.makePage(entry.pageId, context));
+                }));
         col->addWidget(b);
     }
     if (!canManage(user)) {

@@ -2,33 +2,19 @@
 
 #include "database/tables/users.h"
 #include "platform/state/container.h"
+#include "shell/ui/screen_registry.h"
 
 #include <QWidget>
 
-#include <functional>
-#include <string>
-#include <vector>
-
 namespace vp::shell::ui {
 
-// One entry of the More tab.
-struct MoreEntry {
-    std::string icon; // a symbol shown before the title
-    std::string title;
-    std::string subtitle;
-    std::function<QWidget*(state::Container&)> makeScreen; // pushed as a new page
-};
-
-// The entries the user is offered, in their order; the screens check the role again
-// themselves.
-std::vector<MoreEntry> moreEntries(const db::User& user);
-
-// The More tab: the user's card with "Lock", the entries for the user's role, and the
-// program's version.
+// The More tab: the user's card with "Lock", the registry's More entries that the user's role
+// reaches, and the program's version. The registry must outlive the menu.
 class MoreMenu : public QWidget {
     Q_OBJECT
 public:
-    MoreMenu(state::Container& container, db::User user, QWidget* parent = nullptr);
+    MoreMenu(state::Container& container, db::User user, const ScreenRegistry& screens = screenRegistry(),
+             QWidget* parent = nullptr);
 
     // Pushes a screen as a full page over the home shell; its back action returns here.
     static void openScreen(QWidget* screen);

@@ -16,6 +16,9 @@ target_sources(shell_ui PRIVATE
   shell/ui/setup_screen.cpp
   shell/ui/home_shell.cpp
   shell/ui/more_menu.cpp
+  shell/ui/screen_registry.cpp
+  shell/ui/shell_screens.cpp
+  shell/ui/choose_save_location.cpp
   shell/ui/signed_in_write.cpp
   shell/ui/staff_screen.cpp
   shell/ui/activity_log_screen.cpp

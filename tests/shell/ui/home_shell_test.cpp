@@ -1,6 +1,7 @@
 #include "database/settings_store.h"
 #include "shell/settings_providers.h"
 #include "shell/ui/home_shell.h"
+#include "shell/ui/shell_screens.h"
 #include "support/app_fixture.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@ using vp::test::pumpUntil;
 
 class HomeShellTest : public ::testing::Test {
 protected:
+    HomeShellTest() { vp::shell::ui::registerShellScreens(screens); }
+
     void setting(const std::string& key, const std::string& value)
     {
         app.query<int>([=](vp::sql::Connection& c) {
@@ -34,6 +37,7 @@ protected:
         });
     }
 
+    vp::shell::ui::ScreenRegistry screens;
     vp::test::AppFixture app;
 };
 
@@ -55,8 +59,8 @@ TEST_F(HomeShellTest, TabsFollowTheRole)
         u.name = "Sam";
         u.role = c.role;
         u.active = true;
-        EXPECT_EQ(vp::shell::ui::homeTabLabels(u), c.tabs) << c.role;
-        HomeShell shell(app.container, u);
+        EXPECT_EQ(vp::shell::ui::homeTabLabels(u, screens), c.tabs) << c.role;
+        HomeShell shell(app.container, u, screens);
         EXPECT_EQ(shell.tabCount(), static_cast<int>(c.tabs.size())) << c.role;
         EXPECT_EQ(shell.findChildren<QToolButton*>().size(), c.tabs.size()) << c.role;
     }
@@ -65,7 +69,7 @@ TEST_F(HomeShellTest, TabsFollowTheRole)
 TEST_F(HomeShellTest, NavigationByWidth)
 {
     const auto ada = app.addUser("Ada", "owner", "1234");
-    HomeShell shell(app.container, ada);
+    HomeShell shell(app.container, ada, screens);
     shell.show();
     struct Case {
         int width;
@@ -90,7 +94,7 @@ TEST_F(HomeShellTest, NavigationByWidth)
 TEST_F(HomeShellTest, ANewFingerprintRebuildsThePagesAndKeepsTheTab)
 {
     const auto ada = app.addUser("Ada", "owner", "1234");
-    HomeShell shell(app.container, ada);
+    HomeShell shell(app.container, ada, screens);
     shell.setTabIndex(2);
     QWidget* before = shell.page(2);
     shell.setFingerprint("GHS/GH/null/null");
@@ -106,7 +110,7 @@ TEST_F(HomeShellTest, AutoLockAfterTheSetMinutesWithoutAClick)
     const auto ada = app.addUser("Ada", "owner", "1234");
     setting("auto_lock_minutes", "2");
     app.signIn(ada);
-    HomeShell shell(app.container, ada);
+    HomeShell shell(app.container, ada, screens);
 
     app.clock.advance(2 * 60'000);
     shell.checkAutoLock();
@@ -136,13 +140,61 @@ TEST_F(HomeShellTest, ZeroOrLessNeverLocksAndFaultyValuesMeanTen)
     for (const auto& c : cases) {
         setting("auto_lock_minutes", c.value);
         app.signIn(ada);
-        HomeShell shell(app.container, ada);
+        HomeShell shell(app.container, ada, screens);
         app.clock.advance(c.idleMs);
         shell.checkAutoLock();
         EXPECT_EQ(!app.container.read(vp::shell::currentUserProvider)->state().has_value(), c.locks) << c.value;
         vp::test::await(app.container.read(vp::shell::currentUserProvider)->signOut());
     }
     EXPECT_EQ(signOuts("Ada was locked after 0 minutes unused on Windows PC"), 0);
+}
+
+TEST_F(HomeShellTest, PagesComeFromTheRegistryAndCanSelectATabById)
+{
+    vp::shell::ui::ScreenRegistry own;
+    std::vector<std::string> builtFor;
+    std::function<void(const std::string&)> selectTab;
+    own.addTab({.id = "counter", .label = "Counter", .makePage = [&](const vp::shell::ui::ScreenContext& c) {
+                    builtFor.push_back(c.user.name);
+                    selectTab = c.selectTab;
+                    return new QLabel("counter page");
+                }});
+    own.addTab({.id = "reports",
+                .label = "Reports",
+                .lowestRole = vp::shell::ui::LowestRole::manager,
+                .makePage = [](const vp::shell::ui::ScreenContext&) { return new QLabel("reports page"); }});
+    own.addTab({.id = "orders", .label = "Orders", .makePage = [](const vp::shell::ui::ScreenContext&) {
+                    return new QLabel("orders page");
+                }});
+    const auto ben = app.addUser("Ben", "cashier", "1234");
+    HomeShell shell(app.container, ben, own);
+    ASSERT_EQ(shell.tabCount(), 2);
+    EXPECT_EQ(qobject_cast<QLabel*>(shell.page(1))->text(), "orders page");
+    EXPECT_NE(shell.findChild<QToolButton*>("tab_Orders"), nullptr);
+    EXPECT_EQ(builtFor, std::vector<std::string>{"Ben"});
+
+    ASSERT_TRUE(selectTab);
+    selectTab("orders");
+    EXPECT_EQ(shell.tabIndex(), 1);
+    EXPECT_TRUE(shell.findChild<QToolButton*>("tab_Orders")->isChecked());
+    selectTab("reports"); // not offered to a cashier
+    EXPECT_EQ(shell.tabIndex(), 1);
+
+    shell.setFingerprint("GHS/GH/null/null");
+    EXPECT_EQ(builtFor, (std::vector<std::string>{"Ben", "Ben"})) << "a new fingerprint builds the pages again";
+}
+
+TEST_F(HomeShellTest, AnEmptyRegistryGivesAnEmptyFrame)
+{
+    const vp::shell::ui::ScreenRegistry none;
+    const auto ada = app.addUser("Ada", "owner", "1234");
+    HomeShell shell(app.container, ada, none);
+    EXPECT_EQ(shell.tabCount(), 0);
+    shell.setTabIndex(3);
+    EXPECT_EQ(shell.tabIndex(), 0);
+    shell.resize(1300, 700);
+    shell.setFingerprint("GHS/GH/null/null");
+    EXPECT_EQ(shell.page(0), nullptr);
 }
 
 } // namespace

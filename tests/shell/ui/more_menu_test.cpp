@@ -1,10 +1,13 @@
 #include "shell/ui/more_menu.h"
+#include "shell/ui/navigator.h"
+#include "shell/ui/shell_screens.h"
 #include "support/app_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 
 namespace {
 
@@ -25,6 +28,8 @@ TEST(MoreMenu, EntriesFollowTheRole)
         {"Head washer", {}, true, "Head washer"},
     };
     vp::test::AppFixture app;
+    vp::shell::ui::ScreenRegistry screens;
+    vp::shell::ui::registerShellScreens(screens);
     for (const auto& c : cases) {
         vp::db::User u;
         u.id = "u";
@@ -32,11 +37,12 @@ TEST(MoreMenu, EntriesFollowTheRole)
         u.role = c.role;
         u.active = true;
         std::vector<std::string> titles;
-        for (const auto& e : vp::shell::ui::moreEntries(u))
+        for (const auto& e : screens.moreEntriesFor(u))
             titles.push_back(e.title);
         EXPECT_EQ(titles, c.titles) << c.role;
 
-        vp::shell::ui::MoreMenu menu(app.container, u);
+        vp::shell::ui::MoreMenu menu(app.container, u, screens);
+        EXPECT_EQ(menu.findChildren<QPushButton*>(QRegularExpression("^entry_")).size(), c.titles.size()) << c.role;
         EXPECT_EQ(menu.findChild<QLabel*>("cashierNote") != nullptr, c.cashierNote) << c.role;
         EXPECT_EQ(menu.findChild<QLabel*>("userRole")->text().toStdString(), c.roleLabel);
         EXPECT_EQ(menu.findChild<QLabel*>("versionLine")->text(), "Vostrapine 1.6.14+39");
@@ -50,7 +56,9 @@ TEST(MoreMenu, LockSignsOutWithTheDefaultWords)
     vp::test::AppFixture app;
     const auto ada = app.addUser("Ada", "cashier", "1234");
     app.signIn(ada);
-    vp::shell::ui::MoreMenu menu(app.container, ada);
+    vp::shell::ui::ScreenRegistry screens;
+    vp::shell::ui::registerShellScreens(screens);
+    vp::shell::ui::MoreMenu menu(app.container, ada, screens);
     menu.findChild<QPushButton*>("lockButton")->click();
     EXPECT_FALSE(app.container.read(vp::shell::currentUserProvider)->state().has_value());
     ASSERT_TRUE(pumpUntil([&] {
@@ -59,6 +67,57 @@ TEST(MoreMenu, LockSignsOutWithTheDefaultWords)
                        .integer(0);
                }) == 1;
     }));
+}
+
+TEST(MoreMenu, EntriesOpenTheirRegisteredPageOrRunTheirAction)
+{
+    vp::test::AppFixture app;
+    const auto ada = app.addUser("Ada", "owner", "1234");
+    vp::shell::ui::Navigator navigator;
+    navigator.push(new QWidget);
+
+    vp::shell::ui::ScreenRegistry screens;
+    std::vector<std::string> calls;
+    screens.addPage({.id = "staff", .label = "Staff", .makePage = [&](const vp::shell::ui::ScreenContext& c) {
+                         calls.push_back("page for " + c.user.name);
+                         return new QLabel("staff page");
+                     }});
+    screens.addMoreEntry({.id = "staff", .title = "Staff", .subtitle = "People", .pageId = "staff"});
+    screens.addMoreEntry({.id = "help", .title = "Help & guides", .subtitle = "Guides",
+                          .action = [&](const vp::shell::ui::ScreenContext& c) {
+                              calls.push_back("help for " + c.user.name);
+                          }});
+    vp::shell::ui::MoreMenu menu(app.container, ada, screens);
+
+    menu.findChild<QPushButton*>("entry_Help & guides")->click();
+    EXPECT_EQ(calls, std::vector<std::string>{"help for Ada"});
+    EXPECT_EQ(navigator.depth(), 1);
+
+    menu.findChild<QPushButton*>("entry_Staff")->click();
+    EXPECT_EQ(calls, (std::vector<std::string>{"help for Ada", "page for Ada"}));
+    ASSERT_EQ(navigator.depth(), 2);
+    EXPECT_EQ(qobject_cast<QLabel*>(navigator.current())->text(), "staff page");
+}
+
+TEST(MoreMenu, ShowsTheEntriesTitlesAndSecondLinesAsPlainText)
+{
+    vp::test::AppFixture app;
+    const auto ada = app.addUser("Ada", "owner", "1234");
+    vp::shell::ui::ScreenRegistry screens;
+    screens.addPage({.id = "p", .label = "P", .makePage = [](const vp::shell::ui::ScreenContext&) {
+                         return new QWidget;
+                     }});
+    screens.addMoreEntry({.id = "p", .title = "<b>Sync</b>", .subtitle = "On · <i>shared</i>", .pageId = "p"});
+    vp::shell::ui::MoreMenu menu(app.container, ada, screens);
+    auto* entry = menu.findChild<QPushButton*>("entry_<b>Sync</b>");
+    ASSERT_NE(entry, nullptr);
+    QStringList texts;
+    for (auto* l : entry->findChildren<QLabel*>()) {
+        EXPECT_EQ(l->textFormat(), Qt::PlainText);
+        texts << l->text();
+    }
+    EXPECT_TRUE(texts.contains("<b>Sync</b>"));
+    EXPECT_TRUE(texts.contains("On · <i>shared</i>"));
 }
 
 } // namespace

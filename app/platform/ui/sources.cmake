@@ -1,0 +1,3 @@
+target_sources(platform_ui PRIVATE
+  platform/ui/widget_file_dialogs.cpp
+)

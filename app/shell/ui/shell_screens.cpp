@@ -1,0 +1,112 @@
+#include "shell/ui/shell_screens.h"
+
+#include "shell/ui/activity_log_screen.h"
+#include "shell/ui/garment_tags_screen.h"
+#include "shell/ui/more_menu.h"
+#include "shell/ui/order_stages_screen.h"
+#include "shell/ui/shop_settings_screen.h"
+#include "shell/ui/staff_screen.h"
+#include "shell/ui/theme.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace vp::shell::ui {
+
+namespace {
+
+// A tab whose content comes with a later part of the program: its title and nothing else.
+QWidget* titledPage(const std::string& title)
+{
+    auto* page = new QWidget;
+    auto* col = new QVBoxLayout(page);
+    col->setContentsMargins(24, 20, 24, 20);
+    auto* label = new QLabel(QString::fromStdString(title), page);
+    label->setObjectName("pageTitle");
+    label->setFont(themeFont(TextStyle::headlineSmall));
+    col->addWidget(label);
+    col->addStretch();
+    return page;
+}
+
+ScreenFactory titled(const std::string& title)
+{
+    return [title](const ScreenContext&) { return titledPage(title); };
+}
+
+} // namespace
+
+void registerShellScreens(ScreenRegistry& registry)
+{
+    registry.addTab({.id = "counter", .label = "Counter", .icon = "point_of_sale", .makePage = titled("Counter")});
+    registry.addTab({.id = "orders", .label = "Orders", .icon = "local_laundry_service", .makePage = titled("Orders")});
+    registry.addTab({.id = "customers", .label = "Customers", .icon = "people", .makePage = titled("Customers")});
+    registry.addTab({.id = "reports",
+                     .label = "Reports",
+                     .icon = "insights",
+                     .lowestRole = LowestRole::manager,
+                     .makePage = titled("Reports")});
+    registry.addTab({.id = "more", .label = "More", .icon = "more_horiz", .makePage = [](const ScreenContext& c) {
+                         return new MoreMenu(c.container, c.user, c.screens);
+                     }});
+
+    registry.addPage({.id = "order_stages",
+                      .label = "Order stages",
+                      .icon = "linear_scale",
+                      .lowestRole = LowestRole::manager,
+                      .makePage = [](const ScreenContext& c) { return new OrderStagesScreen(c.container); }});
+    registry.addPage({.id = "staff",
+                      .label = "Staff",
+                      .icon = "badge",
+                      .lowestRole = LowestRole::owner,
+                      .makePage = [](const ScreenContext& c) { return new StaffScreen(c.container); }});
+    registry.addPage({.id = "activity_log",
+                      .label = "Activity log",
+                      .icon = "manage_search",
+                      .lowestRole = LowestRole::owner,
+                      .makePage = [](const ScreenContext& c) { return new ActivityLogScreen(c.container); }});
+    registry.addPage({.id = "garment_tags",
+                      .label = "Garment tags",
+                      .icon = "qr_code",
+                      .lowestRole = LowestRole::owner,
+                      .makePage = [](const ScreenContext& c) { return new GarmentTagsScreen(c.container); }});
+    registry.addPage({.id = "shop_settings",
+                      .label = "Shop settings",
+                      .icon = "storefront",
+                      .lowestRole = LowestRole::owner,
+                      .makePage = [](const ScreenContext& c) { return new ShopSettingsScreen(c.container); }});
+
+    registry.addMoreEntry({.id = "order_stages",
+                           .title = "Order stages",
+                           .subtitle = "Received \u2192 Washing \u2192 Ready \u2192 Collected, or your own steps",
+                           .icon = "linear_scale",
+                           .lowestRole = LowestRole::manager,
+                           .pageId = "order_stages"});
+    registry.addMoreEntry({.id = "staff",
+                           .title = "Staff",
+                           .subtitle = "Add cashiers and managers, reset PINs",
+                           .icon = "badge",
+                           .lowestRole = LowestRole::owner,
+                           .pageId = "staff"});
+    registry.addMoreEntry({.id = "activity_log",
+                           .title = "Activity log",
+                           .subtitle = "Discounts, refunds, cancellations and changes, with who did them",
+                           .icon = "manage_search",
+                           .lowestRole = LowestRole::owner,
+                           .pageId = "activity_log"});
+    // The tag style's label leads this line once tag styles exist.
+    registry.addMoreEntry({.id = "garment_tags",
+                           .title = "Garment tags",
+                           .subtitle = "How items are tagged and checked",
+                           .icon = "qr_code",
+                           .lowestRole = LowestRole::owner,
+                           .pageId = "garment_tags"});
+    registry.addMoreEntry({.id = "shop_settings",
+                           .title = "Shop settings",
+                           .subtitle = "Name, address, opening hours, receipt paper, auto-lock",
+                           .icon = "storefront",
+                           .lowestRole = LowestRole::owner,
+                           .pageId = "shop_settings"});
+}
+
+} // namespace vp::shell::ui
