@@ -2,7 +2,7 @@
 #include "database/tables/all_tables.h"
 #include "platform/clock.h"
 #include "platform/sql/connection.h"
-#include "support/temp_dir.h"
+#include "support/database_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -228,7 +228,7 @@ TEST(RowsPrefix, PrefixedReadsConsultOnlyPrefixedNames)
     EXPECT_EQ(readRow<Customer>(resultRow(cells), "customers").name, "Ada");
 }
 
-class RowsDb : public ::testing::Test {
+class RowsDb : public ::testing::Test, public vp::test::DatabaseFixture {
 protected:
     static CustomersCompanion customer(std::string name, std::string phone)
     {
@@ -238,14 +238,12 @@ protected:
         return c;
     }
 
-    vp::test::TempDir tmp;
-    vp::ManualClock clock{1714993200250};
-    AppDatabase db{tmp.paths(), clock};
+    RowsDb() : DatabaseFixture(1714993200250) {}
 };
 
 TEST_F(RowsDb, JoinedSelectReadsEachTableUnderItsName)
 {
-    auto [cust, order, joined] = await(db.run([](Connection& c) {
+    auto [cust, order, joined] = run([](Connection& c) {
         const Customer cu = c.insertReturning(customer("Ada", "2348012345678"));
         c.insert(customer("Bola", "2348000000000")); // no order: left out by the inner join
         const Order o = c.insertReturning(
@@ -253,7 +251,7 @@ TEST_F(RowsDb, JoinedSelectReadsEachTableUnderItsName)
         auto rows = c.selectJoined<Order, Customer>(
             "FROM orders INNER JOIN customers ON customers.id = orders.customer_id");
         return std::make_tuple(cu, o, rows);
-    }));
+    });
     ASSERT_EQ(joined.size(), 1u);
     EXPECT_EQ(std::get<0>(joined[0]), std::optional<Order>(order));
     EXPECT_EQ(std::get<1>(joined[0]), std::optional<Customer>(cust));
@@ -261,7 +259,7 @@ TEST_F(RowsDb, JoinedSelectReadsEachTableUnderItsName)
 
 TEST_F(RowsDb, JoinedSideWithEveryColumnNullIsEmpty)
 {
-    auto [order, joined] = await(db.run([](Connection& c) {
+    auto [order, joined] = run([](Connection& c) {
         const Customer cu = c.insertReturning(customer("Ada", "2348012345678"));
         const Order o = c.insertReturning(
             OrdersCompanion::insert("0001", cu.id, DateTime::fromSeconds(kNewYear2024), 5000, 5000));
@@ -269,7 +267,7 @@ TEST_F(RowsDb, JoinedSideWithEveryColumnNullIsEmpty)
             "FROM orders LEFT JOIN customers ON customers.id = orders.customer_id "
             "AND customers.deleted_at IS NOT NULL");
         return std::make_tuple(o, rows);
-    }));
+    });
     ASSERT_EQ(joined.size(), 1u);
     EXPECT_EQ(std::get<0>(joined[0]), std::optional<Order>(order));
     EXPECT_EQ(std::get<1>(joined[0]), std::nullopt);
@@ -277,7 +275,7 @@ TEST_F(RowsDb, JoinedSideWithEveryColumnNullIsEmpty)
 
 TEST_F(RowsDb, JoinedSideWithSomeColumnsButANotNullOneNullFailsTheQuery)
 {
-    auto query = db.run([](Connection& c) {
+    auto query = db().run([](Connection& c) {
         const Customer cu = c.insertReturning(customer("Ada", "2348012345678"));
         c.insert(OrdersCompanion::insert("0001", cu.id, DateTime::fromSeconds(kNewYear2024), 5000, 5000));
         // The customer side comes from a query under the table's name whose phone is NULL.
@@ -293,12 +291,12 @@ TEST_F(RowsDb, DateTimeLosesItsFractionOfASecondOnTheWayThroughTheDatabase)
 {
     // 2024-03-05 10:15:30.789 in Lagos.
     const DateTime due = DateTime::fromMs(1709630130789);
-    auto [stored, order] = await(db.run([due](Connection& c) {
+    auto [stored, order] = run([due](Connection& c) {
         const Customer cu = c.insertReturning(customer("Ada", "2348012345678"));
         const Order o = c.insertReturning(OrdersCompanion::insert("0001", cu.id, due, 5000, 5000));
         const auto raw = c.query("SELECT due_at FROM orders WHERE id = ?", {o.id});
         return std::make_tuple(raw.at(0).at(0), *c.selectOne<Order>("WHERE id = ?", {o.id}));
-    }));
+    });
     EXPECT_EQ(stored, SqlValue(std::int64_t{1709630130}));
     EXPECT_EQ(order.dueAt.ms, 1709630130000);
     EXPECT_EQ(vp::sql::localDateTimeText(order.dueAt), "2024-03-05 10:15:30.000");
@@ -306,13 +304,13 @@ TEST_F(RowsDb, DateTimeLosesItsFractionOfASecondOnTheWayThroughTheDatabase)
 
 TEST_F(RowsDb, TwoReadsOfOneStoredRowAreEqualAndHashAlike)
 {
-    auto [first, second] = await(db.run([](Connection& c) {
+    auto [first, second] = run([](Connection& c) {
         const Customer cu = c.insertReturning(customer("Ada", "2348012345678"));
         const Order o = c.insertReturning(
             OrdersCompanion::insert("0001", cu.id, DateTime::fromSeconds(kNewYear2024), 5000, 5000));
         return std::make_tuple(*c.selectOne<Order>("WHERE id = ?", {o.id}),
                                *c.selectOne<Order>("WHERE id = ?", {o.id}));
-    }));
+    });
     EXPECT_EQ(first, second);
     EXPECT_EQ(vp::sql::hashRow(first), vp::sql::hashRow(second));
 }

@@ -3,7 +3,7 @@
 #include "database/app_database.h"
 #include "database/settings_store.h"
 #include "database/tables/all_tables.h"
-#include "support/temp_dir.h"
+#include "support/database_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -61,22 +61,7 @@ bool isUuidV7Text(const std::string& id)
     return id[14] == '7' && std::string("89ab").find(id[19]) != std::string::npos;
 }
 
-class SeedTest : public ::testing::Test {
-protected:
-    template <class F>
-    auto run(F job)
-    {
-        return test::await(db->run(std::move(job)));
-    }
-    void reopen()
-    {
-        db.reset();
-        db = std::make_unique<AppDatabase>(tmp.paths());
-    }
-
-    test::TempDir tmp;
-    std::unique_ptr<AppDatabase> db = std::make_unique<AppDatabase>(tmp.paths());
-};
+class SeedTest : public ::testing::Test, public test::DatabaseFixture {};
 
 TEST_F(SeedTest, ThreeServicesInOrder)
 {
@@ -187,11 +172,10 @@ TEST_F(SeedTest, FirstSettingsOfTheShop)
 
 TEST_F(SeedTest, TwoNewShopsShareNoId)
 {
-    test::TempDir otherFolder;
-    AppDatabase other(otherFolder.paths());
+    test::DatabaseFixture other;
 
     const auto mine = run([](Connection& c) { return allSeedIds(c); });
-    const auto theirs = test::await(other.run([](Connection& c) { return allSeedIds(c); }));
+    const auto theirs = other.run([](Connection& c) { return allSeedIds(c); });
     ASSERT_EQ(mine.size(), 3u + 40u + 105u + 1u);
     ASSERT_EQ(theirs.size(), mine.size());
 
