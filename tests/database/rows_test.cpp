@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -78,17 +80,25 @@ std::string describe(const SqlValue& v)
 }
 
 // Which read error a read raises, by name, so a table of cases can say what it expects.
-std::string failureOf(const std::function<void()>& read)
+std::string failureOf(const std::function<void()>& read, std::string* message = nullptr)
 {
     try {
         read();
-    } catch (const vp::sql::NullValueError&) {
+    } catch (const vp::sql::NullValueError& e) {
+        if (message)
+            *message = e.what();
         return "null value";
-    } catch (const vp::sql::FormatError&) {
+    } catch (const vp::sql::FormatError& e) {
+        if (message)
+            *message = e.what();
         return "format";
-    } catch (const vp::sql::ValueTypeError&) {
+    } catch (const vp::sql::ValueTypeError& e) {
+        if (message)
+            *message = e.what();
         return "type";
-    } catch (const vp::sql::RangeError&) {
+    } catch (const vp::sql::RangeError& e) {
+        if (message)
+            *message = e.what();
         return "range";
     } catch (const std::exception& e) {
         return std::string("other: ") + e.what();
@@ -106,18 +116,29 @@ void expectReads(const char* column, const std::vector<std::pair<SqlValue, T>>& 
 
 TEST(RowsRead, StoredValuesConvertByTheDeclaredKind)
 {
+    // Zero is false and anything else true, a real not cut to a whole number first.
     expectReads<GarmentType, bool>("active",
                                    {{std::int64_t{0}, false},
                                     {std::int64_t{1}, true},
                                     {std::int64_t{2}, true},
-                                    {std::int64_t{-1}, true}},
+                                    {std::int64_t{-1}, true},
+                                    {0.0, false},
+                                    {-0.0, false},
+                                    {0.5, true},
+                                    {-0.25, true},
+                                    {1e30, true},
+                                    {std::string("0"), false},
+                                    {std::string("1"), true},
+                                    {std::string("yes"), true}},
                                    [](const GarmentType& g) { return g.active; });
     expectReads<Service, std::int64_t>("sort",
                                        {{std::int64_t{5}, 5},
                                         {std::string("12"), 12},
                                         {std::string("-4"), -4},
                                         {3.99, 3},
-                                        {-3.99, -3}},
+                                        {-3.99, -3},
+                                        {9.2e18, 9'200'000'000'000'000'000},
+                                        {-9223372036854775808.0, INT64_MIN}},
                                        [](const Service& s) { return s.sort; });
     expectReads<OrderItem, std::optional<double>>("weight_kg",
                                                   {{std::int64_t{3}, 3.0}, {2.75, 2.75}},
@@ -161,20 +182,41 @@ TEST(RowsRead, UnreadableValuesFailWithTheirOwnError)
         const char* what;
         std::function<void()> read;
         const char* expected;
+        const char* column = nullptr; // the column the message names; null-value errors name none
     };
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
     const std::vector<Case> cases{
         {"text in an integer column",
-         [] { readRow<Service>(storedRow<Service>({{"sort", std::string("abc")}})); }, "format"},
+         [] { readRow<Service>(storedRow<Service>({{"sort", std::string("abc")}})); }, "format", "sort"},
         {"partly numeric text in an integer column",
-         [] { readRow<Service>(storedRow<Service>({{"sort", std::string("12abc")}})); }, "format"},
+         [] { readRow<Service>(storedRow<Service>({{"sort", std::string("12abc")}})); }, "format", "sort"},
         {"text in a date-time column",
-         [] { readRow<Order>(storedRow<Order>({{"due_at", std::string("tomorrow")}})); }, "format"},
+         [] { readRow<Order>(storedRow<Order>({{"due_at", std::string("tomorrow")}})); }, "format", "due_at"},
         {"numeric text in a real column",
-         [] { readRow<OrderItem>(storedRow<OrderItem>({{"weight_kg", std::string("3")}})); }, "type"},
+         [] { readRow<OrderItem>(storedRow<OrderItem>({{"weight_kg", std::string("3")}})); }, "type", "weight_kg"},
         {"date-time one second past the last representable one",
-         [] { readRow<Order>(storedRow<Order>({{"due_at", std::int64_t{8'640'000'000'001}}})); }, "range"},
+         [] { readRow<Order>(storedRow<Order>({{"due_at", std::int64_t{8'640'000'000'001}}})); }, "range", "due_at"},
         {"date-time one second before the first representable one",
-         [] { readRow<Order>(storedRow<Order>({{"due_at", std::int64_t{-8'640'000'000'001}}})); }, "range"},
+         [] { readRow<Order>(storedRow<Order>({{"due_at", std::int64_t{-8'640'000'000'001}}})); }, "range", "due_at"},
+        // Reals beyond a 64-bit whole number, which a plain conversion would get wrong silently.
+        {"1e30 in an integer column", [] { readRow<Service>(storedRow<Service>({{"sort", 1e30}})); }, "range", "sort"},
+        {"-1e30 in an integer column", [] { readRow<Service>(storedRow<Service>({{"sort", -1e30}})); }, "range",
+         "sort"},
+        {"2^63 in an integer column",
+         [] { readRow<Service>(storedRow<Service>({{"sort", 9223372036854775808.0}})); }, "range", "sort"},
+        {"infinity in an integer column", [=] { readRow<Service>(storedRow<Service>({{"sort", inf}})); }, "range",
+         "sort"},
+        {"NaN in an integer column", [=] { readRow<Service>(storedRow<Service>({{"sort", nan}})); }, "type", "sort"},
+        {"1e30 in a date-time column", [] { readRow<Order>(storedRow<Order>({{"due_at", 1e30}})); }, "range",
+         "due_at"},
+        {"-infinity in a date-time column", [=] { readRow<Order>(storedRow<Order>({{"due_at", -inf}})); }, "range",
+         "due_at"},
+        {"a real that fits 64 bits but no calendar, in a date-time column",
+         [] { readRow<Order>(storedRow<Order>({{"due_at", 1e15}})); }, "range", "due_at"},
+        {"1e30 in a nullable date-time column", [] { readRow<Order>(storedRow<Order>({{"ready_at", 1e30}})); },
+         "range", "ready_at"},
+        {"NaN in a date-time column", [=] { readRow<Order>(storedRow<Order>({{"due_at", nan}})); }, "type", "due_at"},
         {"NOT NULL text column holding NULL",
          [] { readRow<Customer>(storedRow<Customer>({{"phone", SqlValue{}}})); }, "null value"},
         {"NOT NULL text column left out of the result",
@@ -187,8 +229,27 @@ TEST(RowsRead, UnreadableValuesFailWithTheirOwnError)
          [] { readRow<Setting>(resultRow({{"key", std::string("paper")}})); }, "null value"},
         {"a well-formed row", [] { readRow<Order>(storedRow<Order>()); }, "none"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(failureOf(c.read), c.expected) << c.what;
+    for (const auto& c : cases) {
+        std::string message;
+        EXPECT_EQ(failureOf(c.read, &message), c.expected) << c.what;
+        if (c.column)
+            EXPECT_NE(message.find(std::string("\"") + c.column + "\""), std::string::npos)
+                << c.what << ": " << message;
+        else
+            EXPECT_EQ(message.find("Column"), std::string::npos) << c.what << ": " << message;
+    }
+}
+
+TEST(RowsRead, ComputedWholeNumbersOfHugeRealsFailNamingTheirColumn)
+{
+    const ResultRow row = resultRow({{"total", 1e30}, {"small", -2.75}});
+    EXPECT_EQ(row.integer(1), -2);
+    try {
+        row.integer(0);
+        ADD_FAILURE() << "1e30 was read as a whole number";
+    } catch (const vp::sql::RangeError& e) {
+        EXPECT_NE(std::string(e.what()).find("\"total\""), std::string::npos) << e.what();
+    }
 }
 
 TEST(RowsRead, NullableColumnsMissingOrNullReadEmpty)
