@@ -9,6 +9,7 @@
 #include "support/temp_dir.h"
 
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <utility>
