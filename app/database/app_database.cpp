@@ -1,5 +1,6 @@
 #include "database/app_database.h"
 
+#include "database/data_folder_lock.h"
 #include "database/schema_steps.h"
 #include "database/seed.h"
 #include "database/sync_capture.h"
@@ -31,18 +32,23 @@ sql::MigrationStrategy appMigration()
     return m;
 }
 
-AppDatabase::AppDatabase(const Paths& paths, const Clock& clock)
+AppDatabase::AppDatabase(const Paths& paths, const Clock& clock, OpenFailureReport onOpenFailed)
 {
     sql::OpenSpec spec;
     spec.temporaryFolder = [&paths] { return paths.temporaryFolder(); };
     spec.databaseFile = [&paths] { return resolveDatabaseFile(paths); };
+    spec.holdWhileOpen = [&paths]() -> std::shared_ptr<void> {
+        return DataFolderLock::acquire(paths.applicationSupportFolder());
+    };
     spec.migration = appMigration();
     spec.clock = &clock;
+    spec.onOpenFailed = std::move(onOpenFailed);
     db_ = std::make_unique<sql::Database>(std::move(spec));
 }
 
-AppDatabase::AppDatabase(std::shared_ptr<const Paths> paths, std::shared_ptr<const Clock> clock)
-    : AppDatabase(*paths, *clock)
+AppDatabase::AppDatabase(std::shared_ptr<const Paths> paths, std::shared_ptr<const Clock> clock,
+                         OpenFailureReport onOpenFailed)
+    : AppDatabase(*paths, *clock, std::move(onOpenFailed))
 {
     ownedPaths_ = std::move(paths);
     ownedClock_ = std::move(clock);

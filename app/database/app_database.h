@@ -4,6 +4,8 @@
 #include "platform/sql/database.h"
 #include "platform/sql/table_ref.h"
 
+#include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,12 +20,18 @@ std::string resolveDatabaseFile(const Paths& paths);
 // The create, upgrade and open steps of the shop's database.
 sql::MigrationStrategy appMigration();
 
-// The one database object of the program. It opens nothing until its first job.
+// Told, on the UI thread, why the database could not be opened.
+using OpenFailureReport = std::function<void(std::exception_ptr)>;
+
+// The one database object of the program. It opens nothing until its first job; from its
+// opening to its closing it holds the data folder's lock, so a second one on the same folder
+// (in this program or another) fails its opening with AlreadyRunningError.
 class AppDatabase {
 public:
-    AppDatabase(const Paths& paths, const Clock& clock = systemClock());
+    AppDatabase(const Paths& paths, const Clock& clock = systemClock(), OpenFailureReport onOpenFailed = {});
     // Keeps the folders and the clock alive as long as the database.
-    AppDatabase(std::shared_ptr<const Paths> paths, std::shared_ptr<const Clock> clock);
+    AppDatabase(std::shared_ptr<const Paths> paths, std::shared_ptr<const Clock> clock,
+                OpenFailureReport onOpenFailed = {});
     ~AppDatabase();
 
     sql::Database& db() { return *db_; }

@@ -6,8 +6,13 @@
 
 namespace vp::db {
 
+const state::Provider<OpenFailureReport> databaseOpenFailureReportProvider([](auto&) {
+    return OpenFailureReport([](std::exception_ptr) {});
+});
+
 const state::Provider<std::shared_ptr<AppDatabase>> databaseProvider([](auto& ref) {
-    auto db = std::make_shared<AppDatabase>(ref.read(pathsProvider), ref.read(clockProvider));
+    auto db = std::make_shared<AppDatabase>(ref.read(pathsProvider), ref.read(clockProvider),
+                                            ref.read(databaseOpenFailureReportProvider));
     ref.onDispose([db] { db->closeDatabase(); });
     return db;
 });

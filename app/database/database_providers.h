@@ -8,6 +8,10 @@
 
 namespace vp::db {
 
+// Where a failed opening of the database is reported, besides the jobs that fail with it. Does
+// nothing unless the program's start puts its problem log here.
+extern const state::Provider<OpenFailureReport> databaseOpenFailureReportProvider;
+
 // The one database object; closed when the container is disposed. Reading it opens nothing.
 extern const state::Provider<std::shared_ptr<AppDatabase>> databaseProvider;
 

@@ -114,8 +114,12 @@ void seedGarmentTypesAndPrices(sql::Connection& c, const std::array<std::string,
     });
 }
 
-void seedNewDatabase(sql::Connection& c)
+bool seedNewDatabase(sql::Connection& c)
 {
+    // A file whose first start was cut off after an older program seeded it must not get a
+    // second shop on top of the first.
+    if (!c.query("SELECT 1 FROM services LIMIT 1").empty())
+        return false;
     const std::array<std::string, 3> serviceIds{newId(c.clock()), newId(c.clock()), newId(c.clock())};
     seedServices(c, serviceIds);
     seedGarmentTypesAndPrices(c, serviceIds);
@@ -123,6 +127,7 @@ void seedNewDatabase(sql::Connection& c)
     writeSetting(c, "next_order_no", "1");
     writeSetting(c, "paper", "roll80");
     writeSetting(c, "device_id", newId(c.clock()));
+    return true;
 }
 
 } // namespace vp::db

@@ -25,6 +25,8 @@ std::int64_t seedExpressPrice(std::int64_t normal);
 
 void seedServices(sql::Connection& c, const std::array<std::string, 3>& serviceIds);
 void seedGarmentTypesAndPrices(sql::Connection& c, const std::array<std::string, 3>& serviceIds);
-void seedNewDatabase(sql::Connection& c);
+// Seeds the new shop, unless the file has services already (then it writes nothing and returns
+// false). The create step runs it inside the transaction that makes the file.
+bool seedNewDatabase(sql::Connection& c);
 
 } // namespace vp::db

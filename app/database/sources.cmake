@@ -5,6 +5,7 @@ target_sources(database PRIVATE
   database/schema_steps.cpp
   database/sync_capture.cpp
   database/seed.cpp
+  database/data_folder_lock.cpp
   database/app_database.cpp
   database/database_providers.cpp
 )

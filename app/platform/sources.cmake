@@ -11,6 +11,8 @@ target_sources(platform PRIVATE
   platform/standard_paths.cpp
   platform/app_version.cpp
   platform/system_theme.cpp
+  platform/sql/debug_check.cpp
+  platform/sql/sqlite_handles.cpp
   platform/sql/table_def.cpp
   platform/sql/result_row.cpp
   platform/sql/field_codec.cpp

@@ -1,7 +1,6 @@
 #include "platform/standard_paths.h"
 
 #include <QDir>
-#include <QFile>
 #include <QStandardPaths>
 #include <QString>
 
@@ -84,21 +83,36 @@ void ensurePrivateFolder(const std::string& folder)
 #endif
 }
 
+void limitToOwner(const std::string& folder)
+{
+#if defined(Q_OS_UNIX)
+    // The name is followed on purpose: a data folder moved elsewhere and linked back is the
+    // user's own choice, and it is the folder behind the link that must be closed.
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0)
+        refuse(folder, systemError(errno));
+    if (!S_ISDIR(info.st_mode))
+        refuse(folder, "it is not a folder; remove it and start the program again");
+    if ((info.st_mode & 07777) != 0700 && ::chmod(folder.c_str(), 0700) != 0)
+        refuse(folder, "its permissions cannot be limited to this user: " + systemError(errno));
+#else
+    // Elsewhere the per-user data folder is private already through its access list.
+    (void)folder;
+#endif
+}
+
 std::string StandardPaths::applicationSupportFolder() const
 {
     const QString location = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     if (location.isEmpty())
         throw std::runtime_error("The system gives no folder for the program's data");
     const std::string folder = QDir::cleanPath(location).toStdString();
-    QDir dir(location);
-    if (!dir.exists()) {
-        if (!QDir().mkpath(location))
-            refuse(folder, "it cannot be created");
-        // The shop's customers and takings are inside: other users of the computer have no
-        // business there.
-        QFile::setPermissions(location, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                            QFileDevice::ExeOwner);
-    }
+    if (!QDir().mkpath(location))
+        refuse(folder, "it cannot be created");
+    // The shop's customers and takings are inside: other users of the computer have no
+    // business there. Checked at every start, so a folder made by an older version or opened up
+    // by hand is closed again.
+    limitToOwner(folder);
     return folder;
 }
 

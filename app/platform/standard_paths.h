@@ -11,7 +11,8 @@ namespace vp {
 // lie (on Linux ~/.local/share/Vostrapine and $TMPDIR/vostrapine-<uid>).
 class StandardPaths final : public Paths {
 public:
-    // The per-user application data folder, made (readable by this user only) when missing.
+    // The per-user application data folder, made when missing and limited to this user (mode
+    // 0700) on every call.
     std::string applicationSupportFolder() const override;
     // A folder under the system's temporary folder that only this user can enter. On POSIX
     // systems it must be a real folder owned by this user: a symbolic link or a folder of
@@ -24,5 +25,9 @@ public:
 // 0700 when missing, refuses a link or a folder owned by someone else, narrows the mode of
 // ours. Throws std::runtime_error naming the folder and the reason.
 void ensurePrivateFolder(const std::string& folder);
+
+// Sets an existing folder (or the folder a link points to) to mode 0700 unless it has it.
+// Throws std::runtime_error naming the folder and the reason.
+void limitToOwner(const std::string& folder);
 
 } // namespace vp

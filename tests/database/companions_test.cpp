@@ -2,7 +2,7 @@
 #include "database/tables/all_tables.h"
 #include "platform/clock.h"
 #include "platform/sql/connection.h"
-#include "support/temp_dir.h"
+#include "support/database_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -56,17 +56,9 @@ CustomersCompanion customer(std::string name, std::string phone)
     return c;
 }
 
-class Companions : public ::testing::Test {
+class Companions : public ::testing::Test, public vp::test::DatabaseFixture {
 protected:
-    template <class F>
-    auto run(F&& job)
-    {
-        return await(db.run(std::forward<F>(job)));
-    }
-
-    vp::test::TempDir tmp;
-    vp::ManualClock clock{kNowMs};
-    AppDatabase db{tmp.paths(), clock};
+    Companions() : DatabaseFixture(kNowMs) {}
 };
 
 TEST_F(Companions, RefusedInsertsListEveryMissingColumnAndWriteNothing)

@@ -3,7 +3,7 @@
 #include "database/tables/all_tables.h"
 #include "platform/clock.h"
 #include "platform/sql/connection.h"
-#include "support/temp_dir.h"
+#include "support/database_fixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -18,7 +18,6 @@
 namespace {
 
 using testing::ElementsAreArray;
-using vp::db::AppDatabase;
 using vp::sql::Connection;
 using vp::test::await;
 
@@ -226,10 +225,8 @@ SchemaSnapshot snapshot(Connection& c)
 const SchemaSnapshot& freshSchema()
 {
     static const SchemaSnapshot fresh = [] {
-        vp::test::TempDir tmp;
-        vp::ManualClock clock{kNow};
-        AppDatabase db(tmp.paths(), clock);
-        return await(db.run([](Connection& c) { return snapshot(c); }));
+        vp::test::DatabaseFixture fresh(kNow);
+        return fresh.run([](Connection& c) { return snapshot(c); });
     }();
     return fresh;
 }
@@ -321,22 +318,20 @@ void expectOldRowsUpgraded(Connection& c, int fromVersion)
     }
 }
 
-class MigrationFromVersionTest : public testing::TestWithParam<int> {
+class MigrationFromVersionTest : public testing::TestWithParam<int>, public vp::test::DatabaseFixture {
 protected:
-    vp::test::TempDir tmp;
-    vp::ManualClock clock{kNow};
+    MigrationFromVersionTest() : DatabaseFixture(kNow) {}
 };
 
 TEST_P(MigrationFromVersionTest, OpeningBringsTheFileToTheNewSchemaAndKeepsItsRows)
 {
     const int version = GetParam();
-    buildOldFile(vp::db::resolveDatabaseFile(tmp.paths()), version, clock);
+    buildOldFile(databaseFile(), version, clock);
 
-    AppDatabase db(tmp.paths(), clock);
-    const auto upgraded = await(db.run([version](Connection& c) {
+    const auto upgraded = run([version](Connection& c) {
         expectOldRowsUpgraded(c, version);
         return snapshot(c);
-    }));
+    });
     expectUpgradedSchema(upgraded, version);
 }
 
@@ -382,19 +377,17 @@ void PrintTo(const InterruptedCase& c, std::ostream* os)
     *os << "version " << c.version << ", cut after " << c.stopAfter << " operations";
 }
 
-class MigrationInterruptedTest : public testing::TestWithParam<InterruptedCase> {
+class MigrationInterruptedTest : public testing::TestWithParam<InterruptedCase>, public vp::test::DatabaseFixture {
 protected:
-    vp::test::TempDir tmp;
-    vp::ManualClock clock{kNow};
+    MigrationInterruptedTest() : DatabaseFixture(kNow) {}
 };
 
 TEST_P(MigrationInterruptedTest, NextOpenFinishesTheUpgrade)
 {
     const auto [version, stopAfter] = GetParam();
-    const std::string path = vp::db::resolveDatabaseFile(tmp.paths());
-    buildOldFile(path, version, clock);
+    buildOldFile(databaseFile(), version, clock);
     {
-        auto raw = Connection::open(path, clock);
+        auto raw = openDirect();
         vp::db::ConnectionMigrator real(*raw);
         StopAfter cut(real, stopAfter);
         EXPECT_THROW(vp::db::upgradeSchema(cut, version), std::runtime_error);
@@ -402,11 +395,10 @@ TEST_P(MigrationInterruptedTest, NextOpenFinishesTheUpgrade)
         EXPECT_EQ(raw->query("PRAGMA user_version").at(0).integer(0), version);
     }
 
-    AppDatabase db(tmp.paths(), clock);
-    const auto upgraded = await(db.run([version](Connection& c) {
+    const auto upgraded = run([version](Connection& c) {
         expectOldRowsUpgraded(c, version);
         return snapshot(c);
-    }));
+    });
     expectUpgradedSchema(upgraded, version);
 }
 
@@ -420,17 +412,15 @@ INSTANTIATE_TEST_SUITE_P(Migration, MigrationInterruptedTest,
                                     std::to_string(info.param.stopAfter);
                          });
 
-class MigrationTest : public testing::Test {
+class MigrationTest : public testing::Test, public vp::test::DatabaseFixture {
 protected:
-    vp::test::TempDir tmp;
-    vp::ManualClock clock{kNow};
+    MigrationTest() : DatabaseFixture(kNow) {}
 };
 
 TEST_F(MigrationTest, UpgradeFromVersionOneCreatesStaffTableWithSignatureOnce)
 {
-    const std::string path = vp::db::resolveDatabaseFile(tmp.paths());
-    buildOldFile(path, 1, clock);
-    auto raw = Connection::open(path, clock);
+    buildOldFile(databaseFile(), 1, clock);
+    auto raw = openDirect();
     vp::db::ConnectionMigrator real(*raw);
     ASSERT_NO_THROW(vp::db::upgradeSchema(real, 1));
 

@@ -2,11 +2,13 @@
 #include "database/tables/all_tables.h"
 #include "platform/clock.h"
 #include "platform/sql/connection.h"
-#include "support/temp_dir.h"
+#include "support/database_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -78,17 +80,25 @@ std::string describe(const SqlValue& v)
 }
 
 // Which read error a read raises, by name, so a table of cases can say what it expects.
-std::string failureOf(const std::function<void()>& read)
+std::string failureOf(const std::function<void()>& read, std::string* message = nullptr)
 {
     try {
         read();
-    } catch (const vp::sql::NullValueError&) {
+    } catch (const vp::sql::NullValueError& e) {
+        if (message)
+            *message = e.what();
         return "null value";
-    } catch (const vp::sql::FormatError&) {
+    } catch (const vp::sql::FormatError& e) {
+        if (message)
+            *message = e.what();
         return "format";
-    } catch (const vp::sql::ValueTypeError&) {
+    } catch (const vp::sql::ValueTypeError& e) {
+        if (message)
+            *message = e.what();
         return "type";
-    } catch (const vp::sql::RangeError&) {
+    } catch (const vp::sql::RangeError& e) {
+        if (message)
+            *message = e.what();
         return "range";
     } catch (const std::exception& e) {
         return std::string("other: ") + e.what();
@@ -106,18 +116,29 @@ void expectReads(const char* column, const std::vector<std::pair<SqlValue, T>>& 
 
 TEST(RowsRead, StoredValuesConvertByTheDeclaredKind)
 {
+    // Zero is false and anything else true, a real not cut to a whole number first.
     expectReads<GarmentType, bool>("active",
                                    {{std::int64_t{0}, false},
                                     {std::int64_t{1}, true},
                                     {std::int64_t{2}, true},
-                                    {std::int64_t{-1}, true}},
+                                    {std::int64_t{-1}, true},
+                                    {0.0, false},
+                                    {-0.0, false},
+                                    {0.5, true},
+                                    {-0.25, true},
+                                    {1e30, true},
+                                    {std::string("0"), false},
+                                    {std::string("1"), true},
+                                    {std::string("yes"), true}},
                                    [](const GarmentType& g) { return g.active; });
     expectReads<Service, std::int64_t>("sort",
                                        {{std::int64_t{5}, 5},
                                         {std::string("12"), 12},
                                         {std::string("-4"), -4},
                                         {3.99, 3},
-                                        {-3.99, -3}},
+                                        {-3.99, -3},
+                                        {9.2e18, 9'200'000'000'000'000'000},
+                                        {-9223372036854775808.0, INT64_MIN}},
                                        [](const Service& s) { return s.sort; });
     expectReads<OrderItem, std::optional<double>>("weight_kg",
                                                   {{std::int64_t{3}, 3.0}, {2.75, 2.75}},
@@ -161,20 +182,41 @@ TEST(RowsRead, UnreadableValuesFailWithTheirOwnError)
         const char* what;
         std::function<void()> read;
         const char* expected;
+        const char* column = nullptr; // the column the message names; null-value errors name none
     };
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
     const std::vector<Case> cases{
         {"text in an integer column",
-         [] { readRow<Service>(storedRow<Service>({{"sort", std::string("abc")}})); }, "format"},
+         [] { readRow<Service>(storedRow<Service>({{"sort", std::string("abc")}})); }, "format", "sort"},
         {"partly numeric text in an integer column",
-         [] { readRow<Service>(storedRow<Service>({{"sort", std::string("12abc")}})); }, "format"},
+         [] { readRow<Service>(storedRow<Service>({{"sort", std::string("12abc")}})); }, "format", "sort"},
         {"text in a date-time column",
-         [] { readRow<Order>(storedRow<Order>({{"due_at", std::string("tomorrow")}})); }, "format"},
+         [] { readRow<Order>(storedRow<Order>({{"due_at", std::string("tomorrow")}})); }, "format", "due_at"},
         {"numeric text in a real column",
-         [] { readRow<OrderItem>(storedRow<OrderItem>({{"weight_kg", std::string("3")}})); }, "type"},
+         [] { readRow<OrderItem>(storedRow<OrderItem>({{"weight_kg", std::string("3")}})); }, "type", "weight_kg"},
         {"date-time one second past the last representable one",
-         [] { readRow<Order>(storedRow<Order>({{"due_at", std::int64_t{8'640'000'000'001}}})); }, "range"},
+         [] { readRow<Order>(storedRow<Order>({{"due_at", std::int64_t{8'640'000'000'001}}})); }, "range", "due_at"},
         {"date-time one second before the first representable one",
-         [] { readRow<Order>(storedRow<Order>({{"due_at", std::int64_t{-8'640'000'000'001}}})); }, "range"},
+         [] { readRow<Order>(storedRow<Order>({{"due_at", std::int64_t{-8'640'000'000'001}}})); }, "range", "due_at"},
+        // Reals beyond a 64-bit whole number, which a plain conversion would get wrong silently.
+        {"1e30 in an integer column", [] { readRow<Service>(storedRow<Service>({{"sort", 1e30}})); }, "range", "sort"},
+        {"-1e30 in an integer column", [] { readRow<Service>(storedRow<Service>({{"sort", -1e30}})); }, "range",
+         "sort"},
+        {"2^63 in an integer column",
+         [] { readRow<Service>(storedRow<Service>({{"sort", 9223372036854775808.0}})); }, "range", "sort"},
+        {"infinity in an integer column", [=] { readRow<Service>(storedRow<Service>({{"sort", inf}})); }, "range",
+         "sort"},
+        {"NaN in an integer column", [=] { readRow<Service>(storedRow<Service>({{"sort", nan}})); }, "type", "sort"},
+        {"1e30 in a date-time column", [] { readRow<Order>(storedRow<Order>({{"due_at", 1e30}})); }, "range",
+         "due_at"},
+        {"-infinity in a date-time column", [=] { readRow<Order>(storedRow<Order>({{"due_at", -inf}})); }, "range",
+         "due_at"},
+        {"a real that fits 64 bits but no calendar, in a date-time column",
+         [] { readRow<Order>(storedRow<Order>({{"due_at", 1e15}})); }, "range", "due_at"},
+        {"1e30 in a nullable date-time column", [] { readRow<Order>(storedRow<Order>({{"ready_at", 1e30}})); },
+         "range", "ready_at"},
+        {"NaN in a date-time column", [=] { readRow<Order>(storedRow<Order>({{"due_at", nan}})); }, "type", "due_at"},
         {"NOT NULL text column holding NULL",
          [] { readRow<Customer>(storedRow<Customer>({{"phone", SqlValue{}}})); }, "null value"},
         {"NOT NULL text column left out of the result",
@@ -187,8 +229,27 @@ TEST(RowsRead, UnreadableValuesFailWithTheirOwnError)
          [] { readRow<Setting>(resultRow({{"key", std::string("paper")}})); }, "null value"},
         {"a well-formed row", [] { readRow<Order>(storedRow<Order>()); }, "none"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(failureOf(c.read), c.expected) << c.what;
+    for (const auto& c : cases) {
+        std::string message;
+        EXPECT_EQ(failureOf(c.read, &message), c.expected) << c.what;
+        if (c.column)
+            EXPECT_NE(message.find(std::string("\"") + c.column + "\""), std::string::npos)
+                << c.what << ": " << message;
+        else
+            EXPECT_EQ(message.find("Column"), std::string::npos) << c.what << ": " << message;
+    }
+}
+
+TEST(RowsRead, ComputedWholeNumbersOfHugeRealsFailNamingTheirColumn)
+{
+    const ResultRow row = resultRow({{"total", 1e30}, {"small", -2.75}});
+    EXPECT_EQ(row.integer(1), -2);
+    try {
+        row.integer(0);
+        ADD_FAILURE() << "1e30 was read as a whole number";
+    } catch (const vp::sql::RangeError& e) {
+        EXPECT_NE(std::string(e.what()).find("\"total\""), std::string::npos) << e.what();
+    }
 }
 
 TEST(RowsRead, NullableColumnsMissingOrNullReadEmpty)
@@ -228,7 +289,7 @@ TEST(RowsPrefix, PrefixedReadsConsultOnlyPrefixedNames)
     EXPECT_EQ(readRow<Customer>(resultRow(cells), "customers").name, "Ada");
 }
 
-class RowsDb : public ::testing::Test {
+class RowsDb : public ::testing::Test, public vp::test::DatabaseFixture {
 protected:
     static CustomersCompanion customer(std::string name, std::string phone)
     {
@@ -238,14 +299,12 @@ protected:
         return c;
     }
 
-    vp::test::TempDir tmp;
-    vp::ManualClock clock{1714993200250};
-    AppDatabase db{tmp.paths(), clock};
+    RowsDb() : DatabaseFixture(1714993200250) {}
 };
 
 TEST_F(RowsDb, JoinedSelectReadsEachTableUnderItsName)
 {
-    auto [cust, order, joined] = await(db.run([](Connection& c) {
+    auto [cust, order, joined] = run([](Connection& c) {
         const Customer cu = c.insertReturning(customer("Ada", "2348012345678"));
         c.insert(customer("Bola", "2348000000000")); // no order: left out by the inner join
         const Order o = c.insertReturning(
@@ -253,7 +312,7 @@ TEST_F(RowsDb, JoinedSelectReadsEachTableUnderItsName)
         auto rows = c.selectJoined<Order, Customer>(
             "FROM orders INNER JOIN customers ON customers.id = orders.customer_id");
         return std::make_tuple(cu, o, rows);
-    }));
+    });
     ASSERT_EQ(joined.size(), 1u);
     EXPECT_EQ(std::get<0>(joined[0]), std::optional<Order>(order));
     EXPECT_EQ(std::get<1>(joined[0]), std::optional<Customer>(cust));
@@ -261,7 +320,7 @@ TEST_F(RowsDb, JoinedSelectReadsEachTableUnderItsName)
 
 TEST_F(RowsDb, JoinedSideWithEveryColumnNullIsEmpty)
 {
-    auto [order, joined] = await(db.run([](Connection& c) {
+    auto [order, joined] = run([](Connection& c) {
         const Customer cu = c.insertReturning(customer("Ada", "2348012345678"));
         const Order o = c.insertReturning(
             OrdersCompanion::insert("0001", cu.id, DateTime::fromSeconds(kNewYear2024), 5000, 5000));
@@ -269,7 +328,7 @@ TEST_F(RowsDb, JoinedSideWithEveryColumnNullIsEmpty)
             "FROM orders LEFT JOIN customers ON customers.id = orders.customer_id "
             "AND customers.deleted_at IS NOT NULL");
         return std::make_tuple(o, rows);
-    }));
+    });
     ASSERT_EQ(joined.size(), 1u);
     EXPECT_EQ(std::get<0>(joined[0]), std::optional<Order>(order));
     EXPECT_EQ(std::get<1>(joined[0]), std::nullopt);
@@ -277,7 +336,7 @@ TEST_F(RowsDb, JoinedSideWithEveryColumnNullIsEmpty)
 
 TEST_F(RowsDb, JoinedSideWithSomeColumnsButANotNullOneNullFailsTheQuery)
 {
-    auto query = db.run([](Connection& c) {
+    auto query = db().run([](Connection& c) {
         const Customer cu = c.insertReturning(customer("Ada", "2348012345678"));
         c.insert(OrdersCompanion::insert("0001", cu.id, DateTime::fromSeconds(kNewYear2024), 5000, 5000));
         // The customer side comes from a query under the table's name whose phone is NULL.
@@ -293,12 +352,12 @@ TEST_F(RowsDb, DateTimeLosesItsFractionOfASecondOnTheWayThroughTheDatabase)
 {
     // 2024-03-05 10:15:30.789 in Lagos.
     const DateTime due = DateTime::fromMs(1709630130789);
-    auto [stored, order] = await(db.run([due](Connection& c) {
+    auto [stored, order] = run([due](Connection& c) {
         const Customer cu = c.insertReturning(customer("Ada", "2348012345678"));
         const Order o = c.insertReturning(OrdersCompanion::insert("0001", cu.id, due, 5000, 5000));
         const auto raw = c.query("SELECT due_at FROM orders WHERE id = ?", {o.id});
         return std::make_tuple(raw.at(0).at(0), *c.selectOne<Order>("WHERE id = ?", {o.id}));
-    }));
+    });
     EXPECT_EQ(stored, SqlValue(std::int64_t{1709630130}));
     EXPECT_EQ(order.dueAt.ms, 1709630130000);
     EXPECT_EQ(vp::sql::localDateTimeText(order.dueAt), "2024-03-05 10:15:30.000");
@@ -306,13 +365,13 @@ TEST_F(RowsDb, DateTimeLosesItsFractionOfASecondOnTheWayThroughTheDatabase)
 
 TEST_F(RowsDb, TwoReadsOfOneStoredRowAreEqualAndHashAlike)
 {
-    auto [first, second] = await(db.run([](Connection& c) {
+    auto [first, second] = run([](Connection& c) {
         const Customer cu = c.insertReturning(customer("Ada", "2348012345678"));
         const Order o = c.insertReturning(
             OrdersCompanion::insert("0001", cu.id, DateTime::fromSeconds(kNewYear2024), 5000, 5000));
         return std::make_tuple(*c.selectOne<Order>("WHERE id = ?", {o.id}),
                                *c.selectOne<Order>("WHERE id = ?", {o.id}));
-    }));
+    });
     EXPECT_EQ(first, second);
     EXPECT_EQ(vp::sql::hashRow(first), vp::sql::hashRow(second));
 }

@@ -1,7 +1,7 @@
 #include "database/app_database.h"
 #include "platform/clock.h"
 #include "platform/sql/connection.h"
-#include "support/temp_dir.h"
+#include "support/database_fixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -20,7 +20,6 @@ namespace {
 
 using testing::ElementsAreArray;
 using testing::HasSubstr;
-using vp::db::AppDatabase;
 using vp::sql::Connection;
 using vp::test::await;
 
@@ -164,24 +163,14 @@ const std::vector<std::string> kIndexes{
     "idx_payments_order payments(order_id)",
 };
 
-class SchemaTest : public testing::Test {
+class SchemaTest : public testing::Test, public vp::test::DatabaseFixture {
 protected:
-    template <class F>
-    auto onFile(AppDatabase& db, F job)
-    {
-        return await(db.run(std::move(job)));
-    }
-
-    std::string databaseFile() const { return vp::db::resolveDatabaseFile(tmp.paths()); }
-
-    vp::test::TempDir tmp;
-    vp::ManualClock clock{kNow};
+    SchemaTest() : DatabaseFixture(kNow) {}
 };
 
 TEST_F(SchemaTest, FreshFileHasEveryTableIndexAndTriggerAtVersionTen)
 {
-    AppDatabase db(tmp.paths(), clock);
-    onFile(db, [](Connection& c) {
+    run([](Connection& c) {
         EXPECT_EQ(scalar(c, "PRAGMA user_version"), 10);
         EXPECT_THAT(tableNames(c), ElementsAreArray(kTablesInCreationOrder));
         EXPECT_THAT(indexDescriptions(c), ElementsAreArray(kIndexes));
@@ -303,16 +292,14 @@ std::vector<TableShapeCase> tableShapeCases()
     };
 }
 
-class SchemaTableShapeTest : public testing::TestWithParam<TableShapeCase> {
+class SchemaTableShapeTest : public testing::TestWithParam<TableShapeCase>, public vp::test::DatabaseFixture {
 protected:
-    vp::test::TempDir tmp;
-    vp::ManualClock clock{kNow};
+    SchemaTableShapeTest() : DatabaseFixture(kNow) {}
 };
 
 TEST_P(SchemaTableShapeTest, ColumnsStandInDeclarationOrderWithTheirTypesAndDefaults)
 {
-    AppDatabase db(tmp.paths(), clock);
-    const auto actual = await(db.run([table = GetParam().table](Connection& c) { return columnsOf(c, table); }));
+    const auto actual = run([table = GetParam().table](Connection& c) { return columnsOf(c, table); });
     EXPECT_THAT(actual, ElementsAreArray(GetParam().columns));
 }
 
@@ -321,8 +308,7 @@ INSTANTIATE_TEST_SUITE_P(Schema, SchemaTableShapeTest, testing::ValuesIn(tableSh
 
 TEST_F(SchemaTest, PricesRefuseASecondRowForTheSameItemAndService)
 {
-    AppDatabase db(tmp.paths(), clock);
-    onFile(db, [](Connection& c) {
+    run([](Connection& c) {
         // The key over the pair is a table constraint, with the item first.
         std::vector<std::string> uniqueColumns;
         for (const auto& idx : c.query("SELECT name FROM pragma_index_list('prices') WHERE origin = 'u'"))
@@ -353,8 +339,7 @@ TEST_F(SchemaTest, PricesRefuseASecondRowForTheSameItemAndService)
 
 TEST_F(SchemaTest, OutboxIdsAreNeverReusedAfterTheQueueIsEmptied)
 {
-    AppDatabase db(tmp.paths(), clock);
-    onFile(db, [](Connection& c) {
+    run([](Connection& c) {
         EXPECT_THAT(c.query("SELECT sql FROM sqlite_master WHERE name = 'sync_outbox'").at(0).text(0),
                     HasSubstr("PRIMARY KEY AUTOINCREMENT"));
         c.execute("INSERT INTO sync_outbox (tbl, row_id, changed_at) VALUES ('orders', 'a', 1000)");
@@ -376,8 +361,7 @@ TEST_F(SchemaTest, YesNoColumnsAcceptOnlyZeroAndOne)
         {"garment_types", "active"}, {"garment_types", "per_kg"}, {"sync_state", "enabled"},
         {"sync_state", "applying"},
     };
-    AppDatabase db(tmp.paths(), clock);
-    onFile(db, [cases](Connection& c) {
+    run([cases](Connection& c) {
         for (const auto& yn : cases) {
             SCOPED_TRACE(std::string(yn.table) + "." + yn.column);
             const std::string set = std::string("UPDATE ") + yn.table + " SET " + yn.column + " = ";
@@ -395,8 +379,7 @@ TEST_F(SchemaTest, YesNoColumnsAcceptOnlyZeroAndOne)
 
 TEST_F(SchemaTest, ReferencesAreEnforcedOnTheOpenedFile)
 {
-    AppDatabase db(tmp.paths(), clock);
-    onFile(db, [](Connection& c) {
+    run([](Connection& c) {
         try {
             c.execute("INSERT INTO orders (id, created_at, updated_at, number, customer_id, received_at, "
                       "due_at, subtotal, total) VALUES ('o1', 0, 0, '0001', 'nobody', 0, 0, 0, 0)");
@@ -409,14 +392,11 @@ TEST_F(SchemaTest, ReferencesAreEnforcedOnTheOpenedFile)
 
 TEST_F(SchemaTest, OpeningTheSameFileAgainKeepsOneSetOfObjectsAndDoesNotSeedAgain)
 {
-    {
-        AppDatabase first(tmp.paths(), clock);
-        onFile(first, [](Connection& c) { EXPECT_EQ(scalar(c, "SELECT count(*) FROM services"), 3); });
-    }
-    for (int reopen = 1; reopen <= 2; ++reopen) {
-        SCOPED_TRACE("reopen " + std::to_string(reopen));
-        AppDatabase again(tmp.paths(), clock);
-        onFile(again, [](Connection& c) {
+    run([](Connection& c) { EXPECT_EQ(scalar(c, "SELECT count(*) FROM services"), 3); });
+    for (int again = 1; again <= 2; ++again) {
+        SCOPED_TRACE("reopen " + std::to_string(again));
+        reopen();
+        run([](Connection& c) {
             EXPECT_EQ(scalar(c, "PRAGMA user_version"), 10);
             EXPECT_THAT(triggerNames(c), ElementsAreArray(expectedTriggers()));
             EXPECT_THAT(indexDescriptions(c), ElementsAreArray(kIndexes));
@@ -431,14 +411,12 @@ TEST_F(SchemaTest, OpeningTheSameFileAgainKeepsOneSetOfObjectsAndDoesNotSeedAgai
 
 TEST_F(SchemaTest, FileFromANewerVersionIsOpenedWithoutCreateOrUpgradeAndStoredAsTen)
 {
-    {
-        AppDatabase db(tmp.paths(), clock);
-        onFile(db, [](Connection& c) { EXPECT_EQ(scalar(c, "PRAGMA user_version"), 10); });
-    }
+    run([](Connection& c) { EXPECT_EQ(scalar(c, "PRAGMA user_version"), 10); });
+    close();
     {
         // Leave marks that a create or upgrade step would undo (a missing table, a missing
         // column) and ones that only the open step repairs (a trigger, an index, the sync row).
-        auto raw = Connection::open(databaseFile(), clock);
+        auto raw = openDirect();
         raw->execute("DROP TABLE order_drafts");
         raw->execute("ALTER TABLE users DROP COLUMN signature");
         raw->execute("DROP TRIGGER sync_orders_au");
@@ -446,8 +424,8 @@ TEST_F(SchemaTest, FileFromANewerVersionIsOpenedWithoutCreateOrUpgradeAndStoredA
         raw->execute("DELETE FROM sync_state");
         raw->execute("PRAGMA user_version = 12");
     }
-    AppDatabase db(tmp.paths(), clock);
-    onFile(db, [](Connection& c) {
+    reopen();
+    run([](Connection& c) {
         EXPECT_EQ(scalar(c, "PRAGMA user_version"), 10);
         EXPECT_EQ(scalar(c, "SELECT count(*) FROM sqlite_master WHERE name = 'order_drafts'"), 0);
         EXPECT_EQ(scalar(c, "SELECT count(*) FROM pragma_table_info('users') WHERE name = 'signature'"), 0);
@@ -472,10 +450,9 @@ TEST_F(SchemaTest, FileThatIsNotADatabaseFailsEveryJobAndIsLeftAlone)
         out << garbage;
     }
     {
-        AppDatabase db(tmp.paths(), clock);
         bool jobRan = false;
-        auto first = failureOf(db.run([&jobRan](Connection&) { jobRan = true; }));
-        auto second = failureOf(db.run([&jobRan](Connection& c) {
+        auto first = failureOf(db().run([&jobRan](Connection&) { jobRan = true; }));
+        auto second = failureOf(db().run([&jobRan](Connection& c) {
             jobRan = true;
             return scalar(c, "SELECT 1");
         }));
@@ -493,31 +470,31 @@ TEST_F(SchemaTest, FileThatIsNotADatabaseFailsEveryJobAndIsLeftAlone)
         }
         EXPECT_EQ(fileBytes(databaseFile()), garbage);
     }
+    close();
     EXPECT_EQ(fileBytes(databaseFile()), garbage);
 }
 
 TEST_F(SchemaTest, ClosingTwiceIsHarmlessAndLaterJobsFailAtOnce)
 {
     {
-        AppDatabase db(tmp.paths(), clock);
-        onFile(db, [](Connection& c) {
+        run([](Connection& c) {
             c.execute("INSERT INTO settings (key, value) VALUES ('closing_marker', 'Sparkle')");
         });
-        db.closeDatabase();
-        EXPECT_TRUE(db.isClosed());
-        db.closeDatabase();
-        EXPECT_TRUE(db.isClosed());
+        db().closeDatabase();
+        EXPECT_TRUE(db().isClosed());
+        db().closeDatabase();
+        EXPECT_TRUE(db().isClosed());
 
         bool jobRan = false;
-        auto late = db.run([&jobRan](Connection&) { jobRan = true; });
+        auto late = db().run([&jobRan](Connection&) { jobRan = true; });
         // A closed database has no worker left to wait for: the job must be settled already.
         EXPECT_TRUE(late.isFinished());
         EXPECT_TRUE(failureOf(late));
         EXPECT_FALSE(jobRan);
     }
     // What was written before the close is in the file, and the file opens again.
-    AppDatabase again(tmp.paths(), clock);
-    EXPECT_EQ(onFile(again, [](Connection& c) {
+    reopen();
+    EXPECT_EQ(run([](Connection& c) {
                   return c.query("SELECT value FROM settings WHERE key = 'closing_marker'").at(0).text(0);
               }),
               "Sparkle");
@@ -525,10 +502,9 @@ TEST_F(SchemaTest, ClosingTwiceIsHarmlessAndLaterJobsFailAtOnce)
 
 TEST_F(SchemaTest, ClosingBeforeAnyJobOpensNothing)
 {
-    AppDatabase db(tmp.paths(), clock);
-    db.closeDatabase();
-    db.closeDatabase();
-    EXPECT_TRUE(failureOf(db.run([](Connection&) {})));
+    db().closeDatabase();
+    db().closeDatabase();
+    EXPECT_TRUE(failureOf(db().run([](Connection&) {})));
     EXPECT_FALSE(std::filesystem::exists(databaseFile()));
 }
 

@@ -1,16 +1,22 @@
 #include "database/seed.h"
 
 #include "database/app_database.h"
+#include "platform/sql/migration.h"
 #include "database/settings_store.h"
 #include "database/tables/all_tables.h"
-#include "support/temp_dir.h"
+#include "support/database_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace vp::db {
 namespace {
@@ -61,22 +67,7 @@ bool isUuidV7Text(const std::string& id)
     return id[14] == '7' && std::string("89ab").find(id[19]) != std::string::npos;
 }
 
-class SeedTest : public ::testing::Test {
-protected:
-    template <class F>
-    auto run(F job)
-    {
-        return test::await(db->run(std::move(job)));
-    }
-    void reopen()
-    {
-        db.reset();
-        db = std::make_unique<AppDatabase>(tmp.paths());
-    }
-
-    test::TempDir tmp;
-    std::unique_ptr<AppDatabase> db = std::make_unique<AppDatabase>(tmp.paths());
-};
+class SeedTest : public ::testing::Test, public test::DatabaseFixture {};
 
 TEST_F(SeedTest, ThreeServicesInOrder)
 {
@@ -187,11 +178,10 @@ TEST_F(SeedTest, FirstSettingsOfTheShop)
 
 TEST_F(SeedTest, TwoNewShopsShareNoId)
 {
-    test::TempDir otherFolder;
-    AppDatabase other(otherFolder.paths());
+    test::DatabaseFixture other;
 
     const auto mine = run([](Connection& c) { return allSeedIds(c); });
-    const auto theirs = test::await(other.run([](Connection& c) { return allSeedIds(c); }));
+    const auto theirs = other.run([](Connection& c) { return allSeedIds(c); });
     ASSERT_EQ(mine.size(), 3u + 40u + 105u + 1u);
     ASSERT_EQ(theirs.size(), mine.size());
 
@@ -221,6 +211,78 @@ TEST_F(SeedTest, RunsOnlyForANewFile)
         EXPECT_EQ(c.query("SELECT COUNT(*) FROM prices").at(0).integer(0), pricesLeft);
         EXPECT_EQ(readSetting(c, "shop_name"), "Sparkle Cleaners");
         EXPECT_EQ(readSetting(c, "paper"), "a4");
+    });
+}
+
+// Every statement that the first opening of a new file sends and that can change it, in order.
+std::vector<std::string> statementsOfAFirstOpening()
+{
+    test::DatabaseFixture fresh;
+    fresh.close();
+    auto c = fresh.openDirect();
+    std::vector<std::string> seen;
+    c->setStatementHook([&](std::string_view sql) { seen.emplace_back(sql); });
+    sql::runMigrations(*c, appMigration());
+    return seen;
+}
+
+std::int64_t triggerCount(Connection& c)
+{
+    return c.query("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger'").at(0).integer(0);
+}
+
+// The cut-off points are shared out over a few test cases that ctest runs side by side.
+constexpr std::size_t kCutOffShards = 4;
+
+class SeedCutOff : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(SeedCutOff, AFirstOpeningCutOffAtAnyWriteOpensNextTimeToExactlyOneSeed)
+{
+    static const auto statements = statementsOfAFirstOpening();
+    // The tables, three services, forty items with their 105 prices, four settings, the version
+    // and the open step's indexes and triggers.
+    ASSERT_GT(statements.size(), 15u + 3u + 40u + 105u + 4u);
+
+    for (std::size_t failAt = 1 + GetParam(); failAt <= statements.size(); failAt += kCutOffShards) {
+        SCOPED_TRACE("cut off at statement " + std::to_string(failAt) + ": " + statements[failAt - 1].substr(0, 70));
+        test::DatabaseFixture folder;
+        folder.close();
+        {
+            auto c = folder.openDirect();
+            std::size_t n = 0;
+            c->setStatementHook([&](std::string_view) {
+                if (++n == failAt)
+                    throw sql::SqlError(SQLITE_IOERR, "disk I/O error");
+            });
+            EXPECT_THROW(sql::runMigrations(*c, appMigration()), sql::SqlError);
+        }
+        folder.reopen();
+        const auto [counts, triggers] = folder.run([](Connection& c) {
+            return std::make_pair(test::shopCounts(c), triggerCount(c));
+        });
+        EXPECT_EQ(counts, test::oneSeed());
+        EXPECT_EQ(triggers, 24);
+        if (HasFailure())
+            break; // one cut-off that goes wrong tells the story; the rest would repeat it
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seed, SeedCutOff, ::testing::Range<std::size_t>(0, kCutOffShards),
+                         [](const auto& info) { return "every" + std::to_string(kCutOffShards) + "th_from_" +
+                                                       std::to_string(info.param + 1); });
+
+TEST_F(SeedTest, AFileThatHasServicesIsNeverSeededAgain)
+{
+    // A file whose first start stored the shop but not the version, as older versions could
+    // leave it: it looks new, but it has its services.
+    run([](Connection& c) { writeSetting(c, "shop_name", "Sparkle Cleaners"); });
+    close();
+    openDirect()->execute("PRAGMA user_version = 0");
+
+    reopen();
+    run([](Connection& c) {
+        EXPECT_EQ(test::shopCounts(c), test::oneSeed());
+        EXPECT_EQ(readSetting(c, "shop_name"), "Sparkle Cleaners");
     });
 }
 

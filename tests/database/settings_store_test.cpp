@@ -4,7 +4,7 @@
 #include "database/ids.h"
 #include "database/tables/services.h"
 #include "database/tables/settings.h"
-#include "support/temp_dir.h"
+#include "support/database_fixture.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -19,14 +19,8 @@ namespace {
 
 using sql::Connection;
 
-class SettingsStore : public ::testing::Test {
+class SettingsStore : public ::testing::Test, public test::DatabaseFixture {
 protected:
-    template <class F>
-    auto run(F job)
-    {
-        return test::await(db.run(std::move(job)));
-    }
-
     static std::int64_t rowsWithKey(Connection& c, const std::string& key)
     {
         return c.query("SELECT COUNT(*) FROM settings WHERE \"key\" = ?", {key}).at(0).integer(0);
@@ -36,8 +30,6 @@ protected:
         return c.query("SELECT COUNT(*) FROM settings").at(0).integer(0);
     }
 
-    test::TempDir tmp;
-    AppDatabase db{tmp.paths()};
 };
 
 TEST_F(SettingsStore, WriteAddsANewKeyAndReplacesAnExistingOne)
@@ -163,7 +155,7 @@ TEST_F(SettingsStore, WatchedSettingsDeliverAtOnceAndAfterEveryCommit)
 {
     QObject context;
     std::vector<SettingsMap> maps;
-    auto handle = db.db().watch<SettingsMap>(
+    auto handle = db().db().watch<SettingsMap>(
         {"settings"}, readSettingsMap, &context, [&](const SettingsMap& m) { maps.push_back(m); },
         [](std::exception_ptr) { ADD_FAILURE() << "the settings query failed"; });
 

@@ -3,7 +3,7 @@
 #include "database/app_database.h"
 #include "database/settings_store.h"
 #include "database/tables/all_tables.h"
-#include "support/temp_dir.h"
+#include "support/database_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -145,22 +145,7 @@ std::int64_t wholeSecondMs()
     return systemClock().nowMs() / 1000 * 1000;
 }
 
-class SyncCapture : public ::testing::Test {
-protected:
-    template <class F>
-    auto run(F job)
-    {
-        return test::await(db->run(std::move(job)));
-    }
-    void reopen()
-    {
-        db.reset();
-        db = std::make_unique<AppDatabase>(tmp.paths());
-    }
-
-    test::TempDir tmp;
-    std::unique_ptr<AppDatabase> db = std::make_unique<AppDatabase>(tmp.paths());
-};
+class SyncCapture : public ::testing::Test, public test::DatabaseFixture {};
 
 TEST_F(SyncCapture, TriggersAreStoredWithTheirExactText)
 {
@@ -268,14 +253,12 @@ struct ConditionCase {
     bool queues;
 };
 
-class SyncCaptureCondition : public ::testing::TestWithParam<ConditionCase> {};
+class SyncCaptureCondition : public ::testing::TestWithParam<ConditionCase>, public test::DatabaseFixture {};
 
 TEST_P(SyncCaptureCondition, QueuesInsertsAndUpdatesOnlyWhileSyncIsOnAndNotApplying)
 {
     const auto& k = GetParam();
-    test::TempDir tmp;
-    AppDatabase db(tmp.paths());
-    test::await(db.run([&](Connection& c) {
+    run([&](Connection& c) {
         setSyncState(c, k.enabled, k.applying);
         if (k.stateRowMissing)
             c.execute("DELETE FROM sync_state");
@@ -309,7 +292,7 @@ TEST_P(SyncCaptureCondition, QueuesInsertsAndUpdatesOnlyWhileSyncIsOnAndNotApply
                 EXPECT_GE(rows[i].changedAt, rows[i - 1].changedAt);
             }
         }
-    }));
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -445,9 +428,9 @@ protected:
     void SetUp() override
     {
         run([](Connection& c) { setSyncState(c, 1, 0); });
-        db->db().listen(&context, {}, [this](const TableSet& t) { notices.push_back(t); });
+        db().db().listen(&context, {}, [this](const TableSet& t) { notices.push_back(t); });
         outboxNotices = 0;
-        db->db().listen(&context, {"sync_outbox"}, [this](const TableSet&) { ++outboxNotices; });
+        db().db().listen(&context, {"sync_outbox"}, [this](const TableSet&) { ++outboxNotices; });
     }
 
     // The notices that one job raises. A settings write afterwards marks the end: notices arrive

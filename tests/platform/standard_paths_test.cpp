@@ -107,6 +107,40 @@ TEST_F(StandardPathsTest, AnExistingSupportFolderIsKeptWithItsFiles)
     EXPECT_TRUE(fs::exists(folder + "/vostrapine.sqlite"));
 }
 
+TEST_F(StandardPathsTest, AnExistingSupportFolderOpenToOthersIsClosedAtEveryStart)
+{
+    const std::string folder = dir_.path() + "/data-home/Vostrapine";
+    fs::create_directories(folder);
+    std::ofstream(folder + "/vostrapine.sqlite") << "data";
+    for (const mode_t loose : {0755u, 0777u, 0750u, 0701u, 02700u, 0700u}) {
+        SCOPED_TRACE(loose);
+        ASSERT_EQ(::chmod(folder.c_str(), loose), 0);
+        EXPECT_EQ(StandardPaths().applicationSupportFolder(), folder);
+        EXPECT_EQ(modeOf(folder), 0700u);
+    }
+    EXPECT_TRUE(fs::exists(folder + "/vostrapine.sqlite"));
+}
+
+TEST_F(StandardPathsTest, ASupportFolderMovedElsewhereAndLinkedBackIsClosedWhereItLies)
+{
+    const std::string moved = dir_.path() + "/other-disk/Vostrapine";
+    fs::create_directories(moved);
+    ASSERT_EQ(::chmod(moved.c_str(), 0755), 0);
+    fs::create_directories(dir_.path() + "/data-home");
+    fs::create_directory_symlink(moved, dir_.path() + "/data-home/Vostrapine");
+
+    EXPECT_EQ(StandardPaths().applicationSupportFolder(), dir_.path() + "/data-home/Vostrapine");
+    EXPECT_EQ(modeOf(moved), 0700u);
+}
+
+TEST_F(StandardPathsTest, AFileInPlaceOfTheSupportFolderIsRefused)
+{
+    fs::create_directories(dir_.path() + "/data-home");
+    std::ofstream(dir_.path() + "/data-home/Vostrapine") << "not a folder";
+    const std::string error = errorOf([] { StandardPaths().applicationSupportFolder(); });
+    EXPECT_NE(error.find("data-home/Vostrapine"), std::string::npos) << error;
+}
+
 TEST_F(StandardPathsTest, TemporaryFolderIsNamedForTheUserAndClosedToOthers)
 {
     const std::string folder = StandardPaths().temporaryFolder();

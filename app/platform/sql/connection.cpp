@@ -10,49 +10,97 @@
 
 namespace vp::sql {
 
-Connection::Connection(sqlite3* db, const Clock& clock) : db_(db), clock_(&clock) {}
+namespace {
+
+// What may follow the one statement of a text: blanks, empty statements and comments. A block
+// comment left open runs to the end of the text, as SQLite reads it.
+bool onlyBlanksAndComments(std::string_view rest)
+{
+    std::size_t i = 0;
+    while (i < rest.size()) {
+        const char ch = rest[i];
+        if (ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\f' || ch == '\v' || ch == ';') {
+            ++i;
+        } else if (rest.substr(i, 2) == "--") {
+            const auto end = rest.find('\n', i);
+            i = end == std::string_view::npos ? rest.size() : end + 1;
+        } else if (rest.substr(i, 2) == "/*") {
+            const auto end = rest.find("*/", i + 2);
+            i = end == std::string_view::npos ? rest.size() : end + 2;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+Connection::Connection(SqliteHandle db, const Clock& clock)
+    : db_(std::move(db)), clock_(&clock), owner_(std::this_thread::get_id())
+{
+}
 
 std::unique_ptr<Connection> Connection::open(const std::string& path, const Clock& clock)
 {
-    sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &db,
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &raw,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                    nullptr);
-    if (rc != SQLITE_OK) {
-        std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-        sqlite3_close_v2(db);
-        throw SqlError(rc, msg);
-    }
-    sqlite3_extended_result_codes(db, 1);
-    return std::unique_ptr<Connection>(new Connection(db, clock));
+    // SQLite hands out a handle even when opening fails; it must be closed all the same.
+    SqliteHandle db(raw);
+    if (rc != SQLITE_OK)
+        throw SqlError(rc, db ? sqlite3_errmsg(db.get()) : sqlite3_errstr(rc));
+    sqlite3_extended_result_codes(db.get(), 1);
+    return std::unique_ptr<Connection>(new Connection(std::move(db), clock));
 }
 
 Connection::~Connection()
 {
-    for (auto& [sql, st] : cache_)
-        sqlite3_finalize(st);
-    for (auto& [key, st] : insertCache_)
-        sqlite3_finalize(st);
-    sqlite3_close_v2(db_);
+    checkThread();
 }
 
 void Connection::fail(int rc)
 {
-    throw SqlError(rc, sqlite3_errmsg(db_));
+    throw SqlError(rc, sqlite3_errmsg(db_.get()));
+}
+
+void Connection::setStatementHook(std::function<void(std::string_view sql)> hook)
+{
+    checkThread();
+    statementHook_ = std::move(hook);
+}
+
+void Connection::beforeStatement(std::string_view sql)
+{
+    if (statementHook_)
+        statementHook_(sql);
+}
+
+StatementHandle Connection::prepareSingle(std::string_view sql, unsigned flags)
+{
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v3(db_.get(), sql.data(), static_cast<int>(sql.size()), flags, &raw, &tail);
+    StatementHandle st(raw);
+    if (rc != SQLITE_OK)
+        fail(rc);
+    const std::size_t used = tail ? static_cast<std::size_t>(tail - sql.data()) : sql.size();
+    if (!onlyBlanksAndComments(sql.substr(used)))
+        throw SqlError(SQLITE_MISUSE, "Only one SQL statement can be run at a time, but more follows: " +
+                                          std::string(sql.substr(used, 80)));
+    return st;
 }
 
 sqlite3_stmt* Connection::prepareCached(std::string_view sql)
 {
     auto it = cache_.find(std::string(sql));
     if (it != cache_.end())
-        return it->second;
-    sqlite3_stmt* st = nullptr;
-    const int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()),
-                                      SQLITE_PREPARE_PERSISTENT, &st, nullptr);
-    if (rc != SQLITE_OK)
-        fail(rc);
-    cache_.emplace(std::string(sql), st);
-    return st;
+        return it->second.get();
+    StatementHandle st = prepareSingle(sql, SQLITE_PREPARE_PERSISTENT);
+    if (!st)
+        throw SqlError(SQLITE_MISUSE, "The SQL text holds no statement");
+    return cache_.emplace(std::string(sql), std::move(st)).first->second.get();
 }
 
 void Connection::bindAll(sqlite3_stmt* st, const SqlArgs& args, std::size_t offset)
@@ -144,21 +192,24 @@ void Connection::runRows(sqlite3_stmt* st, const SqlArgs& args,
 
 void Connection::execute(std::string_view sql, const SqlArgs& args)
 {
-    sqlite3_stmt* st = nullptr;
-    const int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &st, nullptr);
-    if (rc != SQLITE_OK) {
-        sqlite3_finalize(st);
-        fail(rc);
-    }
-    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> owner(st, sqlite3_finalize);
+    checkThread();
+    runCustom(sql, args, true);
+}
+
+void Connection::runCustom(std::string_view sql, const SqlArgs& args, bool hooked)
+{
+    StatementHandle st = prepareSingle(sql, 0);
     if (!st)
         return; // only blanks or a comment
-    bindAll(st, args);
-    stepDone(st);
+    if (hooked)
+        beforeStatement(sql);
+    bindAll(st.get(), args);
+    stepDone(st.get());
 }
 
 std::vector<ResultRow> Connection::query(std::string_view sql, const SqlArgs& args)
 {
+    checkThread();
     std::vector<ResultRow> out;
     runRows(prepareCached(sql), args, [&](const ResultRow& r) { out.push_back(r); });
     return out;
@@ -167,7 +218,9 @@ std::vector<ResultRow> Connection::query(std::string_view sql, const SqlArgs& ar
 std::int64_t Connection::write(std::string_view sql, const SqlArgs& args,
                                std::initializer_list<std::string_view> tables)
 {
+    checkThread();
     sqlite3_stmt* st = prepareCached(sql);
+    beforeStatement(sql);
     {
         ResetGuard guard{st};
         bindAll(st, args);
@@ -180,7 +233,8 @@ std::int64_t Connection::write(std::string_view sql, const SqlArgs& args,
 
 std::int64_t Connection::changes() const
 {
-    return sqlite3_changes64(db_);
+    checkThread();
+    return sqlite3_changes64(db_.get());
 }
 
 std::string Connection::selectSql(const TableDef& t, std::string_view tail)
@@ -198,6 +252,7 @@ void Connection::insertChecked(const TableDef& t, ColumnValues values,
                                const std::vector<const char*>* conflictTarget,
                                std::vector<ResultRow>* returning)
 {
+    checkThread();
     if (auto failures = checkIntegrity(t, values, true); !failures.empty())
         throw InvalidDataError(text(), std::move(failures));
     // The statement cache keys inserts by bit masks of columns: 32 bits for what is written and
@@ -246,7 +301,7 @@ void Connection::insertChecked(const TableDef& t, ColumnValues values,
         key.columns |= givenMask << 32; // the update half depends on what was given
     sqlite3_stmt* st = nullptr;
     if (auto it = insertCache_.find(key); it != insertCache_.end()) {
-        st = it->second;
+        st = it->second.get();
     } else {
         std::string cols, marks;
         for (std::size_t i = 0; i < t.columns.size(); ++i) {
@@ -274,13 +329,12 @@ void Connection::insertChecked(const TableDef& t, ColumnValues values,
         }
         if (returning)
             sql += " RETURNING " + t.selectList();
-        const int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()),
-                                          SQLITE_PREPARE_PERSISTENT, &st, nullptr);
-        if (rc != SQLITE_OK)
-            fail(rc);
-        insertCache_.emplace(std::move(key), st);
+        st = insertCache_.emplace(std::move(key), prepareSingle(sql, SQLITE_PREPARE_PERSISTENT))
+                 .first->second.get();
     }
 
+    if (statementHook_)
+        beforeStatement(sqlite3_sql(st));
     if (returning)
         runRows(st, args, [&](const ResultRow& r) { returning->push_back(r); });
     else {
@@ -295,6 +349,7 @@ std::int64_t Connection::updateChecked(const TableDef& t, const ColumnValues& va
                                        const std::function<std::string()>& text,
                                        std::string_view where, const SqlArgs& whereArgs)
 {
+    checkThread();
     if (auto failures = checkIntegrity(t, values, false); !failures.empty())
         throw InvalidDataError(text(), std::move(failures));
     if (values.empty())
@@ -318,6 +373,7 @@ std::int64_t Connection::updateChecked(const TableDef& t, const ColumnValues& va
 
 std::int64_t Connection::deleteWhere(const TableDef& t, std::string_view where, const SqlArgs& args)
 {
+    checkThread();
     std::string sql = "DELETE FROM " + quoteIdentifier(t.name);
     if (!where.empty()) {
         sql += " WHERE ";
@@ -328,6 +384,7 @@ std::int64_t Connection::deleteWhere(const TableDef& t, std::string_view where, 
 
 void Connection::markChanged(std::string_view table)
 {
+    checkThread();
     if (pending_.empty()) {
         notices_.push_back({std::string(table)});
         return;
@@ -340,29 +397,31 @@ void Connection::markChanged(std::string_view table)
 
 std::vector<TableSet> Connection::takeNotices()
 {
+    checkThread();
     return std::exchange(notices_, {});
 }
 
 void Connection::begin()
 {
+    checkThread();
     if (pending_.empty())
-        execute("BEGIN IMMEDIATE");
+        runCustom("BEGIN IMMEDIATE", {}, true);
     else
-        execute("SAVEPOINT vp_" + std::to_string(pending_.size()));
+        runCustom("SAVEPOINT vp_" + std::to_string(pending_.size()), {}, true);
     pending_.emplace_back();
 }
 
 void Connection::commit()
 {
     if (pending_.size() == 1) {
-        execute("COMMIT");
+        runCustom("COMMIT", {}, true);
         TableSet done = std::move(pending_.back());
         pending_.pop_back();
         if (!done.empty())
             notices_.push_back(std::move(done));
         return;
     }
-    execute("RELEASE vp_" + std::to_string(pending_.size() - 1));
+    runCustom("RELEASE vp_" + std::to_string(pending_.size() - 1), {}, true);
     TableSet done = std::move(pending_.back());
     pending_.pop_back();
     for (const auto& t : done)
@@ -377,17 +436,18 @@ void Connection::rollback()
     pending_.pop_back();
     // SQLite may already have rolled back on its own (a full disk, an interrupt); then there is
     // nothing left to undo.
-    if (sqlite3_get_autocommit(db_)) {
+    if (sqlite3_get_autocommit(db_.get())) {
         pending_.clear();
         return;
     }
     try {
+        // Undoing is never cut off by the statement hook: it runs after a failure already.
         if (level == 1) {
-            execute("ROLLBACK");
+            runCustom("ROLLBACK", {}, false);
         } else {
             const std::string sp = "vp_" + std::to_string(level - 1);
-            execute("ROLLBACK TO " + sp);
-            execute("RELEASE " + sp);
+            runCustom("ROLLBACK TO " + sp, {}, false);
+            runCustom("RELEASE " + sp, {}, false);
         }
     } catch (const SqlError&) {
         // The original error is the one that matters to the caller.

@@ -1,20 +1,21 @@
 #pragma once
 
 #include "platform/clock.h"
+#include "platform/sql/debug_check.h"
 #include "platform/sql/row_support.h"
+#include "platform/sql/sqlite_handles.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
-
-struct sqlite3;
-struct sqlite3_stmt;
 
 namespace vp::sql {
 
@@ -31,8 +32,9 @@ private:
     int code_;
 };
 
-// The one connection to a database file. It is used from one thread only (the database
-// worker); nothing here takes locks.
+// The one connection to a database file. It belongs to the thread that opened it (the database
+// worker, or a test's own thread) and nothing here takes locks; a debug check stops a run that
+// uses it from any other thread.
 //
 // Writes made through the typed operations and write() are announced: each commit (or each
 // write outside a transaction) produces one TableSet, collected until takeNotices(). Custom
@@ -46,11 +48,17 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     const Clock& clock() const { return *clock_; }
-    sqlite3* handle() const { return db_; }
+    sqlite3* handle() const
+    {
+        checkThread();
+        return db_.get();
+    }
 
-    // A custom statement: one SQL text with bound arguments, no rows, no notice.
+    // A custom statement: one SQL text with bound arguments, no rows, no notice. A text that
+    // holds a second statement is refused (SqlError) before anything runs: only blanks,
+    // semicolons and comments may follow the first.
     void execute(std::string_view sql, const SqlArgs& args = {});
-    // A raw select with bound arguments.
+    // A raw select with bound arguments; one statement, as for execute.
     std::vector<ResultRow> query(std::string_view sql, const SqlArgs& args = {});
     // A raw write that announces the tables it names. Returns the number of changed rows.
     std::int64_t write(std::string_view sql, const SqlArgs& args,
@@ -144,7 +152,11 @@ public:
             throw;
         }
     }
-    bool inTransaction() const { return !pending_.empty(); }
+    bool inTransaction() const
+    {
+        checkThread();
+        return !pending_.empty();
+    }
 
     // Records that a table was written, for the notice of the current commit.
     void markChanged(std::string_view table);
@@ -152,8 +164,19 @@ public:
 
     std::int64_t changes() const;
 
+    // Runs before every statement that can change the file (custom statements, writes,
+    // inserts, the start and end of transactions), with its SQL text. What it throws fails that
+    // statement as SQLite's own error would: tests use it to cut work off at a chosen write.
+    void setStatementHook(std::function<void(std::string_view sql)> hook);
+
 private:
-    Connection(sqlite3* db, const Clock& clock);
+    Connection(SqliteHandle db, const Clock& clock);
+
+    void checkThread() const
+    {
+        VP_DEBUG_ASSERT(std::this_thread::get_id() == owner_,
+                        "a database connection is used on a thread other than the one that opened it");
+    }
 
     template <RowType R>
     std::optional<R> readJoinedPart(const ResultRow& r)
@@ -177,6 +200,7 @@ private:
     template <class Fn>
     void forEachRow(std::string_view sql, const SqlArgs& args, Fn&& fn)
     {
+        checkThread();
         sqlite3_stmt* st = prepareCached(sql);
         runRows(st, args, [&](const ResultRow& r) { fn(r); });
     }
@@ -189,17 +213,23 @@ private:
                                const SqlArgs& args);
 
     sqlite3_stmt* prepareCached(std::string_view sql);
+    StatementHandle prepareSingle(std::string_view sql, unsigned flags);
     void bindAll(sqlite3_stmt* st, const SqlArgs& args, std::size_t offset = 0);
     void stepDone(sqlite3_stmt* st);
     [[noreturn]] void fail(int rc);
+    void runCustom(std::string_view sql, const SqlArgs& args, bool hooked);
+    void beforeStatement(std::string_view sql);
 
     void begin();
     void commit();
     void rollback();
 
-    sqlite3* db_;
+    // Declared first so that it is closed last, after every statement below is finalized.
+    SqliteHandle db_;
     const Clock* clock_;
-    std::unordered_map<std::string, sqlite3_stmt*> cache_;
+    std::thread::id owner_;
+    std::function<void(std::string_view)> statementHook_;
+    std::unordered_map<std::string, StatementHandle> cache_;
     struct InsertKey {
         const TableDef* table;
         std::uint64_t columns; // bit i: column i is written
@@ -214,7 +244,7 @@ private:
                    (std::hash<std::string>{}(k.conflict) << 1) ^ k.returning;
         }
     };
-    std::unordered_map<InsertKey, sqlite3_stmt*, InsertKeyHash> insertCache_;
+    std::unordered_map<InsertKey, StatementHandle, InsertKeyHash> insertCache_;
     std::vector<TableSet> pending_; // one per open transaction level
     std::vector<TableSet> notices_;
 };

@@ -94,6 +94,7 @@ void Database::workerLoop()
             QMetaObject::invokeMethod(this, std::move(done), Qt::QueuedConnection);
     }
     connection_.reset();
+    held_.reset();
 }
 
 void Database::ensureOpen()
@@ -104,7 +105,10 @@ void Database::ensureOpen()
         setTemporaryFolderOnce(spec_.temporaryFolder);
         if (!spec_.databaseFile)
             throw std::runtime_error("No database file was given");
-        auto c = Connection::open(spec_.databaseFile(), *spec_.clock);
+        const std::string file = spec_.databaseFile();
+        if (spec_.holdWhileOpen && !held_)
+            held_ = spec_.holdWhileOpen();
+        auto c = Connection::open(file, *spec_.clock);
         c->execute("PRAGMA busy_timeout = 5000");
         c->execute("PRAGMA journal_mode = WAL");
         // A committed payment must survive a power cut.
@@ -114,6 +118,10 @@ void Database::ensureOpen()
         connection_ = std::move(c);
     } catch (...) {
         openError_ = std::current_exception();
+        held_.reset();
+        if (spec_.onOpenFailed)
+            QMetaObject::invokeMethod(this, [report = spec_.onOpenFailed, error = openError_] { report(error); },
+                                      Qt::QueuedConnection);
     }
 }
 

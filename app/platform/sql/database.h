@@ -24,8 +24,13 @@ namespace vp::sql {
 struct OpenSpec {
     std::function<std::string()> temporaryFolder;
     std::function<std::string()> databaseFile;
+    // Runs on the worker just before the file is opened; what it returns is kept until the
+    // connection closes (sole use of the file's folder). What it throws fails the opening.
+    std::function<std::shared_ptr<void>()> holdWhileOpen;
     MigrationStrategy migration;
     const Clock* clock = &systemClock();
+    // Told once, on the database object's thread, when the opening fails.
+    std::function<void(std::exception_ptr)> onOpenFailed;
 };
 
 class Database;
@@ -125,6 +130,7 @@ private:
     std::thread worker_;
 
     // Worker-side state.
+    std::shared_ptr<void> held_;
     std::unique_ptr<Connection> connection_;
     std::exception_ptr openError_;
 

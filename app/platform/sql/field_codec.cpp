@@ -24,15 +24,40 @@ std::int64_t readInteger(const SqlValue& v)
 {
     if (auto p = std::get_if<std::int64_t>(&v))
         return *p;
-    if (auto p = std::get_if<double>(&v)) {
-        if (!std::isfinite(*p))
-            throw ValueTypeError("Infinity or NaN cannot be read as an integer");
-        return static_cast<std::int64_t>(std::trunc(*p));
-    }
+    if (auto p = std::get_if<double>(&v))
+        return wholeNumberOfReal(*p);
     return parseInteger(std::get<std::string>(v));
 }
 
 } // namespace
+
+std::int64_t wholeNumberOfReal(double v)
+{
+    // 2^63 is exact as a double; converting anything at or beyond it (or below -2^63) to a
+    // 64-bit integer would be undefined behaviour.
+    constexpr double kLimit = 9223372036854775808.0;
+    if (std::isnan(v))
+        throw ValueTypeError("NaN cannot be read as a whole number");
+    if (!(v < kLimit && v >= -kLimit))
+        throw RangeError("The real number " + realText(v) + " is too large for a whole number");
+    return static_cast<std::int64_t>(std::trunc(v));
+}
+
+void rethrowNamingColumn(std::string_view column)
+{
+    const std::string prefix = "Column \"" + std::string(column) + "\": ";
+    try {
+        throw;
+    } catch (const NullValueError&) {
+        throw;
+    } catch (const FormatError& e) {
+        throw FormatError(prefix + e.what());
+    } catch (const ValueTypeError& e) {
+        throw ValueTypeError(prefix + e.what());
+    } catch (const RangeError& e) {
+        throw RangeError(prefix + e.what());
+    }
+}
 
 std::string realText(double v)
 {
@@ -83,7 +108,19 @@ void readField(const SqlValue* v, bool& out)
 {
     if (!v || isNull(*v))
         throw NullValueError();
-    out = readInteger(*v) != 0;
+    // Zero is false and every other value true: a real is not cut to a whole number first
+    // (0.5 is true), and a text counts by the number it spells, or as true when it spells none.
+    if (auto p = std::get_if<std::int64_t>(v)) {
+        out = *p != 0;
+    } else if (auto p = std::get_if<double>(v)) {
+        out = *p != 0.0;
+    } else {
+        try {
+            out = parseInteger(std::get<std::string>(*v)) != 0;
+        } catch (const FormatError&) {
+            out = true;
+        }
+    }
 }
 
 void readField(const SqlValue* v, DateTime& out)

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace vp::sql {
 
@@ -41,6 +42,13 @@ SqlValue toSql(const std::optional<T>& v)
 {
     return v ? toSql(*v) : SqlValue{};
 }
+
+// A real truncated toward zero; RangeError when it does not fit 64 bits, ValueTypeError for NaN.
+std::int64_t wholeNumberOfReal(double v);
+
+// Called inside a catch of a read error: throws the same kind of error with the column's name
+// in front of the message. The null-value error goes on unchanged.
+[[noreturn]] void rethrowNamingColumn(std::string_view column);
 
 // Stored value -> field, by the column's declared kind. Throws the read errors of result_row.h.
 void readField(const SqlValue* v, std::string& out);

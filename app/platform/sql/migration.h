@@ -18,7 +18,9 @@ struct MigrationStrategy {
 int readUserVersion(Connection& c);
 
 // Runs the create or upgrade step, then the open step, then stores the schema version when it
-// differs. No transaction encloses the steps.
+// differs. The create step and the storing of its version are one transaction; the upgrade and
+// open steps run without one (each of their statements takes effect by itself), so they must be
+// safe to run again after a cut-off.
 void runMigrations(Connection& c, const MigrationStrategy& m);
 
 } // namespace vp::sql

@@ -1,5 +1,7 @@
 #include "platform/sql/result_row.h"
 
+#include "platform/sql/field_codec.h"
+
 #include <charconv>
 
 namespace vp::sql {
@@ -30,8 +32,13 @@ std::int64_t ResultRow::integer(std::size_t i) const
     const SqlValue& v = values_.at(i);
     if (auto p = std::get_if<std::int64_t>(&v))
         return *p;
-    if (auto p = std::get_if<double>(&v))
-        return static_cast<std::int64_t>(*p);
+    if (auto p = std::get_if<double>(&v)) {
+        try {
+            return wholeNumberOfReal(*p);
+        } catch (const RowReadError&) {
+            rethrowNamingColumn(names().at(i));
+        }
+    }
     if (auto p = std::get_if<std::string>(&v)) {
         std::int64_t out = 0;
         auto [end, ec] = std::from_chars(p->data(), p->data() + p->size(), out);

@@ -82,7 +82,11 @@ R readRow(const ResultRow& row, std::string_view prefix = {})
             key += cols[i].name;
             v = row.find(key);
         }
-        readField(v, field);
+        try {
+            readField(v, field);
+        } catch (const RowReadError&) {
+            rethrowNamingColumn(cols[i].name);
+        }
     });
     return out;
 }

@@ -1,5 +1,6 @@
 #include "shell/ui/app_main.h"
 
+#include "database/database_providers.h"
 #include "platform/desktop_url_opener.h"
 #include "platform/platform_services.h"
 #include "platform/share.h"
@@ -89,6 +90,11 @@ int appMain(VpHostContext& context)
 
     ui::applyAppTheme(*qApp, systemPrefersDark());
     rootContainer = new state::Container();
+    // The screen says why the database could not be opened; the log keeps it for later.
+    rootContainer->overrideWithValue(db::databaseOpenFailureReportProvider,
+                                     db::OpenFailureReport([](std::exception_ptr error) {
+                                         writeLog("error", "Could not open the database: " + describeError(error));
+                                     }));
     auto* root = new ui::AppRoot(*rootContainer);
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, [root = QPointer<ui::AppRoot>(root)] {
         runGuarded([&] {

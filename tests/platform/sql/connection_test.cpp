@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
 namespace {
 
 using namespace vp::sql;
@@ -177,6 +182,124 @@ TEST_F(ConnectionTest, SqlErrorsCarrySqlitesMessage)
     }
     // The failed statement leaves the connection usable.
     EXPECT_EQ(count("notes"), 0);
+}
+
+struct OneStatementCase {
+    const char* what;
+    std::function<void(Connection&, const std::string&)> run;
+    std::string sql;
+    bool refused;
+    std::int64_t tagsAfter; // rows in tags afterwards: a refused text runs none of its parts
+};
+
+TEST_F(ConnectionTest, ATextWithASecondStatementIsRefusedBeforeAnyOfItRuns)
+{
+    const auto execute = [](Connection& c, const std::string& sql) { c.execute(sql); };
+    const auto query = [](Connection& c, const std::string& sql) { c.query(sql); };
+    const auto write = [](Connection& c, const std::string& sql) { c.write(sql, {}, {"tags"}); };
+    const std::vector<OneStatementCase> cases{
+        {"two inserts", execute, "INSERT INTO tags VALUES ('a'); INSERT INTO tags VALUES ('b')", true, 0},
+        {"an insert and a drop without a blank", execute, "INSERT INTO tags VALUES ('a');DROP TABLE notes", true, 0},
+        {"a second statement after a comment", execute,
+         "INSERT INTO tags VALUES ('a'); -- first\nINSERT INTO tags VALUES ('b')", true, 0},
+        {"a second statement naming a table the first would make", execute,
+         "CREATE TABLE extra (x); INSERT INTO extra VALUES (1)", true, 0},
+        {"two selects", query, "SELECT 1; SELECT 2", true, 0},
+        {"a raw write with a rider", write, "INSERT INTO tags VALUES ('a'); DELETE FROM notes", true, 0},
+        {"a trailing semicolon", execute, "INSERT INTO tags VALUES ('a');", false, 1},
+        {"blanks, empty statements and comments after it", execute,
+         "INSERT INTO tags VALUES ('a') ;\n\t ;; -- done\n/* really */ ", false, 1},
+        {"a block comment left open", execute, "INSERT INTO tags VALUES ('a'); /* unfinished", false, 1},
+        {"a semicolon inside a text value", execute, "INSERT INTO tags VALUES ('a; DROP TABLE notes')", false, 1},
+        {"a trigger, whose body holds statements of its own", execute,
+         "CREATE TRIGGER tags_twice AFTER INSERT ON notes BEGIN INSERT INTO tags VALUES ('x'); "
+         "INSERT INTO tags VALUES ('y'); END;",
+         false, 0},
+        {"a write with a trailing comment", write, "INSERT INTO tags VALUES ('a') -- why", false, 1},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        c->execute("DELETE FROM tags");
+        c->execute("DROP TRIGGER IF EXISTS tags_twice");
+        if (k.refused) {
+            try {
+                k.run(*c, k.sql);
+                ADD_FAILURE() << "the text ran";
+            } catch (const SqlError& e) {
+                EXPECT_NE(std::string(e.what()).find("Only one SQL statement"), std::string::npos) << e.what();
+            }
+        } else {
+            EXPECT_NO_THROW(k.run(*c, k.sql));
+        }
+        EXPECT_EQ(count("tags"), k.tagsAfter);
+        EXPECT_EQ(c->query("SELECT COUNT(*) FROM sqlite_master WHERE name IN ('notes', 'extra')")[0].integer(0), 1)
+            << "notes must be there and extra must not";
+    }
+}
+
+TEST_F(ConnectionTest, StatementHookSeesEveryWriteAndItsThrowFailsTheWholeTransaction)
+{
+    std::vector<std::string> seen;
+    c->setStatementHook([&](std::string_view sql) { seen.emplace_back(sql); });
+    c->query("SELECT COUNT(*) FROM notes");
+    c->select<Note>();
+    EXPECT_TRUE(seen.empty()) << "reads are not writes";
+
+    c->transaction([&] {
+        c->insert(note("a"));
+        c->write("INSERT INTO tags (name) VALUES (?)", {std::string("x")}, {"tags"});
+        c->execute("UPDATE notes SET pinned = 1");
+    });
+    ASSERT_EQ(seen.size(), 5u);
+    EXPECT_EQ(seen[0], "BEGIN IMMEDIATE");
+    EXPECT_EQ(seen[1].rfind("INSERT INTO \"notes\"", 0), 0u) << seen[1];
+    EXPECT_EQ(seen[2], "INSERT INTO tags (name) VALUES (?)");
+    EXPECT_EQ(seen[3], "UPDATE notes SET pinned = 1");
+    EXPECT_EQ(seen[4], "COMMIT");
+
+    // A failure at any statement of a transaction, the commit included, leaves nothing of it.
+    for (std::size_t failAt = 1; failAt <= 5; ++failAt) {
+        SCOPED_TRACE(failAt);
+        std::size_t n = 0;
+        c->setStatementHook([&](std::string_view) {
+            if (++n == failAt)
+                throw SqlError(10, "disk I/O error");
+        });
+        EXPECT_THROW(c->transaction([&] {
+            c->insert(note("b"));
+            c->write("INSERT INTO tags (name) VALUES (?)", {std::string("y")}, {"tags"});
+            c->execute("UPDATE notes SET pinned = 0");
+        }),
+                     SqlError);
+        c->setStatementHook({});
+        EXPECT_FALSE(c->inTransaction());
+        EXPECT_EQ(count("notes"), 1);
+        EXPECT_EQ(count("tags"), 1);
+        EXPECT_EQ(c->query("SELECT pinned FROM notes")[0].integer(0), 1);
+    }
+}
+
+TEST_F(ConnectionTest, AConnectionServesTheThreadThatOpenedItWhicheverThatIs)
+{
+    std::int64_t seenThere = -1;
+    std::thread other([&] {
+        auto mine = Connection::open(tmp.file("other.sqlite"), clock);
+        mine->execute("CREATE TABLE t (x)");
+        mine->execute("INSERT INTO t VALUES (1)");
+        seenThere = mine->query("SELECT COUNT(*) FROM t")[0].integer(0);
+    });
+    other.join();
+    EXPECT_EQ(seenThere, 1);
+}
+
+TEST_F(ConnectionTest, UseFromAnotherThreadStopsTheRun)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* expected = "used on a thread other than the one that opened it";
+    EXPECT_DEATH(std::thread([&] { c->query("SELECT COUNT(*) FROM notes"); }).join(), expected);
+    EXPECT_DEATH(std::thread([&] { c->insert(note("stray")); }).join(), expected);
+    EXPECT_DEATH(std::thread([&] { c->transaction([] {}); }).join(), expected);
+    EXPECT_DEATH(std::thread([&] { c.reset(); }).join(), expected);
 }
 
 } // namespace

@@ -6,7 +6,10 @@
 #include <QObject>
 
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -103,17 +106,136 @@ TEST_F(DatabaseTest, OpeningErrorReachesEveryWaitingJobAndWritesNothing)
     EXPECT_EQ(after, garbage);
 }
 
-TEST_F(DatabaseTest, FailedMigrationFailsTheOpeningAndKeepsTheVersion)
+struct FailedStepCase {
+    const char* name;
+    int storedVersion;  // 0: a new file
+    const char* failIn; // "create", "upgrade" or "open"
+    int versionAfter;
+    bool tableKept; // whether the failed opening leaves table a behind
+};
+
+class DatabaseFailedStepTest : public DatabaseTest, public ::testing::WithParamInterface<FailedStepCase> {};
+
+TEST_P(DatabaseFailedStepTest, FailsTheOpeningAndTheNextOpenFinishesTheWork)
 {
+    const FailedStepCase& p = GetParam();
     const std::string file = tmp.file("d.sqlite");
-    auto s = spec(file);
-    s.migration.beforeOpen = [](Connection& c) { c.execute("CREATE TABLE a (v INTEGER)"); };
+    if (p.storedVersion != 0) {
+        auto c = Connection::open(file, clock);
+        c->execute("PRAGMA user_version = " + std::to_string(p.storedVersion));
+    }
+    auto failing = spec(file);
+    const std::string failIn = p.failIn;
+    auto fail = [](Connection& c) {
+        c.execute("CREATE TABLE IF NOT EXISTS a (v INTEGER)");
+        throw SqlError(1, "cut off");
+    };
+    if (failIn == "create")
+        failing.migration.onCreate = fail;
+    else if (failIn == "upgrade")
+        failing.migration.onUpgrade = [fail](Connection& c, int, int) { fail(c); };
+    else
+        failing.migration.beforeOpen = fail;
     {
-        Database db(s);
+        Database db(failing);
         EXPECT_THROW(await(db.run([](Connection&) {})), SqlError);
     }
-    auto c = Connection::open(file, clock);
-    EXPECT_EQ(readUserVersion(*c), 0);
+    {
+        auto c = Connection::open(file, clock);
+        EXPECT_EQ(readUserVersion(*c), p.versionAfter);
+        EXPECT_EQ(c->query("SELECT 1 FROM sqlite_master WHERE name = 'a'").size(), p.tableKept ? 1u : 0u);
+    }
+
+    // A created file is never created again; a new file cut off while being made is.
+    auto whole = spec(file);
+    whole.migration.onUpgrade = [](Connection& c, int, int) { c.execute("CREATE TABLE IF NOT EXISTS a (v INTEGER)"); };
+    creates = 0;
+    opens = 0;
+    Database db(whole);
+    await(db.run([](Connection& c) { c.write("INSERT INTO a VALUES (1)", {}, {"a"}); }));
+    EXPECT_EQ(creates, p.versionAfter == 0 ? 1 : 0);
+    EXPECT_EQ(opens, 1);
+    EXPECT_EQ(await(db.run([](Connection& c) { return readUserVersion(c); })), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Database, DatabaseFailedStepTest,
+    ::testing::Values(
+        // Making a new file is one transaction with its version: nothing of it is left.
+        FailedStepCase{"create", 0, "create", 0, false},
+        // The open step runs after the creation has been stored with its version.
+        FailedStepCase{"open_after_create", 0, "open", 3, true},
+        // Upgrades run statement by statement and keep the old version until they are done.
+        FailedStepCase{"upgrade", 1, "upgrade", 1, true},
+        FailedStepCase{"open_after_upgrade", 1, "open", 1, true}),
+    [](const ::testing::TestParamInfo<FailedStepCase>& info) { return std::string(info.param.name); });
+
+TEST_F(DatabaseTest, WhatIsHeldWhileOpenLivesFromTheOpeningToTheClose)
+{
+    auto token = std::make_shared<int>(0);
+    std::weak_ptr<int> held = token;
+    auto s = spec(tmp.file("d.sqlite"));
+    int reports = 0;
+    s.holdWhileOpen = [&token]() -> std::shared_ptr<void> { return std::exchange(token, nullptr); };
+    s.onOpenFailed = [&](std::exception_ptr) { ++reports; };
+    Database db(s);
+    pumpEvents(20);
+    EXPECT_TRUE(token) << "nothing is taken before the first job";
+    await(db.run([](Connection&) {}));
+    EXPECT_FALSE(token);
+    EXPECT_FALSE(held.expired());
+    db.close();
+    EXPECT_TRUE(held.expired());
+    EXPECT_EQ(reports, 0);
+}
+
+TEST_F(DatabaseTest, AFailedOpeningIsReportedOnceOnTheUiThreadAndLetsGoOfWhatItHeld)
+{
+    struct Case {
+        const char* name;
+        bool holdFails;
+    };
+    for (const Case& c : {Case{"the hold is refused", true}, Case{"the file is not a database", false}}) {
+        SCOPED_TRACE(c.name);
+        vp::test::TempDir folder;
+        const std::string file = folder.file("d.sqlite");
+        std::ofstream(file) << std::string(4096, 'x');
+        auto token = std::make_shared<int>(0);
+        std::weak_ptr<int> held = token;
+        auto s = spec(file);
+        s.holdWhileOpen = [&]() -> std::shared_ptr<void> {
+            if (c.holdFails)
+                throw std::runtime_error("someone else has it");
+            return std::exchange(token, nullptr);
+        };
+        std::vector<std::string> reports;
+        std::thread::id reportedOn;
+        s.onOpenFailed = [&](std::exception_ptr e) {
+            reportedOn = std::this_thread::get_id();
+            try {
+                std::rethrow_exception(e);
+            } catch (const std::exception& ex) {
+                reports.push_back(ex.what());
+            }
+        };
+        Database db(s);
+        const std::string expected = c.holdFails ? "someone else has it" : "file is not a database";
+        for (int i = 0; i < 2; ++i) {
+            try {
+                await(db.run([](Connection&) {}));
+                ADD_FAILURE() << "the job ran";
+            } catch (const std::exception& e) {
+                EXPECT_EQ(e.what(), expected);
+            }
+        }
+        ASSERT_TRUE(pumpUntil([&] { return !reports.empty(); }));
+        pumpEvents(30);
+        EXPECT_EQ(reports, std::vector<std::string>{expected});
+        EXPECT_EQ(reportedOn, std::this_thread::get_id());
+        if (!c.holdFails) {
+            EXPECT_TRUE(held.expired()) << "a failed opening keeps nothing";
+        }
+    }
 }
 
 TEST_F(DatabaseTest, TableChangeStreamIsFilteredByTable)
