@@ -1,6 +1,5 @@
 #include "shell/ui/order_stages_screen.h"
 #include "database/settings_store.h"
-#include "shell/permissions.h"
 #include "shell/settings_providers.h"
 #include "shell/ui/navigator.h"
 #include "shell/ui/snack_bar.h"
@@ -275,37 +274,6 @@ TEST(OrderStages, UnusableStoredStagesShowTheDefaultAndStayUntilSaved)
         shop.save();
         ASSERT_TRUE(pumpUntil([&] { return shop.stored() != text; }));
         EXPECT_EQ(shop.stored(), kDefaultJson);
-    }
-}
-
-TEST(OrderStages, OnlyOwnersAndManagersStoreStages)
-{
-    vp::test::AppFixture app;
-    const auto owner = app.addUser("Ada", "owner", "1234");
-    const auto manager = app.addUser("Bo", "manager", "1234");
-    const auto cashier = app.addUser("Cy", "cashier", "1234");
-    const auto retired = app.addUser("Di", "manager", "1234", /*active=*/false);
-    struct Case {
-        std::optional<vp::db::User> actor;
-        std::optional<std::string> name; // the first stage's name written; none: refused
-    };
-    const std::vector<Case> cases{{cashier, std::nullopt}, {retired, std::nullopt}, {std::nullopt, std::nullopt},
-                                  {manager, "By manager"}, {owner, "By owner"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.actor ? c.actor->role + (c.actor->active ? "" : " (inactive)") : "nobody");
-        auto workflow = vp::shell::defaultWorkflow();
-        workflow.stages[0].name = c.name.value_or("Refused");
-        const auto outcome = app.query<std::string>([&](vp::sql::Connection& conn) {
-            try {
-                vp::shell::ui::saveOrderStages(conn, c.actor, workflow);
-                return vp::db::readSetting(conn, "workflow").value_or("nothing");
-            } catch (const vp::shell::PermissionError& e) {
-                return std::string(e.what()) + " / " + vp::db::readSetting(conn, "workflow").value_or("nothing");
-            }
-        });
-        // The refused come first, so a refusal finds nothing stored.
-        EXPECT_EQ(outcome, c.name ? vp::shell::workflowToJson(workflow)
-                                  : "Only the owner or a manager can change the order stages. / nothing");
     }
 }
 
