@@ -38,6 +38,16 @@ struct Tile {
     }
 };
 
+// Delivers what the page posted to itself: a drop's move, the showing of new tiles, the layout
+// requests that size them. Each round delivers what the round before posted, so after enough
+// rounds the page is settled however slowly the machine runs, where waiting a fixed time
+// could stop half way under load.
+void settle()
+{
+    for (int round = 0; round < 64; ++round)
+        QCoreApplication::sendPostedEvents();
+}
+
 // A shop with someone signed in and the Order stages page pushed over a root page.
 struct Shop {
     explicit Shop(const std::string& role = "manager", std::optional<std::string> workflow = std::nullopt)
@@ -54,8 +64,8 @@ struct Shop {
         nav.show();
         screen = new OrderStagesScreen(app.container);
         nav.push(screen);
-        pumpUntil([&] { return screen->workingList().has_value(); });
-        pumpEvents(20);
+        EXPECT_TRUE(pumpUntil([&] { return screen->workingList().has_value(); }));
+        settle();
     }
 
     std::optional<std::string> stored()
@@ -106,7 +116,7 @@ struct Shop {
         QCoreApplication::sendEvent(middle(), &enter);
         QDropEvent dropped(QPointF(at), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(middle(), &dropped);
-        pumpEvents(20);
+        settle();
         return dropped.isAccepted();
     }
     QString message() { return vp::shell::ui::SnackBarHost::of(&nav)->currentText(); }
@@ -124,7 +134,7 @@ void answer(QDialog* d, const QString& text)
     auto* field = d->findChild<QLineEdit*>("stageNameField");
     field->setText(text);
     QTest::keyClick(field, Qt::Key_Return);
-    pumpEvents(20); // new tiles show on the next turn of the event loop
+    settle(); // new tiles show on the next turn of the event loop
 }
 
 TEST(OrderStages, AddingAStageAndSavingStoresTheExactListAndLeaves)
@@ -193,6 +203,8 @@ TEST(OrderStages, OnlyMiddleStagesMoveAndOnlyAmongThemselves)
         Shop shop("manager", stored);
         ASSERT_EQ(shop.ids(), before);
         const QWidget* ironing = shop.tile("stage_1");
+        ASSERT_NE(ironing, nullptr);
+        ASSERT_GE(ironing->height(), 56) << "the tiles are laid out before the drop is aimed";
         const int y = c.where == top        ? 1
                       : c.where == bottom   ? shop.middle()->height() - 2
                       : c.where == farBelow ? shop.middle()->height() + 400
@@ -230,7 +242,7 @@ TEST(OrderStages, RenamingKeepsIdsAndRemovingLeavesTheFixedThree)
     shop.clickIn("ready", "renameButton");
     answer(shop.dialog(), "Done");
     shop.clickIn("washing", "removeButton");
-    pumpEvents(20);
+    settle();
     EXPECT_EQ(shop.tiles(), (std::vector<Tile>{{"received", "Received", true, false, false},
                                                {"ready", "Done", true, false, false},
                                                {"collected", "Collected", true, false, false}}));
@@ -249,7 +261,7 @@ TEST(OrderStages, LeavingWithoutSaveDropsTheEdits)
 {
     Shop shop;
     shop.clickIn("washing", "removeButton");
-    pumpEvents(20);
+    settle();
     shop.screen->findChild<QAbstractButton*>("backButton")->click();
     EXPECT_FALSE(shop.open());
     pumpEvents(100);
@@ -281,7 +293,7 @@ TEST(OrderStages, ACashierIsToldWhyAndThePageStaysOpen)
 {
     Shop shop("cashier");
     shop.clickIn("washing", "removeButton");
-    pumpEvents(20);
+    settle();
     shop.save();
     ASSERT_TRUE(pumpUntil([&] { return shop.message() == "Only the owner or a manager can change the order stages."; }));
     EXPECT_TRUE(shop.open());
