@@ -138,22 +138,9 @@ LockScreen::LockScreen(state::Container& container, std::vector<db::User> users,
     hooks.startFlushTimer = [this](int ms) { flushTimer_.start(ms); };
     hooks.cancelFlushTimer = [this] { flushTimer_.stop(); };
     hooks.changed = [this] { refresh(); };
-    // Keys wait for the count and block kept from before, read first thing.
+    // No PIN is checked until the count and block kept from before are known (read below).
     model_ = std::make_unique<LockModel>(std::move(users), *container_.read(clockProvider), hooks, std::nullopt);
     connect(&flushTimer_, &QTimer::timeout, this, guarded([this] { model_->flushWrongPins(); }));
-    container_.read(db::databaseProvider)
-        ->run([](sql::Connection& c) { return readLockRecord(c); })
-        .then(this, guarded([this](QFuture<LockRecord> read) {
-                  LockRecord record;
-                  try {
-                      record = read.result();
-                  } catch (...) {
-                      // Without the record the screen still works, counting from nothing.
-                      model_->restore(record);
-                      throw;
-                  }
-                  model_->restore(record);
-              }));
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -228,6 +215,21 @@ LockScreen::LockScreen(state::Container& container, std::vector<db::User> users,
 
     scheduler_ = new state::RebuildScheduler(this, container_, [this] { runScreenGuarded([this] { refresh(); }); });
     refresh();
+
+    // Last: the answer may come at once, and it redraws the screen.
+    container_.read(db::databaseProvider)
+        ->run([](sql::Connection& c) { return readLockRecord(c); })
+        .then(this, guarded([this](QFuture<LockRecord> read) {
+                  LockRecord record;
+                  try {
+                      record = read.result();
+                  } catch (...) {
+                      // Without the record the screen still works, counting from nothing.
+                      model_->restore(record);
+                      throw;
+                  }
+                  model_->restore(record);
+              }));
 }
 
 LockScreen::~LockScreen()
