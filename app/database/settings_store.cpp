@@ -9,6 +9,14 @@ void writeSetting(sql::Connection& c, const std::string& key, const std::string&
     c.insertOnConflictUpdate(SettingsCompanion::insert(key, value));
 }
 
+void writeSettings(sql::Connection& c, const std::vector<std::pair<std::string, std::string>>& values)
+{
+    c.transaction([&] {
+        for (const auto& [key, value] : values)
+            writeSetting(c, key, value);
+    });
+}
+
 std::optional<std::string> readSetting(sql::Connection& c, const std::string& key)
 {
     auto row = c.selectOne<Setting>("WHERE \"key\" = ?", {key});

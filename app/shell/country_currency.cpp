@@ -1,5 +1,7 @@
 #include "shell/country_currency.h"
 
+#include "platform/atomic_snapshot.h"
+
 namespace vp::shell {
 
 const std::vector<Currency>& currencies()
@@ -79,19 +81,20 @@ const Country& findCountry(const std::optional<std::string>& code)
 
 namespace {
 
-// Held by value rather than as a pointer into the tables so that a setter can never leave a
-// dangling reference behind, whatever row it was given.
-Currency& currencyInForce()
+AtomicSnapshot<Currency>& currencyInForce()
 {
-    static Currency value = currencies().front();
+    static AtomicSnapshot<Currency> value(currencies().front());
     return value;
 }
 
-Country& countryInForce()
+AtomicSnapshot<Country>& countryInForce()
 {
-    static Country value = countries().front();
+    static AtomicSnapshot<Country> value(countries().front());
     return value;
 }
+
+// The innermost CurrencyOverride of this thread, if any.
+thread_local const Currency* t_currencyOverride = nullptr;
 
 std::optional<std::string> lookup(const std::map<std::string, std::string>& m, const std::string& key)
 {
@@ -103,20 +106,18 @@ std::optional<std::string> lookup(const std::map<std::string, std::string>& m, c
 
 } // namespace
 
-const Currency& currentCurrency() { return currencyInForce(); }
-const Country& currentCountry() { return countryInForce(); }
-
-void setCurrentCurrency(const Currency& currency)
+Currency currentCurrency()
 {
-    if (&currency != &currencyInForce())
-        currencyInForce() = currency;
+    if (t_currencyOverride)
+        return *t_currencyOverride;
+    return *currencyInForce().load();
 }
 
-void setCurrentCountry(const Country& country)
-{
-    if (&country != &countryInForce())
-        countryInForce() = country;
-}
+Country currentCountry() { return *countryInForce().load(); }
+
+void setCurrentCurrency(const Currency& currency) { currencyInForce().publish(currency); }
+
+void setCurrentCountry(const Country& country) { countryInForce().publish(country); }
 
 void applyCurrencyAndCountry(const std::map<std::string, std::string>& settings)
 {
@@ -124,12 +125,12 @@ void applyCurrencyAndCountry(const std::map<std::string, std::string>& settings)
     setCurrentCountry(findCountry(lookup(settings, "shop_country")));
 }
 
-CurrencyOverride::CurrencyOverride(const Currency& currency) : previous_(currentCurrency())
+CurrencyOverride::CurrencyOverride(const Currency& currency) : currency_(currency), previous_(t_currencyOverride)
 {
-    setCurrentCurrency(currency);
+    t_currencyOverride = &currency_;
 }
 
-CurrencyOverride::~CurrencyOverride() { setCurrentCurrency(previous_); }
+CurrencyOverride::~CurrencyOverride() { t_currencyOverride = previous_; }
 
 std::string currencyLabel(const Currency& currency)
 {

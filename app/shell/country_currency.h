@@ -41,12 +41,13 @@ const Currency& findCurrency(const std::optional<std::string>& code);
 const Country& findCountry(const std::optional<std::string>& code);
 
 // The shop's currency and country in force, read by the money and phone formatters at the
-// moment of each call. "NGN" and "NG" until settings are first applied. The references stay
-// valid for the whole run; the value behind them follows later changes.
-const Currency& currentCurrency();
-const Country& currentCountry();
+// moment of each call. "NGN" and "NG" until settings are first applied. Any thread may call
+// them while another applies new settings: each call returns one whole value, the one before
+// or the one after the change, never a mix.
+Currency currentCurrency();
+Country currentCountry();
 
-// Only applyCurrencyAndCountry and CurrencyOverride should need these.
+// Only applyCurrencyAndCountry (and tests that put a value back) should need these.
 void setCurrentCurrency(const Currency& currency);
 void setCurrentCountry(const Country& country);
 
@@ -54,9 +55,12 @@ void setCurrentCountry(const Country& country);
 // A missing or unknown code selects the first row, so a map without these keys resets both.
 void applyCurrencyAndCountry(const std::map<std::string, std::string>& settings);
 
-// Puts another currency in force for as long as it lives, then restores the one before. The
-// currency-change question uses it to show a sample amount in the proposed currency:
+// Puts another currency in force on the calling thread for as long as it lives, then restores
+// the one before. The currency-change question uses it to show a sample amount in the proposed
+// currency:
 //   { CurrencyOverride in(proposed); after = formatMoney(150000); }
+// Other threads keep reading the shop's currency meanwhile, so a receipt formatted on the
+// worker never shows the currency of a question that is merely on screen.
 class CurrencyOverride {
 public:
     explicit CurrencyOverride(const Currency& currency);
@@ -65,7 +69,8 @@ public:
     CurrencyOverride& operator=(const CurrencyOverride&) = delete;
 
 private:
-    Currency previous_;
+    Currency currency_;
+    const Currency* previous_;
 };
 
 // The text of a currency in the picker: symbol, two blanks, name and the code in brackets,

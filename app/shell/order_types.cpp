@@ -1,10 +1,11 @@
 #include "shell/order_types.h"
 
 #include "database/ids.h"
+#include "database/settings_store.h"
+#include "platform/atomic_snapshot.h"
+#include "shell/permissions.h"
 
 #include <QString>
-
-#include <mutex>
 
 namespace vp::shell {
 namespace {
@@ -48,10 +49,9 @@ std::string trimmed(const std::string& text)
     return QString::fromStdString(text).trimmed().toStdString();
 }
 
-std::mutex currentMutex;
-OrderTypes& currentValue()
+AtomicSnapshot<OrderTypes>& inForce()
 {
-    static OrderTypes value = builtInOrderTypes();
+    static AtomicSnapshot<OrderTypes> value(builtInOrderTypes());
     return value;
 }
 
@@ -194,19 +194,27 @@ bool orderTypesEnabled(const std::map<std::string, std::string>& settings)
     return it != settings.end() && it->second == "true";
 }
 
+void saveOrderTypes(sql::Connection& c, const std::optional<db::User>& actor, const OrderTypes& types)
+{
+    requireOwner(c, actor, "change the order types");
+    db::writeSetting(c, "order_types", orderTypesToJson(types));
+}
+
+void savePickupDelivery(sql::Connection& c, const std::optional<db::User>& actor, bool on)
+{
+    requireOwner(c, actor, "change the order types");
+    db::writeSetting(c, "pickup_delivery", on ? "true" : "false");
+}
+
 OrderTypes currentOrderTypes()
 {
-    std::lock_guard lock(currentMutex);
-    return currentValue();
+    return *inForce().load();
 }
 
 void applyOrderTypes(const std::map<std::string, std::string>& settings)
 {
     const auto it = settings.find("order_types");
-    OrderTypes parsed =
-        parseOrderTypes(it == settings.end() ? std::nullopt : std::optional(it->second));
-    std::lock_guard lock(currentMutex);
-    currentValue() = std::move(parsed);
+    inForce().publish(parseOrderTypes(it == settings.end() ? std::nullopt : std::optional(it->second)));
 }
 
 } // namespace vp::shell

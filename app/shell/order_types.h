@@ -1,5 +1,8 @@
 #pragma once
 
+#include "database/tables/users.h"
+#include "platform/sql/connection.h"
+
 #include <nlohmann/json.hpp>
 
 #include <map>
@@ -80,8 +83,18 @@ std::string orderTypeName(const OrderTypes& types, const std::string& id);
 // Whether staff choose a type on each order: only the stored text "true" of `pickup_delivery`.
 bool orderTypesEnabled(const std::map<std::string, std::string>& settings);
 
+// Stores the whole list of order types under `order_types`. The types are part of the owner's
+// shop settings: unless the actor's stored row is an active owner, PermissionError and nothing
+// is written.
+void saveOrderTypes(sql::Connection& c, const std::optional<db::User>& actor, const OrderTypes& types);
+
+// Stores whether staff choose a type on each order (`pickup_delivery`, "true" or "false");
+// the stored types stay as they are. Owner only, like the types themselves.
+void savePickupDelivery(sql::Connection& c, const std::optional<db::User>& actor, bool on);
+
 // The order types in force, for code that formats without a provider at hand. Starts as the
-// built-in list.
+// built-in list. Any thread may call it while another applies new settings; it returns one
+// whole list.
 OrderTypes currentOrderTypes();
 // Replaces the types in force by those stored under `order_types` in the settings map.
 void applyOrderTypes(const std::map<std::string, std::string>& settings);

@@ -17,11 +17,18 @@ const db::SettingsMap& applySettingsToGlobals(const db::SettingsMap& settings)
 std::string settingsFingerprint(const db::SettingsMap* settings)
 {
     std::string out;
+    bool first = true;
     for (const char* key : {"shop_currency", "shop_country", "order_types", "speeds"}) {
-        if (!out.empty())
+        // Joined by position, not by what came before: a stored empty text is a part too.
+        if (!first)
             out += '/';
-        const auto it = settings ? settings->find(key) : db::SettingsMap::const_iterator{};
-        out += settings && it != settings->end() ? it->second : std::string("null");
+        first = false;
+        if (!settings) {
+            out += "null";
+            continue;
+        }
+        const auto it = settings->find(key);
+        out += it != settings->end() ? it->second : std::string("null");
     }
     return out;
 }

@@ -223,11 +223,10 @@ std::vector<std::pair<std::string, std::string>> shopSettingsWrites(const ShopSe
 void saveShopSettings(sql::Connection& c, const std::optional<db::User>& actor,
                       const ShopSettingsForm& form)
 {
-    requireOwner(actor, kChangeShopSettings);
-    // One write after another and no transaction around them: the keys written before a
-    // failure stay written.
-    for (const auto& [key, value] : shopSettingsWrites(form))
-        db::writeSetting(c, key, value);
+    requireOwner(c, actor, kChangeShopSettings);
+    // All keys or none: a save cut off half way would leave the receipts with a mix of the old
+    // and the new shop details.
+    db::writeSettings(c, shopSettingsWrites(form));
 }
 
 bool isStoredAtOnce(std::string_view key)
@@ -243,7 +242,7 @@ void storeShopSetting(sql::Connection& c, const std::optional<db::User>& actor,
 {
     if (!isStoredAtOnce(key))
         throw std::invalid_argument("\"" + key + "\" is not stored at once from the shop settings");
-    requireOwner(actor, kChangeShopSettings);
+    requireOwner(c, actor, kChangeShopSettings);
     db::writeSetting(c, key, value);
 }
 

@@ -107,8 +107,8 @@ ShopSettingsForm shopSettingsForm(const db::SettingsMap& settings);
 // invoice message (both trimmed).
 std::vector<std::pair<std::string, std::string>> shopSettingsWrites(const ShopSettingsForm& form);
 
-// "Save settings": the owner only. Each key is written on its own, so a failure leaves the
-// keys before it written and throws.
+// "Save settings": the owner only, as the actor's stored row says. Every key is written in one
+// transaction, so a failure leaves all of them as they were and throws.
 void saveShopSettings(sql::Connection& c, const std::optional<db::User>& actor,
                       const ShopSettingsForm& form);
 
@@ -117,7 +117,7 @@ void saveShopSettings(sql::Connection& c, const std::optional<db::User>& actor,
 bool isStoredAtOnce(std::string_view key);
 
 // Stores one of the isStoredAtOnce keys for the owner. Throws std::invalid_argument for any
-// other key, PermissionError for anyone but an active owner.
+// other key, PermissionError unless the actor's stored row is an active owner.
 void storeShopSetting(sql::Connection& c, const std::optional<db::User>& actor,
                       const std::string& key, const std::string& value);
 

@@ -43,9 +43,9 @@ db::User completeSetup(sql::Connection& c, const SetupInput& input, const std::s
     return c.transaction([&] {
         if (!c.query("SELECT 1 FROM users WHERE deleted_at IS NULL LIMIT 1").empty())
             throw ShopAlreadySetUpError();
-        db::writeSetting(c, "shop_name", *blankToNull(input.shopName));
-        db::writeSetting(c, "shop_country", input.countryCode);
-        db::writeSetting(c, "shop_currency", input.currencyCode);
+        db::writeSettings(c, {{"shop_name", *blankToNull(input.shopName)},
+                              {"shop_country", input.countryCode},
+                              {"shop_currency", input.currencyCode}});
         if (input.currencyCode != "NGN")
             retireSeedPrices(c);
         return addStaff(c, input.ownerName, pinHash, pinSalt, kRoleOwner);

@@ -9,6 +9,7 @@ target_sources(shell PRIVATE
   shell/problem_log.cpp
   shell/error_hooks.cpp
   shell/staff.cpp
+  shell/staff_form.cpp
   shell/current_user.cpp
   shell/activity_log.cpp
   shell/shop_setup.cpp

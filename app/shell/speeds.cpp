@@ -1,11 +1,12 @@
 #include "shell/speeds.h"
 
+#include "platform/atomic_snapshot.h"
+
 #include <QString>
 
 #include <charconv>
 #include <cmath>
 #include <limits>
-#include <mutex>
 
 namespace vp::pricing {
 namespace {
@@ -131,10 +132,9 @@ SpeedOption olderExpressOption(const Settings& settings)
     return option;
 }
 
-std::mutex currentMutex;
-SpeedOptions& currentValue()
+AtomicSnapshot<SpeedOptions>& inForce()
 {
-    static SpeedOptions value = parseSpeeds({});
+    static AtomicSnapshot<SpeedOptions> value(parseSpeeds({}));
     return value;
 }
 
@@ -275,15 +275,12 @@ std::optional<std::string> lineSpeedLabel(const db::OrderItem& item, const db::O
 
 SpeedOptions currentSpeeds()
 {
-    std::lock_guard lock(currentMutex);
-    return currentValue();
+    return *inForce().load();
 }
 
 void applySpeeds(const std::map<std::string, std::string>& settings)
 {
-    SpeedOptions parsed = parseSpeeds(settings);
-    std::lock_guard lock(currentMutex);
-    currentValue() = std::move(parsed);
+    inForce().publish(parseSpeeds(settings));
 }
 
 } // namespace vp::pricing

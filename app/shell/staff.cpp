@@ -26,6 +26,14 @@ void checkIterations(int iterations)
         throw std::invalid_argument("PIN hash iteration count out of range");
 }
 
+bool isLowerHex(std::string_view text)
+{
+    for (char ch : text)
+        if (!((ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f')))
+            return false;
+    return true;
+}
+
 struct StoredHash {
     int iterations = 0;
     std::string derived; // raw bytes
@@ -53,11 +61,8 @@ std::optional<StoredHash> parseStoredHash(std::string_view text)
     if (out.iterations < 1 || out.iterations > kMaxPinHashIterations)
         return std::nullopt;
 
-    if (hex.size() != kDerivedBytes * 2)
+    if (hex.size() != kDerivedBytes * 2 || !isLowerHex(hex))
         return std::nullopt;
-    for (char ch : hex)
-        if (!((ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f')))
-            return std::nullopt;
     out.derived = *crypto::fromHex(hex);
     return out;
 }
@@ -113,12 +118,21 @@ PinCredentials makePinCredentials(std::string_view pin, int iterations)
     return out;
 }
 
+bool isLegacyPinHash(std::string_view storedHash)
+{
+    return storedHash.size() == 64 && isLowerHex(storedHash);
+}
+
 bool pinMatches(const db::User& user, std::string_view pin)
 {
     // No stored hash comes from a PIN outside the format, so such a PIN is refused without the
     // cost of hashing it.
     if (!isValidPin(pin) || !saltFitsFormat(user.pinSalt))
         return false;
+    if (isLegacyPinHash(user.pinHash)) {
+        const std::string digest = crypto::sha256(user.pinSalt + ":" + std::string(pin));
+        return crypto::constantTimeEquals(digest, *crypto::fromHex(user.pinHash));
+    }
     const auto stored = parseStoredHash(user.pinHash);
     if (!stored)
         return false;
@@ -148,6 +162,23 @@ bool updateStaff(sql::Connection& c, const std::string& userId, bool active, std
         set.pinSalt = *pinSalt;
     }
     return c.update(set, "id = ?", {userId}) > 0;
+}
+
+std::optional<db::User> upgradeLegacyPinHash(sql::Connection& c, const std::string& userId, std::string_view pin)
+{
+    const auto stored = c.selectOne<db::User>("WHERE id = ? AND deleted_at IS NULL", {userId});
+    // The PIN may have been changed since the sign-in that brought it here: only the very
+    // row it matched is upgraded.
+    if (!stored || !isLegacyPinHash(stored->pinHash) || !pinMatches(*stored, pin))
+        return std::nullopt;
+    const PinCredentials fresh = makePinCredentials(pin);
+    db::UsersCompanion set;
+    set.pinHash = fresh.hash;
+    set.pinSalt = fresh.salt;
+    set.updatedAt = sql::DateTime::fromMs(c.clock().nowMs());
+    if (c.update(set, "id = ? AND pin_hash = ?", {userId, stored->pinHash}) == 0)
+        return std::nullopt;
+    return c.selectOne<db::User>("WHERE id = ?", {userId});
 }
 
 std::vector<db::User> readUsers(sql::Connection& c)

@@ -54,10 +54,21 @@ struct PinCredentials {
 PinCredentials makePinCredentials(std::string_view pin, int iterations = defaultPinHashIterations());
 
 // True when the PIN hashes to the user's stored hash, with the iteration count stored in it.
-// A salt or hash that does not fit the format never matches. At the default count one check
-// costs a noticeable fraction of a second by design, so call it off the UI thread; it touches
-// no shared state.
+// Rows written by older versions hold a plain SHA-256 of salt + ":" + PIN as 64 lower-case hex
+// digits instead; those are compared in constant time too, and upgradeLegacyPinHash replaces
+// them at the next sign-in. A salt or hash that fits neither format never matches. At the
+// default count one check costs a noticeable fraction of a second by design, so call it off
+// the UI thread; it touches no shared state.
 bool pinMatches(const db::User& user, std::string_view pin);
+
+// Whether a stored hash is the older single SHA-256 form.
+bool isLegacyPinHash(std::string_view storedHash);
+
+// After a sign-in with `pin`: when the user's stored row still holds the older form and the
+// PIN matches it, stores a fresh salt and PBKDF2 hash of the same PIN and returns the new row.
+// Nothing is written (and none returned) for a row already in the current form, a PIN that no
+// longer matches, or a deleted user.
+std::optional<db::User> upgradeLegacyPinHash(sql::Connection& c, const std::string& userId, std::string_view pin);
 
 // Inserts a staff row: the name trimmed, the given hash, salt and role; id, times and the
 // active flag from the column defaults. Returns the stored row.

@@ -1,5 +1,8 @@
 #include "shell/workflow.h"
 
+#include "database/settings_store.h"
+#include "shell/permissions.h"
+
 #include <algorithm>
 
 namespace vp::shell {
@@ -77,6 +80,12 @@ std::string workflowToJson(const Workflow& workflow)
     for (const WorkflowStage& stage : workflow.stages)
         array.push_back(stage.toJson());
     return array.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+void saveOrderStages(sql::Connection& c, const std::optional<db::User>& actor, const Workflow& workflow)
+{
+    requireManager(c, actor, "change the order stages");
+    db::writeSetting(c, "workflow", workflowToJson(workflow));
 }
 
 bool isFixedStage(const std::string& id)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "database/tables/users.h"
+#include "platform/sql/connection.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
@@ -49,6 +52,10 @@ bool isFixedStage(const std::string& id);
 std::size_t stageIndexForStatus(const Workflow& workflow, const std::string& status);
 // The stage after the one the status stands at; none at the last stage.
 std::optional<WorkflowStage> nextStage(const Workflow& workflow, const std::string& status);
+
+// Stores the stages under `workflow`. Owners and managers only, as the actor's stored row
+// says: anyone else gets PermissionError and nothing is written.
+void saveOrderStages(sql::Connection& c, const std::optional<db::User>& actor, const Workflow& workflow);
 
 // Edits of the Order stages screen's working list. Each returns a new list that keeps the stage
 // rules; a request that would break them returns the list unchanged.

@@ -1,7 +1,12 @@
 #include "shell/order_types.h"
 
+#include "database/settings_store.h"
+#include "shell/permissions.h"
+#include "support/app_fixture.h"
+
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
 
 namespace vp::shell {
@@ -208,6 +213,62 @@ TEST(OrderTypesGlobal, FollowsEveryAppliedSettingsMap)
     applyOrderTypes({{"order_types", kShopList}});
     applyOrderTypes({{"pickup_delivery", "true"}});
     EXPECT_EQ(currentOrderTypes(), builtInOrderTypes());
+}
+
+TEST(OrderTypesSave, OnlyAnActiveOwnerAsStoredNowStoresTypesOrTheSwitch)
+{
+    test::AppFixture app;
+    const auto owner = app.addUser("Ada", "owner", "1234");
+    const auto manager = app.addUser("Bo", "manager", "1234");
+    const auto cashier = app.addUser("Cy", "cashier", "1234");
+    const auto retired = app.addUser("Di", "owner", "1234", /*active=*/false);
+    // Signed in as an owner; made a manager on another device since.
+    auto demoted = app.addUser("Ed", "manager", "1234");
+    demoted.role = "owner";
+    // Signed in as an owner; the row was deleted since.
+    auto deleted = app.addUser("Flo", "owner", "1234");
+    app.query<int>([&](sql::Connection& c) {
+        c.execute("UPDATE users SET deleted_at = 1 WHERE id = ?", {deleted.id});
+        return 0;
+    });
+    const auto types = addOrderType(builtInOrderTypes(), "Hotel run", false, true, "0000-12345678");
+    struct Case {
+        const char* who;
+        std::optional<db::User> actor;
+        bool allowed;
+    };
+    const std::vector<Case> cases{{"manager", manager, false},          {"cashier", cashier, false},
+                                  {"inactive owner", retired, false},   {"nobody", std::nullopt, false},
+                                  {"owner made manager", demoted, false}, {"deleted owner", deleted, false},
+                                  {"owner", owner, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.who);
+        const auto attempt = [&](std::function<void(sql::Connection&)> write) {
+            return app.query<std::string>([&](sql::Connection& conn) {
+                try {
+                    write(conn);
+                    return std::string("stored");
+                } catch (const PermissionError& e) {
+                    return std::string(e.what());
+                }
+            });
+        };
+        const std::string refused = "Only the owner can change the order types.";
+        EXPECT_EQ(attempt([&](auto& conn) { saveOrderTypes(conn, c.actor, types); }), c.allowed ? "stored" : refused);
+        EXPECT_EQ(attempt([&](auto& conn) { savePickupDelivery(conn, c.actor, true); }), c.allowed ? "stored" : refused);
+        const auto stored = app.query<std::pair<std::optional<std::string>, std::optional<std::string>>>(
+            [](sql::Connection& conn) {
+                return std::pair{db::readSetting(conn, "order_types"), db::readSetting(conn, "pickup_delivery")};
+            });
+        // The refused come first, so a refusal finds nothing stored.
+        if (c.allowed) {
+            EXPECT_EQ(stored.first, orderTypesToJson(types));
+            EXPECT_EQ(stored.second, "true");
+        } else {
+            EXPECT_EQ(stored.first, std::nullopt);
+            EXPECT_EQ(stored.second, std::nullopt);
+        }
+    }
 }
 
 } // namespace

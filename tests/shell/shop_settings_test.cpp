@@ -177,32 +177,66 @@ TEST_F(ShopSettings, OpeningAndSavingUnchangedKeepsOddValuesAndFillsDefaults)
     EXPECT_EQ(stored.at("paper"), "roll80");
 }
 
-TEST_F(ShopSettings, AFailedWriteEndsTheSaveAndKeepsTheKeysBeforeIt)
+TEST_F(ShopSettings, AFailedWriteLeavesEveryKeyAsItWas)
 {
     const auto owner = app.addUser("Ada", "owner", "1234");
-    recordWrites();
-    app.query<int>([](sql::Connection& c) {
-        c.execute("CREATE TEMP TRIGGER refuse_hours BEFORE UPDATE ON main.settings WHEN new.key = 'open_hour' "
-                  "BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
-        c.execute("CREATE TEMP TRIGGER refuse_new_hours BEFORE INSERT ON main.settings WHEN new.key = 'open_hour' "
-                  "BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+    shell::ShopSettingsForm saved;
+    saved.details = {"Clean Corner", "Ikeja", "12 Allen Avenue", "0803", "a@b.ng", "cc.ng", "IG @cc", "Thanks"};
+    saved.paper = "roll58";
+    saved.openHour = 7;
+    saved.bankDetails = "GTBank";
+    saved.invoiceMessage = "Check first";
+    app.query<int>([&](sql::Connection& c) {
+        shell::saveShopSettings(c, owner, saved);
         return 0;
     });
-    shell::ShopSettingsForm form;
-    form.details[0] = "Clean Corner";
-    form.paper = "roll58";
-    EXPECT_THROW(app.query<int>([&](sql::Connection& c) {
-        shell::saveShopSettings(c, owner, form);
-        return 0;
-    }),
-                 std::exception);
-    const auto seen = written();
-    ASSERT_EQ(seen.size(), 9u); // the eight details and the paper
-    EXPECT_EQ(seen.back(), (std::pair<std::string, std::string>{"paper", "roll58"}));
+    const auto before = settings();
+
+    // A failure at the first key, in the middle and at the last: none of the new values stays.
+    shell::ShopSettingsForm changed;
+    changed.details = {"Sparkle", "Lekki", "1 Marina", "0805", "s@p.ng", "sp.ng", "IG @sp", "Bye"};
+    changed.paper = "a4";
+    changed.openHour = 9;
+    changed.closeHour = 20;
+    changed.openSundays = true;
+    changed.autoLockMinutes = 2;
+    changed.showTips = false;
+    changed.bankDetails = "Zenith";
+    changed.invoiceMessage = "Thank you";
+    for (const char* failing : {"shop_name", "open_hour", "invoice_message"}) {
+        SCOPED_TRACE(failing);
+        app.query<int>([&](sql::Connection& c) {
+            c.execute(std::string("CREATE TEMP TRIGGER refuse BEFORE UPDATE ON main.settings WHEN new.key = '") +
+                      failing + "' BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+            return 0;
+        });
+        const auto notices = app.query<std::pair<bool, std::size_t>>([&](sql::Connection& c) {
+            bool threw = false;
+            try {
+                shell::saveShopSettings(c, owner, changed);
+            } catch (const sql::SqlError&) {
+                threw = true;
+            }
+            return std::pair{threw, c.takeNotices().size()};
+        });
+        EXPECT_TRUE(notices.first) << "the failure reaches the caller";
+        EXPECT_EQ(notices.second, 0u) << "nothing changed, so nobody is told of a change";
+        EXPECT_EQ(settings(), before);
+        app.query<int>([](sql::Connection& c) {
+            c.execute("DROP TRIGGER temp.refuse");
+            return 0;
+        });
+    }
+
+    // Without the failure the same save writes every key, announced once.
+    const auto notices = app.query<std::vector<sql::TableSet>>([&](sql::Connection& c) {
+        shell::saveShopSettings(c, owner, changed);
+        return c.takeNotices();
+    });
+    EXPECT_EQ(notices, (std::vector<sql::TableSet>{{"settings"}}));
     const auto stored = settings();
-    EXPECT_EQ(stored.at("shop_name"), "Clean Corner");
-    EXPECT_FALSE(stored.count("open_hour"));
-    EXPECT_FALSE(stored.count("invoice_message"));
+    for (const auto& [key, value] : shell::shopSettingsWrites(changed))
+        EXPECT_EQ(stored.at(key), value) << key;
 }
 
 TEST_F(ShopSettings, OnlyAnActiveOwnerChangesThemAndARefusalWritesNothing)

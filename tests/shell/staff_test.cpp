@@ -172,11 +172,6 @@ TEST(StaffPin, MalformedStoredValuesNeverMatch)
         EXPECT_FALSE(shell::pinMatches(u, "2468")) << hash;
     }
 
-    // The plain salted SHA-256 of older designs is not accepted in place of the PBKDF2 text.
-    db::User legacy = userWithCredentials(credentials);
-    legacy.pinHash = crypto::sha256Hex(credentials.salt + ":2468");
-    EXPECT_FALSE(shell::pinMatches(legacy, "2468"));
-
     // Salts: each bad salt gets a hash that is correct for it, so only the salt's form refuses.
     const std::string badSalts[] = {
         "",
@@ -192,6 +187,40 @@ TEST(StaffPin, MalformedStoredValuesNeverMatch)
         u.pinHash = shell::hashPin("2468", salt, kTestIterations);
         EXPECT_FALSE(shell::pinMatches(u, "2468")) << '"' << salt << '"';
     }
+}
+
+TEST(StaffPin, RowsOfOlderVersionsMatchTheirSaltedSha256)
+{
+    const std::string salt = shell::makePinCredentials("2468", kTestIterations).salt;
+    const std::string legacy = crypto::sha256Hex(salt + ":2468");
+    std::string upper = legacy;
+    for (auto& ch : upper)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    struct Case {
+        const char* what;
+        std::string salt;
+        std::string hash;
+        std::string pin;
+        bool matches;
+    };
+    const std::vector<Case> cases{
+        {"the right PIN", salt, legacy, "2468", true},
+        {"a wrong PIN", salt, legacy, "2469", false},
+        {"the PIN with another salt", shell::makePinCredentials("2468", kTestIterations).salt, legacy, "2468", false},
+        {"the digest without the colon", salt, crypto::sha256Hex(salt + "2468"), "2468", false},
+        {"upper-case digits", salt, upper, "2468", false},
+        {"one digit short", salt, legacy.substr(1), "2468", false},
+        {"a PIN outside the format", salt, crypto::sha256Hex(salt + ":246"), "246", false},
+        {"a salt outside the format", "salt", crypto::sha256Hex("salt:2468"), "2468", false},
+    };
+    for (const auto& c : cases) {
+        db::User u;
+        u.pinSalt = c.salt;
+        u.pinHash = c.hash;
+        EXPECT_EQ(shell::pinMatches(u, c.pin), c.matches) << c.what;
+    }
+    EXPECT_TRUE(shell::isLegacyPinHash(legacy));
+    EXPECT_FALSE(shell::isLegacyPinHash(shell::hashPin("2468", salt, kTestIterations)));
 }
 
 class StaffRows : public ::testing::Test {
@@ -221,6 +250,37 @@ TEST_F(StaffRows, AddStaffStoresTrimmedNameAndDefaults)
     const auto stored = run([](sql::Connection& c) { return shell::readUsers(c); });
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0], user);
+}
+
+TEST_F(StaffRows, ALegacyPinIsStoredAgainAsPbkdf2AfterItsFirstSignIn)
+{
+    const std::string salt = shell::makePinCredentials("2468", kTestIterations).salt;
+    const std::string legacy = crypto::sha256Hex(salt + ":2468");
+    const auto ada = run([&](sql::Connection& c) { return shell::addStaff(c, "Ada", legacy, salt, shell::kRoleOwner); });
+    ASSERT_TRUE(shell::pinMatches(ada, "2468"));
+    ASSERT_FALSE(shell::pinMatches(ada, "1357"));
+
+    // A wrong PIN, or a row that is no longer the one signed in with, changes nothing.
+    EXPECT_EQ(run([&](sql::Connection& c) { return shell::upgradeLegacyPinHash(c, ada.id, "1357"); }), std::nullopt);
+    EXPECT_EQ(run([&](sql::Connection& c) { return shell::upgradeLegacyPinHash(c, "no-such-user", "2468"); }),
+              std::nullopt);
+    EXPECT_EQ(run([&](sql::Connection& c) { return c.selectOne<db::User>("WHERE id = ?", {ada.id}); }), ada);
+
+    clock.advance(1'000);
+    const auto upgraded = run([&](sql::Connection& c) { return shell::upgradeLegacyPinHash(c, ada.id, "2468"); });
+    ASSERT_TRUE(upgraded.has_value());
+    const auto stored = run([&](sql::Connection& c) { return c.selectOne<db::User>("WHERE id = ?", {ada.id}); });
+    EXPECT_EQ(stored, upgraded);
+    EXPECT_EQ(stored->pinHash.rfind("pbkdf2-sha256$", 0), 0u) << stored->pinHash;
+    EXPECT_NE(stored->pinSalt, salt) << "a fresh salt comes with the new hash";
+    EXPECT_EQ(stored->updatedAt, sql::DateTime::fromMs(clock.nowMs()));
+    EXPECT_FALSE(shell::isLegacyPinHash(stored->pinHash));
+    EXPECT_TRUE(shell::pinMatches(*stored, "2468"));
+    EXPECT_FALSE(shell::pinMatches(*stored, "1357"));
+
+    // The next sign-in finds nothing left to upgrade.
+    EXPECT_EQ(run([&](sql::Connection& c) { return shell::upgradeLegacyPinHash(c, ada.id, "2468"); }), std::nullopt);
+    EXPECT_EQ(run([&](sql::Connection& c) { return c.selectOne<db::User>("WHERE id = ?", {ada.id}); }), stored);
 }
 
 TEST_F(StaffRows, UpdateStaffKeepsThePinUnlessBothPartsAreGiven)

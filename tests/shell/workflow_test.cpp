@@ -1,5 +1,9 @@
 #include "shell/workflow.h"
 
+#include "database/settings_store.h"
+#include "shell/permissions.h"
+#include "support/app_fixture.h"
+
 #include <gtest/gtest.h>
 
 namespace vp::shell {
@@ -167,6 +171,45 @@ TEST(WorkflowEdits, DraggingMovesOnlyAmongTheMiddleStages)
     const std::pair<std::size_t, std::size_t> refused[] = {{1, 0}, {1, 4}, {0, 2}, {4, 1}, {5, 2}, {2, 2}};
     for (auto [from, to] : refused)
         EXPECT_EQ(moveMiddleStage(shop, from, to), shop) << from << "->" << to;
+}
+
+TEST(WorkflowSave, OnlyActiveOwnersAndManagersAsStoredNowStoreStages)
+{
+    test::AppFixture app;
+    const auto owner = app.addUser("Ada", "owner", "1234");
+    const auto manager = app.addUser("Bo", "manager", "1234");
+    const auto cashier = app.addUser("Cy", "cashier", "1234");
+    const auto retired = app.addUser("Di", "manager", "1234", /*active=*/false);
+    // Signed in as a manager; made a cashier since.
+    auto demoted = app.addUser("Ed", "cashier", "1234");
+    demoted.role = "manager";
+    struct Case {
+        const char* who;
+        std::optional<db::User> actor;
+        std::optional<std::string> name; // the first stage's name written; none: refused
+    };
+    const std::vector<Case> cases{{"cashier", cashier, std::nullopt},
+                                  {"inactive manager", retired, std::nullopt},
+                                  {"nobody", std::nullopt, std::nullopt},
+                                  {"manager made cashier", demoted, std::nullopt},
+                                  {"manager", manager, "By manager"},
+                                  {"owner", owner, "By owner"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.who);
+        auto workflow = defaultWorkflow();
+        workflow.stages[0].name = c.name.value_or("Refused");
+        const auto outcome = app.query<std::string>([&](sql::Connection& conn) {
+            try {
+                saveOrderStages(conn, c.actor, workflow);
+                return db::readSetting(conn, "workflow").value_or("nothing");
+            } catch (const PermissionError& e) {
+                return std::string(e.what()) + " / " + db::readSetting(conn, "workflow").value_or("nothing");
+            }
+        });
+        // The refused come first, so a refusal finds nothing stored.
+        EXPECT_EQ(outcome, c.name ? workflowToJson(workflow)
+                                  : "Only the owner or a manager can change the order stages. / nothing");
+    }
 }
 
 } // namespace

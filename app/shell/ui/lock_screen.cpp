@@ -2,7 +2,6 @@
 
 #include "database/database_providers.h"
 #include "platform/platform_services.h"
-#include "shell/activity_log.h"
 #include "shell/current_user.h"
 #include "shell/error_hooks.h"
 #include "shell/settings_providers.h"
@@ -127,16 +126,20 @@ LockScreen::LockScreen(state::Container& container, std::vector<db::User> users,
             promise->finish();
         });
     };
-    hooks.signIn = [this](const db::User& user) { container_.read(currentUserProvider)->signIn(user); };
-    hooks.logWrongPins = [this](const std::string& text) {
+    hooks.signIn = [this](const db::User& user, const std::string& pin) {
+        upgradeLegacyPinHashInBackground(*container_.read(db::databaseProvider), user, pin);
+        container_.read(currentUserProvider)->signIn(user);
+    };
+    hooks.persist = [this](const LockRecord& record, const std::vector<std::string>& wrongPinEntries) {
         if (container_.isDisposed())
             return;
-        logActivityInBackground(*container_.read(db::databaseProvider), std::string(action::kWrongPin), text);
+        storeLockRecordInBackground(*container_.read(db::databaseProvider), record, wrongPinEntries);
     };
     hooks.startFlushTimer = [this](int ms) { flushTimer_.start(ms); };
     hooks.cancelFlushTimer = [this] { flushTimer_.stop(); };
     hooks.changed = [this] { refresh(); };
-    model_ = std::make_unique<LockModel>(std::move(users), *container_.read(clockProvider), hooks);
+    // No PIN is checked until the count and block kept from before are known (read below).
+    model_ = std::make_unique<LockModel>(std::move(users), *container_.read(clockProvider), hooks, std::nullopt);
     connect(&flushTimer_, &QTimer::timeout, this, guarded([this] { model_->flushWrongPins(); }));
 
     auto* outer = new QVBoxLayout(this);
@@ -212,6 +215,21 @@ LockScreen::LockScreen(state::Container& container, std::vector<db::User> users,
 
     scheduler_ = new state::RebuildScheduler(this, container_, [this] { runScreenGuarded([this] { refresh(); }); });
     refresh();
+
+    // Last: the answer may come at once, and it redraws the screen.
+    container_.read(db::databaseProvider)
+        ->run([](sql::Connection& c) { return readLockRecord(c); })
+        .then(this, guarded([this](QFuture<LockRecord> read) {
+                  LockRecord record;
+                  try {
+                      record = read.result();
+                  } catch (...) {
+                      // Without the record the screen still works, counting from nothing.
+                      model_->restore(record);
+                      throw;
+                  }
+                  model_->restore(record);
+              }));
 }
 
 LockScreen::~LockScreen()

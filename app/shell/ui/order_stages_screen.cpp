@@ -1,7 +1,6 @@
 #include "shell/ui/order_stages_screen.h"
 
 #include "database/database_providers.h"
-#include "database/settings_store.h"
 #include "platform/platform_services.h"
 #include "platform/state/rebuild_scheduler.h"
 #include "shell/current_user.h"
@@ -34,12 +33,6 @@
 #include <charconv>
 
 namespace vp::shell::ui {
-
-void saveOrderStages(sql::Connection& c, const std::optional<db::User>& actor, const Workflow& workflow)
-{
-    requireManager(actor, "change the order stages");
-    db::writeSetting(c, "workflow", workflowToJson(workflow));
-}
 
 QMimeData* makeStageDragData(std::size_t index, const std::string& stageId)
 {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "database/tables/users.h"
-#include "platform/sql/connection.h"
 #include "platform/state/container.h"
 #include "shell/workflow.h"
 
@@ -25,10 +23,6 @@ class RebuildScheduler;
 }
 
 namespace vp::shell::ui {
-
-// Stores the stages under `workflow`. Owners and managers only: anyone else gets
-// PermissionError and nothing is written.
-void saveOrderStages(sql::Connection& c, const std::optional<db::User>& actor, const Workflow& workflow);
 
 // A name dialog, opened at once (open(), window-modal over `parent`) and deleted when it
 // closes: the title, one field starting with `start` and focused, "Cancel" and "OK"; Enter in

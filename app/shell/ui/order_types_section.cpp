@@ -1,7 +1,6 @@
 #include "shell/ui/order_types_section.h"
 
 #include "database/database_providers.h"
-#include "database/settings_store.h"
 #include "platform/state/rebuild_scheduler.h"
 #include "shell/current_user.h"
 #include "shell/error_hooks.h"
@@ -22,18 +21,6 @@
 #include <QVBoxLayout>
 
 namespace vp::shell::ui {
-
-void saveOrderTypes(sql::Connection& c, const std::optional<db::User>& actor, const OrderTypes& types)
-{
-    requireOwner(actor, "change the order types");
-    db::writeSetting(c, "order_types", orderTypesToJson(types));
-}
-
-void savePickupDelivery(sql::Connection& c, const std::optional<db::User>& actor, bool on)
-{
-    requireOwner(actor, "change the order types");
-    db::writeSetting(c, "pickup_delivery", on ? "true" : "false");
-}
 
 namespace {
 

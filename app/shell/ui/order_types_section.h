@@ -1,7 +1,5 @@
 #pragma once
 
-#include "database/tables/users.h"
-#include "platform/sql/connection.h"
 #include "platform/state/container.h"
 #include "shell/order_types.h"
 #include "shell/ui/shared_parts.h"
@@ -23,14 +21,6 @@ class RebuildScheduler;
 }
 
 namespace vp::shell::ui {
-
-// Stores the whole list of order types under `order_types`. The types are part of the owner's
-// shop settings, so anyone else gets PermissionError and nothing is written.
-void saveOrderTypes(sql::Connection& c, const std::optional<db::User>& actor, const OrderTypes& types);
-
-// Stores whether staff choose a type on each order (`pickup_delivery`, "true" or "false");
-// the stored types stay as they are. Owner only, like the types themselves.
-void savePickupDelivery(sql::Connection& c, const std::optional<db::User>& actor, bool on);
 
 // The add/edit dialog, opened at once (open(), window-modal over `parent`) and deleted when
 // it closes. Without a type it adds: on "Save" `done` gets a type with an empty id, the

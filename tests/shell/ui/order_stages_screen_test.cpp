@@ -1,6 +1,5 @@
 #include "shell/ui/order_stages_screen.h"
 #include "database/settings_store.h"
-#include "shell/permissions.h"
 #include "shell/settings_providers.h"
 #include "shell/ui/navigator.h"
 #include "shell/ui/snack_bar.h"
@@ -39,6 +38,16 @@ struct Tile {
     }
 };
 
+// Delivers what the page posted to itself: a drop's move, the showing of new tiles, the layout
+// requests that size them. Each round delivers what the round before posted, so after enough
+// rounds the page is settled however slowly the machine runs, where waiting a fixed time
+// could stop half way under load.
+void settle()
+{
+    for (int round = 0; round < 64; ++round)
+        QCoreApplication::sendPostedEvents();
+}
+
 // A shop with someone signed in and the Order stages page pushed over a root page.
 struct Shop {
     explicit Shop(const std::string& role = "manager", std::optional<std::string> workflow = std::nullopt)
@@ -55,8 +64,8 @@ struct Shop {
         nav.show();
         screen = new OrderStagesScreen(app.container);
         nav.push(screen);
-        pumpUntil([&] { return screen->workingList().has_value(); });
-        pumpEvents(20);
+        EXPECT_TRUE(pumpUntil([&] { return screen->workingList().has_value(); }));
+        settle();
     }
 
     std::optional<std::string> stored()
@@ -107,7 +116,7 @@ struct Shop {
         QCoreApplication::sendEvent(middle(), &enter);
         QDropEvent dropped(QPointF(at), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(middle(), &dropped);
-        pumpEvents(20);
+        settle();
         return dropped.isAccepted();
     }
     QString message() { return vp::shell::ui::SnackBarHost::of(&nav)->currentText(); }
@@ -125,7 +134,7 @@ void answer(QDialog* d, const QString& text)
     auto* field = d->findChild<QLineEdit*>("stageNameField");
     field->setText(text);
     QTest::keyClick(field, Qt::Key_Return);
-    pumpEvents(20); // new tiles show on the next turn of the event loop
+    settle(); // new tiles show on the next turn of the event loop
 }
 
 TEST(OrderStages, AddingAStageAndSavingStoresTheExactListAndLeaves)
@@ -194,6 +203,8 @@ TEST(OrderStages, OnlyMiddleStagesMoveAndOnlyAmongThemselves)
         Shop shop("manager", stored);
         ASSERT_EQ(shop.ids(), before);
         const QWidget* ironing = shop.tile("stage_1");
+        ASSERT_NE(ironing, nullptr);
+        ASSERT_GE(ironing->height(), 56) << "the tiles are laid out before the drop is aimed";
         const int y = c.where == top        ? 1
                       : c.where == bottom   ? shop.middle()->height() - 2
                       : c.where == farBelow ? shop.middle()->height() + 400
@@ -231,7 +242,7 @@ TEST(OrderStages, RenamingKeepsIdsAndRemovingLeavesTheFixedThree)
     shop.clickIn("ready", "renameButton");
     answer(shop.dialog(), "Done");
     shop.clickIn("washing", "removeButton");
-    pumpEvents(20);
+    settle();
     EXPECT_EQ(shop.tiles(), (std::vector<Tile>{{"received", "Received", true, false, false},
                                                {"ready", "Done", true, false, false},
                                                {"collected", "Collected", true, false, false}}));
@@ -250,7 +261,7 @@ TEST(OrderStages, LeavingWithoutSaveDropsTheEdits)
 {
     Shop shop;
     shop.clickIn("washing", "removeButton");
-    pumpEvents(20);
+    settle();
     shop.screen->findChild<QAbstractButton*>("backButton")->click();
     EXPECT_FALSE(shop.open());
     pumpEvents(100);
@@ -278,42 +289,11 @@ TEST(OrderStages, UnusableStoredStagesShowTheDefaultAndStayUntilSaved)
     }
 }
 
-TEST(OrderStages, OnlyOwnersAndManagersStoreStages)
-{
-    vp::test::AppFixture app;
-    const auto owner = app.addUser("Ada", "owner", "1234");
-    const auto manager = app.addUser("Bo", "manager", "1234");
-    const auto cashier = app.addUser("Cy", "cashier", "1234");
-    const auto retired = app.addUser("Di", "manager", "1234", /*active=*/false);
-    struct Case {
-        std::optional<vp::db::User> actor;
-        std::optional<std::string> name; // the first stage's name written; none: refused
-    };
-    const std::vector<Case> cases{{cashier, std::nullopt}, {retired, std::nullopt}, {std::nullopt, std::nullopt},
-                                  {manager, "By manager"}, {owner, "By owner"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.actor ? c.actor->role + (c.actor->active ? "" : " (inactive)") : "nobody");
-        auto workflow = vp::shell::defaultWorkflow();
-        workflow.stages[0].name = c.name.value_or("Refused");
-        const auto outcome = app.query<std::string>([&](vp::sql::Connection& conn) {
-            try {
-                vp::shell::ui::saveOrderStages(conn, c.actor, workflow);
-                return vp::db::readSetting(conn, "workflow").value_or("nothing");
-            } catch (const vp::shell::PermissionError& e) {
-                return std::string(e.what()) + " / " + vp::db::readSetting(conn, "workflow").value_or("nothing");
-            }
-        });
-        // The refused come first, so a refusal finds nothing stored.
-        EXPECT_EQ(outcome, c.name ? vp::shell::workflowToJson(workflow)
-                                  : "Only the owner or a manager can change the order stages. / nothing");
-    }
-}
-
 TEST(OrderStages, ACashierIsToldWhyAndThePageStaysOpen)
 {
     Shop shop("cashier");
     shop.clickIn("washing", "removeButton");
-    pumpEvents(20);
+    settle();
     shop.save();
     ASSERT_TRUE(pumpUntil([&] { return shop.message() == "Only the owner or a manager can change the order stages."; }));
     EXPECT_TRUE(shop.open());

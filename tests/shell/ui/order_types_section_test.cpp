@@ -1,6 +1,5 @@
 #include "shell/ui/order_types_section.h"
 #include "database/settings_store.h"
-#include "shell/permissions.h"
 #include "shell/settings_providers.h"
 #include "shell/ui/snack_bar.h"
 #include "support/app_fixture.h"
@@ -275,50 +274,6 @@ TEST(OrderTypesSection, TheSwitchShowsOnlyTheTextTrueAndStoresAtOnceLeavingTheTy
     EXPECT_TRUE(pumpUntil([&] { return shop.rows().empty(); }));
     EXPECT_FALSE(shop.addButton()->isVisibleTo(shop.section.get()));
     EXPECT_EQ(shop.stored("order_types"), mine);
-}
-
-TEST(OrderTypesSection, OnlyTheOwnerStoresTypesOrTheSwitch)
-{
-    vp::test::AppFixture app;
-    const auto owner = app.addUser("Ada", "owner", "1234");
-    const auto manager = app.addUser("Bo", "manager", "1234");
-    const auto cashier = app.addUser("Cy", "cashier", "1234");
-    const auto retired = app.addUser("Di", "owner", "1234", /*active=*/false);
-    const auto types = vp::shell::addOrderType(vp::shell::builtInOrderTypes(), "Hotel run", false, true, "0000-12345678");
-    struct Case {
-        std::optional<vp::db::User> actor;
-        bool allowed;
-    };
-    const std::vector<Case> cases{{manager, false}, {cashier, false}, {retired, false}, {std::nullopt, false}, {owner, true}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.actor ? c.actor->role + (c.actor->active ? "" : " (inactive)") : "nobody");
-        const auto attempt = [&](std::function<void(vp::sql::Connection&)> write) {
-            return app.query<std::string>([&](vp::sql::Connection& conn) {
-                try {
-                    write(conn);
-                    return std::string("stored");
-                } catch (const vp::shell::PermissionError& e) {
-                    return std::string(e.what());
-                }
-            });
-        };
-        const std::string refused = "Only the owner can change the order types.";
-        EXPECT_EQ(attempt([&](auto& conn) { vp::shell::ui::saveOrderTypes(conn, c.actor, types); }),
-                  c.allowed ? "stored" : refused);
-        EXPECT_EQ(attempt([&](auto& conn) { vp::shell::ui::savePickupDelivery(conn, c.actor, true); }),
-                  c.allowed ? "stored" : refused);
-        const auto stored = app.query<std::pair<std::optional<std::string>, std::optional<std::string>>>(
-            [](vp::sql::Connection& conn) {
-                return std::pair{vp::db::readSetting(conn, "order_types"), vp::db::readSetting(conn, "pickup_delivery")};
-            });
-        if (c.allowed) {
-            EXPECT_EQ(stored.first, vp::shell::orderTypesToJson(types));
-            EXPECT_EQ(stored.second, "true");
-        } else {
-            EXPECT_EQ(stored.first, std::nullopt);
-            EXPECT_EQ(stored.second, std::nullopt);
-        }
-    }
 }
 
 TEST(OrderTypesSection, AManagerIsToldWhyAndTheCardKeepsTheStoredState)

@@ -257,7 +257,7 @@ TEST_F(ShopSettingsScreenTest, AFailedWriteStopsTheSaveWithoutMessageAndTheScree
     test::pumpEvents(30);
     EXPECT_EQ(nav.depth(), 2);
     EXPECT_FALSE(shell::ui::SnackBarHost::of(&nav)->isShowing());
-    EXPECT_EQ(stored("shop_name"), "Clean Corner") << "the keys before the failure stay written";
+    EXPECT_EQ(stored("shop_name"), "My Laundry") << "a failed save leaves every key as it was";
     EXPECT_EQ(stored("open_hour"), std::nullopt);
     EXPECT_NE(errorLog().find("[error] disk is full"), std::string::npos);
 }
