@@ -1,5 +1,5 @@
 #include "platform/atomic_snapshot.h"
-#include "pricing/speeds.h"
+#include "shell/speeds.h"
 #include "shell/country_currency.h"
 #include "shell/order_types.h"
 #include "shell/settings_globals.h"
