@@ -367,32 +367,31 @@ void LockModel::onWrongPin()
 
 void LockModel::submitNow()
 {
-    submitted_ = false;
-    const auto it = lines_.find(line_);
-    ++line_;
-    if (it != lines_.end() && it->second.missed && !it->second.counted) {
-        it->second.counted = true;
-        const db::User user = *it->second.user;
-        countWrongPin(user, /*clearPin=*/true);
-    } else {
+    if (!closeLine(/*clearPin=*/true)) {
         // The PINs of this entry were counted when an earlier digit was erased.
         pin_.clear();
         message_ = kWrongPinText;
     }
-    dropFinishedLines();
 }
 
 void LockModel::endLine()
 {
+    closeLine(/*clearPin=*/false);
+}
+
+bool LockModel::closeLine(bool clearPin)
+{
     submitted_ = false;
     const auto it = lines_.find(line_);
     ++line_;
-    if (it != lines_.end() && it->second.missed && !it->second.counted) {
+    const bool counts = it != lines_.end() && it->second.missed && !it->second.counted;
+    if (counts) {
         it->second.counted = true;
         const db::User user = *it->second.user;
-        countWrongPin(user, /*clearPin=*/false);
+        countWrongPin(user, clearPin);
     }
     dropFinishedLines();
+    return counts;
 }
 
 void LockModel::countWrongPin(const db::User& user, bool clearPin)

@@ -146,6 +146,9 @@ private:
     void signInWith(const db::User& user, const std::string& pin);
     void submitNow();
     void endLine();
+    // Ends the current entry, counting it once if one of its checked PINs missed; says whether
+    // it counted now.
+    bool closeLine(bool clearPin);
     void countWrongPin(const db::User& user, bool clearPin);
     void block();
     // Moves the pending wrong PINs into one entry for the next save.
