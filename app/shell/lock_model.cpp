@@ -1,5 +1,7 @@
 #include "shell/lock_model.h"
 
+#include <algorithm>
+
 namespace vp::shell {
 
 namespace {
@@ -92,6 +94,27 @@ void LockModel::onPinDigit(char digit)
         requestCheck();
     if (pin_.size() == 6 && !signedIn_)
         onWrongPin();
+    notify();
+}
+
+std::int64_t LockModel::blockMsLeft() const
+{
+    if (!blockedUntilMs_)
+        return 0;
+    return std::max<std::int64_t>(0, *blockedUntilMs_ - clock_.nowMs());
+}
+
+void LockModel::tickBlock()
+{
+    static const std::string kWaitText = "Too many wrong PINs. Wait ";
+    const std::int64_t left = blockMsLeft();
+    if (left > 0) {
+        message_ = kWaitText + std::to_string((left + 999) / 1000) + "s";
+    } else if (message_ && message_->starts_with(kWaitText)) {
+        message_.reset();
+    } else {
+        return;
+    }
     notify();
 }
 

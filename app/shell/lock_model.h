@@ -47,6 +47,8 @@ public:
     int wrongTries() const { return wrongTries_; }
     int pendingWrongPins() const { return pendingWrongPins_; }
     bool okEnabled() const { return pin_.size() >= 4; }
+    // Milliseconds until digits are taken again after five wrong PINs; 0 when they are now.
+    std::int64_t blockMsLeft() const;
 
     // The users list changed while the screen stays up: the typing state is kept.
     void setUsers(std::vector<db::User> users);
@@ -59,6 +61,9 @@ public:
     // says otherwise.
     void onWrongPin();
     void flushWrongPins(const std::string& suffix = "");
+    // While digits are refused the wait text counts down the whole seconds left ("Wait 29s");
+    // when the wait is over it goes. The screen calls this as each second passes.
+    void tickBlock();
     // Returns whether the key was handled.
     bool onKey(Key key, char digit = 0);
 

@@ -6,7 +6,7 @@
 #include "shell/error_hooks.h"
 #include "shell/problem_log.h"
 #include "shell/ui/app_root.h"
-#include "shell/ui/theme.h"
+#include "shell/ui/kit/theme.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -65,7 +65,7 @@ int appMain(VpHostContext& context)
     // A restore chosen in the previous run is applied at this point, before anything has the
     // database open.
 
-    ui::applyAppTheme(*qApp, systemPrefersDark());
+    kit::applyAppTheme(*qApp, systemPrefersDark());
     rootContainer = new state::Container();
     auto* root = new ui::AppRoot(*rootContainer);
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, [root = QPointer<ui::AppRoot>(root)] {

@@ -9,7 +9,8 @@
 #include "shell/staff.h"
 #include "shell/ui/brand_mark.h"
 #include "shell/ui/more_menu.h"
-#include "shell/ui/theme.h"
+#include "shell/ui/kit/icon.h"
+#include "shell/ui/kit/theme.h"
 
 #include <QButtonGroup>
 #include <QFrame>
@@ -22,6 +23,8 @@
 #include <charconv>
 
 namespace vp::shell::ui {
+
+using namespace kit;
 
 namespace {
 
@@ -110,19 +113,19 @@ void HomeShell::buildTabs()
         HomeTab tab;
         tab.label = label;
         if (label == "Counter") {
-            tab.icon = "\u229E";
+            tab.icon = "point_of_sale";
             tab.makePage = [] { return titledPage("Counter"); };
         } else if (label == "Orders") {
-            tab.icon = "\u2630";
+            tab.icon = "local_laundry_service";
             tab.makePage = [] { return titledPage("Orders"); };
         } else if (label == "Customers") {
-            tab.icon = "\u263A";
+            tab.icon = "people";
             tab.makePage = [] { return titledPage("Customers"); };
         } else if (label == "Reports") {
-            tab.icon = "\u25A4";
+            tab.icon = "insights";
             tab.makePage = [] { return titledPage("Reports"); };
         } else {
-            tab.icon = "\u22EF";
+            tab.icon = "more_horiz";
             tab.makePage = [this] { return new MoreMenu(container_, user_); };
         }
         tabs_.push_back(std::move(tab));
@@ -231,12 +234,12 @@ void HomeShell::buildNavigation()
     for (int i = 0; i < tabCount(); ++i) {
         auto* b = new QToolButton(nav_);
         b->setObjectName(QString("tab_%1").arg(QString::fromStdString(tabs_[i].label)));
-        b->setText(QString::fromStdString(tabs_[i].icon + "\n" + tabs_[i].label));
-        if (extended)
-            b->setText(QString::fromStdString(tabs_[i].icon + "   " + tabs_[i].label));
+        b->setText(QString::fromStdString(tabs_[i].label));
+        b->setIcon(icon(tabs_[i].icon, ThemeRole::onSurfaceVariant, ThemeRole::onSecondaryContainer));
+        b->setIconSize(QSize(24, 24));
         b->setCheckable(true);
         b->setAutoRaise(true);
-        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        b->setToolButtonStyle(extended ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonTextUnderIcon);
         b->setMinimumSize(extended ? QSize(180, 44) : QSize(72, 56));
         b->setSizePolicy(bar ? QSizePolicy::Expanding : QSizePolicy::Preferred, QSizePolicy::Fixed);
         b->setStyleSheet(QString("QToolButton { border-radius: 14px; padding: 4px 10px; text-align: %1; }"

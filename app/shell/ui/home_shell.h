@@ -20,7 +20,7 @@ namespace vp::shell::ui {
 // One destination of the home shell.
 struct HomeTab {
     std::string label;
-    std::string icon; // a symbol for the rail and the bar
+    std::string icon; // the Material name of the icon in the rail and the bar
     std::function<QWidget*()> makePage;
 };
 

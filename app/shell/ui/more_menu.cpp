@@ -7,12 +7,14 @@
 #include "shell/staff.h"
 #include "shell/ui/activity_log_screen.h"
 #include "shell/ui/garment_tags_screen.h"
-#include "shell/ui/navigator.h"
-#include "shell/ui/shared_parts.h"
+#include "shell/ui/kit/avatar.h"
+#include "shell/ui/kit/icon.h"
+#include "shell/ui/kit/navigator.h"
+#include "shell/ui/kit/scroll_column.h"
+#include "shell/ui/kit/theme.h"
 #include "shell/ui/order_stages_screen.h"
 #include "shell/ui/shop_settings_screen.h"
 #include "shell/ui/staff_screen.h"
-#include "shell/ui/theme.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -22,7 +24,12 @@
 
 namespace vp::shell::ui {
 
+using namespace kit;
+
 namespace {
+
+// Wide enough for the longest second line on one line.
+constexpr int kMaxMenuWidth = 720;
 
 QLabel* plain(const std::string& text, QWidget* parent)
 {
@@ -38,17 +45,17 @@ std::vector<MoreEntry> moreEntries(const db::User& user)
 {
     std::vector<MoreEntry> entries;
     if (canManage(user))
-        entries.push_back({"\u21C9", "Order stages", "Received \u2192 Washing \u2192 Ready \u2192 Collected, or your own steps",
+        entries.push_back({"linear_scale", "Order stages", "Received \u2192 Washing \u2192 Ready \u2192 Collected, or your own steps",
                            [](state::Container& c) { return new OrderStagesScreen(c); }});
     if (isOwner(user)) {
-        entries.push_back({"\u263A", "Staff", "Add cashiers and managers, reset PINs",
+        entries.push_back({"badge", "Staff", "Add cashiers and managers, reset PINs",
                            [](state::Container& c) { return new StaffScreen(c); }});
-        entries.push_back({"\u2315", "Activity log", "Discounts, refunds, cancellations and changes, with who did them",
+        entries.push_back({"manage_search", "Activity log", "Discounts, refunds, cancellations and changes, with who did them",
                            [](state::Container& c) { return new ActivityLogScreen(c); }});
         // The tag style's label leads this line once tag styles exist.
-        entries.push_back({"\u25A6", "Garment tags", "How items are tagged and checked",
+        entries.push_back({"qr_code_2", "Garment tags", "How items are tagged and checked",
                            [](state::Container& c) { return new GarmentTagsScreen(c); }});
-        entries.push_back({"\u2302", "Shop settings", "Name, address, opening hours, receipt paper, auto-lock",
+        entries.push_back({"storefront", "Shop settings", "Name, address, opening hours, receipt paper, auto-lock",
                            [](state::Container& c) { return new ShopSettingsScreen(c); }});
     }
     return entries;
@@ -65,22 +72,26 @@ void MoreMenu::openScreen(QWidget* screen)
 MoreMenu::MoreMenu(state::Container& container, db::User user, QWidget* parent) : QWidget(parent)
 {
     setObjectName("moreMenu");
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* title = new QLabel("More", this);
+    // The title and the list share one column, so on a wide screen they stay together and
+    // the lines keep a readable length.
+    auto* head = new QWidget(this);
+    auto* headRow = new QHBoxLayout(head);
+    headRow->setContentsMargins(8, 0, 8, 0);
+    headRow->addStretch();
+    auto* title = new QLabel("More", head);
+    title->setObjectName("pageTitle");
     title->setFont(themeFont(TextStyle::headlineSmall));
-    title->setContentsMargins(16, 16, 16, 4);
-    outer->addWidget(title);
-    outer->addWidget(scroll);
-
-    auto* body = new QWidget;
+    title->setContentsMargins(8, 16, 8, 4);
+    title->setMaximumWidth(kMaxMenuWidth);
+    headRow->addWidget(title, 1);
+    headRow->addStretch();
+    outer->addWidget(head);
+    QWidget* body = addCentredScrollColumn(outer, kMaxMenuWidth, QMargins(8, 8, 8, 8)).column;
     auto* col = new QVBoxLayout(body);
-    col->setContentsMargins(8, 8, 8, 8);
+    col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(4);
-    scroll->setWidget(body);
 
     auto* card = new QFrame(body);
     card->setObjectName("userCard");
@@ -100,6 +111,8 @@ MoreMenu::MoreMenu(state::Container& container, db::User user, QWidget* parent) 
     row->addLayout(who, 1);
     auto* lock = new QPushButton("Lock", card);
     lock->setObjectName("lockButton");
+    lock->setIcon(icon("lock", ThemeRole::onSecondaryContainer));
+    lock->setIconSize(QSize(18, 18));
     lock->setProperty("vpFill", "tonal");
     lock->setMinimumHeight(40);
     connect(lock, &QPushButton::clicked, this, guarded([&container] {
@@ -118,13 +131,10 @@ MoreMenu::MoreMenu(state::Container& container, db::User user, QWidget* parent) 
         auto* line = new QHBoxLayout(b);
         line->setContentsMargins(12, 6, 12, 6);
         line->setSpacing(16);
-        auto* icon = plain(entry.icon, b);
-        QFont iconFont = themeFont(TextStyle::headlineSmall);
-        icon->setFont(iconFont);
-        icon->setFixedWidth(28);
-        icon->setAlignment(Qt::AlignCenter);
-        icon->setAttribute(Qt::WA_TransparentForMouseEvents);
-        line->addWidget(icon);
+        auto* mark = new IconMark(entry.icon, 24, b);
+        mark->setObjectName("entryIcon");
+        mark->setAttribute(Qt::WA_TransparentForMouseEvents);
+        line->addWidget(mark);
         auto* lines = new QVBoxLayout;
         lines->setContentsMargins(0, 0, 0, 0);
         lines->setSpacing(2);

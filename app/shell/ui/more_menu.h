@@ -13,7 +13,7 @@ namespace vp::shell::ui {
 
 // One entry of the More tab.
 struct MoreEntry {
-    std::string icon; // a symbol shown before the title
+    std::string icon; // the Material name of the icon before the title
     std::string title;
     std::string subtitle;
     std::function<QWidget*(state::Container&)> makeScreen; // pushed as a new page

@@ -1,7 +1,7 @@
 #include "shell/ui/activity_log_screen.h"
 
 #include "shell/activity_log.h"
-#include "shell/ui/navigator.h"
+#include "shell/ui/kit/navigator.h"
 #include "support/app_fixture.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +33,7 @@ protected:
 
     ActivityLogScreen* open()
     {
-        nav = std::make_unique<shell::ui::Navigator>();
+        nav = std::make_unique<kit::Navigator>();
         nav->resize(800, 600);
         nav->push(new QWidget);
         screen = new ActivityLogScreen(app.container);
@@ -95,7 +95,7 @@ protected:
 
     test::AppFixture app;
     db::User owner;
-    std::unique_ptr<shell::ui::Navigator> nav;
+    std::unique_ptr<kit::Navigator> nav;
     ActivityLogScreen* screen = nullptr;
 };
 

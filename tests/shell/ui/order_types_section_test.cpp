@@ -2,7 +2,7 @@
 #include "database/settings_store.h"
 #include "shell/permissions.h"
 #include "shell/settings_providers.h"
-#include "shell/ui/snack_bar.h"
+#include "shell/ui/kit/snack_bar.h"
 #include "support/app_fixture.h"
 
 #include <gtest/gtest.h>
@@ -97,7 +97,7 @@ struct Shop {
     }
     QAbstractButton* toggle() { return section->findChild<QAbstractButton*>("pickupDeliverySwitch"); }
     QPushButton* addButton() { return section->findChild<QPushButton*>("addOrderTypeButton"); }
-    QString message() { return vp::shell::ui::SnackBarHost::of(section.get())->currentText(); }
+    QString message() { return vp::kit::SnackBarHost::of(section.get())->currentText(); }
 
     vp::test::AppFixture app;
     std::unique_ptr<OrderTypesSection> section;
