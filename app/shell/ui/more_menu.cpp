@@ -28,8 +28,8 @@ using namespace kit;
 
 namespace {
 
-// Wide enough for the longest second line on one line.
-constexpr int kMaxMenuWidth = 720;
+// A readable line length on a wide screen; narrower windows use their whole width.
+constexpr int kMaxMenuWidth = 840;
 
 QLabel* plain(const std::string& text, QWidget* parent)
 {

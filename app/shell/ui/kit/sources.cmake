@@ -1,6 +1,7 @@
 # The UI kit: the widgets and looks every screen shares, one widget to a file.
 target_sources(app_ui PRIVATE
   shell/ui/kit/theme.cpp
+  shell/ui/kit/style.cpp
   shell/ui/kit/wheel_guard.cpp
   shell/ui/kit/icon.cpp
   shell/ui/kit/card.cpp

@@ -1,10 +1,10 @@
 #include "shell/ui/kit/theme.h"
 
+#include "shell/ui/kit/style.h"
 #include "shell/ui/kit/wheel_guard.h"
 
 #include <QApplication>
-#include <QStyle>
-#include <QStyleFactory>
+#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -244,21 +244,13 @@ QString makeStyleSheet(const ColorScheme& k, Brightness brightness)
     // Tonal: a softly tinted fill for secondary actions such as "Lock".
     s += filled("tonal", k.secondaryContainer, k.onSecondaryContainer);
 
-    // Drop-downs look like the text fields beside them: the same outline, fill and corner,
-    // and the list in the surface colours with the chosen row tinted. Only the frame is
-    // styled, so the style still draws the arrow.
+    // The list of a drop-down in the surface colours with the chosen row tinted; the box
+    // itself is drawn by KitStyle, like the text fields.
     s += QStringLiteral(
-             "QComboBox { border: 1px solid %1; border-radius: 4px; background: %2; color: %3;"
-             " padding: 7px 10px; min-height: 24px; }"
-             "QComboBox:hover { border-color: %3; }"
-             "QComboBox:focus, QComboBox:on { border: 2px solid %4; padding: 6px 9px; }"
-             "QComboBox:disabled { border-color: %5; color: %6; }"
-             "QComboBox[vpError=\"true\"] { border-color: %7; }"
-             "QComboBox QAbstractItemView { background: %8; color: %3; border: 1px solid %9;"
-             " selection-background-color: %10; selection-color: %11; outline: none; }")
-             .arg(cssColour(k.outline), cssColour(base), cssColour(k.onSurface), cssColour(k.primary), cssColour(disabledBg),
-                  cssColour(disabledFg), cssColour(k.error), cssColour(k.surfaceContainer), cssColour(k.outlineVariant))
-             .arg(cssColour(k.secondaryContainer), cssColour(k.onSecondaryContainer));
+             "QComboBox QAbstractItemView { background: %1; color: %2; border: 1px solid %3;"
+             " selection-background-color: %4; selection-color: %5; outline: none; }")
+             .arg(cssColour(k.surfaceContainer), cssColour(k.onSurface), cssColour(k.outlineVariant),
+                  cssColour(k.secondaryContainer), cssColour(k.onSecondaryContainer));
 
     // Keypad keys: flat and outlined, with the same washes as the filled buttons; disabled
     // keys fade their outline and label the way every disabled control does.
@@ -271,15 +263,14 @@ QString makeStyleSheet(const ColorScheme& k, Brightness brightness)
              .arg(cssColour(k.onSurface), cssColour(k.outline), cssColour(withAlpha(k.onSurface, 0.08)),
                   cssColour(withAlpha(k.onSurface, 0.12)), cssColour(disabledFg), cssColour(disabledBg));
 
-    // Icon buttons: round, with the hover and press washes and a ring for keyboard focus.
+    // Icon buttons: round and borderless; hover and focus lay a wash under the icon, a press a
+    // stronger one.
     s += QStringLiteral(
              "QToolButton[vpIcon=\"true\"] { border: none; border-radius: 20px; padding: 0px;"
              " background: transparent; }"
-             "QToolButton[vpIcon=\"true\"]:hover { background: %1; }"
-             "QToolButton[vpIcon=\"true\"]:pressed { background: %2; }"
-             "QToolButton[vpIcon=\"true\"]:focus { border: 2px solid %3; }")
-             .arg(cssColour(withAlpha(k.onSurface, 0.08)), cssColour(withAlpha(k.onSurface, 0.12)),
-                  cssColour(k.primary));
+             "QToolButton[vpIcon=\"true\"]:hover, QToolButton[vpIcon=\"true\"]:focus { background: %1; }"
+             "QToolButton[vpIcon=\"true\"]:pressed { background: %2; }")
+             .arg(cssColour(withAlpha(k.onSurface, 0.08)), cssColour(withAlpha(k.onSurface, 0.12)));
     return s;
 }
 
@@ -311,8 +302,11 @@ void applyAppTheme(QApplication& app, bool dark)
 {
     // Set first: widgets repainting because of the palette change below must see the new colours.
     appliedTheme() = buildAppTheme(dark ? Brightness::dark : Brightness::light);
-    if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    static QPointer<KitStyle> style;
+    if (!style) {
+        style = new KitStyle;
+        QApplication::setStyle(style);
+    }
     QApplication::setPalette(appliedTheme()->palette);
     QFont font = QApplication::font();
     if (font.pixelSize() != 14) {

@@ -45,8 +45,8 @@ struct AppTheme {
     Brightness brightness = Brightness::light;
     ColorScheme colors;
     QPalette palette;
-    // Application-wide rules: outlined text fields and drop-downs (the outline in the error
-    // colour while the field's dynamic property "vpError" is true), the filled buttons that
+    // Application-wide rules: outlined text fields (the outline in the error colour while the
+    // field's dynamic property "vpError" is true), the lists of drop-downs, the filled buttons that
     // FilledButtonStyle marks by the dynamic property "vpFill" ("primary", "error" or
     // "tonal"), and the flat outlined keys of a keypad, marked by the property "vpKey".
     QString styleSheet;
@@ -54,8 +54,8 @@ struct AppTheme {
 
 AppTheme buildAppTheme(Brightness brightness);
 
-// Fusion style, the palette and the style sheet of the chosen brightness, a 14 px body font,
-// and the wheel guard (wheel_guard.h). Safe to call again when the system switches between
+// The program's style (Fusion with the kit's drop-downs, style.h), the palette and the style
+// sheet of the chosen brightness, a 14 px body font, and the wheel guard (wheel_guard.h). Safe to call again when the system switches between
 // light and dark: widgets that paint themselves read currentAppTheme() and the new palette on
 // their next paint.
 void applyAppTheme(QApplication& app, bool dark);

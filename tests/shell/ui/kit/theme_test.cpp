@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -68,6 +71,86 @@ TEST(Theme, TextFieldsAreOutlined)
         << img.pixelColor(0, mid).name().toStdString();
     EXPECT_TRUE(near(img.pixelColor(img.width() - 1, mid), t.colors.outline, 20));
     EXPECT_TRUE(near(img.pixelColor(img.width() / 2, mid), t.colors.surfaceContainerLowest));
+}
+
+// A control on a page of the theme's background, drawn as the program draws it.
+class OnPage {
+public:
+    explicit OnPage(QWidget* control, QSize size)
+    {
+        page.setAutoFillBackground(true);
+        auto* column = new QVBoxLayout(&page);
+        column->setContentsMargins(10, 10, 10, 10);
+        control->setFixedSize(size);
+        column->addWidget(control);
+        page.show();
+        widget = control;
+    }
+    // The control's part of the page.
+    QImage image() { return render(page).copy(widget->geometry()); }
+
+    QWidget page;
+    QWidget* widget;
+};
+
+TEST(Theme, DropDownsAreOutlinedLikeTheFieldsInLightAndDark)
+{
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        applyAppTheme(*qApp, dark);
+        const ColorScheme& k = currentAppTheme().colors;
+        auto* box = new QComboBox;
+        box->addItems({"8 AM", "9 AM"});
+        OnPage on(box, QSize(200, 40));
+        QImage img = on.image();
+        const int mid = img.height() / 2;
+        EXPECT_TRUE(near(img.pixelColor(0, mid), k.outline, 20)) << img.pixelColor(0, mid).name().toStdString();
+        EXPECT_TRUE(near(img.pixelColor(img.width() - 1, mid), k.outline, 20));
+        const QColor base = QApplication::palette().color(QPalette::Base);
+        EXPECT_TRUE(near(img.pixelColor(img.width() / 2, 4), base)) << "flat fill, no bevel";
+        EXPECT_TRUE(near(img.pixelColor(img.width() / 2, img.height() - 5), base));
+        int arrow = 0;
+        for (int x = img.width() - 32; x < img.width() - 2; ++x)
+            for (int y = 2; y < img.height() - 2; ++y)
+                arrow += near(img.pixelColor(x, y), k.onSurfaceVariant, 30) ? 1 : 0;
+        EXPECT_GT(arrow, 10) << "the arrow in the muted text colour";
+
+        box->setProperty("vpError", true);
+        box->update();
+        img = on.image();
+        EXPECT_TRUE(near(img.pixelColor(0, mid), k.error, 20)) << "a field in error";
+        box->setProperty("vpError", false);
+        box->setEnabled(false);
+        img = on.image();
+        EXPECT_FALSE(near(img.pixelColor(0, mid), k.outline, 20)) << "a disabled one fades";
+    }
+    applyAppTheme(*qApp, false);
+}
+
+TEST(Theme, KeypadKeysAreFlatAndOutlinedAndFadeWhenDisabled)
+{
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        applyAppTheme(*qApp, dark);
+        const ColorScheme& k = currentAppTheme().colors;
+        auto* key = new QPushButton;
+        key->setProperty("vpKey", true);
+        OnPage on(key, QSize(88, 56));
+        QImage img = on.image();
+        const int mid = img.height() / 2;
+        EXPECT_TRUE(near(img.pixelColor(0, mid), k.outline, 20)) << img.pixelColor(0, mid).name().toStdString();
+        EXPECT_TRUE(near(img.pixelColor(img.width() / 2, 3), k.surface)) << "the page shows through";
+        EXPECT_TRUE(near(img.pixelColor(img.width() / 2, img.height() - 4), k.surface)) << "no gradient";
+
+        key->setEnabled(false);
+        img = on.image();
+        const QColor faded = img.pixelColor(0, mid);
+        EXPECT_FALSE(near(faded, k.outline, 20));
+        EXPECT_LT(std::abs(faded.lightness() - k.surface.lightness()),
+                  std::abs(k.outline.lightness() - k.surface.lightness()))
+            << "the outline of a disabled key nears the page";
+    }
+    applyAppTheme(*qApp, false);
 }
 
 } // namespace
