@@ -7,6 +7,7 @@
 #include "shell/ui/kit/async_value_view.h"
 #include "shell/ui/kit/icon.h"
 #include "shell/ui/kit/navigator.h"
+#include "shell/ui/kit/page_title_bar.h"
 #include "shell/ui/kit/theme.h"
 
 #include <QEvent>
@@ -291,14 +292,8 @@ ActivityLogScreen::ActivityLogScreen(state::Container& container, QWidget* paren
 
     auto* bar = new QHBoxLayout;
     bar->setSpacing(4);
-    auto* back = new QToolButton(topColumn);
-    back->setObjectName("backButton");
-    back->setToolTip("Back");
-    back->setAccessibleName("Back");
-    back->setAutoRaise(true);
+    auto* back = iconButton("arrow_back", "Back", "backButton", topColumn);
     back->setIcon(icon("arrow_back", ThemeRole::onSurface));
-    back->setIconSize(QSize(24, 24));
-    back->setFixedSize(40, 40);
     connect(back, &QToolButton::clicked, this, guarded([] {
                 if (auto* nav = navigator())
                     nav->pop();

@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QPointer>
-#include <QScrollBar>
 #include <QWheelEvent>
 
 namespace vp::kit {
