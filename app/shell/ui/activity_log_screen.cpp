@@ -59,49 +59,6 @@ QRect contentColumn(const QRect& row)
     return QRect(row.left() + (row.width() - kMaxContentWidth) / 2, row.top(), kMaxContentWidth, row.height());
 }
 
-// The Material icon that stands for each kind of entry.
-const char* activityIconName(ActivityIcon icon)
-{
-    switch (icon) {
-    case ActivityIcon::enterDoor:
-        return "login";
-    case ActivityIcon::padlock:
-        return "lock";
-    case ActivityIcon::shieldQuestion:
-        return "gpp_maybe";
-    case ActivityIcon::percent:
-        return "percent";
-    case ActivityIcon::undo:
-        return "undo";
-    case ActivityIcon::shoppingBag:
-        return "shopping_bag";
-    case ActivityIcon::crossedCircle:
-        return "block";
-    case ActivityIcon::circleMinus:
-        return "remove_circle_outline";
-    case ActivityIcon::membershipCard:
-        return "card_membership";
-    case ActivityIcon::noEntry:
-        return "do_not_disturb_on";
-    case ActivityIcon::pencil:
-        return "edit";
-    case ActivityIcon::circlePlus:
-        return "add_circle_outline";
-    case ActivityIcon::notePencil:
-        return "edit_note";
-    case ActivityIcon::uTurn:
-        return "u_turn_left";
-    case ActivityIcon::personTick:
-        return "how_to_reg";
-    case ActivityIcon::syncWarning:
-        return "sync_problem";
-    case ActivityIcon::priceTag:
-        return "sell";
-    case ActivityIcon::megaphone:
-        return "campaign";
-    }
-    return "edit";
-}
 
 // Rows painted as the list's look: icon, text, the date and who under it, a chevron for those
 // that open an order, a thin line between rows. Everything is drawn as plain text.
@@ -211,6 +168,49 @@ protected:
 };
 
 } // namespace
+
+const char* activityIconName(ActivityIcon icon)
+{
+    switch (icon) {
+    case ActivityIcon::enterDoor:
+        return "login";
+    case ActivityIcon::padlock:
+        return "lock";
+    case ActivityIcon::shieldQuestion:
+        return "gpp_maybe";
+    case ActivityIcon::percent:
+        return "percent";
+    case ActivityIcon::undo:
+        return "undo";
+    case ActivityIcon::shoppingBag:
+        return "shopping_bag";
+    case ActivityIcon::crossedCircle:
+        return "block";
+    case ActivityIcon::circleMinus:
+        return "remove_circle_outline";
+    case ActivityIcon::membershipCard:
+        return "card_membership";
+    case ActivityIcon::noEntry:
+        return "do_not_disturb_on";
+    case ActivityIcon::pencil:
+        return "edit";
+    case ActivityIcon::circlePlus:
+        return "add_circle_outline";
+    case ActivityIcon::notePencil:
+        return "edit_note";
+    case ActivityIcon::uTurn:
+        return "u_turn_left";
+    case ActivityIcon::personTick:
+        return "how_to_reg";
+    case ActivityIcon::syncWarning:
+        return "sync_problem";
+    case ActivityIcon::priceTag:
+        return "sell";
+    case ActivityIcon::megaphone:
+        return "campaign";
+    }
+    return "edit";
+}
 
 void setActivityOrderPageFactory(ActivityOrderPageFactory factory)
 {

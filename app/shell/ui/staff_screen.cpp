@@ -369,13 +369,7 @@ protected:
         const qreal mark = isChecked() ? 18 + 8 : 0;
         qreal x = (width() - textWidth - mark) / 2;
         if (isChecked()) {
-            QPainterPath tick;
-            const qreal y = height() / 2.0;
-            tick.moveTo(x + 2, y);
-            tick.lineTo(x + 7, y + 5);
-            tick.lineTo(x + 16, y - 5);
-            p.setPen(QPen(ink, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            p.drawPath(tick);
+            paintIcon(p, "check", QRectF(x, height() / 2.0 - 9, 18, 18), ink);
             x += mark;
         }
         p.setPen(ink);

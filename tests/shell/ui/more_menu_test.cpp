@@ -1,4 +1,5 @@
 #include "shell/ui/more_menu.h"
+#include "shell/ui/kit/icon.h"
 #include "support/app_fixture.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,36 @@ TEST(MoreMenu, EntriesFollowTheRole)
         for (const auto& t : c.titles)
             EXPECT_NE(menu.findChild<QPushButton*>(QString::fromStdString("entry_" + t)), nullptr) << t;
     }
+}
+
+TEST(MoreMenu, EntriesAndLockShowTheirMaterialIcons)
+{
+    vp::test::AppFixture app;
+    vp::db::User owner;
+    owner.id = "u";
+    owner.name = "Ada";
+    owner.role = "owner";
+    owner.active = true;
+    const std::vector<std::pair<std::string, std::string>> expected{
+        {"Order stages", "linear_scale"}, {"Staff", "badge"},          {"Activity log", "manage_search"},
+        {"Garment tags", "qr_code_2"},    {"Shop settings", "storefront"},
+    };
+    std::vector<std::pair<std::string, std::string>> icons;
+    for (const auto& e : vp::shell::ui::moreEntries(owner))
+        icons.emplace_back(e.title, e.icon);
+    EXPECT_EQ(icons, expected);
+
+    vp::shell::ui::MoreMenu menu(app.container, owner);
+    for (const auto& [title, icon] : expected) {
+        SCOPED_TRACE(title);
+        EXPECT_TRUE(vp::kit::iconCodepoint(icon).has_value()) << "the font has it";
+        auto* entry = menu.findChild<QPushButton*>(QString::fromStdString("entry_" + title));
+        ASSERT_NE(entry, nullptr);
+        auto* mark = entry->findChild<vp::kit::IconMark*>("entryIcon");
+        ASSERT_NE(mark, nullptr);
+        EXPECT_EQ(mark->iconName(), icon);
+    }
+    EXPECT_EQ(menu.findChild<QPushButton*>("lockButton")->icon().name(), "lock") << "a padlock on Lock";
 }
 
 TEST(MoreMenu, LockSignsOutWithTheDefaultWords)
