@@ -6,8 +6,8 @@
 #include "shell/staff.h"
 #include "shell/ui/kit/async_value_view.h"
 #include "shell/ui/kit/icon.h"
+#include "shell/ui/kit/icon_button.h"
 #include "shell/ui/kit/navigator.h"
-#include "shell/ui/kit/page_title_bar.h"
 #include "shell/ui/kit/theme.h"
 
 #include <QEvent>

@@ -10,7 +10,7 @@
 #include "shell/settings_providers.h"
 #include "shell/ui/kit/dialog_heading.h"
 #include "shell/ui/kit/icon.h"
-#include "shell/ui/kit/page_title_bar.h"
+#include "shell/ui/kit/icon_button.h"
 #include "shell/ui/kit/navigator.h"
 #include "shell/ui/kit/scroll_column.h"
 #include "shell/ui/kit/snack_bar.h"

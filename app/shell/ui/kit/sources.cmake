@@ -9,6 +9,7 @@ target_sources(app_ui PRIVATE
   shell/ui/kit/snack_bar.cpp
   shell/ui/kit/navigator.cpp
   shell/ui/kit/async_value_view.cpp
+  shell/ui/kit/icon_button.cpp
   shell/ui/kit/page_title_bar.cpp
   shell/ui/kit/scroll_column.cpp
   shell/ui/kit/avatar.cpp
