@@ -290,6 +290,27 @@ void LockModel::onPinDigit(char digit)
     notify();
 }
 
+std::int64_t LockModel::blockMsLeft() const
+{
+    if (!blockedUntilMs_)
+        return 0;
+    return std::max<std::int64_t>(0, *blockedUntilMs_ - clock_.nowMs());
+}
+
+void LockModel::tickBlock()
+{
+    static const std::string kWaitText = "Too many wrong PINs. Wait ";
+    const std::int64_t left = blockMsLeft();
+    if (left > 0) {
+        message_ = kWaitText + std::to_string((left + 999) / 1000) + "s";
+    } else if (message_ && message_->starts_with(kWaitText)) {
+        message_.reset();
+    } else {
+        return;
+    }
+    notify();
+}
+
 void LockModel::requestCheck(const std::string& pin)
 {
     const int lineId = line_;

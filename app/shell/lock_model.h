@@ -115,6 +115,8 @@ public:
     bool blocked() const;
     // Off while fewer than 4 digits are typed and while the PIN sent by Enter is being checked.
     bool okEnabled() const { return pin_.size() >= 4 && !submitted_; }
+    // Milliseconds until digits are taken again after five wrong PINs; 0 when they are now.
+    std::int64_t blockMsLeft() const;
 
     // The users list changed while the screen stays up: the typing state is kept.
     void setUsers(std::vector<db::User> users);
@@ -127,6 +129,9 @@ public:
     // says otherwise; until the checks have answered, further keys are not taken.
     void onWrongPin();
     void flushWrongPins(const std::string& suffix = "");
+    // While digits are refused the wait text counts down the whole seconds left ("Wait 29s");
+    // when the wait is over it goes. The screen calls this as each second passes.
+    void tickBlock();
     // Returns whether the key was handled.
     bool onKey(Key key, char digit = 0);
 

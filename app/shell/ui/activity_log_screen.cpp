@@ -4,16 +4,17 @@
 #include "shell/error_hooks.h"
 #include "shell/formatters.h"
 #include "shell/staff.h"
-#include "shell/ui/async_value_view.h"
-#include "shell/ui/navigator.h"
-#include "shell/ui/theme.h"
+#include "shell/ui/kit/async_value_view.h"
+#include "shell/ui/kit/icon.h"
+#include "shell/ui/kit/icon_button.h"
+#include "shell/ui/kit/navigator.h"
+#include "shell/ui/kit/theme.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -22,10 +23,11 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
-#include <cmath>
-#include <numbers>
+#include <algorithm>
 
 namespace vp::shell::ui {
+
+using namespace kit;
 
 namespace {
 
@@ -57,252 +59,6 @@ QRect contentColumn(const QRect& row)
     return QRect(row.left() + (row.width() - kMaxContentWidth) / 2, row.top(), kMaxContentWidth, row.height());
 }
 
-// A short arrow head at `tip`, pointing along `direction`.
-void arrowHead(QPainterPath& path, QPointF tip, QPointF direction, double length = 4.0)
-{
-    const double norm = std::hypot(direction.x(), direction.y());
-    const QPointF d(direction.x() / norm, direction.y() / norm);
-    const double c = std::cos(std::numbers::pi / 4), s = std::sin(std::numbers::pi / 4);
-    const QPointF back(-d.x(), -d.y());
-    const QPointF left(back.x() * c - back.y() * s, back.x() * s + back.y() * c);
-    const QPointF right(back.x() * c + back.y() * s, -back.x() * s + back.y() * c);
-    path.moveTo(tip + left * length);
-    path.lineTo(tip);
-    path.lineTo(tip + right * length);
-}
-
-// A point on a circle at a Qt angle (degrees, counter-clockwise from three o'clock).
-QPointF onCircle(QPointF centre, double radius, double degrees)
-{
-    const double a = degrees * std::numbers::pi / 180.0;
-    return {centre.x() + radius * std::cos(a), centre.y() - radius * std::sin(a)};
-}
-
-// Line drawings on a 24 x 24 grid, scaled into `box`. `background` is what the few filled
-// shapes cut their inner mark out with.
-void paintActivityIcon(QPainter& p, const QRectF& box, ActivityIcon icon, const QColor& colour,
-                       const QColor& background)
-{
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.translate(box.topLeft());
-    p.scale(box.width() / 24.0, box.height() / 24.0);
-    QPen pen(colour, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
-    QPainterPath path;
-    const QPointF mid(12, 12);
-
-    switch (icon) {
-    case ActivityIcon::enterDoor:
-        path.moveTo(13, 4);
-        path.lineTo(18, 4);
-        path.quadTo(20, 4, 20, 6);
-        path.lineTo(20, 18);
-        path.quadTo(20, 20, 18, 20);
-        path.lineTo(13, 20);
-        path.moveTo(3.5, 12);
-        path.lineTo(14, 12);
-        arrowHead(path, {14, 12}, {1, 0}, 5);
-        break;
-    case ActivityIcon::padlock:
-        path.addRoundedRect(QRectF(5, 10.5, 14, 10), 2, 2);
-        path.moveTo(8, 10.5);
-        path.lineTo(8, 7.5);
-        path.arcTo(QRectF(8, 3.5, 8, 8), 180, -180);
-        path.lineTo(16, 10.5);
-        p.drawPath(path);
-        p.setPen(Qt::NoPen);
-        p.setBrush(colour);
-        p.drawEllipse(QPointF(12, 15.5), 1.5, 1.5);
-        p.restore();
-        return;
-    case ActivityIcon::shieldQuestion: {
-        path.moveTo(12, 3);
-        path.lineTo(19.5, 6);
-        path.lineTo(19.5, 11);
-        path.cubicTo(19.5, 15.5, 16.5, 19, 12, 21);
-        path.cubicTo(7.5, 19, 4.5, 15.5, 4.5, 11);
-        path.lineTo(4.5, 6);
-        path.closeSubpath();
-        path.moveTo(9.8, 9.8);
-        path.arcTo(QRectF(9.8, 7.4, 4.4, 4.4), 180, -220);
-        path.quadTo(12, 12.3, 12, 13.5);
-        p.drawPath(path);
-        p.setPen(Qt::NoPen);
-        p.setBrush(colour);
-        p.drawEllipse(QPointF(12, 16.3), 1.1, 1.1);
-        p.restore();
-        return;
-    }
-    case ActivityIcon::percent:
-        path.addEllipse(QPointF(7.5, 7.5), 2.5, 2.5);
-        path.addEllipse(QPointF(16.5, 16.5), 2.5, 2.5);
-        path.moveTo(18.5, 5.5);
-        path.lineTo(5.5, 18.5);
-        break;
-    case ActivityIcon::undo:
-        path.moveTo(4.5, 9);
-        path.lineTo(14.5, 9);
-        path.cubicTo(17.5, 9, 20, 11.5, 20, 14.5);
-        path.cubicTo(20, 17.5, 17.5, 20, 14.5, 20);
-        path.lineTo(10, 20);
-        arrowHead(path, {4.5, 9}, {-1, 0}, 5);
-        break;
-    case ActivityIcon::shoppingBag:
-        path.moveTo(5.5, 8);
-        path.lineTo(18.5, 8);
-        path.lineTo(19.5, 20.5);
-        path.lineTo(4.5, 20.5);
-        path.closeSubpath();
-        path.moveTo(9, 11);
-        path.lineTo(9, 7);
-        path.arcTo(QRectF(9, 4, 6, 6), 180, -180);
-        path.lineTo(15, 11);
-        break;
-    case ActivityIcon::crossedCircle:
-        path.addEllipse(mid, 8.5, 8.5);
-        path.moveTo(onCircle(mid, 8.5, 135));
-        path.lineTo(onCircle(mid, 8.5, -45));
-        break;
-    case ActivityIcon::circleMinus:
-    case ActivityIcon::circlePlus:
-        path.addEllipse(mid, 8.5, 8.5);
-        path.moveTo(8, 12);
-        path.lineTo(16, 12);
-        if (icon == ActivityIcon::circlePlus) {
-            path.moveTo(12, 8);
-            path.lineTo(12, 16);
-        }
-        break;
-    case ActivityIcon::membershipCard:
-        path.addRoundedRect(QRectF(3, 5.5, 18, 13), 2, 2);
-        path.moveTo(3, 9.5);
-        path.lineTo(21, 9.5);
-        path.moveTo(6.5, 14.5);
-        path.lineTo(11, 14.5);
-        break;
-    case ActivityIcon::noEntry:
-        p.setPen(Qt::NoPen);
-        p.setBrush(colour);
-        p.drawEllipse(mid, 9, 9);
-        p.setBrush(background);
-        p.drawRoundedRect(QRectF(7, 10.8, 10, 2.4), 1.2, 1.2);
-        p.restore();
-        return;
-    case ActivityIcon::pencil:
-        path.moveTo(4, 20);
-        path.lineTo(5, 15.5);
-        path.lineTo(15.5, 5);
-        path.lineTo(19, 8.5);
-        path.lineTo(8.5, 19);
-        path.closeSubpath();
-        path.moveTo(13, 7.5);
-        path.lineTo(16.5, 11);
-        break;
-    case ActivityIcon::notePencil:
-        path.moveTo(11.5, 20);
-        path.lineTo(6, 20);
-        path.quadTo(4, 20, 4, 18);
-        path.lineTo(4, 6);
-        path.quadTo(4, 4, 6, 4);
-        path.lineTo(15, 4);
-        path.quadTo(17, 4, 17, 6);
-        path.lineTo(17, 9.5);
-        path.moveTo(7.5, 8.5);
-        path.lineTo(13.5, 8.5);
-        path.moveTo(7.5, 12.5);
-        path.lineTo(11, 12.5);
-        path.moveTo(13.5, 21);
-        path.lineTo(14, 18);
-        path.lineTo(19.5, 12.5);
-        path.lineTo(22, 15);
-        path.lineTo(16.5, 20.5);
-        path.closeSubpath();
-        break;
-    case ActivityIcon::uTurn:
-        path.moveTo(6.5, 20.5);
-        path.lineTo(6.5, 10);
-        path.arcTo(QRectF(6.5, 4.5, 11, 11), 180, -180);
-        path.lineTo(17.5, 17);
-        arrowHead(path, {17.5, 17}, {0, 1}, 4.5);
-        break;
-    case ActivityIcon::personTick:
-        path.addEllipse(QPointF(9.5, 8), 3.5, 3.5);
-        path.moveTo(3, 20);
-        path.cubicTo(3, 16, 5.8, 14, 9.5, 14);
-        path.cubicTo(11, 14, 12.3, 14.3, 13.3, 14.9);
-        path.moveTo(14.5, 17.5);
-        path.lineTo(16.8, 19.8);
-        path.lineTo(21.3, 15.3);
-        break;
-    case ActivityIcon::syncWarning: {
-        const double r = 8;
-        QRectF circle(mid.x() - r, mid.y() - r, 2 * r, 2 * r);
-        path.arcMoveTo(circle, 160);
-        path.arcTo(circle, 160, -125);
-        QPointF tip = onCircle(mid, r, 35);
-        arrowHead(path, tip, {std::sin(35 * std::numbers::pi / 180), std::cos(35 * std::numbers::pi / 180)}, 4);
-        path.arcMoveTo(circle, 340);
-        path.arcTo(circle, 340, -125);
-        tip = onCircle(mid, r, 215);
-        arrowHead(path, tip, {std::sin(215 * std::numbers::pi / 180), std::cos(215 * std::numbers::pi / 180)}, 4);
-        path.moveTo(12, 8.5);
-        path.lineTo(12, 12.5);
-        p.drawPath(path);
-        p.setPen(Qt::NoPen);
-        p.setBrush(colour);
-        p.drawEllipse(QPointF(12, 15.5), 1.1, 1.1);
-        p.restore();
-        return;
-    }
-    case ActivityIcon::priceTag:
-        path.moveTo(3.5, 4.5);
-        path.quadTo(3.5, 3.5, 4.5, 3.5);
-        path.lineTo(12, 3.5);
-        path.lineTo(20.5, 12);
-        path.lineTo(12, 20.5);
-        path.lineTo(3.5, 12);
-        path.closeSubpath();
-        path.addEllipse(QPointF(8, 8), 1.5, 1.5);
-        break;
-    case ActivityIcon::megaphone:
-        path.moveTo(3.5, 9.5);
-        path.lineTo(7, 9.5);
-        path.lineTo(15, 5);
-        path.lineTo(15, 19);
-        path.lineTo(7, 14.5);
-        path.lineTo(3.5, 14.5);
-        path.closeSubpath();
-        path.moveTo(7, 14.5);
-        path.lineTo(8.5, 20);
-        path.moveTo(18, 12);
-        path.lineTo(21, 12);
-        path.moveTo(17.8, 8);
-        path.lineTo(20.3, 6.5);
-        path.moveTo(17.8, 16);
-        path.lineTo(20.3, 17.5);
-        break;
-    }
-    p.drawPath(path);
-    p.restore();
-}
-
-QIcon backArrowIcon(const QColor& colour)
-{
-    QPixmap pm(48, 48);
-    pm.setDevicePixelRatio(2.0);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(colour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    QPainterPath path;
-    path.moveTo(19, 12);
-    path.lineTo(5, 12);
-    arrowHead(path, {5, 12}, {-1, 0}, 6.5);
-    p.drawPath(path);
-    return QIcon(pm);
-}
 
 // Rows painted as the list's look: icon, text, the date and who under it, a chevron for those
 // that open an order, a thin line between rows. Everything is drawn as plain text.
@@ -331,7 +87,6 @@ public:
         if (!e)
             return;
         const auto& colours = currentAppTheme().colors;
-        const QColor background = view_->viewport()->palette().color(view_->viewport()->backgroundRole());
         const bool opens = !e->orderId.isEmpty();
         if (opens && (option.state & (QStyle::State_MouseOver | QStyle::State_HasFocus))) {
             QColor wash = colours.onSurface;
@@ -342,8 +97,8 @@ public:
         const Texts t = layoutTexts(option.rect, *e);
 
         const int iconTop = t.details.top() + std::max(0, (QFontMetrics(bodyFont()).height() - kIconSize) / 2);
-        paintActivityIcon(*p, QRectF(column.left() + kSidePadding, iconTop, kIconSize, kIconSize), e->icon,
-                          colours.primary, background);
+        paintIcon(*p, activityIconName(e->icon), QRectF(column.left() + kSidePadding, iconTop, kIconSize, kIconSize),
+                  colours.primary);
 
         p->save();
         p->setFont(bodyFont());
@@ -353,11 +108,8 @@ public:
         p->setPen(colours.onSurfaceVariant);
         p->drawText(t.meta, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, e->meta);
         if (opens) {
-            p->setRenderHint(QPainter::Antialiasing);
-            p->setPen(QPen(colours.onSurfaceVariant, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            const QPointF c(column.right() - kSidePadding - 8, option.rect.center().y() + 0.5);
-            const QPointF points[] = {c + QPointF(-3, -6), c + QPointF(3, 0), c + QPointF(-3, 6)};
-            p->drawPolyline(points, 3);
+            const QPointF c(column.right() - kSidePadding - 8, option.rect.center().y());
+            paintIcon(*p, "chevron_right", QRectF(c.x() - 12, c.y() - 12, 24, 24), colours.onSurfaceVariant);
         }
         if (index.row() + 1 < model_->entryCount()) {
             p->setRenderHint(QPainter::Antialiasing, false);
@@ -416,6 +168,49 @@ protected:
 };
 
 } // namespace
+
+const char* activityIconName(ActivityIcon icon)
+{
+    switch (icon) {
+    case ActivityIcon::enterDoor:
+        return "login";
+    case ActivityIcon::padlock:
+        return "lock";
+    case ActivityIcon::shieldQuestion:
+        return "gpp_maybe";
+    case ActivityIcon::percent:
+        return "percent";
+    case ActivityIcon::undo:
+        return "undo";
+    case ActivityIcon::shoppingBag:
+        return "shopping_bag";
+    case ActivityIcon::crossedCircle:
+        return "block";
+    case ActivityIcon::circleMinus:
+        return "remove_circle_outline";
+    case ActivityIcon::membershipCard:
+        return "card_membership";
+    case ActivityIcon::noEntry:
+        return "do_not_disturb_on";
+    case ActivityIcon::pencil:
+        return "edit";
+    case ActivityIcon::circlePlus:
+        return "add_circle_outline";
+    case ActivityIcon::notePencil:
+        return "edit_note";
+    case ActivityIcon::uTurn:
+        return "u_turn_left";
+    case ActivityIcon::personTick:
+        return "how_to_reg";
+    case ActivityIcon::syncWarning:
+        return "sync_problem";
+    case ActivityIcon::priceTag:
+        return "sell";
+    case ActivityIcon::megaphone:
+        return "campaign";
+    }
+    return "edit";
+}
 
 void setActivityOrderPageFactory(ActivityOrderPageFactory factory)
 {
@@ -497,14 +292,8 @@ ActivityLogScreen::ActivityLogScreen(state::Container& container, QWidget* paren
 
     auto* bar = new QHBoxLayout;
     bar->setSpacing(4);
-    auto* back = new QToolButton(topColumn);
-    back->setObjectName("backButton");
-    back->setToolTip("Back");
-    back->setAccessibleName("Back");
-    back->setAutoRaise(true);
-    back->setIcon(backArrowIcon(currentAppTheme().colors.onSurface));
-    back->setIconSize(QSize(24, 24));
-    back->setFixedSize(40, 40);
+    auto* back = iconButton("arrow_back", "Back", "backButton", topColumn);
+    back->setIcon(icon("arrow_back", ThemeRole::onSurface));
     connect(back, &QToolButton::clicked, this, guarded([] {
                 if (auto* nav = navigator())
                     nav->pop();
@@ -603,11 +392,7 @@ void ActivityLogScreen::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
-        runScreenGuarded([this] {
-            styleChips();
-            if (auto* back = findChild<QToolButton*>("backButton"))
-                back->setIcon(backArrowIcon(currentAppTheme().colors.onSurface));
-        });
+        runScreenGuarded([this] { styleChips(); });
 }
 
 void ActivityLogScreen::styleChips()

@@ -27,6 +27,9 @@ namespace vp::shell::ui {
 using ActivityOrderPageFactory = std::function<QWidget*(state::Container&, const std::string& orderId)>;
 void setActivityOrderPageFactory(ActivityOrderPageFactory factory);
 
+// The Material icon that stands for each kind of entry.
+const char* activityIconName(ActivityIcon icon);
+
 // What the list's model answers besides Qt::DisplayRole (the entry's text).
 enum ActivityListRole {
     kActivityMetaRole = Qt::UserRole + 1, // "<date and time> · <who>"

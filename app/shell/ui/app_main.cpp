@@ -10,9 +10,9 @@
 #include "shell/error_hooks.h"
 #include "shell/problem_log.h"
 #include "shell/ui/app_root.h"
-#include "shell/ui/navigator.h"
+#include "shell/ui/kit/navigator.h"
+#include "shell/ui/kit/theme.h"
 #include "shell/ui/shell_screens.h"
-#include "shell/ui/theme.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -48,7 +48,7 @@ void onUncaughtError(const char* message, bool duringPaint)
 // closes them with it.
 QWidget* dialogParent()
 {
-    if (auto* nav = ui::navigator(); nav && nav->current())
+    if (auto* nav = kit::navigator(); nav && nav->current())
         return nav->current();
     return QApplication::activeWindow();
 }
@@ -88,7 +88,7 @@ int appMain(VpHostContext& context)
     // Every part of the program adds its screens here, in the order the menus show them.
     ui::registerShellScreens(ui::screenRegistry());
 
-    ui::applyAppTheme(*qApp, systemPrefersDark());
+    kit::applyAppTheme(*qApp, systemPrefersDark());
     rootContainer = new state::Container();
     // The screen says why the database could not be opened; the log keeps it for later.
     rootContainer->overrideWithValue(db::databaseOpenFailureReportProvider,

@@ -3,15 +3,17 @@
 #include "platform/platform_services.h"
 #include "platform/system_theme.h"
 #include "shell/current_user.h"
-#include "shell/ui/navigator.h"
+#include "shell/ui/kit/navigator.h"
+#include "shell/ui/kit/theme.h"
 #include "shell/ui/session_gate.h"
-#include "shell/ui/theme.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QVBoxLayout>
 
 namespace vp::shell::ui {
+
+using namespace kit;
 
 AppRoot::AppRoot(state::Container& container, QWidget* parent)
     : QWidget(parent), container_(container), navigator_(new Navigator(this))

@@ -4,9 +4,11 @@
 
 #include <QWidget>
 
-namespace vp::shell::ui {
-
+namespace vp::kit {
 class Navigator;
+}
+
+namespace vp::shell::ui {
 
 // The root of every screen: the navigator with the session gate as its first page. It notes
 // every pointer press anywhere in the program as the last interaction, for the auto-lock, and
@@ -16,14 +18,14 @@ class AppRoot : public QWidget {
 public:
     AppRoot(state::Container& container, QWidget* parent = nullptr);
     ~AppRoot() override;
-    Navigator* navigator() const { return navigator_; }
+    kit::Navigator* navigator() const { return navigator_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     state::Container& container_;
-    Navigator* navigator_;
+    kit::Navigator* navigator_;
 };
 
 } // namespace vp::shell::ui

@@ -1,12 +1,14 @@
 #include "shell/ui/country_currency_picker.h"
 
-#include "shell/ui/theme.h"
+#include "shell/ui/kit/theme.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QVBoxLayout>
 
 namespace vp::shell::ui {
+
+using namespace kit;
 
 namespace {
 

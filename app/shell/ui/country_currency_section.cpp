@@ -8,8 +8,9 @@
 #include "shell/settings_providers.h"
 #include "shell/shop_settings.h"
 #include "shell/ui/country_currency_picker.h"
-#include "shell/ui/snack_bar.h"
-#include "shell/ui/theme.h"
+#include "shell/ui/kit/section_card.h"
+#include "shell/ui/kit/snack_bar.h"
+#include "shell/ui/kit/theme.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -18,6 +19,8 @@
 #include <QVBoxLayout>
 
 namespace vp::shell::ui {
+
+using namespace kit;
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "platform/state/container.h"
 #include "platform/state/rebuild_scheduler.h"
 #include "shell/country_currency.h"
-#include "shell/ui/shared_parts.h"
+#include "shell/ui/kit/section_card.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -28,7 +28,7 @@ CurrencyQuestion currencyChangeQuestion(const Currency& proposed);
 // a new currency only after the owner confirms it, since prices and past orders keep their
 // stored numbers. The picker shows the stored values again after a refusal, a failure or
 // "Cancel".
-class CountryCurrencySection : public SectionCard {
+class CountryCurrencySection : public kit::SectionCard {
     Q_OBJECT
 public:
     explicit CountryCurrencySection(state::Container& container, QWidget* parent = nullptr);

@@ -5,13 +5,15 @@
 #include "shell/error_hooks.h"
 #include "shell/settings_providers.h"
 #include "shell/shop_settings.h"
-#include "shell/ui/shared_parts.h"
+#include "shell/ui/kit/section_card.h"
+#include "shell/ui/kit/switch.h"
 #include "shell/ui/shop_settings_screen.h"
-#include "shell/ui/switches.h"
 
 #include <QVBoxLayout>
 
 namespace vp::shell::ui {
+
+using namespace kit;
 
 GarmentTagsScreen::GarmentTagsScreen(state::Container& container, QWidget* parent)
     : QWidget(parent), container_(container)

@@ -5,9 +5,11 @@
 
 #include <QWidget>
 
-namespace vp::shell::ui {
-
+namespace vp::kit {
 class SwitchRow;
+}
+
+namespace vp::shell::ui {
 
 // The owner's page on how clothes are tagged and checked before they go home. The packing
 // check switch shows the live setting and stores at once; the page keeps no state of its own.
@@ -16,7 +18,7 @@ class GarmentTagsScreen : public QWidget {
 public:
     explicit GarmentTagsScreen(state::Container& container, QWidget* parent = nullptr);
 
-    SwitchRow* packingCheck() const { return packingCheck_; }
+    kit::SwitchRow* packingCheck() const { return packingCheck_; }
 
 private:
     void refresh();
@@ -24,7 +26,7 @@ private:
 
     state::Container& container_;
     state::RebuildScheduler* scheduler_;
-    SwitchRow* packingCheck_;
+    kit::SwitchRow* packingCheck_;
 };
 
 } // namespace vp::shell::ui

@@ -7,7 +7,8 @@
 #include "shell/error_hooks.h"
 #include "shell/settings_providers.h"
 #include "shell/ui/brand_mark.h"
-#include "shell/ui/theme.h"
+#include "shell/ui/kit/icon.h"
+#include "shell/ui/kit/theme.h"
 
 #include <QButtonGroup>
 #include <QFrame>
@@ -21,27 +22,13 @@
 
 namespace vp::shell::ui {
 
+using namespace kit;
+
 namespace {
 
 constexpr int kRailWidth = 840;
 constexpr int kExtendedRailWidth = 1200;
 constexpr int kLockCheckMs = 15'000;
-
-// The symbol shown for a tab's icon.
-std::string iconSymbol(const std::string& name)
-{
-    if (name == "point_of_sale")
-        return "\u229E";
-    if (name == "local_laundry_service")
-        return "\u2630";
-    if (name == "people")
-        return "\u263A";
-    if (name == "insights")
-        return "\u25A4";
-    if (name == "more_horiz")
-        return "\u22EF";
-    return "\u2022";
-}
 
 // Minutes without use before the program locks: missing or not a whole number counts as 10.
 int autoLockMinutes(const state::AsyncValue<db::SettingsMap>& settings)
@@ -220,13 +207,12 @@ void HomeShell::buildNavigation()
     for (int i = 0; i < tabCount(); ++i) {
         auto* b = new QToolButton(nav_);
         b->setObjectName(QString("tab_%1").arg(QString::fromStdString(tabs_[i].label)));
-        const std::string symbol = iconSymbol(tabs_[i].icon);
-        b->setText(QString::fromStdString(symbol + "\n" + tabs_[i].label));
-        if (extended)
-            b->setText(QString::fromStdString(symbol + "   " + tabs_[i].label));
+        b->setText(QString::fromStdString(tabs_[i].label));
+        b->setIcon(icon(tabs_[i].icon, ThemeRole::onSurfaceVariant, ThemeRole::onSecondaryContainer));
+        b->setIconSize(QSize(24, 24));
         b->setCheckable(true);
         b->setAutoRaise(true);
-        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        b->setToolButtonStyle(extended ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonTextUnderIcon);
         b->setMinimumSize(extended ? QSize(180, 44) : QSize(72, 56));
         b->setSizePolicy(bar ? QSizePolicy::Expanding : QSizePolicy::Preferred, QSizePolicy::Fixed);
         b->setStyleSheet(QString("QToolButton { border-radius: 14px; padding: 4px 10px; text-align: %1; }"

@@ -7,8 +7,11 @@
 #include "shell/settings_providers.h"
 #include "shell/staff.h"
 #include "shell/ui/brand_mark.h"
-#include "shell/ui/shared_parts.h"
-#include "shell/ui/theme.h"
+#include "shell/ui/kit/avatar.h"
+#include "shell/ui/kit/clamped_text.h"
+#include "shell/ui/kit/icon.h"
+#include "shell/ui/kit/scroll_column.h"
+#include "shell/ui/kit/theme.h"
 
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -20,6 +23,8 @@
 #include <QVBoxLayout>
 
 namespace vp::shell::ui {
+
+using namespace kit;
 
 // Six dots: as many filled as digits typed.
 class PinDots : public QWidget {
@@ -89,15 +94,27 @@ QPushButton* userTile(const db::User& user, QWidget* parent)
     return tile;
 }
 
+// A flat, outlined key: a digit in 22-pixel text, or an icon.
 QPushButton* padKey(const QString& label, const QString& name, QWidget* parent)
 {
     auto* b = new QPushButton(label, parent);
     b->setObjectName(name);
+    b->setProperty("vpKey", true);
     b->setMinimumHeight(56);
     b->setFocusPolicy(Qt::NoFocus); // the screen keeps the keyboard
     QFont f = b->font();
     f.setPixelSize(22);
     b->setFont(f);
+    return b;
+}
+
+QPushButton* padIconKey(const char* iconName, const QString& label, const QString& name, QWidget* parent)
+{
+    auto* b = padKey(QString(), name, parent);
+    b->setIcon(icon(iconName, ThemeRole::onSurface));
+    b->setIconSize(QSize(24, 24));
+    b->setToolTip(label);
+    b->setAccessibleName(label);
     return b;
 }
 
@@ -141,6 +158,8 @@ LockScreen::LockScreen(state::Container& container, std::vector<db::User> users,
     // No PIN is checked until the count and block kept from before are known (read below).
     model_ = std::make_unique<LockModel>(std::move(users), *container_.read(clockProvider), hooks, std::nullopt);
     connect(&flushTimer_, &QTimer::timeout, this, guarded([this] { model_->flushWrongPins(); }));
+    blockTimer_.setSingleShot(true);
+    connect(&blockTimer_, &QTimer::timeout, this, guarded([this] { model_->tickBlock(); }));
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -151,9 +170,9 @@ LockScreen::LockScreen(state::Container& container, std::vector<db::User> users,
     col->setSpacing(12);
     col->addStretch();
     col->addWidget(new BrandMark(72, column), 0, Qt::AlignHCenter);
-    shopName_ = new QLabel(column);
+    // A long name wraps at word boundaries onto a second line, then ends in "…".
+    shopName_ = new ClampedText({}, 2, column);
     shopName_->setObjectName("shopName");
-    shopName_->setTextFormat(Qt::PlainText);
     shopName_->setAlignment(Qt::AlignHCenter);
     shopName_->setFont(themeFont(TextStyle::headlineSmall));
     col->addWidget(shopName_);
@@ -188,16 +207,17 @@ LockScreen::LockScreen(state::Container& container, std::vector<db::User> users,
     for (int d = 1; d <= 9; ++d) {
         auto* b = padKey(QString::number(d), QString("key_%1").arg(d), keys);
         grid->addWidget(b, (d - 1) / 3, (d - 1) % 3);
+        entryKeys_.push_back(b);
         connect(b, &QPushButton::clicked, this, guarded([this, d] { model_->onPinDigit(char('0' + d)); }));
     }
-    auto* back = padKey(QString::fromUtf8("\u2190"), "keyBack", keys);
-    back->setToolTip("Back");
+    auto* back = padIconKey("arrow_back", "Back", "keyBack", keys);
     connect(back, &QPushButton::clicked, this, guarded([this] { model_->back(); }));
     auto* zero = padKey("0", "key_0", keys);
     connect(zero, &QPushButton::clicked, this, guarded([this] { model_->onPinDigit('0'); }));
-    auto* erase = padKey(QString::fromUtf8("\u232B"), "keyBackspace", keys);
-    erase->setToolTip("Backspace");
+    entryKeys_.push_back(zero);
+    auto* erase = padIconKey("backspace", "Backspace", "keyBackspace", keys);
     connect(erase, &QPushButton::clicked, this, guarded([this] { model_->backspace(); }));
+    entryKeys_.push_back(erase);
     grid->addWidget(back, 3, 0);
     grid->addWidget(zero, 3, 1);
     grid->addWidget(erase, 3, 2);
@@ -257,7 +277,8 @@ void LockScreen::refresh()
         if (auto it = settings.value().find("shop_name"); it != settings.value().end())
             title = QString::fromStdString(it->second);
     }
-    shopName_->setText(title);
+    if (shopName_->text() != title)
+        shopName_->setRuns({{title, shopName_->font(), std::nullopt}});
 
     const auto& selected = model_->selectedUser();
     prompt_->setText(selected ? QString::fromStdString("Enter PIN for " + selected->name)
@@ -272,6 +293,21 @@ void LockScreen::refresh()
     pal.setColor(QPalette::WindowText, currentAppTheme().colors.error);
     message_->setPalette(pal);
     ok_->setEnabled(model_->okEnabled());
+    followBlock();
+}
+
+void LockScreen::followBlock()
+{
+    const std::int64_t left = model_->blockMsLeft();
+    for (QPushButton* key : entryKeys_)
+        key->setEnabled(left == 0);
+    if (left > 0) {
+        ok_->setEnabled(false);
+        // The next tick comes as the whole seconds left drop by one; the one at the end
+        // takes the wait text away.
+        if (!blockTimer_.isActive())
+            blockTimer_.start(static_cast<int>((left - 1) % 1000 + 1));
+    }
 }
 
 void LockScreen::rebuildTiles()

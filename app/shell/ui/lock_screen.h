@@ -9,10 +9,15 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 class QLabel;
 class QPushButton;
 class QWidget;
+
+namespace vp::kit {
+class ClampedText;
+}
 
 namespace vp::shell::ui {
 
@@ -37,19 +42,24 @@ protected:
 private:
     void refresh();
     void rebuildTiles();
+    // While digits are refused, the keys that enter a PIN look disabled and the wait text is
+    // brought up to date as each second passes.
+    void followBlock();
 
     state::Container& container_;
     state::RebuildScheduler* scheduler_;
     QTimer flushTimer_;
+    QTimer blockTimer_;
     std::unique_ptr<LockModel> model_;
 
-    QLabel* shopName_;
+    kit::ClampedText* shopName_;
     QLabel* prompt_;
     QWidget* tiles_;
     QWidget* pad_;
     PinDots* dots_;
     QLabel* message_;
     QPushButton* ok_;
+    std::vector<QPushButton*> entryKeys_; // the digits and backspace
     std::string tilesFor_;
 };
 

@@ -5,9 +5,11 @@
 #include "shell/error_hooks.h"
 #include "shell/lock_model.h"
 #include "shell/staff.h"
-#include "shell/ui/navigator.h"
-#include "shell/ui/shared_parts.h"
-#include "shell/ui/theme.h"
+#include "shell/ui/kit/avatar.h"
+#include "shell/ui/kit/icon.h"
+#include "shell/ui/kit/navigator.h"
+#include "shell/ui/kit/scroll_column.h"
+#include "shell/ui/kit/theme.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -17,7 +19,12 @@
 
 namespace vp::shell::ui {
 
+using namespace kit;
+
 namespace {
+
+// A readable line length on a wide screen; narrower windows use their whole width.
+constexpr int kMaxMenuWidth = 840;
 
 QLabel* plain(const std::string& text, QWidget* parent)
 {
@@ -25,22 +32,6 @@ QLabel* plain(const std::string& text, QWidget* parent)
     l->setTextFormat(Qt::PlainText);
     l->setWordWrap(true);
     return l;
-}
-
-// The symbol shown for an entry's icon.
-std::string iconSymbol(const std::string& name)
-{
-    if (name == "linear_scale")
-        return "\u21C9";
-    if (name == "badge")
-        return "\u263A";
-    if (name == "manage_search")
-        return "\u2315";
-    if (name == "qr_code")
-        return "\u25A6";
-    if (name == "storefront")
-        return "\u2302";
-    return "\u2022";
 }
 
 } // namespace
@@ -57,22 +48,26 @@ MoreMenu::MoreMenu(state::Container& container, db::User user, const ScreenRegis
     : QWidget(parent)
 {
     setObjectName("moreMenu");
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* title = new QLabel("More", this);
+    // The title and the list share one column, so on a wide screen they stay together and
+    // the lines keep a readable length.
+    auto* head = new QWidget(this);
+    auto* headRow = new QHBoxLayout(head);
+    headRow->setContentsMargins(8, 0, 8, 0);
+    headRow->addStretch();
+    auto* title = new QLabel("More", head);
+    title->setObjectName("pageTitle");
     title->setFont(themeFont(TextStyle::headlineSmall));
-    title->setContentsMargins(16, 16, 16, 4);
-    outer->addWidget(title);
-    outer->addWidget(scroll);
-
-    auto* body = new QWidget;
+    title->setContentsMargins(8, 16, 8, 4);
+    title->setMaximumWidth(kMaxMenuWidth);
+    headRow->addWidget(title, 1);
+    headRow->addStretch();
+    outer->addWidget(head);
+    QWidget* body = addCentredScrollColumn(outer, kMaxMenuWidth, QMargins(8, 8, 8, 8)).column;
     auto* col = new QVBoxLayout(body);
-    col->setContentsMargins(8, 8, 8, 8);
+    col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(4);
-    scroll->setWidget(body);
 
     auto* card = new QFrame(body);
     card->setObjectName("userCard");
@@ -92,6 +87,8 @@ MoreMenu::MoreMenu(state::Container& container, db::User user, const ScreenRegis
     row->addLayout(who, 1);
     auto* lock = new QPushButton("Lock", card);
     lock->setObjectName("lockButton");
+    lock->setIcon(icon("lock", ThemeRole::onSecondaryContainer));
+    lock->setIconSize(QSize(18, 18));
     lock->setProperty("vpFill", "tonal");
     lock->setMinimumHeight(40);
     connect(lock, &QPushButton::clicked, this, guarded([&container] {
@@ -111,13 +108,10 @@ MoreMenu::MoreMenu(state::Container& container, db::User user, const ScreenRegis
         auto* line = new QHBoxLayout(b);
         line->setContentsMargins(12, 6, 12, 6);
         line->setSpacing(16);
-        auto* icon = plain(iconSymbol(entry.icon), b);
-        QFont iconFont = themeFont(TextStyle::headlineSmall);
-        icon->setFont(iconFont);
-        icon->setFixedWidth(28);
-        icon->setAlignment(Qt::AlignCenter);
-        icon->setAttribute(Qt::WA_TransparentForMouseEvents);
-        line->addWidget(icon);
+        auto* mark = new IconMark(entry.icon, 24, b);
+        mark->setObjectName("entryIcon");
+        mark->setAttribute(Qt::WA_TransparentForMouseEvents);
+        line->addWidget(mark);
         auto* lines = new QVBoxLayout;
         lines->setContentsMargins(0, 0, 0, 0);
         lines->setSpacing(2);

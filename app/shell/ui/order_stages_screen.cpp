@@ -7,11 +7,14 @@
 #include "shell/error_hooks.h"
 #include "shell/permissions.h"
 #include "shell/settings_providers.h"
-#include "shell/ui/glyphs.h"
-#include "shell/ui/navigator.h"
-#include "shell/ui/shared_parts.h"
-#include "shell/ui/snack_bar.h"
-#include "shell/ui/theme.h"
+#include "shell/ui/kit/dialog_heading.h"
+#include "shell/ui/kit/icon.h"
+#include "shell/ui/kit/icon_button.h"
+#include "shell/ui/kit/navigator.h"
+#include "shell/ui/kit/scroll_column.h"
+#include "shell/ui/kit/snack_bar.h"
+#include "shell/ui/kit/text_button.h"
+#include "shell/ui/kit/theme.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -33,6 +36,8 @@
 #include <charconv>
 
 namespace vp::shell::ui {
+
+using namespace kit;
 
 QMimeData* makeStageDragData(std::size_t index, const std::string& stageId)
 {
@@ -66,10 +71,10 @@ std::optional<DraggedStage> readDragData(const QMimeData* data)
 
 // The grip of a stage that can be dragged. It only says when a drag should begin; the list
 // runs the drag, so the tile may be rebuilt while it is under way.
-class DragHandle : public GlyphMark {
+class DragHandle : public IconMark {
 public:
     DragHandle(std::function<void()> begin, QWidget* parent)
-        : GlyphMark(Glyph::handle, 24, parent), begin_(std::move(begin))
+        : IconMark("drag_indicator", 24, parent), begin_(std::move(begin))
     {
         setObjectName("dragHandle");
         setCursor(Qt::OpenHandCursor);
@@ -118,20 +123,6 @@ protected:
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
     }
 };
-
-QToolButton* iconButton(Glyph glyph, const QString& tip, const QString& name, QWidget* parent)
-{
-    auto* b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setToolTip(tip);
-    b->setAccessibleName(tip);
-    b->setAutoRaise(true);
-    b->setIcon(glyphIcon(glyph, currentAppTheme().colors.onSurfaceVariant));
-    b->setIconSize(QSize(20, 20));
-    b->setFixedSize(40, 40);
-    b->setCursor(Qt::PointingHandCursor);
-    return b;
-}
 
 void clearLayout(QVBoxLayout* layout)
 {
@@ -353,8 +344,8 @@ OrderStagesScreen::OrderStagesScreen(state::Container& container, QWidget* paren
     auto* barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(8, 8, 16, 8);
     barRow->setSpacing(8);
-    auto* back = iconButton(Glyph::back, QStringLiteral("Back"), "backButton", bar);
-    back->setIcon(glyphIcon(Glyph::back, k.onSurface));
+    auto* back = iconButton("arrow_back", QStringLiteral("Back"), "backButton", bar);
+    back->setIcon(icon("arrow_back", ThemeRole::onSurface));
     connect(back, &QToolButton::clicked, this, guarded([this] { leave(); }));
     barRow->addWidget(back);
     auto* title = new QLabel(QStringLiteral("Order stages"), bar);
@@ -397,7 +388,7 @@ OrderStagesScreen::OrderStagesScreen(state::Container& container, QWidget* paren
     col->addWidget(middle_);
 
     add_ = textButton(QStringLiteral("Add a stage"), "addStageButton", column);
-    add_->setIcon(glyphIcon(Glyph::plus, k.primary));
+    add_->setIcon(icon("add", ThemeRole::primary));
     add_->setIconSize(QSize(20, 20));
     add_->setEnabled(false);
     connect(add_, &QPushButton::clicked, this, guarded([this] { addStage(); }));
@@ -476,7 +467,7 @@ QWidget* OrderStagesScreen::makeTile(std::size_t index, QWidget* parent)
     row->setContentsMargins(12, 8, 8, 8);
     row->setSpacing(12);
     if (fixed) {
-        auto* lock = new GlyphMark(Glyph::lock, 24, tile);
+        auto* lock = new IconMark("lock", 24, tile);
         lock->setObjectName("lockMark");
         row->addWidget(lock);
     } else {
@@ -501,11 +492,11 @@ QWidget* OrderStagesScreen::makeTile(std::size_t index, QWidget* parent)
         texts->addWidget(note);
     }
     row->addLayout(texts, 1);
-    auto* rename = iconButton(Glyph::edit, QStringLiteral("Rename"), "renameButton", tile);
+    auto* rename = iconButton("edit", QStringLiteral("Rename"), "renameButton", tile);
     connect(rename, &QToolButton::clicked, this, guarded([this, index] { renameAt(index); }));
     row->addWidget(rename);
     if (!fixed) {
-        auto* remove = iconButton(Glyph::remove, QStringLiteral("Remove"), "removeButton", tile);
+        auto* remove = iconButton("delete", QStringLiteral("Remove"), "removeButton", tile);
         connect(remove, &QToolButton::clicked, this, guarded([this, index] { removeAt(index); }));
         row->addWidget(remove);
     }

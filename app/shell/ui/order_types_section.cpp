@@ -6,10 +6,14 @@
 #include "shell/error_hooks.h"
 #include "shell/permissions.h"
 #include "shell/settings_providers.h"
-#include "shell/ui/glyphs.h"
-#include "shell/ui/snack_bar.h"
-#include "shell/ui/switches.h"
-#include "shell/ui/theme.h"
+#include "shell/ui/kit/dialog_heading.h"
+#include "shell/ui/kit/icon.h"
+#include "shell/ui/kit/plain_text.h"
+#include "shell/ui/kit/section_card.h"
+#include "shell/ui/kit/snack_bar.h"
+#include "shell/ui/kit/switch.h"
+#include "shell/ui/kit/text_button.h"
+#include "shell/ui/kit/theme.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -22,25 +26,28 @@
 
 namespace vp::shell::ui {
 
+using namespace kit;
+
 namespace {
 
 const char* const kWalkInId = "walkin";
 
-Glyph glyphFor(const OrderType& type)
+// A shop front for walk-in, a scooter for pickup, a van for delivery, both ways for both.
+const char* iconFor(const OrderType& type)
 {
     if (type.pickup && type.delivery)
-        return Glyph::both;
+        return "swap_horiz";
     if (type.pickup)
-        return Glyph::scooter;
+        return "moped";
     if (type.delivery)
-        return Glyph::van;
-    return Glyph::shop;
+        return "local_shipping";
+    return "storefront";
 }
 
-// The glyph of a type in a tinted circle, painted with the theme in force.
+// The icon of a type in a tinted circle, painted with the theme in force.
 class TypeBadge : public QWidget {
 public:
-    TypeBadge(Glyph glyph, QWidget* parent) : QWidget(parent), glyph_(glyph) { setFixedSize(40, 40); }
+    TypeBadge(const char* icon, QWidget* parent) : QWidget(parent), icon_(icon) { setFixedSize(40, 40); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -51,11 +58,11 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(k.secondaryContainer);
         p.drawEllipse(rect());
-        drawGlyph(p, glyph_, QRectF(9, 9, 22, 22), k.onSecondaryContainer);
+        paintIcon(p, icon_, QRectF(9, 9, 22, 22), k.onSecondaryContainer);
     }
 
 private:
-    Glyph glyph_;
+    const char* icon_;
 };
 
 // One type: badge, name, fee label and an edit mark; a click edits the type.
@@ -72,7 +79,7 @@ public:
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(8, 8, 12, 8);
         row->setSpacing(16);
-        row->addWidget(new TypeBadge(glyphFor(type), this));
+        row->addWidget(new TypeBadge(iconFor(type), this));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         auto* name = plainText(type.name, TextStyle::body, this);
@@ -83,7 +90,7 @@ public:
         texts->addWidget(name);
         texts->addWidget(fee);
         row->addLayout(texts, 1);
-        row->addWidget(new GlyphMark(Glyph::edit, 20, this));
+        row->addWidget(new IconMark("edit", 20, this));
         for (QWidget* child : findChildren<QWidget*>())
             child->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
@@ -250,7 +257,7 @@ OrderTypesSection::OrderTypesSection(state::Container& container, QWidget* paren
     col->addWidget(rows_);
 
     add_ = textButton(QStringLiteral("Add order type"), "addOrderTypeButton", body);
-    add_->setIcon(glyphIcon(Glyph::plus, currentAppTheme().colors.primary));
+    add_->setIcon(icon("add", ThemeRole::primary));
     add_->setIconSize(QSize(20, 20));
     col->addWidget(add_, 0, Qt::AlignLeft);
     connect(add_, &QPushButton::clicked, this, guarded([this] { addType(); }));

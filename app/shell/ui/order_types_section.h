@@ -2,7 +2,7 @@
 
 #include "platform/state/container.h"
 #include "shell/order_types.h"
-#include "shell/ui/shared_parts.h"
+#include "shell/ui/kit/section_card.h"
 
 #include <QFuture>
 #include <QPointer>
@@ -34,7 +34,7 @@ QDialog* showOrderTypeDialog(QWidget* parent, std::optional<OrderType> type,
 // The "Order types" card of the Shop settings screen: the switch for choosing a type on each
 // order, and, while it is on, the visible types and "Add order type". Everything shown follows
 // the stored settings; every change is stored at once.
-class OrderTypesSection : public SectionCard {
+class OrderTypesSection : public kit::SectionCard {
     Q_OBJECT
 public:
     explicit OrderTypesSection(state::Container& container, QWidget* parent = nullptr);

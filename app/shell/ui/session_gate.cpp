@@ -4,8 +4,8 @@
 #include "shell/error_hooks.h"
 #include "shell/settings_providers.h"
 #include "shell/staff.h"
-#include "shell/ui/async_value_view.h"
 #include "shell/ui/home_shell.h"
+#include "shell/ui/kit/async_value_view.h"
 #include "shell/ui/lock_screen.h"
 #include "shell/ui/setup_screen.h"
 
@@ -13,6 +13,8 @@
 #include <QVBoxLayout>
 
 namespace vp::shell::ui {
+
+using namespace kit;
 
 SessionGate::SessionGate(state::Container& container, QWidget* parent)
     : QWidget(parent), container_(container), layout_(new QVBoxLayout(this))

@@ -8,9 +8,9 @@
 #include "shell/staff.h"
 #include "shell/ui/brand_mark.h"
 #include "shell/ui/country_currency_picker.h"
-#include "shell/ui/shared_parts.h"
-#include "shell/ui/snack_bar.h"
-#include "shell/ui/theme.h"
+#include "shell/ui/kit/scroll_column.h"
+#include "shell/ui/kit/snack_bar.h"
+#include "shell/ui/kit/theme.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -18,7 +18,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace vp::shell::ui {
+
+using namespace kit;
 
 namespace {
 
@@ -110,6 +114,16 @@ QLineEdit* SetupScreen::field(const QString& name, const QString& label, bool se
     return e;
 }
 
+void SetupScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The page opens ready for typing the shop's name.
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        shopName_->setFocus(Qt::OtherFocusReason);
+    }
+}
+
 void SetupScreen::setBusy(bool busy)
 {
     busy_ = busy;
@@ -133,8 +147,21 @@ void SetupScreen::completeSetup()
     showFieldError(ownerNameError_, errors.ownerName);
     showFieldError(pinError_, errors.pin);
     showFieldError(pinRepeatError_, errors.pinRepeat);
-    if (errors.any())
+    if (errors.any()) {
+        // The cursor goes where the first thing to mend is.
+        const std::pair<QLineEdit*, bool> fields[] = {{shopName_, errors.shopName.has_value()},
+                                                      {ownerName_, errors.ownerName.has_value()},
+                                                      {pin_, errors.pin.has_value()},
+                                                      {pinRepeat_, errors.pinRepeat.has_value()}};
+        for (const auto& [field, failed] : fields) {
+            if (failed) {
+                field->setFocus(Qt::OtherFocusReason);
+                field->selectAll();
+                break;
+            }
+        }
         return;
+    }
 
     setBusy(true);
     auto db = container_.read(db::databaseProvider);

@@ -25,6 +25,9 @@ public:
     // The action of "Start using Vostrapine".
     void completeSetup();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QLineEdit* field(const QString& name, const QString& label, bool secret, QLabel** error);
     void setBusy(bool busy);
@@ -41,6 +44,7 @@ private:
     CountryCurrencyPicker* picker_;
     QPushButton* start_;
     bool busy_ = false;
+    bool shownOnce_ = false;
 };
 
 } // namespace vp::shell::ui

@@ -6,12 +6,14 @@
 #include "shell/ui/order_stages_screen.h"
 #include "shell/ui/shop_settings_screen.h"
 #include "shell/ui/staff_screen.h"
-#include "shell/ui/theme.h"
+#include "shell/ui/kit/theme.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
 
 namespace vp::shell::ui {
+
+using namespace kit;
 
 namespace {
 
@@ -67,7 +69,7 @@ void registerShellScreens(ScreenRegistry& registry)
                       .makePage = [](const ScreenContext& c) { return new ActivityLogScreen(c.container); }});
     registry.addPage({.id = "garment_tags",
                       .label = "Garment tags",
-                      .icon = "qr_code",
+                      .icon = "qr_code_2",
                       .lowestRole = LowestRole::owner,
                       .makePage = [](const ScreenContext& c) { return new GarmentTagsScreen(c.container); }});
     registry.addPage({.id = "shop_settings",
@@ -98,7 +100,7 @@ void registerShellScreens(ScreenRegistry& registry)
     registry.addMoreEntry({.id = "garment_tags",
                            .title = "Garment tags",
                            .subtitle = "How items are tagged and checked",
-                           .icon = "qr_code",
+                           .icon = "qr_code_2",
                            .lowestRole = LowestRole::owner,
                            .pageId = "garment_tags"});
     registry.addMoreEntry({.id = "shop_settings",

@@ -10,11 +10,15 @@
 #include "shell/permissions.h"
 #include "shell/settings_providers.h"
 #include "shell/ui/country_currency_section.h"
-#include "shell/ui/navigator.h"
-#include "shell/ui/shared_parts.h"
-#include "shell/ui/snack_bar.h"
-#include "shell/ui/switches.h"
-#include "shell/ui/theme.h"
+#include "shell/ui/kit/filled_button.h"
+#include "shell/ui/kit/navigator.h"
+#include "shell/ui/kit/page_title_bar.h"
+#include "shell/ui/kit/plain_text.h"
+#include "shell/ui/kit/scroll_column.h"
+#include "shell/ui/kit/section_card.h"
+#include "shell/ui/kit/snack_bar.h"
+#include "shell/ui/kit/switch.h"
+#include "shell/ui/kit/theme.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QButtonGroup>
@@ -30,6 +34,8 @@
 #include <algorithm>
 
 namespace vp::shell::ui {
+
+using namespace kit;
 
 namespace {
 

@@ -18,9 +18,11 @@ class QPlainTextEdit;
 class QPushButton;
 class QVBoxLayout;
 
-namespace vp::shell::ui {
-
+namespace vp::kit {
 class SwitchRow;
+}
+
+namespace vp::shell::ui {
 
 // A page pushed over the home shell: a title bar whose back button pops it, and a scrolling
 // body at most 640 px wide. Returns the body's column for the page's cards.
@@ -65,13 +67,13 @@ private:
     std::array<QLineEdit*, 8> details_{};
     QPlainTextEdit* bankDetails_;
     QPlainTextEdit* invoiceMessage_;
-    SwitchRow* customerSignature_;
-    SwitchRow* dueReminders_;
+    kit::SwitchRow* customerSignature_;
+    kit::SwitchRow* dueReminders_;
     QComboBox* openHour_;
     QComboBox* closeHour_;
-    SwitchRow* openSundays_;
+    kit::SwitchRow* openSundays_;
     QButtonGroup* paper_;
-    SwitchRow* showTips_;
+    kit::SwitchRow* showTips_;
     QComboBox* autoLock_;
     QPushButton* save_;
 };

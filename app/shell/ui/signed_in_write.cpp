@@ -4,11 +4,13 @@
 #include "shell/current_user.h"
 #include "shell/error_hooks.h"
 #include "shell/permissions.h"
-#include "shell/ui/snack_bar.h"
+#include "shell/ui/kit/snack_bar.h"
 
 #include <QWidget>
 
 namespace vp::shell::ui {
+
+using namespace kit;
 
 void writeAsSignedInUser(QWidget* screen, state::Container& container,
                          std::function<void(sql::Connection&, const std::optional<db::User>&)> write,

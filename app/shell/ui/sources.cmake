@@ -1,12 +1,4 @@
 target_sources(shell_ui PRIVATE
-  shell/ui/theme.cpp
-  shell/ui/navigator.cpp
-  shell/ui/snack_bar.cpp
-  shell/ui/async_value_view.cpp
-  shell/ui/shared_parts.cpp
-  shell/ui/glyphs.cpp
-  shell/ui/switches.cpp
-  shell/ui/qr_code_view.cpp
   shell/ui/country_currency_picker.cpp
   shell/ui/brand_mark.cpp
   shell/ui/app_main.cpp

@@ -7,11 +7,13 @@
 #include "shell/lock_model.h"
 #include "shell/permissions.h"
 #include "shell/staff.h"
-#include "shell/ui/async_value_view.h"
-#include "shell/ui/glyphs.h"
-#include "shell/ui/shared_parts.h"
-#include "shell/ui/switches.h"
-#include "shell/ui/theme.h"
+#include "shell/ui/kit/async_value_view.h"
+#include "shell/ui/kit/avatar.h"
+#include "shell/ui/kit/icon.h"
+#include "shell/ui/kit/page_title_bar.h"
+#include "shell/ui/kit/scroll_column.h"
+#include "shell/ui/kit/switch.h"
+#include "shell/ui/kit/theme.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -28,6 +30,8 @@
 #include <array>
 
 namespace vp::shell::ui {
+
+using namespace kit;
 
 namespace {
 
@@ -64,26 +68,6 @@ void setTextColour(QWidget* w, const QColor& colour)
     QPalette pal = w->palette();
     pal.setColor(QPalette::WindowText, colour);
     w->setPalette(pal);
-}
-
-// The person-and-plus symbol, drawn on a 24-unit grid.
-void paintPersonPlus(QPainter& p, const QRectF& box, const QColor& colour)
-{
-    p.save();
-    p.translate(box.topLeft());
-    p.scale(box.width() / 24.0, box.height() / 24.0);
-    p.setPen(Qt::NoPen);
-    p.setBrush(colour);
-    p.drawEllipse(QPointF(9, 8), 4, 4);
-    QPainterPath body;
-    body.moveTo(1, 20);
-    body.cubicTo(1, 15.5, 5, 14, 9, 14);
-    body.cubicTo(13, 14, 17, 15.5, 17, 20);
-    body.closeSubpath();
-    p.drawPath(body);
-    p.drawRect(QRectF(19, 7, 2, 8));
-    p.drawRect(QRectF(16, 10, 8, 2));
-    p.restore();
 }
 
 // A card that is one button: hover, press and keyboard focus show on the whole card. Colours
@@ -181,7 +165,7 @@ protected:
             p.drawRoundedRect(tile.adjusted(1, 1, -1, -1), 15, 15);
         }
         const QRectF icon(tile.left() + 16, tile.center().y() - 12, 24, 24);
-        paintPersonPlus(p, icon, c.onPrimaryContainer);
+        paintIcon(p, "person_add", icon, c.onPrimaryContainer);
         p.setPen(c.onPrimaryContainer);
         p.setFont(font());
         p.drawText(tile.adjusted(16 + 24 + 12, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
@@ -229,7 +213,7 @@ QWidget* staffCard(const db::User& user, bool isSignedIn, QWidget* parent)
         setTextColour(you, currentAppTheme().colors.primary);
         row->addWidget(you, 0, Qt::AlignVCenter);
     } else {
-        auto* edit = new GlyphMark(Glyph::edit, 24, card);
+        auto* edit = new IconMark("edit", 24, card);
         edit->setObjectName("staffEditIcon");
         edit->setAccessibleName("Edit");
         edit->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -311,13 +295,7 @@ protected:
         const qreal mark = isChecked() ? 18 + 8 : 0;
         qreal x = (width() - textWidth - mark) / 2;
         if (isChecked()) {
-            QPainterPath tick;
-            const qreal y = height() / 2.0;
-            tick.moveTo(x + 2, y);
-            tick.lineTo(x + 7, y + 5);
-            tick.lineTo(x + 16, y - 5);
-            p.setPen(QPen(ink, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            p.drawPath(tick);
+            paintIcon(p, "check", QRectF(x, height() / 2.0 - 9, 18, 18), ink);
             x += mark;
         }
         p.setPen(ink);

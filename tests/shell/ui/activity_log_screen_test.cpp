@@ -1,7 +1,8 @@
 #include "shell/ui/activity_log_screen.h"
 
 #include "shell/activity_log.h"
-#include "shell/ui/navigator.h"
+#include "shell/ui/kit/icon.h"
+#include "shell/ui/kit/navigator.h"
 #include "support/app_fixture.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +34,7 @@ protected:
 
     ActivityLogScreen* open()
     {
-        nav = std::make_unique<shell::ui::Navigator>();
+        nav = std::make_unique<kit::Navigator>();
         nav->resize(800, 600);
         nav->push(new QWidget);
         screen = new ActivityLogScreen(app.container);
@@ -95,7 +96,7 @@ protected:
 
     test::AppFixture app;
     db::User owner;
-    std::unique_ptr<shell::ui::Navigator> nav;
+    std::unique_ptr<kit::Navigator> nav;
     ActivityLogScreen* screen = nullptr;
 };
 
@@ -291,6 +292,26 @@ TEST_F(ActivityLogScreenTest, ACashierSeesTheRefusalAndTheChipsStayUsable)
     chip("money")->click();
     EXPECT_TRUE(chip("money")->isChecked());
     ASSERT_TRUE(pumpUntil([&] { return screen->findChild<QLabel*>("asyncErrorText") != nullptr; }));
+}
+
+TEST(ActivityIcons, EachActionShowsAMaterialIconTheFontHas)
+{
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"sign_in", "login"},           {"sign_out", "lock"},         {"wrong_pin", "gpp_maybe"},
+        {"discount", "percent"},        {"refund", "undo"},           {"released_unpaid", "shopping_bag"},
+        {"order_cancelled", "block"},   {"item_removed", "remove_circle_outline"},
+        {"package_sold", "card_membership"}, {"package_cancelled", "do_not_disturb_on"},
+        {"order_edited", "edit"},       {"items_added", "add_circle_outline"},
+        {"item_edited", "edit_note"},   {"moved_back", "u_turn_left"}, {"collected_by", "how_to_reg"},
+        {"sync_conflict", "sync_problem"}, {"price", "sell"},         {"package", "card_membership"},
+        {"reminder", "campaign"},       {"something_new", "edit"},
+    };
+    for (const auto& [action, icon] : cases) {
+        SCOPED_TRACE(action);
+        const std::string name = shell::ui::activityIconName(shell::activityIconOf(action));
+        EXPECT_EQ(name, icon);
+        EXPECT_TRUE(kit::iconCodepoint(name).has_value());
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "database/settings_store.h"
 #include "shell/settings_providers.h"
 #include "shell/ui/home_shell.h"
+#include "shell/ui/kit/icon.h"
 #include "shell/ui/shell_screens.h"
 #include "support/app_fixture.h"
 
@@ -40,6 +41,28 @@ protected:
     vp::shell::ui::ScreenRegistry screens;
     vp::test::AppFixture app;
 };
+
+TEST_F(HomeShellTest, EveryTabShowsItsMaterialIcon)
+{
+    vp::db::User u;
+    u.id = "u";
+    u.name = "Sam";
+    u.role = "owner";
+    u.active = true;
+    HomeShell shell(app.container, u, screens);
+    const std::vector<std::pair<QString, QString>> expected{
+        {"Counter", "point_of_sale"}, {"Orders", "local_laundry_service"}, {"Customers", "people"},
+        {"Reports", "insights"},      {"More", "more_horiz"},
+    };
+    for (const auto& [label, icon] : expected) {
+        SCOPED_TRACE(label.toStdString());
+        auto* tab = shell.findChild<QToolButton*>("tab_" + label);
+        ASSERT_NE(tab, nullptr);
+        EXPECT_EQ(tab->text(), label);
+        EXPECT_EQ(tab->icon().name(), icon);
+        EXPECT_TRUE(vp::kit::iconCodepoint(icon.toStdString()).has_value());
+    }
+}
 
 TEST_F(HomeShellTest, TabsFollowTheRole)
 {

@@ -1,5 +1,6 @@
 #include "shell/ui/lock_screen.h"
 #include "database/settings_store.h"
+#include "shell/ui/kit/clamped_text.h"
 #include "support/app_fixture.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,21 @@ protected:
         return s;
     }
     std::optional<vp::db::User> signedIn() { return app.container.read(vp::shell::currentUserProvider)->state(); }
+    QString shopName(vp::shell::ui::LockScreen& screen)
+    {
+        return screen.findChild<vp::kit::ClampedText*>("shopName")->text();
+    }
+    QString message(vp::shell::ui::LockScreen& screen)
+    {
+        return screen.findChild<QLabel*>("pinMessage")->text();
+    }
+    void setShopName(const std::string& name)
+    {
+        app.query<int>([name](vp::sql::Connection& c) {
+            vp::db::writeSetting(c, "shop_name", name);
+            return 0;
+        });
+    }
 
     vp::test::AppFixture app;
 };
@@ -76,12 +92,88 @@ TEST_F(LockScreenTest, ShopNameComesFromTheSettingsEvenWhenEmpty)
 {
     const auto ada = app.addUser("Ada", "owner", "2580");
     auto screen = open({ada});
-    ASSERT_TRUE(pumpUntil([&] { return screen->findChild<QLabel*>("shopName")->text() == "My Laundry"; }));
-    app.query<int>([](vp::sql::Connection& c) {
-        vp::db::writeSetting(c, "shop_name", "");
-        return 0;
-    });
-    ASSERT_TRUE(pumpUntil([&] { return screen->findChild<QLabel*>("shopName")->text().isEmpty(); }));
+    ASSERT_TRUE(pumpUntil([&] { return shopName(*screen) == "My Laundry"; }));
+    setShopName("");
+    ASSERT_TRUE(pumpUntil([&] { return shopName(*screen).isEmpty(); }));
+}
+
+TEST_F(LockScreenTest, ALongShopNameWrapsOrEndsInAnEllipsisAndIsNeverCutMidLetter)
+{
+    const auto ada = app.addUser("Ada", "owner", "2580");
+    auto screen = open({ada});
+    screen->resize(420, 800);
+    const struct {
+        std::string name;
+        bool cut;
+    } cases[] = {
+        {"Corner Laundry", false},
+        {"The Very Best Dry Cleaning, Laundry, Ironing and Alterations Services of Victoria Island, "
+         "Lekki, Ikoyi and the whole of the Mainland",
+         true},
+        {std::string(120, 'W'), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setShopName(c.name);
+        ASSERT_TRUE(pumpUntil([&] { return shopName(*screen).toStdString() == c.name; }));
+        vp::test::pumpEvents(20);
+        auto* title = screen->findChild<vp::kit::ClampedText*>("shopName");
+        const QStringList lines = title->displayedLines();
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_LE(lines.size(), 2);
+        EXPECT_EQ(title->isCut(), c.cut);
+        EXPECT_EQ(lines.back().endsWith(QString::fromUtf8("\u2026")), c.cut);
+        const QFontMetrics metrics(title->font());
+        for (const QString& line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line.trimmed()), title->width()) << line.toStdString();
+        EXPECT_GE(title->height(), title->heightForWidth(title->width())) << "no line is clipped";
+    }
+}
+
+TEST_F(LockScreenTest, TheWaitCountsDownEachSecondWithTheKeypadDisabledUntilItEnds)
+{
+    const auto ada = app.addUser("Ada", "owner", "2580");
+    auto screen = open({ada});
+    for (int i = 1; i <= 5; ++i) {
+        for (const char* key : {"key_9", "key_9", "key_9", "key_9"})
+            screen->findChild<QPushButton*>(key)->click();
+        screen->findChild<QPushButton*>("pinOk")->click();
+        if (i < 5) {
+            ASSERT_TRUE(pumpUntil([&] { return screen->model().wrongTries() == i; })) << i;
+        }
+    }
+    ASSERT_TRUE(pumpUntil([&] { return message(*screen) == "Too many wrong PINs. Wait 30 seconds"; }));
+
+    const auto entryKeys = [&] {
+        std::vector<QPushButton*> keys{screen->findChild<QPushButton*>("keyBackspace"),
+                                       screen->findChild<QPushButton*>("pinOk")};
+        for (int d = 0; d <= 9; ++d)
+            keys.push_back(screen->findChild<QPushButton*>(QString("key_%1").arg(d)));
+        return keys;
+    };
+    for (QPushButton* key : entryKeys())
+        EXPECT_FALSE(key->isEnabled()) << key->objectName().toStdString();
+    EXPECT_TRUE(screen->findChild<QPushButton*>("keyBack")->isEnabled()) << "the way back to the tiles stays";
+
+    const std::vector<std::pair<int, QString>> steps{
+        {1'500, "Too many wrong PINs. Wait 29s"},
+        {1'000, "Too many wrong PINs. Wait 28s"},
+        {26'900, "Too many wrong PINs. Wait 1s"},
+    };
+    for (const auto& [advanceMs, text] : steps) {
+        app.clock.advance(advanceMs);
+        EXPECT_TRUE(pumpUntil([&] { return message(*screen) == text; }, 2500)) << message(*screen).toStdString();
+        EXPECT_FALSE(screen->findChild<QPushButton*>("key_5")->isEnabled());
+    }
+
+    app.clock.advance(700);
+    ASSERT_TRUE(pumpUntil([&] { return message(*screen).isEmpty(); }, 2500)) << message(*screen).toStdString();
+    for (QPushButton* key : entryKeys()) {
+        if (key->objectName() != "pinOk")
+            EXPECT_TRUE(key->isEnabled()) << key->objectName().toStdString();
+    }
+    screen->findChild<QPushButton*>("key_2")->click();
+    EXPECT_EQ(screen->model().pin(), "2");
 }
 
 } // namespace

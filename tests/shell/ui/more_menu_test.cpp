@@ -1,5 +1,6 @@
 #include "shell/ui/more_menu.h"
-#include "shell/ui/navigator.h"
+#include "shell/ui/kit/icon.h"
+#include "shell/ui/kit/navigator.h"
 #include "shell/ui/shell_screens.h"
 #include "support/app_fixture.h"
 
@@ -51,6 +52,38 @@ TEST(MoreMenu, EntriesFollowTheRole)
     }
 }
 
+TEST(MoreMenu, EntriesAndLockShowTheirMaterialIcons)
+{
+    vp::test::AppFixture app;
+    vp::db::User owner;
+    owner.id = "u";
+    owner.name = "Ada";
+    owner.role = "owner";
+    owner.active = true;
+    const std::vector<std::pair<std::string, std::string>> expected{
+        {"Order stages", "linear_scale"}, {"Staff", "badge"},          {"Activity log", "manage_search"},
+        {"Garment tags", "qr_code_2"},    {"Shop settings", "storefront"},
+    };
+    vp::shell::ui::ScreenRegistry screens;
+    vp::shell::ui::registerShellScreens(screens);
+    std::vector<std::pair<std::string, std::string>> icons;
+    for (const auto& e : screens.moreEntriesFor(owner))
+        icons.emplace_back(e.title, e.icon);
+    EXPECT_EQ(icons, expected);
+
+    vp::shell::ui::MoreMenu menu(app.container, owner, screens);
+    for (const auto& [title, icon] : expected) {
+        SCOPED_TRACE(title);
+        EXPECT_TRUE(vp::kit::iconCodepoint(icon).has_value()) << "the font has it";
+        auto* entry = menu.findChild<QPushButton*>(QString::fromStdString("entry_" + title));
+        ASSERT_NE(entry, nullptr);
+        auto* mark = entry->findChild<vp::kit::IconMark*>("entryIcon");
+        ASSERT_NE(mark, nullptr);
+        EXPECT_EQ(mark->iconName(), icon);
+    }
+    EXPECT_EQ(menu.findChild<QPushButton*>("lockButton")->icon().name(), "lock") << "a padlock on Lock";
+}
+
 TEST(MoreMenu, LockSignsOutWithTheDefaultWords)
 {
     vp::test::AppFixture app;
@@ -73,7 +106,7 @@ TEST(MoreMenu, EntriesOpenTheirRegisteredPageOrRunTheirAction)
 {
     vp::test::AppFixture app;
     const auto ada = app.addUser("Ada", "owner", "1234");
-    vp::shell::ui::Navigator navigator;
+    vp::kit::Navigator navigator;
     navigator.push(new QWidget);
 
     vp::shell::ui::ScreenRegistry screens;

@@ -1,8 +1,8 @@
 #include "shell/ui/order_stages_screen.h"
 #include "database/settings_store.h"
 #include "shell/settings_providers.h"
-#include "shell/ui/navigator.h"
-#include "shell/ui/snack_bar.h"
+#include "shell/ui/kit/navigator.h"
+#include "shell/ui/kit/snack_bar.h"
 #include "support/app_fixture.h"
 
 #include <gtest/gtest.h>
@@ -119,12 +119,12 @@ struct Shop {
         settle();
         return dropped.isAccepted();
     }
-    QString message() { return vp::shell::ui::SnackBarHost::of(&nav)->currentText(); }
+    QString message() { return vp::kit::SnackBarHost::of(&nav)->currentText(); }
     bool open() { return nav.current() == screen.data(); }
     void save() { screen->findChild<QAbstractButton*>("saveButton")->click(); }
 
     vp::test::AppFixture app;
-    vp::shell::ui::Navigator nav;
+    vp::kit::Navigator nav;
     QPointer<OrderStagesScreen> screen;
 };
 

@@ -1,7 +1,7 @@
 #include "shell/ui/order_types_section.h"
 #include "database/settings_store.h"
 #include "shell/settings_providers.h"
-#include "shell/ui/snack_bar.h"
+#include "shell/ui/kit/snack_bar.h"
 #include "support/app_fixture.h"
 
 #include <gtest/gtest.h>
@@ -96,7 +96,7 @@ struct Shop {
     }
     QAbstractButton* toggle() { return section->findChild<QAbstractButton*>("pickupDeliverySwitch"); }
     QPushButton* addButton() { return section->findChild<QPushButton*>("addOrderTypeButton"); }
-    QString message() { return vp::shell::ui::SnackBarHost::of(section.get())->currentText(); }
+    QString message() { return vp::kit::SnackBarHost::of(section.get())->currentText(); }
 
     vp::test::AppFixture app;
     std::unique_ptr<OrderTypesSection> section;

@@ -6,10 +6,10 @@
 #include "shell/ui/country_currency_picker.h"
 #include "shell/ui/country_currency_section.h"
 #include "shell/ui/garment_tags_screen.h"
-#include "shell/ui/navigator.h"
+#include "shell/ui/kit/navigator.h"
 #include "shell/ui/shop_settings_screen.h"
-#include "shell/ui/snack_bar.h"
-#include "shell/ui/switches.h"
+#include "shell/ui/kit/snack_bar.h"
+#include "shell/ui/kit/switch.h"
 #include "support/app_fixture.h"
 #include "support/setting_writes.h"
 
@@ -31,8 +31,8 @@ namespace {
 using namespace vp;
 using shell::ui::CountryCurrencySection;
 using shell::ui::GarmentTagsScreen;
-using shell::ui::Navigator;
-using shell::ui::ToggleSwitch;
+using kit::Navigator;
+using kit::ToggleSwitch;
 using shell::ui::ShopSettingsScreen;
 using test::pumpUntil;
 using Writes = vp::test::SettingWrites;
@@ -84,7 +84,7 @@ protected:
     {
         return app.query<db::SettingsMap>([](sql::Connection& c) { return db::readSettingsMap(c); });
     }
-    QString message() { return shell::ui::SnackBarHost::of(&nav)->currentText(); }
+    QString message() { return kit::SnackBarHost::of(&nav)->currentText(); }
     // Makes every write of the key fail, and sends the errors to a log file of this test.
     void refuseWritesOf(const std::string& key)
     {
@@ -232,7 +232,7 @@ TEST_F(ShopSettingsScreenTest, OthersThanTheOwnerAreRefusedAndNothingIsWritten)
         find<ToggleSwitch>(page, "dueRemindersSwitch")->click();
         ASSERT_TRUE(pumpUntil([&] { return message() == "Only the owner can change the shop settings."; }));
         EXPECT_TRUE(pumpUntil([&] { return isOn(page, "dueRemindersSwitch"); })) << "back to what is stored";
-        shell::ui::SnackBarHost::of(&nav)->dismissCurrent();
+        kit::SnackBarHost::of(&nav)->dismissCurrent();
 
         find<QLineEdit>(page, "detail_shop_name")->setText("Taken over");
         find<QPushButton>(page, "saveSettingsButton")->click();
@@ -240,7 +240,7 @@ TEST_F(ShopSettingsScreenTest, OthersThanTheOwnerAreRefusedAndNothingIsWritten)
         EXPECT_EQ(nav.depth(), 2) << "the page stays open";
         EXPECT_TRUE(find<QPushButton>(page, "saveSettingsButton")->isEnabled());
         EXPECT_EQ(allSettings(), before);
-        shell::ui::SnackBarHost::of(&nav)->dismissCurrent();
+        kit::SnackBarHost::of(&nav)->dismissCurrent();
         nav.pop();
         test::pumpEvents(10);
     }
@@ -256,7 +256,7 @@ TEST_F(ShopSettingsScreenTest, AFailedWriteStopsTheSaveWithoutMessageAndTheScree
     ASSERT_TRUE(pumpUntil([&] { return !page->saving(); }));
     test::pumpEvents(30);
     EXPECT_EQ(nav.depth(), 2);
-    EXPECT_FALSE(shell::ui::SnackBarHost::of(&nav)->isShowing());
+    EXPECT_FALSE(kit::SnackBarHost::of(&nav)->isShowing());
     EXPECT_EQ(stored("shop_name"), "My Laundry") << "a failed save leaves every key as it was";
     EXPECT_EQ(stored("open_hour"), std::nullopt);
     EXPECT_NE(errorLog().find("[error] disk is full"), std::string::npos);

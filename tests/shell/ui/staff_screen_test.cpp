@@ -1,5 +1,6 @@
 #include "shell/ui/staff_screen.h"
-#include "shell/ui/navigator.h"
+#include "shell/permissions.h"
+#include "shell/ui/kit/navigator.h"
 #include "support/app_fixture.h"
 
 #include <gtest/gtest.h>
@@ -203,7 +204,7 @@ TEST_F(StaffScreenUi, BackLeavesThePageAndItsDialog)
 {
     const User ada = app.addUser("Ada", "owner", "2580");
     app.signIn(ada);
-    vp::shell::ui::Navigator nav;
+    vp::kit::Navigator nav;
     nav.push(new QWidget);
     auto* screen = new StaffScreen(app.container);
     nav.push(screen);

@@ -1,0 +1,118 @@
+#include "shell/ui/kit/navigator.h"
+
+#include "shell/error_hooks.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QShortcut>
+
+#include <algorithm>
+
+namespace vp::kit {
+
+namespace {
+
+QPointer<Navigator>& instance()
+{
+    static QPointer<Navigator> nav;
+    return nav;
+}
+
+} // namespace
+
+Navigator::Navigator(QWidget* parent) : QStackedWidget(parent), escape_(new QShortcut(QKeySequence(Qt::Key_Escape), this))
+{
+    setObjectName(QStringLiteral("navigator"));
+    instance() = this;
+    // The window's shortcut: it works wherever the focus is on the page, and not from a dialog,
+    // which is a window of its own and closes on Escape itself.
+    escape_->setContext(Qt::WindowShortcut);
+    connect(escape_, &QShortcut::activated, this, shell::guarded([this] { pop(); }));
+    updateEscape();
+}
+
+Navigator::~Navigator()
+{
+    if (instance() == this)
+        instance() = nullptr;
+}
+
+void Navigator::push(QWidget* page)
+{
+    if (!page)
+        return;
+    addWidget(page);
+    setCurrentWidget(page);
+    updateEscape();
+}
+
+void Navigator::pop()
+{
+    if (count() <= 1)
+        return;
+    QWidget* top = widget(count() - 1);
+    closeDialogsWithin(top);
+    discard(top);
+    setCurrentIndex(count() - 1);
+    updateEscape();
+}
+
+void Navigator::popToFirst()
+{
+    closeDialogsWithin(this);
+    while (count() > 1)
+        discard(widget(count() - 1));
+    if (count() == 1)
+        setCurrentIndex(0);
+    updateEscape();
+}
+
+void Navigator::replaceRoot(QWidget* page)
+{
+    if (!page)
+        return;
+    QWidget* old = count() > 0 ? widget(0) : nullptr;
+    const bool rootShown = count() <= 1;
+    insertWidget(0, page);
+    if (old) {
+        closeDialogsWithin(old);
+        discard(old);
+    }
+    if (rootShown)
+        setCurrentWidget(page);
+    updateEscape();
+}
+
+void Navigator::discard(QWidget* page)
+{
+    removeWidget(page);
+    page->hide();
+    page->setParent(nullptr);
+    page->deleteLater();
+}
+
+void Navigator::updateEscape()
+{
+    escape_->setEnabled(count() > 1);
+}
+
+Navigator* navigator()
+{
+    return instance().data();
+}
+
+void closeDialogsWithin(QWidget* root)
+{
+    if (!root)
+        return;
+    // findChildren lists parents before their children; a dialog opened from another dialog
+    // comes later, so walking backwards closes the one on top first.
+    const auto dialogs = root->findChildren<QDialog*>();
+    for (auto it = dialogs.rbegin(); it != dialogs.rend(); ++it) {
+        QPointer<QDialog> d = *it;
+        if (d && d->isVisible())
+            d->reject();
+    }
+}
+
+} // namespace vp::kit

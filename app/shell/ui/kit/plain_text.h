@@ -1,0 +1,21 @@
+#pragma once
+
+#include "shell/ui/kit/theme.h"
+
+#include <QString>
+
+#include <string>
+
+class QLabel;
+class QWidget;
+
+namespace vp::kit {
+
+// Text shown as typed, wrapped to the width, in a text style built on the parent's font; muted
+// text takes the theme's secondary text colour.
+QLabel* plainText(const std::string& text, TextStyle style, QWidget* parent, bool muted = false);
+
+// A label that shows its text as typed, on one line unless the caller wraps it.
+QLabel* plainLabel(const QString& text, QWidget* parent);
+
+} // namespace vp::kit

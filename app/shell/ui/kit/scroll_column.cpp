@@ -1,0 +1,28 @@
+#include "shell/ui/kit/scroll_column.h"
+
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QWidget>
+
+namespace vp::kit {
+
+ScrollColumn addCentredScrollColumn(QBoxLayout* layout, int maxWidth, std::optional<QMargins> margins)
+{
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget;
+    auto* centre = new QHBoxLayout(content);
+    if (margins)
+        centre->setContentsMargins(*margins);
+    centre->addStretch();
+    auto* column = new QWidget(content);
+    column->setMaximumWidth(maxWidth);
+    centre->addWidget(column, 1);
+    centre->addStretch();
+    scroll->setWidget(content);
+    layout->addWidget(scroll, 1);
+    return {scroll, column};
+}
+
+} // namespace vp::kit

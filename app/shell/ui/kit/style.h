@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QProxyStyle>
+
+namespace vp::kit {
+
+// The program's widget style: Fusion, with drop-downs drawn like the outlined text fields
+// beside them (the theme's outline, fill and corner; the primary colour while focused or open;
+// the error colour while the dynamic property "vpError" is true) and the Material arrow. The
+// colours are read from the theme at every paint, so they follow a switch between light and
+// dark.
+class KitStyle : public QProxyStyle {
+    Q_OBJECT
+public:
+    KitStyle();
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget = nullptr) const override;
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl subControl,
+                         const QWidget* widget = nullptr) const override;
+};
+
+} // namespace vp::kit
