@@ -2,6 +2,7 @@
 
 #include "host_interface.h"
 #include "shell/ui/app_main.h"
+#include "shell/ui/shell_screens.h"
 
 #ifdef _WIN32
 #define VP_EXPORT extern "C" __declspec(dllexport)
@@ -16,5 +17,9 @@ VP_EXPORT int vp_register_native_plugins(VpHostContext* context)
 
 VP_EXPORT int vp_app_main(VpHostContext* context)
 {
-    return vp::shell::appMain(*context);
+    return vp::shell::appMain(*context, [](vp::shell::ui::ScreenRegistry& screens) {
+        // Each part of the program adds its tabs, More entries and pages here, in the order the
+        // menus show them; this file is the one place above every subsystem.
+        vp::shell::ui::registerShellScreens(screens);
+    });
 }

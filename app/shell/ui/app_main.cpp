@@ -12,7 +12,6 @@
 #include "shell/ui/app_root.h"
 #include "shell/ui/kit/navigator.h"
 #include "shell/ui/kit/theme.h"
-#include "shell/ui/shell_screens.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -70,7 +69,7 @@ int registerNativePlugins(VpHostContext&)
     return 0;
 }
 
-int appMain(VpHostContext& context)
+int appMain(VpHostContext& context, const std::function<void(ui::ScreenRegistry&)>& registerScreens)
 {
     if (context.interfaceVersion != kVpHostInterfaceVersion || !context.window)
         return 1;
@@ -85,8 +84,7 @@ int appMain(VpHostContext& context)
     // A restore chosen in the previous run is applied at this point, before anything has the
     // database open.
 
-    // Every part of the program adds its screens here, in the order the menus show them.
-    ui::registerShellScreens(ui::screenRegistry());
+    registerScreens(ui::screenRegistry());
 
     kit::applyAppTheme(*qApp, systemPrefersDark());
     rootContainer = new state::Container();

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "host_interface.h"
+#include "shell/ui/screen_registry.h"
+
+#include <functional>
 
 namespace vp::shell {
 
@@ -8,8 +11,9 @@ namespace vp::shell {
 // its own guarded step; a failing step is reported on the console and the others still run.
 int registerNativePlugins(VpHostContext& context);
 
-// Opens the problem log, installs the error hooks, applies a pending restore and puts the app
-// root into the host's window. Returns 0, or non-zero when the window cannot be filled.
-int appMain(VpHostContext& context);
+// Opens the problem log, installs the error hooks, applies a pending restore, lets every part
+// of the program add its screens to the registry and puts the app root into the host's window.
+// Returns 0, or non-zero when the window cannot be filled.
+int appMain(VpHostContext& context, const std::function<void(ui::ScreenRegistry&)>& registerScreens);
 
 } // namespace vp::shell
