@@ -18,6 +18,23 @@ QString nameInitial(const std::string& name)
     return n.left(end).toUpper();
 }
 
+void paintInitialAvatar(QPainter& painter, const QRectF& box, const QString& initial, const QFont& base)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const auto& c = currentAppTheme().colors;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(c.primaryContainer);
+    painter.drawEllipse(box);
+    painter.setPen(c.onPrimaryContainer);
+    QFont f = base;
+    f.setPixelSize(static_cast<int>(box.height()) * 9 / 20);
+    f.setBold(true);
+    painter.setFont(f);
+    painter.drawText(box, Qt::AlignCenter, initial);
+    painter.restore();
+}
+
 InitialAvatar::InitialAvatar(const std::string& name, int size, QWidget* parent)
     : QWidget(parent), initial_(nameInitial(name))
 {
@@ -28,17 +45,7 @@ InitialAvatar::InitialAvatar(const std::string& name, int size, QWidget* parent)
 void InitialAvatar::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const auto& c = currentAppTheme().colors;
-    p.setPen(Qt::NoPen);
-    p.setBrush(c.primaryContainer);
-    p.drawEllipse(rect());
-    p.setPen(c.onPrimaryContainer);
-    QFont f = font();
-    f.setPixelSize(height() * 9 / 20);
-    f.setBold(true);
-    p.setFont(f);
-    p.drawText(rect(), Qt::AlignCenter, initial_);
+    paintInitialAvatar(p, QRectF(rect()), initial_, font());
 }
 
 } // namespace vp::kit
