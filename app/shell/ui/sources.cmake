@@ -13,6 +13,8 @@ target_sources(shell_ui PRIVATE
   shell/ui/choose_save_location.cpp
   shell/ui/signed_in_write.cpp
   shell/ui/staff_screen.cpp
+  shell/ui/staff_list_model.cpp
+  shell/ui/staff_list_view.cpp
   shell/ui/activity_log_screen.cpp
   shell/ui/shop_settings_screen.cpp
   shell/ui/garment_tags_screen.cpp

@@ -4,18 +4,17 @@
 #include "shell/current_user.h"
 #include "shell/error_hooks.h"
 #include "shell/formatters.h"
-#include "shell/lock_model.h"
 #include "shell/permissions.h"
 #include "shell/staff.h"
 #include "shell/ui/kit/async_value_view.h"
-#include "shell/ui/kit/avatar.h"
 #include "shell/ui/kit/icon.h"
 #include "shell/ui/kit/page_title_bar.h"
-#include "shell/ui/kit/scroll_column.h"
 #include "shell/ui/kit/switch.h"
 #include "shell/ui/kit/theme.h"
+#include "shell/ui/staff_list_view.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -24,8 +23,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <array>
 
@@ -69,51 +69,6 @@ void setTextColour(QWidget* w, const QColor& colour)
     pal.setColor(QPalette::WindowText, colour);
     w->setPalette(pal);
 }
-
-// A card that is one button: hover, press and keyboard focus show on the whole card. Colours
-// are read while painting so a switch between light and dark needs no rebuild.
-class StaffCard : public QAbstractButton {
-public:
-    explicit StaffCard(QWidget* parent) : QAbstractButton(parent)
-    {
-        setObjectName("staffCard");
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-        setAttribute(Qt::WA_Hover);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const auto& c = currentAppTheme().colors;
-        QColor fill = c.surfaceContainerLow;
-        if (isDown())
-            fill = c.surfaceContainerHigh;
-        else if (underMouse())
-            fill = c.surfaceContainer;
-        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.setPen(QPen(c.outlineVariant, 1));
-        p.setBrush(fill);
-        p.drawRoundedRect(r, 12, 12);
-        if (hasFocus() && focusReasonWasKeyboard_) {
-            p.setPen(QPen(c.primary, 2));
-            p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 11, 11);
-        }
-    }
-    void focusInEvent(QFocusEvent* e) override
-    {
-        focusReasonWasKeyboard_ = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
-        QAbstractButton::focusInEvent(e);
-    }
-    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
-
-private:
-    bool focusReasonWasKeyboard_ = false;
-};
 
 // The floating action: symbol and text on a raised, rounded tile at the page's corner.
 class FloatingButton : public QAbstractButton {
@@ -174,53 +129,6 @@ protected:
 private:
     static constexpr int kShadow = 6;
 };
-
-QWidget* staffCard(const db::User& user, bool isSignedIn, QWidget* parent)
-{
-    auto* card = new StaffCard(parent);
-    card->setProperty("userId", QString::fromStdString(user.id));
-    card->setAccessibleName(QString::fromStdString(user.name));
-    auto* row = new QHBoxLayout(card);
-    row->setContentsMargins(16, 12, 16, 12);
-    row->setSpacing(16);
-    auto* avatar = new InitialAvatar(user.name, 40, card);
-    avatar->setObjectName("staffAvatar");
-    row->addWidget(avatar, 0, Qt::AlignVCenter);
-
-    auto* lines = new QVBoxLayout;
-    lines->setSpacing(2);
-    QString name = QString::fromStdString(user.name);
-    if (!user.active)
-        name += " (inactive)";
-    auto* nameLabel = plainLabel(name, card, "staffName");
-    nameLabel->setFont(themeFont(TextStyle::title));
-    nameLabel->setWordWrap(true);
-    nameLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
-    if (!user.active)
-        setTextColour(nameLabel, currentAppTheme().colors.onSurfaceVariant);
-    lines->addWidget(nameLabel);
-    auto* role = plainLabel(QString::fromStdString(roleLabel(user.role)), card, "staffRole");
-    role->setWordWrap(true);
-    role->setAttribute(Qt::WA_TransparentForMouseEvents);
-    setTextColour(role, currentAppTheme().colors.onSurfaceVariant);
-    lines->addWidget(role);
-    row->addLayout(lines, 1);
-
-    if (isSignedIn) {
-        auto* you = plainLabel("You", card, "staffYou");
-        you->setFont(themeFont(TextStyle::label));
-        you->setAttribute(Qt::WA_TransparentForMouseEvents);
-        setTextColour(you, currentAppTheme().colors.primary);
-        row->addWidget(you, 0, Qt::AlignVCenter);
-    } else {
-        auto* edit = new IconMark("edit", 24, card);
-        edit->setObjectName("staffEditIcon");
-        edit->setAccessibleName("Edit");
-        edit->setAttribute(Qt::WA_TransparentForMouseEvents);
-        row->addWidget(edit, 0, Qt::AlignVCenter);
-    }
-    return card;
-}
 
 QLabel* fieldCaption(const QString& text, QWidget* parent, const char* objectName)
 {
@@ -318,12 +226,35 @@ StaffScreen::StaffScreen(state::Container& container, QWidget* parent) : QWidget
 
     addPageTitleBar(this, outer, "Staff")->setObjectName("staffTitle");
 
-    const auto [scroll, column] = addCentredScrollColumn(outer, kMaxBodyWidth, QMargins(16, 8, 16, 0));
-    scroll->setObjectName("staffScroll");
-    listHost_ = column;
-    listHost_->setObjectName("staffList");
-    listLayout_ = new QVBoxLayout(listHost_);
-    listLayout_->setContentsMargins(0, 0, 0, kBottomRoom);
+    // The text over the list shares the cards' centred column.
+    intro_ = new QWidget(this);
+    auto* introRow = new QHBoxLayout(intro_);
+    introRow->setContentsMargins(16, 8, 16, 8);
+    auto* intro = plainLabel(kIntroText, intro_, "staffIntro");
+    intro->setWordWrap(true);
+    intro->setForegroundRole(QPalette::PlaceholderText);
+    intro->setContentsMargins(4, 0, 4, 8);
+    intro->setMaximumWidth(kMaxBodyWidth);
+    intro->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    introRow->addStretch(1);
+    introRow->addWidget(intro, 100);
+    introRow->addStretch(1);
+    intro_->hide();
+    outer->addWidget(intro_);
+
+    bodyHolder_ = new QWidget(this);
+    bodyHolder_->setObjectName("staffBody");
+    bodyLayout_ = new QVBoxLayout(bodyHolder_);
+    bodyLayout_->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(bodyHolder_, 1);
+
+    list_ = new StaffListView(bodyHolder_);
+    list_->setObjectName("staffList");
+    list_->setAccessibleName("Staff");
+    list_->setBottomRoom(kBottomRoom);
+    connect(list_, &StaffListView::openRequested, this,
+            guarded([this](const QModelIndex& index) { openRow(index); }));
+    list_->hide();
 
     addButton_ = new FloatingButton("Add staff", this);
     addButton_->setObjectName("addStaffButton");
@@ -342,6 +273,17 @@ void StaffScreen::resizeEvent(QResizeEvent* event)
     placeAddButton();
 }
 
+// The wheel anywhere on the page (over the text above the list, the title or the floating
+// button) scrolls the list, as it would a page that scrolls as a whole.
+void StaffScreen::wheelEvent(QWheelEvent* event)
+{
+    if (body_ == list_) {
+        QCoreApplication::sendEvent(list_->verticalScrollBar(), event);
+        return;
+    }
+    QWidget::wheelEvent(event);
+}
+
 void StaffScreen::placeAddButton()
 {
     const QSize size = addButton_->sizeHint();
@@ -358,34 +300,34 @@ void StaffScreen::rebuild()
     QWidget* view = asyncValueView(
         users,
         [&](const std::vector<db::User>& list) -> QWidget* {
-            auto* body = new QWidget;
-            auto* col = new QVBoxLayout(body);
-            col->setContentsMargins(0, 0, 0, 0);
-            col->setSpacing(8);
-            auto* intro = plainLabel(kIntroText, body, "staffIntro");
-            intro->setWordWrap(true);
-            setTextColour(intro, currentAppTheme().colors.onSurfaceVariant);
-            intro->setContentsMargins(4, 0, 4, 8);
-            col->addWidget(intro);
-            for (const auto& user : list) {
-                auto* card = staffCard(user, me && me->id == user.id, body);
-                connect(static_cast<QAbstractButton*>(card), &QAbstractButton::clicked, this,
-                        guarded([this, user] { openStaffDialog(this, container_, user); }));
-                col->addWidget(card);
-            }
-            col->addStretch();
-            return body;
+            list_->staffModel()->setUsers(list, me ? std::optional<std::string>(me->id) : std::nullopt);
+            return list_;
         },
-        listHost_);
+        bodyHolder_);
+    intro_->setVisible(view == list_);
+    showBody(view);
+}
 
-    if (list_) {
-        listLayout_->removeWidget(list_);
-        list_->hide();
-        list_->deleteLater();
+void StaffScreen::openRow(const QModelIndex& index)
+{
+    if (const db::User* user = list_->staffModel()->userAt(index.row()))
+        openStaffDialog(this, container_, *user);
+}
+
+void StaffScreen::showBody(QWidget* widget)
+{
+    if (widget == body_)
+        return;
+    if (body_) {
+        bodyLayout_->removeWidget(body_);
+        if (body_ == list_)
+            body_->hide();
+        else
+            body_->deleteLater();
     }
-    list_ = view;
-    listLayout_->addWidget(view, 1);
-    view->show();
+    body_ = widget;
+    bodyLayout_->addWidget(body_);
+    body_->show();
 }
 
 StaffDialog::StaffDialog(state::Container& container, std::optional<db::User> edited, QWidget* parent)

@@ -16,6 +16,7 @@
 
 class QAbstractButton;
 class QButtonGroup;
+class QModelIndex;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -24,9 +25,11 @@ class QVBoxLayout;
 namespace vp::shell::ui {
 
 class StaffDialog;
+class StaffListView;
 
-// The owner's page of all staff, inactive ones included: one card per user that opens the
-// dialog, and the floating "Add staff" button. Pushed over the home shell; "←" pops it.
+// The owner's page of all staff, inactive ones included: a list of cards (objectName
+// "staffList", its model a StaffListModel) where a card opens the dialog, and the floating
+// "Add staff" button. Pushed over the home shell; "←" pops it.
 class StaffScreen : public QWidget {
     Q_OBJECT
 public:
@@ -34,16 +37,21 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     void rebuild();
+    void openRow(const QModelIndex& index);
+    void showBody(QWidget* widget);
     void placeAddButton();
 
     state::Container& container_;
     state::RebuildScheduler* scheduler_;
-    QWidget* listHost_;
-    QVBoxLayout* listLayout_;
-    QWidget* list_ = nullptr;
+    QWidget* intro_;
+    QWidget* bodyHolder_;
+    QVBoxLayout* bodyLayout_;
+    QWidget* body_ = nullptr;
+    StaffListView* list_;
     QAbstractButton* addButton_;
 };
 
