@@ -5,7 +5,14 @@
 #include <QPushButton>
 #include <QStyle>
 
+#include <algorithm>
+
 namespace vp::kit {
+
+namespace {
+// The vertical padding of a filled button in the style sheets.
+constexpr int kFillPaddingY = 8;
+} // namespace
 
 void FilledButtonStyle::applyTo(QPushButton& button) const
 {
@@ -42,8 +49,15 @@ void FilledButtonStyle::applyTo(QPushButton& button) const
         } else if (minimumSize->width() > 0) {
             button.setMinimumWidth(minimumSize->width());
         }
-        if (minimumSize->height() > 0)
+        if (minimumSize->height() > 0) {
+            // The style sheet's own min-height would win over setMinimumHeight at every polish
+            // (and a theme switch polishes again), so the height goes into the sheet as well:
+            // its min-height counts the content only, inside 8 px of padding above and below.
             button.setMinimumHeight(minimumSize->height());
+            button.setStyleSheet(button.styleSheet() +
+                                 QStringLiteral("QPushButton { min-height: %1px; }")
+                                     .arg(std::max(0, minimumSize->height() - 2 * kFillPaddingY)));
+        }
     }
     button.style()->unpolish(&button);
     button.style()->polish(&button);

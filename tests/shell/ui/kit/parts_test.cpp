@@ -242,6 +242,9 @@ TEST(SharedParts, DangerButtonStyleFillsWithTheGivenColourAndKeepsTheThemesDisab
 
 TEST(SharedParts, DangerButtonStyleFullWidthTakesTheWholeRowAtLeast48High)
 {
+    // As in the program: the application's style sheet is in force, and its own min-height
+    // must not undo the button's.
+    applyAppTheme(*qApp, false);
     QWidget row;
     auto* layout = new QHBoxLayout(&row);
     auto* other = new QPushButton("Back");
