@@ -78,6 +78,7 @@ MoreMenu::MoreMenu(state::Container& container, db::User user, const ScreenRegis
     row->setSpacing(16); // as between the entries' icons and titles
     row->addWidget(new InitialAvatar(user.name, 44, card));
     auto* who = new QVBoxLayout;
+    who->setSpacing(6); // not the row's 16, which a nested layout would take over
     auto* name = plain(user.name, card);
     name->setObjectName("userName");
     name->setFont(themeFont(TextStyle::title));

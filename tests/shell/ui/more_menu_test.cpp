@@ -118,6 +118,9 @@ TEST(MoreMenu, TheUsersNameStandsOffTheAvatarAsAnEntrysTitleFromItsIcon)
 
         EXPECT_GE(nameGap, 12) << "the name does not crowd the avatar";
         EXPECT_EQ(nameGap, titleGap);
+        auto* role = card->findChild<QLabel*>("userRole");
+        ASSERT_NE(role, nullptr);
+        EXPECT_LE(role->geometry().top() - name->geometry().bottom() - 1, 6) << "the role stays under the name";
     }
 }
 
