@@ -264,6 +264,14 @@ QString makeStyleSheet(const ColorScheme& k, Brightness brightness)
              .arg(cssColour(k.onSurface), cssColour(k.outline), cssColour(withAlpha(k.onSurface, 0.08)),
                   cssColour(withAlpha(k.onSurface, 0.12)), cssColour(disabledFg), cssColour(disabledBg));
 
+    // Tiles (a person on the lock screen): flat, with the icon buttons' washes, so that the
+    // one the keyboard is on shows.
+    s += QStringLiteral(
+             "QPushButton[vpTile=\"true\"] { border: none; border-radius: 12px; background: transparent; }"
+             "QPushButton[vpTile=\"true\"]:hover, QPushButton[vpTile=\"true\"]:focus { background: %1; }"
+             "QPushButton[vpTile=\"true\"]:pressed { background: %2; }")
+             .arg(cssColour(withAlpha(k.onSurface, 0.08)), cssColour(withAlpha(k.onSurface, 0.12)));
+
     // Icon buttons: round and borderless; hover and focus lay a wash under the icon, a press a
     // stronger one.
     s += QStringLiteral(
