@@ -185,7 +185,13 @@ void HomeShell::buildNavigation()
     navLayout->setSpacing(4);
     if (!bar) {
         auto* head = new QHBoxLayout;
-        head->addWidget(new BrandMark(36, nav_));
+        // Over labels beside their icons the mark starts the row with the word; over a narrow
+        // rail, whose icons stand centred, it is centred with them.
+        if (!extended)
+            head->addStretch();
+        auto* mark = new BrandMark(36, nav_);
+        mark->setObjectName("railMark");
+        head->addWidget(mark);
         if (extended) {
             head->addSpacing(10);
             auto* word = new QLabel("vostrapine", nav_);
@@ -237,7 +243,8 @@ void HomeShell::buildNavigation()
         layout_->addWidget(nav_);
         auto* divider = new QFrame(this);
         divider->setObjectName("railDivider");
-        divider->setFrameShape(QFrame::VLine);
+        // A plain frame painted by its style sheet: a VLine frame draws its line in the text
+        // colour, near white in the dark theme, over the background given here.
         divider->setFixedWidth(1);
         divider->setStyleSheet(QString("background: %1;").arg(colors.outlineVariant.name()));
         layout_->addWidget(divider);

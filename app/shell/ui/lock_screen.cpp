@@ -71,6 +71,7 @@ QPushButton* userTile(const db::User& user, QWidget* parent)
     tile->setFixedWidth(120);
     tile->setMinimumHeight(128);
     tile->setFlat(true);
+    tile->setProperty("vpTile", true);
     tile->setCursor(Qt::PointingHandCursor);
     tile->setAccessibleName(QString::fromStdString(user.name));
     auto* col = new QVBoxLayout(tile);

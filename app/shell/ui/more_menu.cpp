@@ -75,8 +75,10 @@ MoreMenu::MoreMenu(state::Container& container, db::User user, const ScreenRegis
                             .arg(currentAppTheme().colors.surfaceContainerLow.name()));
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(16, 12, 16, 12);
+    row->setSpacing(16); // as between the entries' icons and titles
     row->addWidget(new InitialAvatar(user.name, 44, card));
     auto* who = new QVBoxLayout;
+    who->setSpacing(6); // not the row's 16, which a nested layout would take over
     auto* name = plain(user.name, card);
     name->setObjectName("userName");
     name->setFont(themeFont(TextStyle::title));

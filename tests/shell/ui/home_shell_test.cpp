@@ -1,12 +1,16 @@
 #include "database/settings_store.h"
 #include "shell/settings_providers.h"
 #include "shell/ui/home_shell.h"
+#include "shell/ui/brand_mark.h"
 #include "shell/ui/kit/icon.h"
+#include "shell/ui/kit/theme.h"
 #include "shell/ui/shell_screens.h"
 #include "support/app_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QToolButton>
 
@@ -112,6 +116,44 @@ TEST_F(HomeShellTest, NavigationByWidth)
         auto* word = shell.findChild<QLabel*>("wordMark");
         EXPECT_EQ(word != nullptr, c.wordMark) << c.width;
     }
+}
+
+TEST_F(HomeShellTest, TheRailIsDividedInTheMutedOutlineColourAndItsMarkSitsOverTheIcons)
+{
+    const auto ada = app.addUser("Ada", "owner", "1234");
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        vp::kit::applyAppTheme(*qApp, dark);
+        const auto& colours = vp::kit::currentAppTheme().colors;
+        HomeShell shell(app.container, ada, screens);
+        shell.show();
+        for (int width : {1000, 1920}) {
+            SCOPED_TRACE(width);
+            shell.resize(width, 700);
+            ASSERT_TRUE(pumpUntil([&] {
+                auto* rail = shell.findChild<QWidget*>("navigationRail");
+                return rail && rail->property("extended").toBool() == (width >= 1200);
+            }));
+            vp::test::pumpEvents(10);
+            auto* divider = shell.findChild<QWidget*>("railDivider");
+            ASSERT_NE(divider, nullptr);
+            const QImage img = shell.grab().toImage();
+            const QColor line = img.pixelColor(divider->geometry().center());
+            EXPECT_EQ(line.name().toStdString(), colours.outlineVariant.name().toStdString()) << "not the text colour";
+
+            auto* rail = shell.findChild<QWidget*>("navigationRail");
+            auto* mark = rail->findChild<vp::shell::ui::BrandMark*>();
+            auto* tab = rail->findChild<QWidget*>("tab_Counter");
+            ASSERT_NE(mark, nullptr);
+            ASSERT_NE(tab, nullptr);
+            if (width >= 1200)
+                EXPECT_LE(mark->geometry().left(), tab->geometry().left() + 8) << "it starts the row with the word";
+            else
+                EXPECT_LE(std::abs(mark->geometry().center().x() - tab->geometry().center().x()), 1)
+                    << "centred over the icons";
+        }
+    }
+    vp::kit::applyAppTheme(*qApp, false);
 }
 
 TEST_F(HomeShellTest, ANewFingerprintRebuildsThePagesAndKeepsTheTab)

@@ -165,6 +165,37 @@ TEST_F(EscapeKey, ClosesEachPageOpenedFromMoreAsItsBackArrowDoes)
     }
 }
 
+TEST_F(EscapeKey, APageOpenedFromMoreTakesTheKeyboardWithoutMarkingItsBackArrow)
+{
+    for (const auto& entry : screens.moreEntriesFor(owner)) {
+        SCOPED_TRACE(entry.title);
+        auto* button = menu->findChild<QPushButton*>(QString::fromStdString("entry_" + entry.title));
+        ASSERT_NE(button, nullptr);
+        // A click gives the entry the focus first, as the mouse does.
+        button->setFocus(Qt::MouseFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), button);
+
+        button->click();
+        test::pumpEvents(20);
+        QWidget* page = nav.current();
+        auto* back = page->findChild<QToolButton*>("backButton");
+        ASSERT_NE(back, nullptr);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_TRUE(focus == page || page->isAncestorOf(focus)) << "the keyboard is on the page";
+        EXPECT_NE(focus, back) << "the back arrow would show its focus circle as if hovered";
+
+        // Tab still reaches the page's controls, the back arrow first.
+        QTest::keyClick(focus, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), back);
+
+        pressEscape(nav);
+        test::pumpEvents(20);
+        EXPECT_EQ(nav.current(), menu);
+        EXPECT_EQ(QApplication::focusWidget(), button) << "the keyboard returns to the entry that opened the page";
+    }
+}
+
 TEST_F(EscapeKey, OnTheFirstPageItIsLeftToThePage)
 {
     int escapes = 0;

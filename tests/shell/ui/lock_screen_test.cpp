@@ -1,10 +1,13 @@
 #include "shell/ui/lock_screen.h"
 #include "database/settings_store.h"
 #include "shell/ui/kit/clamped_text.h"
+#include "shell/ui/kit/theme.h"
 #include "support/app_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -86,6 +89,34 @@ TEST_F(LockScreenTest, TilesThenPadAndAWrongPinSaysSo)
                        .integer(0);
                }) == 1;
     }));
+}
+
+TEST_F(LockScreenTest, TheTileTheKeyboardIsOnShowsAndTheOthersShowThePage)
+{
+    const auto ada = app.addUser("Ada", "owner", "2580");
+    const auto ben = app.addUser("Ben", "cashier", "1357");
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        vp::kit::applyAppTheme(*qApp, dark);
+        const QColor page = vp::kit::currentAppTheme().colors.surface;
+        auto screen = open({ada, ben});
+        screen->resize(800, 700);
+        screen->activateWindow();
+        ASSERT_TRUE(pumpUntil([&] { return QApplication::activeWindow() == screen.get(); }));
+        auto tiles = screen->findChildren<QPushButton*>("userTile");
+        ASSERT_EQ(tiles.size(), 2);
+        tiles[0]->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(pumpUntil([&] { return tiles[0]->hasFocus(); }));
+
+        // Above the avatar, inside the rounded corners: the tile's own background.
+        auto backgroundOf = [&](QPushButton* tile) {
+            const QImage img = screen->grab().toImage();
+            return img.pixelColor(tile->mapTo(screen.get(), QPoint(tile->width() / 2, 4)));
+        };
+        EXPECT_EQ(backgroundOf(tiles[1]).name().toStdString(), page.name().toStdString()) << "flat, no frame";
+        EXPECT_NE(backgroundOf(tiles[0]).name().toStdString(), page.name().toStdString()) << "the focused tile shows";
+    }
+    vp::kit::applyAppTheme(*qApp, false);
 }
 
 TEST_F(LockScreenTest, ShopNameComesFromTheSettingsEvenWhenEmpty)

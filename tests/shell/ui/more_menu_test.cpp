@@ -1,4 +1,5 @@
 #include "shell/ui/more_menu.h"
+#include "shell/ui/kit/avatar.h"
 #include "shell/ui/kit/icon.h"
 #include "shell/ui/kit/navigator.h"
 #include "shell/ui/shell_screens.h"
@@ -82,6 +83,45 @@ TEST(MoreMenu, EntriesAndLockShowTheirMaterialIcons)
         EXPECT_EQ(mark->iconName(), icon);
     }
     EXPECT_EQ(menu.findChild<QPushButton*>("lockButton")->icon().name(), "lock") << "a padlock on Lock";
+}
+
+TEST(MoreMenu, TheUsersNameStandsOffTheAvatarAsAnEntrysTitleFromItsIcon)
+{
+    vp::test::AppFixture app;
+    const auto ada = app.addUser("Ada", "owner", "1234");
+    vp::shell::ui::ScreenRegistry screens;
+    vp::shell::ui::registerShellScreens(screens);
+    vp::shell::ui::MoreMenu menu(app.container, ada, screens);
+    for (int width : {800, 1920}) {
+        SCOPED_TRACE(width);
+        menu.resize(width, 900);
+        menu.show();
+        vp::test::pumpEvents(10);
+        auto* card = menu.findChild<QWidget*>("userCard");
+        ASSERT_NE(card, nullptr);
+        auto* avatar = card->findChild<vp::kit::InitialAvatar*>();
+        auto* name = card->findChild<QLabel*>("userName");
+        ASSERT_NE(avatar, nullptr);
+        ASSERT_NE(name, nullptr);
+        const int nameGap = name->geometry().left() - avatar->geometry().right() - 1;
+
+        auto* entry = menu.findChild<QPushButton*>("entry_Staff");
+        ASSERT_NE(entry, nullptr);
+        auto* mark = entry->findChild<vp::kit::IconMark*>("entryIcon");
+        QLabel* title = nullptr;
+        for (auto* l : entry->findChildren<QLabel*>())
+            if (l->text() == "Staff")
+                title = l;
+        ASSERT_NE(mark, nullptr);
+        ASSERT_NE(title, nullptr);
+        const int titleGap = title->geometry().left() - mark->geometry().right() - 1;
+
+        EXPECT_GE(nameGap, 12) << "the name does not crowd the avatar";
+        EXPECT_EQ(nameGap, titleGap);
+        auto* role = card->findChild<QLabel*>("userRole");
+        ASSERT_NE(role, nullptr);
+        EXPECT_LE(role->geometry().top() - name->geometry().bottom() - 1, 6) << "the role stays under the name";
+    }
 }
 
 TEST(MoreMenu, LockSignsOutWithTheDefaultWords)

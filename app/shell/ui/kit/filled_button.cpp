@@ -5,14 +5,7 @@
 #include <QPushButton>
 #include <QStyle>
 
-#include <algorithm>
-
 namespace vp::kit {
-
-namespace {
-// The vertical padding of a filled button in the style sheets.
-constexpr int kFillPaddingY = 8;
-} // namespace
 
 void FilledButtonStyle::applyTo(QPushButton& button) const
 {
@@ -34,8 +27,7 @@ void FilledButtonStyle::applyTo(QPushButton& button) const
         button.setProperty("vpFill", "custom");
         button.setStyleSheet(
             QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
-                           " border-radius: 20px; padding: 8px 24px; min-height: 24px;"
-                           " font-weight: 600; }"
+                           " border-radius: 20px; padding: 8px 24px; font-weight: 600; }"
                            "QPushButton:hover { background: %3; }"
                            "QPushButton:pressed { background: %4; }"
                            "QPushButton:focus { border: 2px solid %5; padding: 6px 22px; }"
@@ -49,15 +41,8 @@ void FilledButtonStyle::applyTo(QPushButton& button) const
         } else if (minimumSize->width() > 0) {
             button.setMinimumWidth(minimumSize->width());
         }
-        if (minimumSize->height() > 0) {
-            // The style sheet's own min-height would win over setMinimumHeight at every polish
-            // (and a theme switch polishes again), so the height goes into the sheet as well:
-            // its min-height counts the content only, inside 8 px of padding above and below.
+        if (minimumSize->height() > 0)
             button.setMinimumHeight(minimumSize->height());
-            button.setStyleSheet(button.styleSheet() +
-                                 QStringLiteral("QPushButton { min-height: %1px; }")
-                                     .arg(std::max(0, minimumSize->height() - 2 * kFillPaddingY)));
-        }
     }
     button.style()->unpolish(&button);
     button.style()->polish(&button);

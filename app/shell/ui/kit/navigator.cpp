@@ -2,6 +2,7 @@
 
 #include "shell/error_hooks.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QPointer>
 #include <QShortcut>
@@ -41,8 +42,19 @@ void Navigator::push(QWidget* page)
 {
     if (!page)
         return;
+    // Left on the page going under, the keyboard would be handed to the new page's first
+    // control, its back arrow, whose focus circle looks like a hover nobody made. The page
+    // takes it itself instead (a page that puts the cursor in a field when shown keeps that);
+    // Tab then goes on to its controls.
+    QWidget* below = currentWidget();
+    QWidget* focus = QApplication::focusWidget();
+    const bool focusBelow = below && focus && (focus == below || below->isAncestorOf(focus));
+    if (focusBelow)
+        setFocus(Qt::OtherFocusReason);
     addWidget(page);
     setCurrentWidget(page);
+    if (focusBelow && QApplication::focusWidget() == this)
+        page->setFocus(Qt::OtherFocusReason);
     updateEscape();
 }
 
@@ -51,9 +63,21 @@ void Navigator::pop()
     if (count() <= 1)
         return;
     QWidget* top = widget(count() - 1);
+    QWidget* under = widget(count() - 2);
+    QWidget* focus = QApplication::focusWidget();
+    const bool focusOnTop = focus && (focus == top || top->isAncestorOf(focus));
+    // Where the keyboard was on the page below (the entry that opened this one), read before
+    // hiding the top page moves it on to whatever comes next.
+    const QPointer<QWidget> before = under->focusWidget();
     closeDialogsWithin(top);
     discard(top);
     setCurrentIndex(count() - 1);
+    if (focusOnTop) {
+        if (before && before->isVisible() && before->isEnabled())
+            before->setFocus(Qt::OtherFocusReason);
+        else
+            under->setFocus(Qt::OtherFocusReason);
+    }
     updateEscape();
 }
 

@@ -5,9 +5,12 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QStyleFactory>
 #include <QStyleOptionComboBox>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace vp::kit {
 
@@ -68,6 +71,16 @@ void KitStyle::drawComplexControl(ComplexControl control, const QStyleOptionComp
     paintIcon(*painter, combo->state & State_On ? "arrow_drop_up" : "arrow_drop_down",
               QRectF(zone.center().x() - side / 2.0 + 0.5, zone.center().y() - side / 2.0 + 0.5, side, side), arrow);
     painter->restore();
+}
+
+void KitStyle::polish(QWidget* widget)
+{
+    QProxyStyle::polish(widget);
+    // Not a min-height in the style sheet: that would replace, at every polish, the taller
+    // minimum a screen sets (52 for set-up's main button, 48 for "Save settings").
+    auto* button = qobject_cast<QPushButton*>(widget);
+    if (button && !button->property("vpFill").toString().isEmpty())
+        button->setMinimumHeight(std::max(button->minimumHeight(), kFilledButtonHeight));
 }
 
 QRect KitStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl subControl,

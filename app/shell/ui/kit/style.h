@@ -18,6 +18,12 @@ public:
                             const QWidget* widget = nullptr) const override;
     QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl subControl,
                          const QWidget* widget = nullptr) const override;
+    // Filled buttons (dynamic property "vpFill") are at least kFilledButtonHeight high; a
+    // taller minimum the screen gave the button stays.
+    void polish(QWidget* widget) override;
+    using QProxyStyle::polish;
 };
+
+inline constexpr int kFilledButtonHeight = 40;
 
 } // namespace vp::kit

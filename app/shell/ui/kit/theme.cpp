@@ -227,11 +227,12 @@ QString makeStyleSheet(const ColorScheme& k, Brightness brightness)
              "QLineEdit[vpError=\"true\"], QPlainTextEdit[vpError=\"true\"] { border-color: %7; }")
              .arg(cssColour(k.outline), cssColour(base), cssColour(k.onSurface), cssColour(k.primary), cssColour(k.onPrimary),
                   cssColour(disabledBg), cssColour(k.error));
-    // Filled buttons. Hover and press lay the text colour over the fill at 8 % and 12 %.
+    // Filled buttons. Hover and press lay the text colour over the fill at 8 % and 12 %. Their
+    // least height comes from KitStyle, so that a taller one a screen asks for holds.
     auto filled = [&](const char* name, const QColor& bg, const QColor& fg) {
         return QStringLiteral(
                    "QPushButton[vpFill=\"%1\"] { background: %2; color: %3; border: none;"
-                   " border-radius: 20px; padding: 8px 24px; min-height: 24px; font-weight: 600; }"
+                   " border-radius: 20px; padding: 8px 24px; font-weight: 600; }"
                    "QPushButton[vpFill=\"%1\"]:hover { background: %4; }"
                    "QPushButton[vpFill=\"%1\"]:pressed { background: %5; }"
                    "QPushButton[vpFill=\"%1\"]:focus { border: 2px solid %6; padding: 6px 22px; }"
@@ -262,6 +263,14 @@ QString makeStyleSheet(const ColorScheme& k, Brightness brightness)
              "QPushButton[vpKey=\"true\"]:disabled { color: %5; border-color: %6; }")
              .arg(cssColour(k.onSurface), cssColour(k.outline), cssColour(withAlpha(k.onSurface, 0.08)),
                   cssColour(withAlpha(k.onSurface, 0.12)), cssColour(disabledFg), cssColour(disabledBg));
+
+    // Tiles (a person on the lock screen): flat, with the icon buttons' washes, so that the
+    // one the keyboard is on shows.
+    s += QStringLiteral(
+             "QPushButton[vpTile=\"true\"] { border: none; border-radius: 12px; background: transparent; }"
+             "QPushButton[vpTile=\"true\"]:hover, QPushButton[vpTile=\"true\"]:focus { background: %1; }"
+             "QPushButton[vpTile=\"true\"]:pressed { background: %2; }")
+             .arg(cssColour(withAlpha(k.onSurface, 0.08)), cssColour(withAlpha(k.onSurface, 0.12)));
 
     // Icon buttons: round and borderless; hover and focus lay a wash under the icon, a press a
     // stronger one.

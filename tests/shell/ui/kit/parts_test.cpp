@@ -242,20 +242,29 @@ TEST(SharedParts, DangerButtonStyleFillsWithTheGivenColourAndKeepsTheThemesDisab
 
 TEST(SharedParts, DangerButtonStyleFullWidthTakesTheWholeRowAtLeast48High)
 {
-    // As in the program: the application's style sheet is in force, and its own min-height
-    // must not undo the button's.
+    // As the process has it (no theme when the test runs alone), then with the theme in both
+    // brightnesses, as the program shows it.
+    for (int theme : {-1, 0, 1}) {
+        SCOPED_TRACE(theme);
+        if (theme >= 0)
+            applyAppTheme(*qApp, theme == 1);
+        for (const std::optional<ButtonColour>& colour :
+             {std::optional<ButtonColour>{}, std::optional<ButtonColour>{QColor(0x6A, 0x1B, 0x9A)}}) {
+            QWidget row;
+            auto* layout = new QHBoxLayout(&row);
+            auto* other = new QPushButton("Back");
+            auto* main = new QPushButton("Save settings");
+            layout->addWidget(other);
+            layout->addWidget(main);
+            dangerButtonStyle(colour, QSize(kFullWidth, 48)).applyTo(*main);
+            row.resize(600, 100);
+            row.show();
+            QApplication::processEvents();
+            EXPECT_GE(main->height(), 48);
+            EXPECT_GT(main->width(), 600 - other->width() - 60);
+        }
+    }
     applyAppTheme(*qApp, false);
-    QWidget row;
-    auto* layout = new QHBoxLayout(&row);
-    auto* other = new QPushButton("Back");
-    auto* main = new QPushButton("Save settings");
-    layout->addWidget(other);
-    layout->addWidget(main);
-    dangerButtonStyle(std::nullopt, QSize(kFullWidth, 48)).applyTo(*main);
-    row.resize(600, 100);
-    row.show();
-    EXPECT_GE(main->height(), 48);
-    EXPECT_GT(main->width(), 600 - other->width() - 60);
 }
 
 TEST(SharedParts, BigActionButtonRunsItsActionOnClick)

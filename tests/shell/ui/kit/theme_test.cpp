@@ -1,3 +1,4 @@
+#include "shell/ui/kit/filled_button.h"
 #include "shell/ui/kit/theme.h"
 
 #include <gtest/gtest.h>
@@ -123,6 +124,45 @@ TEST(Theme, DropDownsAreOutlinedLikeTheFieldsInLightAndDark)
         box->setEnabled(false);
         img = on.image();
         EXPECT_FALSE(near(img.pixelColor(0, mid), k.outline, 20)) << "a disabled one fades";
+    }
+    applyAppTheme(*qApp, false);
+}
+
+TEST(Theme, FilledButtonsAreAtLeast40HighAndKeepTheHeightAScreenAsksFor)
+{
+    struct Case {
+        const char* fill;
+        int asked; // 0: none
+        int expected;
+    };
+    const Case cases[] = {
+        {"primary", 0, 40}, {"primary", 44, 44}, {"primary", 52, 52},
+        {"tonal", 0, 40},   {"error", 48, 48},
+    };
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        applyAppTheme(*qApp, dark);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.fill) + " " + std::to_string(c.asked));
+            QWidget page;
+            auto* column = new QVBoxLayout(&page);
+            auto* button = new QPushButton("Start using Vostrapine");
+            button->setProperty("vpFill", c.fill);
+            if (c.asked > 0)
+                button->setMinimumHeight(c.asked);
+            column->addWidget(button);
+            column->addStretch();
+            page.resize(420, 200);
+            page.show();
+            QApplication::processEvents();
+            EXPECT_EQ(button->height(), c.expected);
+
+            // A switch between light and dark polishes every widget again.
+            applyAppTheme(*qApp, !dark);
+            applyAppTheme(*qApp, dark);
+            QApplication::processEvents();
+            EXPECT_EQ(button->height(), c.expected) << "after the theme was applied again";
+        }
     }
     applyAppTheme(*qApp, false);
 }
