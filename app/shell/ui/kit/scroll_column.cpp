@@ -11,6 +11,9 @@ ScrollColumn addCentredScrollColumn(QBoxLayout* layout, int maxWidth, std::optio
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The page itself is no stop for Tab: the keyboard goes to the first control, and the
+    // area still brings a control that takes the focus into view.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* content = new QWidget;
     auto* centre = new QHBoxLayout(content);
     if (margins)

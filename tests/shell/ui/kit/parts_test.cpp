@@ -5,6 +5,7 @@
 #include "shell/ui/kit/customer_info_row.h"
 #include "shell/ui/kit/filled_button.h"
 #include "shell/ui/kit/money_row.h"
+#include "shell/ui/kit/scroll_column.h"
 #include "shell/ui/kit/section_card.h"
 #include "shell/ui/kit/today_figure_tile.h"
 #include "shell/ui/kit/total_row.h"
@@ -18,6 +19,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -278,3 +281,25 @@ TEST(SharedParts, BigActionButtonRunsItsActionOnClick)
 }
 
 } // namespace
+
+TEST(SharedParts, TabGoesFromTheWindowStraightToTheFirstControlOfAScrollColumn)
+{
+    QWidget page;
+    auto* layout = new QVBoxLayout(&page);
+    const ScrollColumn scroll = addCentredScrollColumn(layout, 420);
+    auto* column = new QVBoxLayout(scroll.column);
+    auto* first = new QPushButton("Ada", scroll.column);
+    auto* second = new QPushButton("Ben", scroll.column);
+    column->addWidget(first);
+    column->addWidget(second);
+    page.resize(600, 400);
+    page.show();
+    QApplication::processEvents();
+
+    // From a window with no focus, Tab's first stop must be a control, not the page's frame.
+    page.setFocusPolicy(Qt::StrongFocus);
+    page.setFocus();
+    QTest::keyClick(&page, Qt::Key_Tab);
+    EXPECT_NE(page.focusWidget(), scroll.scroll);
+    EXPECT_EQ(page.focusWidget(), first);
+}
