@@ -1,5 +1,6 @@
 #include "shell/ui/brand_mark.h"
 #include "shell/ui/kit/theme.h"
+#include "support/pixels.h"
 
 #include <gtest/gtest.h>
 
@@ -12,18 +13,8 @@ namespace {
 using vp::kit::kSeedColor;
 using vp::shell::ui::BrandMark;
 
-// Close enough to tell colours apart while allowing for antialiasing and rounding.
-bool near(const QColor& a, const QColor& b, int tolerance = 6)
-{
-    return std::abs(a.red() - b.red()) <= tolerance &&
-           std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance;
-}
-
-QImage render(QWidget& w)
-{
-    return w.grab().toImage().convertToFormat(QImage::Format_ARGB32);
-}
+using vp::test::near;
+using vp::test::render;
 
 TEST(BrandMark, FillsItsSquareWithTheTealMark)
 {

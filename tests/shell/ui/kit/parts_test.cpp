@@ -10,6 +10,7 @@
 #include "shell/ui/kit/today_figure_tile.h"
 #include "shell/ui/kit/total_row.h"
 #include "shell/ui/kit/theme.h"
+#include "support/pixels.h"
 
 #include <gtest/gtest.h>
 
@@ -32,18 +33,8 @@ using namespace vp::kit;
 using vp::shell::CurrencyOverride;
 using vp::shell::findCurrency;
 
-// Close enough to tell colours apart while allowing for antialiasing and rounding.
-bool near(const QColor& a, const QColor& b, int tolerance = 6)
-{
-    return std::abs(a.red() - b.red()) <= tolerance &&
-           std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance;
-}
-
-QImage render(QWidget& w)
-{
-    return w.grab().toImage().convertToFormat(QImage::Format_ARGB32);
-}
+using vp::test::near;
+using vp::test::render;
 
 TEST(SharedParts, SectionCardShowsTheHeaderOnlyWithATitle)
 {
