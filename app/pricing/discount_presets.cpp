@@ -1,0 +1,105 @@
+#include "pricing/discount_presets.h"
+
+#include "shell/formatters.h"
+#include "shell/settings_providers.h"
+
+#include <limits>
+
+namespace vp::pricing {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Absent or null: no value. Otherwise the JSON must hold a whole number that fits; a number
+// written with a fraction (even "10.0") is not one.
+bool readWholeNumber(const Json& element, const char* key, std::optional<std::int64_t>& out)
+{
+    const auto it = element.find(key);
+    if (it == element.end() || it->is_null()) {
+        out.reset();
+        return true;
+    }
+    if (it->is_number_unsigned()) {
+        const auto u = it->get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            return false;
+        out = static_cast<std::int64_t>(u);
+        return true;
+    }
+    if (it->is_number_integer()) {
+        out = it->get<std::int64_t>();
+        return true;
+    }
+    return false;
+}
+
+std::optional<DiscountPresets> decodePresets(const std::string& text)
+{
+    const Json doc = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (doc.is_discarded() || !doc.is_array())
+        return std::nullopt;
+    DiscountPresets presets;
+    presets.reserve(doc.size());
+    for (const Json& element : doc) {
+        if (!element.is_object())
+            return std::nullopt;
+        const auto name = element.find("name");
+        if (name == element.end() || !name->is_string())
+            return std::nullopt;
+        DiscountPreset preset;
+        preset.name = name->get<std::string>();
+        if (!readWholeNumber(element, "percent", preset.percent) ||
+            !readWholeNumber(element, "amount", preset.amount))
+            return std::nullopt;
+        presets.push_back(std::move(preset));
+    }
+    return presets;
+}
+
+} // namespace
+
+std::string DiscountPreset::label() const
+{
+    if (percent)
+        return name + " (" + std::to_string(*percent) + "%)";
+    return name + " (" + shell::formatMoney(amount.value_or(0)) + ")";
+}
+
+nlohmann::ordered_json DiscountPreset::toJson() const
+{
+    Json object = Json::object();
+    object["name"] = name;
+    if (percent)
+        object["percent"] = *percent;
+    if (amount)
+        object["amount"] = *amount;
+    return object;
+}
+
+std::string discountPresetsToJson(const DiscountPresets& presets)
+{
+    Json array = Json::array();
+    for (const DiscountPreset& preset : presets)
+        array.push_back(preset.toJson());
+    return array.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+DiscountPresets parseDiscountPresets(const std::optional<std::string>& text)
+{
+    if (!text || text->empty())
+        return {};
+    return decodePresets(*text).value_or(DiscountPresets{});
+}
+
+const state::Provider<DiscountPresets> discountPresetsProvider(
+    [](state::Ref<DiscountPresets>& ref) {
+        const auto& settings = ref.watch(shell::settingsProvider);
+        if (!settings.hasValue())
+            return DiscountPresets{};
+        const auto it = settings.value().find("discount_presets");
+        return parseDiscountPresets(it == settings.value().end() ? std::nullopt
+                                                                 : std::optional<std::string>(it->second));
+    },
+    /*notifyOnlyWhenChanged=*/true);
+
+} // namespace vp::pricing

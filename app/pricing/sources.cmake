@@ -1,0 +1,3 @@
+target_sources(pricing PRIVATE
+  pricing/discount_presets.cpp
+)
