@@ -1,0 +1,3 @@
+target_sources(customers PRIVATE
+  customers/package_contents.cpp
+)
