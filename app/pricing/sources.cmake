@@ -1,3 +1,5 @@
 target_sources(pricing PRIVATE
   pricing/discount_presets.cpp
+  pricing/price_list_providers.cpp
+  pricing/price_list_queries.cpp
 )
