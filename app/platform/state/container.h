@@ -421,8 +421,9 @@ protected:
     void setState(S s)
     {
         state_ = std::move(s);
-        if (changed_)
-            changed_();
+        // A copy: telling the listeners may release the provider, which detaches us.
+        if (auto changed = changed_)
+            changed();
     }
 
 private:
@@ -443,6 +444,12 @@ typename NotifierProvider<N>::Create makeNotifier(std::function<std::shared_ptr<
         n->attach([&ref, weak] {
             if (auto self = weak.lock())
                 ref.set(self);
+        });
+        // Someone may still hold the notifier after its provider is released or rebuilt; its
+        // operations must not reach the gone Ref.
+        ref.onDispose([weak] {
+            if (auto self = weak.lock())
+                self->attach({});
         });
         return n;
     };

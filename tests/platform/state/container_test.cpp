@@ -411,4 +411,31 @@ TEST(ContainerRelease, DisposingTheContainerEndsWhatIsLeftOnceAndLateUnsubscribe
     EXPECT_EQ(b.disposed, 1);
 }
 
+TEST(ContainerRelease, AReleasedNotifierHeldElsewhereNoLongerReachesTheContainer)
+{
+    int made = 0;
+    NotifierProvider<Counter> counter(
+        makeNotifier<Counter>([&](auto&) {
+            ++made;
+            return std::make_shared<Counter>();
+        }),
+        Lifetime::ReleaseWhenUnwatched);
+    Provider<int> other([](Ref<int>&) { return 0; }, Lifetime::ReleaseWhenUnwatched);
+    Container c;
+    std::vector<int> seen;
+    auto sub = c.listen<std::shared_ptr<Counter>>(counter, [&](const std::shared_ptr<Counter>& n) {
+        seen.push_back(n->state());
+    });
+    auto held = c.read(counter);
+    held->increment();
+    sub.reset();
+    EXPECT_FALSE(c.exists(&counter));
+    c.listen<int>(other, [](int) {}).reset(); // a later release frees what the first one left
+    held->increment();
+    EXPECT_EQ(held->state(), 2);
+    EXPECT_EQ(seen, (std::vector<int>{1}));
+    EXPECT_EQ(c.read(counter)->state(), 0) << "made afresh";
+    EXPECT_EQ(made, 2);
+}
+
 } // namespace
