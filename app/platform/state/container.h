@@ -124,7 +124,8 @@ template <class T>
 class Cell final : public CellBase {
 public:
     std::optional<T> value;
-    std::map<std::uint64_t, std::function<void(const T&)>> listeners;
+    // Shared so a listener that unsubscribes itself keeps running until it returns.
+    std::map<std::uint64_t, std::shared_ptr<const std::function<void(const T&)>>> listeners;
     bool notifyOnlyWhenChanged = false;
     typename Provider<T>::Create create;
     std::unique_ptr<Ref<T>> ref;
@@ -148,8 +149,10 @@ public:
             ids.push_back(id);
         for (auto id : ids) {
             auto it = listeners.find(id);
-            if (it != listeners.end() && value)
-                it->second(*value);
+            if (it != listeners.end() && value) {
+                const auto listener = it->second;
+                (*listener)(*value);
+            }
         }
     }
 };
@@ -179,7 +182,7 @@ public:
         // Ids are unique in the container, so a provider made afresh never shares one with
         // a subscription to its released predecessor.
         const auto id = nextListener_++;
-        c.listeners.emplace(id, std::move(fn));
+        c.listeners.emplace(id, std::make_shared<const std::function<void(const T&)>>(std::move(fn)));
         std::weak_ptr<bool> alive = alive_;
         const void* key = &p;
         return Subscription([this, alive, key, id] {
