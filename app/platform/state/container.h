@@ -234,7 +234,7 @@ private:
     template <class T>
     friend class Ref;
 
-    // One outermost step (a read, a listen, an unsubscribe, a new value with its
+    // One outermost step (a create, a listen, an unsubscribe, a new value with its
     // notifications and rebuilds). Providers whose last watcher went during the step are
     // released when it ends, when no listener list is being walked and no create runs.
     class Step {
@@ -256,8 +256,8 @@ private:
     {
         if (disposed_ || unwatched_.empty())
             return;
-        // Cells released by the previous step are freed only now: a callback that released
-        // its own provider through set() has returned by then.
+        // Cells released by an earlier step are freed only now, not when released: a
+        // callback whose set() released its own provider still holds its Ref until it returns.
         retired_.clear();
         ++depth_;
         // A released provider drops its own watches, which may queue its sources here.
