@@ -5,7 +5,7 @@
 #include <QObject>
 
 #include <functional>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace vp::state {
 
@@ -21,9 +21,17 @@ public:
     template <class T>
     const T& watch(const Provider<T>& p)
     {
-        if (watched_.insert(&p).second)
-            subscriptions_.push_back(container_.listen<T>(p, [this](const T&) { schedule(); }));
+        if (!subscriptions_.count(&p))
+            subscriptions_.emplace(&p, container_.listen<T>(p, [this](const T&) { schedule(); }));
         return container_.read(p);
+    }
+
+    // Stops watching a provider, for a screen that moves on to another key of a family: a
+    // provider that releases when unwatched is released once no other watcher is left.
+    template <class T>
+    void unwatch(const Provider<T>& p)
+    {
+        subscriptions_.erase(&p);
     }
 
     int rebuildCount() const { return rebuilds_; }
@@ -33,8 +41,7 @@ private:
 
     Container& container_;
     std::function<void()> rebuild_;
-    std::unordered_set<const void*> watched_;
-    std::vector<Subscription> subscriptions_;
+    std::unordered_map<const void*, Subscription> subscriptions_;
     bool pending_ = false;
     int rebuilds_ = 0;
 };

@@ -5,6 +5,8 @@
 
 #include <QLabel>
 
+#include <map>
+
 namespace {
 
 using namespace vp::state;
@@ -45,6 +47,34 @@ TEST(RebuildScheduler, OneRebuildPerTurnOfTheEventLoopAndNoneAfterTheWidgetIsGon
     setB(5);
     vp::test::pumpEvents(30);
     EXPECT_EQ(rebuilds, 2);
+}
+
+TEST(RebuildScheduler, AScreenThatMovesOnOrGoesReleasesTheKeysItWatched)
+{
+    std::map<int, int> made, disposed;
+    Family<int, int> details(
+        [&](Ref<int>& r, const int& orderId) {
+            ++made[orderId];
+            r.onDispose([&disposed, orderId] { ++disposed[orderId]; });
+            return orderId;
+        },
+        Lifetime::ReleaseWhenUnwatched);
+    Container c;
+    auto* label = new QLabel;
+    auto* scheduler = new RebuildScheduler(label, c, [] {});
+    EXPECT_EQ(scheduler->watch(details(1)), 1);
+    EXPECT_EQ(scheduler->watch(details(1)), 1);
+    EXPECT_EQ(made[1], 1);
+
+    scheduler->unwatch(details(1));
+    EXPECT_EQ(scheduler->watch(details(2)), 2);
+    EXPECT_EQ(disposed[1], 1) << "the key the screen left stops its query";
+    EXPECT_FALSE(c.exists(&details(1)));
+    EXPECT_EQ(disposed[2], 0);
+
+    delete label;
+    EXPECT_EQ(disposed[2], 1) << "the screen's last key stops with the screen";
+    EXPECT_FALSE(c.exists(&details(2)));
 }
 
 } // namespace
