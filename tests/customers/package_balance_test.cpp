@@ -518,6 +518,10 @@ TEST_F(PackageBalanceDb, UsageGathersEachOrdersUsesInOneText)
         addOrder(c, customer, pkg.id, cancelled);
         addOrder(c, customer, pkg.id, sale);
         const auto earlyId = addOrder(c, customer, pkg.id, early);
+        // Received in the same second as 0003 but stored after it.
+        OrderSpec sameSecond{"0004", {{"coat", 2, none, "Coat"}}};
+        sameSecond.receivedAt = late.receivedAt;
+        addOrder(c, customer, pkg.id, sameSecond);
         auto usage = loadPackageUsage(c, pkg.id);
         EXPECT_FALSE(usage.empty());
         if (!usage.empty()) {
@@ -525,12 +529,14 @@ TEST_F(PackageBalanceDb, UsageGathersEachOrdersUsesInOneText)
         }
         return usage;
     });
-    ASSERT_EQ(usage.size(), 2u);
+    ASSERT_EQ(usage.size(), 3u);
     EXPECT_EQ(usage[0].orderNumber, "0001");
     EXPECT_EQ(usage[0].receivedAt.seconds(), kNow - 3 * kDay);
     EXPECT_EQ(usage[0].text, "3 Shirt, 1 pickup, 1 Coat, 1 delivery");
     EXPECT_EQ(usage[1].orderNumber, "0003");
     EXPECT_EQ(usage[1].text, "1 Trousers, 2 deliveries");
+    EXPECT_EQ(usage[2].orderNumber, "0004") << "orders of the same second in the order they were stored";
+    EXPECT_EQ(usage[2].text, "2 Coat");
 }
 
 // ---------------------------------------------------------------------------------------------
