@@ -243,7 +243,7 @@ struct Line {
     bool deleted = false;
 };
 
-struct OrderSpec {
+struct NewOrder {
     std::string number;
     std::vector<Line> lines;
     std::string status = "received";
@@ -261,7 +261,7 @@ std::string addCustomer(sql::Connection& c, const std::string& name = "Ada")
     return c.insertReturning(cu).id;
 }
 
-struct PackageSpec {
+struct NewPackage {
     PackageContents contents;
     std::int64_t pickups = 0;
     std::int64_t deliveries = 0;
@@ -275,7 +275,7 @@ struct PackageSpec {
     bool deleted = false;
 };
 
-db::CustomerPackage addPackage(sql::Connection& c, const std::string& customerId, const PackageSpec& p)
+db::CustomerPackage addPackage(sql::Connection& c, const std::string& customerId, const NewPackage& p)
 {
     auto set = db::CustomerPackagesCompanion::insert(customerId, p.name, 5000, sql::DateTime::fromSeconds(p.startsAt),
                                                      sql::DateTime::fromSeconds(p.endsAt),
@@ -291,7 +291,7 @@ db::CustomerPackage addPackage(sql::Connection& c, const std::string& customerId
     return c.insertReturning(set);
 }
 
-std::string addOrder(sql::Connection& c, const std::string& customerId, const std::string& packageId, const OrderSpec& o)
+std::string addOrder(sql::Connection& c, const std::string& customerId, const std::string& packageId, const NewOrder& o)
 {
     auto set = db::OrdersCompanion::insert(o.number, customerId, sql::DateTime::fromSeconds(kNow + kDay), o.total, o.total);
     set.status = o.status;
@@ -352,16 +352,16 @@ TEST_F(PackageBalanceDb, SaleOrderGivesTheNumberAndWhatIsStillOwed)
 {
     struct Case {
         const char* name;
-        std::optional<OrderSpec> saleOrder; // none: sold without an order
+        std::optional<NewOrder> saleOrder; // none: sold without an order
         bool orderMissing;
         std::optional<std::string> number;
         std::int64_t owed;
         std::string label;
     };
     const std::vector<Case> cases = {
-        {"part paid", OrderSpec{"0040", {}, "received", false, kNow, 5000, 1500}, false, "0040", 3500, "Family #0040 (26 Nov)"},
-        {"overpaid owes nothing", OrderSpec{"0041", {}, "received", false, kNow, 5000, 6000}, false, "0041", 0, "Family #0041 (26 Nov)"},
-        {"cancelled sale", OrderSpec{"0042", {}, "cancelled", false, kNow, 5000, 0}, false, "0042", 0, "Family #0042 (26 Nov)"},
+        {"part paid", NewOrder{"0040", {}, "received", false, kNow, 5000, 1500}, false, "0040", 3500, "Family #0040 (26 Nov)"},
+        {"overpaid owes nothing", NewOrder{"0041", {}, "received", false, kNow, 5000, 6000}, false, "0041", 0, "Family #0041 (26 Nov)"},
+        {"cancelled sale", NewOrder{"0042", {}, "cancelled", false, kNow, 5000, 0}, false, "0042", 0, "Family #0042 (26 Nov)"},
         {"sale order gone", none, true, none, 0, "Family (26 Nov)"},
         {"no sale order", none, false, none, 0, "Family (26 Nov)"},
     };
@@ -369,7 +369,7 @@ TEST_F(PackageBalanceDb, SaleOrderGivesTheNumberAndWhatIsStillOwed)
         SCOPED_TRACE(tc.name);
         const auto view = run([tc](sql::Connection& c) {
             const auto customer = addCustomer(c);
-            PackageSpec p{{listed({"shirt"}, 1)}};
+            NewPackage p{{listed({"shirt"}, 1)}};
             if (tc.saleOrder)
                 p.orderId = addOrder(c, customer, "", *tc.saleOrder);
             if (tc.orderMissing)
@@ -402,11 +402,11 @@ TEST_F(PackageBalanceDb, ClosedPackageIsReplacedWhileAnyPackageReplacingItStillS
         SCOPED_TRACE(tc.name);
         const auto view = run([tc](sql::Connection& c) {
             const auto customer = addCustomer(c);
-            PackageSpec old{{listed({"shirt"}, 3)}};
+            NewPackage old{{listed({"shirt"}, 3)}};
             old.closed = tc.closed;
             const auto oldRow = addPackage(c, customer, old);
             for (bool closed : tc.replacersClosed) {
-                PackageSpec newer{{listed({"shirt"}, 3)}};
+                NewPackage newer{{listed({"shirt"}, 3)}};
                 newer.closed = closed;
                 newer.replacesId = oldRow.id;
                 addPackage(c, customer, newer);
@@ -421,9 +421,9 @@ TEST_F(PackageBalanceDb, DamagedContentsAndServicesReadAsEmpty)
 {
     const auto views = run([](sql::Connection& c) {
         const auto customer = addCustomer(c);
-        PackageSpec damaged{{}};
+        NewPackage damaged{{}};
         damaged.rawContents = "[{\"items\":[\"shirt\"],\"count\":3},{\"count\":\"x\"}]";
-        PackageSpec withPickups = damaged;
+        NewPackage withPickups = damaged;
         withPickups.pickups = 1;
         const auto a = addPackage(c, customer, damaged);
         const auto b = addPackage(c, customer, withPickups);
@@ -451,7 +451,7 @@ TEST_F(PackageBalanceDb, CustomerListsNewestFirstAndActiveOldestFirst)
         const auto customer = addCustomer(c);
         const auto other = addCustomer(c, "Bola");
         auto named = [](std::string name, std::int64_t startsAt) {
-            PackageSpec p{{listed({"shirt"}, 2)}};
+            NewPackage p{{listed({"shirt"}, 2)}};
             p.name = std::move(name);
             p.startsAt = startsAt;
             return p;
@@ -486,7 +486,7 @@ TEST_F(PackageBalanceDb, ActivePackagesFollowTheConnectionsClock)
 {
     const std::string customer = run([](sql::Connection& c) {
         const auto customer = addCustomer(c);
-        PackageSpec p{{listed({"shirt"}, 2)}};
+        NewPackage p{{listed({"shirt"}, 2)}};
         p.endsAt = kNow + kDay;
         addPackage(c, customer, p);
         return customer;
@@ -504,22 +504,22 @@ TEST_F(PackageBalanceDb, UsageGathersEachOrdersUsesInOneText)
     const auto usage = run([](sql::Connection& c) {
         const auto customer = addCustomer(c);
         const auto pkg = addPackage(c, customer, {{listed({"shirt"}, 10), anyItem(10)}, 5, 5});
-        OrderSpec late{"0003", {{"trousers", 1, none, "Trousers"}, {none, 2, "delivery", "Delivery"}}};
+        NewOrder late{"0003", {{"trousers", 1, none, "Trousers"}, {none, 2, "delivery", "Delivery"}}};
         late.receivedAt = kNow - kDay;
-        OrderSpec early{"0001",
+        NewOrder early{"0001",
                         {{"shirt", 2}, {none, 1, "pickup", "Pickup"}, {"shirt", 1}, {"coat", 1, none, "Coat"},
                          {none, 1, "delivery", "Delivery"}, {"shirt", 5, none, "Shirt", true}}};
         early.receivedAt = kNow - 3 * kDay;
-        OrderSpec cancelled{"0002", {{"shirt", 1}}, "cancelled"};
+        NewOrder cancelled{"0002", {{"shirt", 1}}, "cancelled"};
         cancelled.receivedAt = kNow - 2 * kDay;
-        OrderSpec sale{"0000", {{none, 1, "package", "Family"}}};
+        NewOrder sale{"0000", {{none, 1, "package", "Family"}}};
         sale.receivedAt = kNow - 4 * kDay;
         addOrder(c, customer, pkg.id, late);
         addOrder(c, customer, pkg.id, cancelled);
         addOrder(c, customer, pkg.id, sale);
         const auto earlyId = addOrder(c, customer, pkg.id, early);
         // Received in the same second as 0003 but stored after it.
-        OrderSpec sameSecond{"0004", {{"coat", 2, none, "Coat"}}};
+        NewOrder sameSecond{"0004", {{"coat", 2, none, "Coat"}}};
         sameSecond.receivedAt = late.receivedAt;
         addOrder(c, customer, pkg.id, sameSecond);
         auto usage = loadPackageUsage(c, pkg.id);
