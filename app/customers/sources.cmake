@@ -1,3 +1,5 @@
 target_sources(customers PRIVATE
   customers/package_contents.cpp
+  customers/package_balance.cpp
+  customers/package_providers.cpp
 )
