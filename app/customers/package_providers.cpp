@@ -35,7 +35,9 @@ const state::Family<CustomerPackageHistoryValue, std::string> customerPackageHis
             context.reset();
         });
         return CustomerPackageHistoryValue::loading();
-    });
+    },
+    // One query per customer shown, not one per customer ever opened.
+    state::Lifetime::ReleaseWhenUnwatched);
 
 const state::Provider<bool> packagesEnabledProvider(
     [](state::Ref<bool>& ref) {

@@ -99,9 +99,12 @@ const state::Provider<GarmentTypeTextMap> garmentTypeStatusProvider(
 const state::Provider<PriceMapValue> pricesProvider(priceMapOver(watchActivePrices));
 const state::Provider<PriceMapValue> deletedPricesProvider(priceMapOver(watchOf<db::Price>(readDeletedPrices)));
 
-const state::Provider<ServicesValue> deletedServicesProvider(listOf<db::Service>(watchOf<db::Service>(readDeletedServices)));
+// Only the Trash shows these: their queries run while it is open, not for the rest of the run.
+const state::Provider<ServicesValue> deletedServicesProvider(listOf<db::Service>(watchOf<db::Service>(readDeletedServices)),
+                                                             state::Lifetime::ReleaseWhenUnwatched);
 const state::Provider<GarmentTypesValue> deletedGarmentTypesProvider(
-    listOf<db::GarmentType>(watchOf<db::GarmentType>(readDeletedGarmentTypes)));
-const state::Provider<PackagesValue> deletedPackagesProvider(listOf<db::Package>(watchOf<db::Package>(readDeletedPackages)));
+    listOf<db::GarmentType>(watchOf<db::GarmentType>(readDeletedGarmentTypes)), state::Lifetime::ReleaseWhenUnwatched);
+const state::Provider<PackagesValue> deletedPackagesProvider(listOf<db::Package>(watchOf<db::Package>(readDeletedPackages)),
+                                                             state::Lifetime::ReleaseWhenUnwatched);
 
 } // namespace vp::pricing

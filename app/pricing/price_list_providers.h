@@ -37,8 +37,8 @@ extern const state::Provider<PriceMapValue> pricesProvider;
 // Removed prices by (garment type id, service id); of several for a pair, the one updated last.
 extern const state::Provider<PriceMapValue> deletedPricesProvider;
 
-// The Trash's lists, the most recently removed first. Only the Trash watches them, so their
-// queries stop when the provider is disposed.
+// The Trash's lists, the most recently removed first. Only the Trash watches them: each query
+// runs while something watches its list and stops with the last watcher.
 extern const state::Provider<ServicesValue> deletedServicesProvider;
 extern const state::Provider<GarmentTypesValue> deletedGarmentTypesProvider;
 extern const state::Provider<PackagesValue> deletedPackagesProvider;

@@ -576,6 +576,27 @@ TEST_F(PackageProvidersTest, HistoryIsDeliveredAgainAfterALineDrawsOnThePackage)
     EXPECT_EQ(latest.value()[0].usage[0].text, "2 Shirt");
 }
 
+TEST_F(PackageProvidersTest, EachCustomersHistoryQueriesOnlyWhileWatched)
+{
+    const auto customers = query<std::pair<std::string, std::string>>([](sql::Connection& c) {
+        return std::pair{addCustomer(c), addCustomer(c)};
+    });
+    const auto& first = customerPackageHistoryProvider(customers.first);
+    const auto& second = customerPackageHistoryProvider(customers.second);
+    auto watchFirst = container.listen<CustomerPackageHistoryValue>(first, [](const CustomerPackageHistoryValue&) {});
+    auto watchSecond = container.listen<CustomerPackageHistoryValue>(second, [](const CustomerPackageHistoryValue&) {});
+    ASSERT_TRUE(test::pumpUntil([&] { return container.read(first).hasValue() && container.read(second).hasValue(); }));
+
+    watchFirst.reset();
+    EXPECT_FALSE(container.exists(&first)) << "a customer nobody shows keeps no query";
+    EXPECT_TRUE(container.exists(&second)) << "another customer's stays";
+    EXPECT_TRUE(container.read(second).hasValue());
+
+    watchFirst = container.listen<CustomerPackageHistoryValue>(first, [](const CustomerPackageHistoryValue&) {});
+    EXPECT_TRUE(container.read(first).isLoading()) << "made afresh at the next watch";
+    ASSERT_TRUE(test::pumpUntil([&] { return container.read(first).hasValue(); }));
+}
+
 TEST_F(PackageProvidersTest, DatabaseErrorPutsTheHistoryInItsErrorState)
 {
     query<int>([](sql::Connection& c) {

@@ -392,6 +392,61 @@ TEST_F(PriceListTest, ARemovedServiceLeavesTheListAndComesFirstInTheRemovedOnes)
     EXPECT_EQ(idsOf(value(pricing::deletedServicesProvider).value()), (Ids{"s-wash", "s-gone", "s-old"}));
 }
 
+// The Trash's lists: their query runs while something watches them and stops with the last
+// watcher; the next watch starts a fresh one that sees what changed in between.
+template <class Value>
+void expectQueryOnlyWhileWatched(test::AppFixture& app, const state::Provider<Value>& provider,
+                                 std::function<void()> changeWhileReleased, std::size_t rowsAfter)
+{
+    auto watching = app.container.listen<Value>(provider, [](const Value&) {});
+    ASSERT_TRUE(pumpUntil([&] { return app.container.read(provider).hasValue(); }));
+    const std::size_t rowsBefore = app.container.read(provider).value().size();
+    watching.reset();
+    EXPECT_FALSE(app.container.exists(&provider)) << "released with its last watcher";
+
+    changeWhileReleased();
+    auto again = app.container.listen<Value>(provider, [](const Value&) {});
+    EXPECT_TRUE(app.container.read(provider).isLoading()) << "made afresh at the next watch";
+    ASSERT_TRUE(pumpUntil([&] { return app.container.read(provider).hasValue(); }));
+    EXPECT_EQ(app.container.read(provider).value().size(), rowsAfter);
+    EXPECT_NE(rowsAfter, rowsBefore) << "the case must change the list while it is released";
+}
+
+TEST_F(PriceListTest, TheRemovedListsQueryOnlyWhileWatched)
+{
+    write(storePriceList);
+    auto removeWhere = [this](const char* table, const char* id) {
+        return [this, table, id] {
+            write([table, id](sql::Connection& c) {
+                c.execute(std::string("UPDATE ") + table + " SET deleted_at = 900, updated_at = 900 WHERE id = ?",
+                          {std::string(id)});
+            });
+        };
+    };
+    {
+        SCOPED_TRACE("services");
+        expectQueryOnlyWhileWatched(app, pricing::deletedServicesProvider, removeWhere("services", "s-wash"),
+                                    kDeletedServices.size() + 1);
+    }
+    {
+        SCOPED_TRACE("garment types");
+        expectQueryOnlyWhileWatched(app, pricing::deletedGarmentTypesProvider,
+                                    removeWhere("garment_types", kOrderable.front().c_str()),
+                                    kDeletedGarmentTypes.size() + 1);
+    }
+    {
+        SCOPED_TRACE("packages");
+        expectQueryOnlyWhileWatched(
+            app, pricing::deletedPackagesProvider,
+            [this] {
+                write([](sql::Connection& c) {
+                    c.execute("UPDATE packages SET deleted_at = NULL, updated_at = 900 WHERE deleted_at IS NOT NULL");
+                });
+            },
+            0);
+    }
+}
+
 // The text maps stay as built from the last list while the list shows an error.
 TEST(PriceListTextMaps, KeepTheLastListThroughAnError)
 {
