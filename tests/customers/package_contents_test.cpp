@@ -1,4 +1,5 @@
 #include "customers/package_contents.h"
+#include "support/damaged_json_lists.h"
 
 #include <gtest/gtest.h>
 
@@ -151,7 +152,7 @@ TEST(ParsePackageContents, ReadsMissingAndNullKeysAsTheirDefaults)
 TEST(ParsePackageContents, AnythingUnreadableReadsAsNoEntriesAtAll)
 {
     const std::string good = R"({"items":["shirt"],"count":10})";
-    const std::vector<std::pair<std::string, std::string>> cases = {
+    std::vector<std::pair<std::string, std::string>> cases = {
         {"an items element that is not text", "[" + good + R"(,{"items":["dress",5],"count":1}])"},
         {"items as text", "[" + good + R"(,{"items":"dress","count":1}])"},
         {"items as an object", "[" + good + R"(,{"items":{"dress":1},"count":1}])"},
@@ -165,19 +166,11 @@ TEST(ParsePackageContents, AnythingUnreadableReadsAsNoEntriesAtAll)
         {"carried with a fraction", "[" + good + R"(,{"items":["dress"],"count":1,"carried":0.5}])"},
         {"an except element that is not text", "[" + good + R"(,{"count":1,"any":true,"except":[null]}])"},
         {"except as text", "[" + good + R"(,{"count":1,"any":true,"except":"suit"}])"},
-        {"a text element", "[" + good + R"(,"shirt"])"},
-        {"a number element", "[" + good + ",10]"},
-        {"a null element", "[" + good + ",null]"},
-        {"a list element", "[" + good + ",[]]"},
-        {"an object, not a list", good},
-        {"a list inside text", "\"[" + good + "]\""},
-        {"a cut-off list", "[" + good},
-        {"trailing garbage", "[" + good + "]x"},
         {"not JSON", "Shirt x10"},
-        {"null", "null"},
         {"empty text", ""},
-        {"blanks", "   "},
     };
+    for (auto& shared : vp::test::damagedJsonLists(good))
+        cases.push_back(std::move(shared));
     for (const auto& [why, text] : cases)
         EXPECT_EQ(parsePackageContents(text), PackageContents{}) << why << ": " << text;
     ASSERT_EQ(parsePackageContents("[" + good + "]").size(), 1u) << "the good entry alone is readable";

@@ -4,6 +4,7 @@
 #include "shell/country_currency.h"
 #include "shell/settings_providers.h"
 #include "support/app_fixture.h"
+#include "support/damaged_json_lists.h"
 
 #include <gtest/gtest.h>
 
@@ -129,7 +130,7 @@ TEST(ParseDiscountPresets, ReadsEveryWellFormedList)
 TEST(ParseDiscountPresets, AnythingUnreadableDropsEveryPreset)
 {
     const std::string good = R"({"name":"Regular","percent":10})";
-    const std::vector<std::pair<std::string, std::string>> cases = {
+    std::vector<std::pair<std::string, std::string>> cases = {
         {"an element without a name", "[" + good + R"(,{"percent":5}])"},
         {"a null name", "[" + good + R"(,{"name":null,"percent":5}])"},
         {"a number as name", "[" + good + R"(,{"name":5,"percent":5}])"},
@@ -141,18 +142,10 @@ TEST(ParseDiscountPresets, AnythingUnreadableDropsEveryPreset)
         {"a percent as true", "[" + good + R"(,{"name":"Staff","percent":true}])"},
         {"an amount as a list", "[" + good + R"(,{"name":"Staff","amount":[500]}])"},
         {"an amount beyond 64 bits", "[" + good + R"(,{"name":"Staff","amount":9223372036854775808}])"},
-        {"a text element", "[" + good + R"(,"Staff"])"},
-        {"a number element", "[" + good + ",10]"},
-        {"a null element", "[" + good + ",null]"},
-        {"a list element", "[" + good + ",[]]"},
-        {"an object, not a list", good},
-        {"a list inside text", "\"[" + good + "]\""},
-        {"a cut-off list", "[" + good},
-        {"trailing garbage", "[" + good + "]x"},
         {"not JSON", "Regular 10%"},
-        {"null", "null"},
-        {"blanks", "   "},
     };
+    for (auto& shared : vp::test::damagedJsonLists(good))
+        cases.push_back(std::move(shared));
     for (const auto& [why, text] : cases)
         EXPECT_EQ(pricing::parseDiscountPresets(text), DiscountPresets{}) << why << ": " << text;
     ASSERT_EQ(pricing::parseDiscountPresets("[" + good + "]").size(), 1u) << "the good preset alone is readable";
