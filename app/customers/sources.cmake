@@ -2,4 +2,6 @@ target_sources(customers PRIVATE
   customers/package_contents.cpp
   customers/package_balance.cpp
   customers/package_providers.cpp
+  customers/customer_records.cpp
+  customers/packages_catalogue.cpp
 )
