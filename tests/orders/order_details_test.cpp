@@ -483,8 +483,15 @@ TEST_F(OrderProvidersTest, CustomerPackagesAreReadAgainOnEveryOrderDataChange)
         const auto customer = addCustomer(c);
         return std::pair{customer, addPackage(c, customer, "Family", none)};
     });
+    int loadingAfterData = 0;
+    bool hadData = false;
     auto sub = container.listen<CustomerPackagesValue>(customerPackagesProvider(ids.first),
-                                                       [](const CustomerPackagesValue&) {});
+                                                       [&](const CustomerPackagesValue& v) {
+                                                           if (v.hasValue())
+                                                               hadData = true;
+                                                           else if (hadData && v.isLoading())
+                                                               ++loadingAfterData;
+                                                       });
     const auto leftNow = [&]() -> std::optional<std::int64_t> {
         const auto& v = container.read(customerPackagesProvider(ids.first));
         if (!v.hasValue() || v.value().size() != 1)
@@ -502,6 +509,7 @@ TEST_F(OrderProvidersTest, CustomerPackagesAreReadAgainOnEveryOrderDataChange)
         const auto& v = container.read(customerPackagesProvider(ids.first));
         return v.hasValue() && v.value().empty();
     })) << "used up: no longer active";
+    EXPECT_EQ(loadingAfterData, 0) << "a screen keeps the last list while it is read again";
 
     sub.reset();
     EXPECT_FALSE(container.exists(&customerPackagesProvider(ids.first)));
