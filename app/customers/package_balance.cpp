@@ -51,17 +51,6 @@ sql::SqlArgs usedLineArgs(const std::string& packageId)
     return {packageId, std::string(kCancelled), std::string(kPackageLine)};
 }
 
-std::string joined(const std::vector<std::string>& parts, std::string_view separator)
-{
-    std::string out;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0)
-            out += separator;
-        out += parts[i];
-    }
-    return out;
-}
-
 } // namespace
 
 std::string_view packageStateName(PackageState state)
@@ -185,14 +174,19 @@ std::string CustomerPackageView::leftSummary(const GarmentTypeNames& names) cons
         parts.push_back(pickupsText(pickupsLeft));
     if (deliveriesLeft > 0)
         parts.push_back(deliveriesText(deliveriesLeft));
-    return joined(parts, ", ");
+    return shell::joinTexts(parts, ", ");
 }
 
-sql::DateTime CustomerPackageView::lastDay() const
+sql::DateTime packageLastDay(sql::DateTime endsAt)
 {
     // A calendar day back in local time, so a change of daylight saving cannot land on the
     // same day as the end.
     return sql::DateTime::fromMs(QDateTime::fromMSecsSinceEpoch(endsAt.ms).addDays(-1).toMSecsSinceEpoch());
+}
+
+sql::DateTime CustomerPackageView::lastDay() const
+{
+    return packageLastDay(endsAt);
 }
 
 std::string formatPackageLabel(const std::string& name, const std::optional<std::string>& number,
@@ -322,7 +316,7 @@ std::vector<PackageUsage> loadPackageUsage(sql::Connection& c, const std::string
             parts[it->second].push_back(std::to_string(n) + " " + r.text(4));
     }
     for (std::size_t i = 0; i < usage.size(); ++i)
-        usage[i].text = joined(parts[i], ", ");
+        usage[i].text = shell::joinTexts(parts[i], ", ");
     return usage;
 }
 

@@ -50,6 +50,9 @@ struct PackageBalance {
 PackageBalance chargePackageUses(const PackageContents& contents, std::int64_t pickups, std::int64_t deliveries,
                                  std::vector<PackageUse> uses);
 
+// The last day a package ending at `endsAt` can be used, as people count it: the day before.
+sql::DateTime packageLastDay(sql::DateTime endsAt);
+
 // A sold package as the screens read it: the row, what it covers and what is left of it.
 struct CustomerPackageView {
     sql::DateTime startsAt;

@@ -3,7 +3,6 @@
 #include "customers/package_contents.h"
 #include "shell/formatters.h"
 
-#include <QDateTime>
 
 #include <cmath>
 #include <limits>
@@ -18,24 +17,6 @@ constexpr std::string_view kPackageLine = "package";
 constexpr std::string_view kPickup = "pickup";
 constexpr std::string_view kDelivery = "delivery";
 constexpr std::string_view kCancelled = "cancelled";
-
-// The last day a package can be used, as people count it: a calendar day before its end in
-// local time, so a change of daylight saving cannot land on the end's own day.
-sql::DateTime dayBefore(sql::DateTime t)
-{
-    return sql::DateTime::fromMs(QDateTime::fromMSecsSinceEpoch(t.ms).addDays(-1).toMSecsSinceEpoch());
-}
-
-std::string joined(const std::vector<std::string>& parts, std::string_view separator)
-{
-    std::string out;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0)
-            out += separator;
-        out += parts[i];
-    }
-    return out;
-}
 
 std::string placeholders(std::size_t n)
 {
@@ -112,7 +93,7 @@ std::string extraLineLabel(const OrderDetails& details, const db::OrderItem& lin
         if (it == details.customerPackages.end())
             return line.itemName;
         return line.itemName + " · " + shell::formatDate(it->second.startsAt, clock) + " – " +
-               shell::formatDate(dayBefore(it->second.endsAt), clock);
+               shell::formatDate(customers::packageLastDay(it->second.endsAt), clock);
     }
     const std::string word = line.kind == kPickup ? "Pickup" : "Delivery";
     if (!line.customerPackageId)
@@ -220,7 +201,7 @@ std::optional<OrderDetails> loadOrderDetails(sql::Connection& c, const std::opti
             for (const auto* line : fromIt)
                 if (auto use = useText(*line); !use.empty())
                     uses.push_back(std::move(use));
-            details.packageLines.push_back(view.boughtLabel(clock) + "\nUsed on this order: " + joined(uses, ", ") +
+            details.packageLines.push_back(view.boughtLabel(clock) + "\nUsed on this order: " + shell::joinTexts(uses, ", ") +
                                            "\n" + customers::packageStateText(view, names, clock));
         }
 

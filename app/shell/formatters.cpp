@@ -494,4 +494,15 @@ std::string desktopWording(std::string_view text)
     return out;
 }
 
+std::string joinTexts(const std::vector<std::string>& parts, std::string_view separator)
+{
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            out += separator;
+        out += parts[i];
+    }
+    return out;
+}
+
 } // namespace vp::shell

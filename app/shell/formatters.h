@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The one way the program shows amounts, phone numbers, dates and weights, and reads typed
 // amounts. Output is fixed US English whatever the machine's locale. The money and phone
@@ -50,6 +51,9 @@ std::string formatWeight(double kilograms);
 std::optional<std::string> blankToNull(const std::optional<std::string>& text);
 // True when the text holds something other than white space.
 bool isNotBlank(std::string_view text);
+
+// The parts one after another with the separator between them; empty for no parts.
+std::string joinTexts(const std::vector<std::string>& parts, std::string_view separator);
 
 // Touch wording turned into mouse wording: "Long-press" becomes "Click and hold", the whole
 // words tap/Tap/tapping/Tapping become click/Click/clicking/Clicking.
