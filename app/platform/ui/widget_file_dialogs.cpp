@@ -21,12 +21,6 @@ QString startFolder()
     return QDir::homePath();
 }
 
-void setTypes(QFileDialog* dialog, const QStringList& filters)
-{
-    if (!filters.isEmpty())
-        dialog->setNameFilters(filters);
-}
-
 // A type list the dialog cannot take fails the future, as a dialog that cannot be shown does.
 QFuture<ChosenPath> refused()
 {
@@ -47,7 +41,8 @@ QFileDialog* WidgetFileDialogs::makeDialog(const std::string& title) const
     return dialog;
 }
 
-QFuture<ChosenPath> WidgetFileDialogs::openFile(const std::string& title, const std::vector<FileTypeGroup>& types)
+QFuture<ChosenPath> WidgetFileDialogs::showForTypes(const std::string& title, const std::vector<FileTypeGroup>& types,
+                                                    const std::function<void(QFileDialog&)>& setUp) const
 {
     QStringList filters;
     try {
@@ -56,30 +51,31 @@ QFuture<ChosenPath> WidgetFileDialogs::openFile(const std::string& title, const 
         return refused();
     }
     QFileDialog* dialog = makeDialog(title);
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    setTypes(dialog, filters);
+    if (!filters.isEmpty())
+        dialog->setNameFilters(filters);
+    setUp(*dialog);
     return show(dialog);
+}
+
+QFuture<ChosenPath> WidgetFileDialogs::openFile(const std::string& title, const std::vector<FileTypeGroup>& types)
+{
+    return showForTypes(title, types, [](QFileDialog& dialog) {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    });
 }
 
 QFuture<ChosenPath> WidgetFileDialogs::saveFile(const std::string& title, const std::vector<FileTypeGroup>& types,
                                                 const std::string& suggestedName)
 {
-    QStringList filters;
-    try {
-        filters = fileTypeFilters(types);
-    } catch (...) {
-        return refused();
-    }
-    QFileDialog* dialog = makeDialog(title);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    setTypes(dialog, filters);
-    if (!types.empty() && !types.front().extensions.empty())
-        dialog->setDefaultSuffix(QString::fromStdString(types.front().extensions.front()));
-    if (!suggestedName.empty())
-        dialog->selectFile(QString::fromStdString(suggestedName));
-    return show(dialog);
+    return showForTypes(title, types, [&](QFileDialog& dialog) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        if (!types.empty() && !types.front().extensions.empty())
+            dialog.setDefaultSuffix(QString::fromStdString(types.front().extensions.front()));
+        if (!suggestedName.empty())
+            dialog.selectFile(QString::fromStdString(suggestedName));
+    });
 }
 
 QFuture<ChosenPath> WidgetFileDialogs::chooseFolder(const std::string& title)

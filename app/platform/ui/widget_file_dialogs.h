@@ -24,6 +24,10 @@ public:
 
 private:
     QFileDialog* makeDialog(const std::string& title) const;
+    // A dialog filtered to the types, set up for its use; a type list it cannot take fails the
+    // future before any dialog opens.
+    QFuture<ChosenPath> showForTypes(const std::string& title, const std::vector<FileTypeGroup>& types,
+                                     const std::function<void(QFileDialog&)>& setUp) const;
     static QFuture<ChosenPath> show(QFileDialog* dialog);
 
     std::function<QWidget*()> dialogParent_;
