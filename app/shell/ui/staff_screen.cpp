@@ -11,6 +11,7 @@
 #include "shell/ui/kit/page_title_bar.h"
 #include "shell/ui/kit/switch.h"
 #include "shell/ui/kit/theme.h"
+#include "shell/ui/kit/plain_text.h"
 #include "shell/ui/staff_list_view.h"
 
 #include <QButtonGroup>
@@ -61,13 +62,6 @@ QLabel* plainLabel(const QString& text, QWidget* parent, const char* objectName 
     if (objectName)
         l->setObjectName(objectName);
     return l;
-}
-
-void setTextColour(QWidget* w, const QColor& colour)
-{
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::WindowText, colour);
-    w->setPalette(pal);
 }
 
 // The floating action: symbol and text on a raised, rounded tile at the page's corner.

@@ -9,20 +9,6 @@
 
 namespace vp::kit {
 
-namespace {
-
-void setTextColour(QWidget* w, const std::optional<QColor>& colour)
-{
-    if (!colour)
-        return;
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::WindowText, *colour);
-    pal.setColor(QPalette::Text, *colour);
-    w->setPalette(pal);
-}
-
-} // namespace
-
 MoneyRow::MoneyRow(std::string label, std::int64_t amount, bool emphasised,
                    std::optional<QColor> colour, QWidget* parent)
     : QWidget(parent), label_(plainLabel(QString::fromStdString(label), this)),

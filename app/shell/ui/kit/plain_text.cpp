@@ -1,6 +1,7 @@
 #include "shell/ui/kit/plain_text.h"
 
 #include <QLabel>
+#include <QPalette>
 
 namespace vp::kit {
 
@@ -24,6 +25,16 @@ QLabel* plainLabel(const QString& text, QWidget* parent)
     l->setTextFormat(Qt::PlainText);
     l->setText(text);
     return l;
+}
+
+void setTextColour(QWidget* widget, const std::optional<QColor>& colour)
+{
+    if (!colour)
+        return;
+    QPalette pal = widget->palette();
+    pal.setColor(QPalette::WindowText, *colour);
+    pal.setColor(QPalette::Text, *colour);
+    widget->setPalette(pal);
 }
 
 } // namespace vp::kit

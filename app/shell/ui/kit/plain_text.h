@@ -2,8 +2,10 @@
 
 #include "shell/ui/kit/theme.h"
 
+#include <QColor>
 #include <QString>
 
+#include <optional>
 #include <string>
 
 class QLabel;
@@ -17,5 +19,8 @@ QLabel* plainText(const std::string& text, TextStyle style, QWidget* parent, boo
 
 // A label that shows its text as typed, on one line unless the caller wraps it.
 QLabel* plainLabel(const QString& text, QWidget* parent);
+
+// Gives the widget's text the colour; none leaves the palette's.
+void setTextColour(QWidget* widget, const std::optional<QColor>& colour);
 
 } // namespace vp::kit

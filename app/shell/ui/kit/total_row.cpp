@@ -8,20 +8,6 @@
 
 namespace vp::kit {
 
-namespace {
-
-void setTextColour(QWidget* w, const std::optional<QColor>& colour)
-{
-    if (!colour)
-        return;
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::WindowText, *colour);
-    pal.setColor(QPalette::Text, *colour);
-    w->setPalette(pal);
-}
-
-} // namespace
-
 TotalRow::TotalRow(std::string label, std::string value, bool emphasised,
                    std::optional<QColor> colour, QWidget* parent)
     : QWidget(parent), label_(plainLabel(QString::fromStdString(label), this)), value_(plainLabel(QString::fromStdString(value), this))
