@@ -2,6 +2,7 @@
 // order against the same selects through bare SQLite, and the packages a regular customer can
 // still draw on.
 
+#include "bench_scratch.h"
 #include "customers/package_balance.h"
 #include "database/app_database.h"
 #include "database/tables/customer_packages.h"
@@ -447,14 +448,9 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
 
-    QTemporaryDir scratch;
-    if (!scratch.isValid()) {
-        std::cerr << "cannot create a temporary folder\n";
-        return 1;
-    }
-    gScratchRoot = scratch.path().toStdString();
-    gSqliteTempFolder = gScratchRoot + "/sqlite-temp";
-    std::filesystem::create_directories(gSqliteTempFolder);
+    const vp::bench::Scratch scratch;
+    gScratchRoot = scratch.root;
+    gSqliteTempFolder = scratch.sqliteTemp;
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -2,6 +2,7 @@
 // write through bare SQLite, the cost of one job's trip through the worker, and the wait for a
 // brand-new database to become usable.
 
+#include "bench_scratch.h"
 #include "database/app_database.h"
 #include "database/tables/customers.h"
 #include "platform/clock.h"
@@ -454,14 +455,9 @@ int main(int argc, char** argv)
     // The worker hands results back through the event loop, so it has to exist before any job.
     QCoreApplication app(argc, argv);
 
-    QTemporaryDir scratch;
-    if (!scratch.isValid()) {
-        std::cerr << "cannot create a temporary folder\n";
-        return 1;
-    }
-    gScratchRoot = scratch.path().toStdString();
-    gSqliteTempFolder = gScratchRoot + "/sqlite-temp";
-    std::filesystem::create_directories(gSqliteTempFolder);
+    const vp::bench::Scratch scratch;
+    gScratchRoot = scratch.root;
+    gSqliteTempFolder = scratch.sqliteTemp;
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
