@@ -1,0 +1,3 @@
+target_sources(counter PRIVATE
+  counter/new_order_state.cpp
+)
