@@ -2,6 +2,7 @@
 
 #include "shell/error_hooks.h"
 #include "shell/ui/kit/dialog_heading.h"
+#include "shell/ui/kit/icon.h"
 #include "shell/ui/kit/text_button.h"
 #include "shell/ui/kit/theme.h"
 
@@ -10,10 +11,14 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QPainter>
 #include <QPushButton>
+#include <QTextCharFormat>
 #include <QTimeEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 namespace vp::counter::ui {
@@ -22,6 +27,69 @@ using namespace kit;
 using shell::guarded;
 
 namespace {
+
+// The month grid in the kit's colours: the days on the dialog's surface, the chosen day in a
+// primary circle, days outside the range and of the months around faded; the month bar plain,
+// with the kit's chevrons.
+class DayCalendar : public QCalendarWidget {
+public:
+    explicit DayCalendar(QWidget* parent) : QCalendarWidget(parent)
+    {
+        const auto& c = currentAppTheme().colors;
+        QPalette pal = palette();
+        pal.setColor(QPalette::Base, c.surface);
+        pal.setColor(QPalette::AlternateBase, c.surface);
+        setPalette(pal);
+        QColor wash = c.onSurface;
+        wash.setAlphaF(0.08f);
+        setStyleSheet(QStringLiteral("QWidget#qt_calendar_navigationbar { background: transparent; }"
+                                     "QToolButton { color: %1; background: transparent; border: none;"
+                                     " border-radius: 16px; padding: 4px 8px; font-weight: 600; }"
+                                     "QToolButton:hover, QToolButton:focus { background: %2; }"
+                                     "QToolButton::menu-indicator { image: none; width: 0px; }")
+                          .arg(cssColour(c.onSurface), cssColour(wash)));
+        for (auto [name, glyph] : {std::pair{"qt_calendar_prevmonth", "chevron_left"},
+                                   std::pair{"qt_calendar_nextmonth", "chevron_right"}}) {
+            if (auto* b = findChild<QToolButton*>(name)) {
+                b->setIcon(icon(glyph, ThemeRole::onSurfaceVariant));
+                b->setIconSize(QSize(24, 24));
+            }
+        }
+        // Weekends read like the other days; the header names are muted.
+        QTextCharFormat day;
+        day.setForeground(c.onSurface);
+        setWeekdayTextFormat(Qt::Saturday, day);
+        setWeekdayTextFormat(Qt::Sunday, day);
+        QTextCharFormat header;
+        header.setForeground(c.onSurfaceVariant);
+        header.setBackground(c.surface);
+        setHeaderTextFormat(header);
+    }
+
+protected:
+    void paintCell(QPainter* p, const QRect& rect, QDate date) const override
+    {
+        const auto& c = currentAppTheme().colors;
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        p->fillRect(rect, c.surface);
+        const bool inRange = date >= minimumDate() && date <= maximumDate();
+        const bool shownMonth = date.month() == monthShown() && date.year() == yearShown();
+        QColor ink = c.onSurface;
+        if (!inRange || !shownMonth)
+            ink = overlay(c.surface, c.onSurface, 0.38);
+        if (date == selectedDate()) {
+            const qreal d = std::min(rect.width(), rect.height()) - 4;
+            p->setPen(Qt::NoPen);
+            p->setBrush(c.primary);
+            p->drawEllipse(QRectF(rect).center(), d / 2, d / 2);
+            ink = c.onPrimary;
+        }
+        p->setPen(ink);
+        p->drawText(rect, Qt::AlignCenter, QString::number(date.day()));
+        p->restore();
+    }
+};
 
 // "Cancel" and the filled "OK" at the foot of a picker; OK is the default, so Enter picks.
 QPushButton* addButtons(QDialog* dialog, QVBoxLayout* col)
@@ -71,7 +139,7 @@ QDialog* showReadyByDatePicker(QWidget* parent, QDate first, QDate last, QDate s
     col->setSizeConstraint(QLayout::SetFixedSize);
     col->addSpacing(12);
 
-    auto* calendar = new QCalendarWidget(dialog);
+    auto* calendar = new DayCalendar(dialog);
     calendar->setObjectName("readyByCalendar");
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     calendar->setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
