@@ -119,6 +119,17 @@ TEST(RefundDialog, ChoosingAnotherPaymentRefundsThatOne)
     EXPECT_EQ(d.answers.last, (RefundEntry{"pay-deposit", "Customer changed their mind"}));
 }
 
+TEST(RefundDialog, WithNoPaymentsNothingCanBeRefunded)
+{
+    Refund d(std::vector<vp::db::Payment>{});
+    EXPECT_TRUE(d.rows().isEmpty());
+    d.reason()->setText("a reason");
+    EXPECT_FALSE(d.refund()->isEnabled());
+    QTest::keyClick(d.reason(), Qt::Key_Return);
+    EXPECT_TRUE(d.open());
+    EXPECT_EQ(d.answers.calls, 0);
+}
+
 TEST(RefundDialog, CancelAndEscapeGiveNothing)
 {
     for (bool escape : {false, true}) {
