@@ -1,0 +1,113 @@
+#include "counter/ui/discount_dialog.h"
+
+#include "orders/ui/amount_field.h"
+#include "orders/ui/choice_row.h"
+#include "shell/error_hooks.h"
+#include "shell/ui/kit/dialog_heading.h"
+#include "shell/ui/kit/plain_text.h"
+#include "shell/ui/kit/text_button.h"
+#include "shell/ui/kit/theme.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace vp::counter::ui {
+
+using namespace kit;
+using orders::ui::AmountField;
+using orders::ui::ChoiceRow;
+using shell::guarded;
+
+QDialog* showDiscountDialog(QWidget* parent, DiscountDialogContent content,
+                            std::function<void(std::optional<DiscountChoice>)> done)
+{
+    auto* dialog = new QDialog(parent);
+    dialog->setObjectName("discountDialog");
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    const QString title = QStringLiteral("Discount");
+    dialog->setWindowTitle(title);
+    dialog->setFixedWidth(400);
+
+    auto* col = dialogColumn(dialog, title, 0);
+    col->addSpacing(12);
+
+    auto result = std::make_shared<std::optional<DiscountChoice>>();
+    const auto choose = [dialog, result](DiscountChoice choice) {
+        if (result->has_value())
+            return;
+        *result = std::move(choice);
+        dialog->accept();
+    };
+
+    auto* none = new ChoiceRow("No discount", std::nullopt, std::nullopt, ChoiceRow::Mark::none, dialog);
+    none->setObjectName("noDiscountChoice");
+    col->addWidget(none);
+    QObject::connect(none, &QAbstractButton::clicked, dialog, guarded([choose] { choose(NoDiscount{}); }));
+
+    for (std::size_t i = 0; i < content.presets.size(); ++i) {
+        const DiscountOption& preset = content.presets[i];
+        auto* row = new ChoiceRow(preset.title, preset.subtitle, std::nullopt, ChoiceRow::Mark::none, dialog);
+        row->setObjectName("presetChoice");
+        row->setProperty("presetIndex", static_cast<int>(i));
+        col->addWidget(row);
+        QObject::connect(row, &QAbstractButton::clicked, dialog, guarded([choose, i] { choose(PresetDiscount{i}); }));
+    }
+
+    AmountField* other = nullptr;
+    if (content.canManage) {
+        col->addSpacing(12);
+        auto* caption = plainLabel(QStringLiteral("Other amount"), dialog);
+        caption->setObjectName("otherAmountLabel");
+        caption->setFont(themeFont(TextStyle::label));
+        setTextColour(caption, currentAppTheme().colors.onSurfaceVariant);
+        col->addWidget(caption);
+        col->addSpacing(6);
+        auto* line = new QHBoxLayout;
+        line->setSpacing(8);
+        other = new AmountField(content.otherAmountText, dialog);
+        other->setObjectName("otherAmountField");
+        other->setAccessibleName(QStringLiteral("Other amount"));
+        caption->setBuddy(other);
+        line->addWidget(other, 1);
+        auto* apply = new QPushButton(QStringLiteral("Apply"), dialog);
+        apply->setObjectName("applyButton");
+        apply->setProperty("vpFill", "tonal");
+        apply->setAutoDefault(false);
+        apply->setMinimumHeight(40);
+        line->addWidget(apply);
+        col->addLayout(line);
+        const auto applyOther = [choose, other] { choose(OtherDiscount{other->text().toStdString()}); };
+        QObject::connect(apply, &QPushButton::clicked, dialog, guarded(applyOther));
+        QObject::connect(other, &QLineEdit::returnPressed, dialog, guarded(applyOther));
+    }
+
+    col->addSpacing(16);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* cancel = textButton(QStringLiteral("Cancel"), "cancelButton", dialog);
+    buttons->addWidget(cancel);
+    col->addLayout(buttons);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(dialog, &QDialog::finished, dialog,
+                     guarded([result, done = std::move(done)](int) {
+                         if (done)
+                             done(*result);
+                     }));
+
+    // The one field has the cursor; without it, the first choice has the keyboard.
+    if (other) {
+        other->setFocus();
+        other->selectAll();
+    } else {
+        none->setFocus();
+    }
+    dialog->open();
+    return dialog;
+}
+
+} // namespace vp::counter::ui

@@ -1,0 +1,102 @@
+#include "counter/ui/sell_package_dialog.h"
+
+#include "orders/ui/choice_row.h"
+#include "shell/error_hooks.h"
+#include "shell/ui/kit/dialog_heading.h"
+#include "shell/ui/kit/icon.h"
+#include "shell/ui/kit/plain_text.h"
+#include "shell/ui/kit/text_button.h"
+#include "shell/ui/kit/theme.h"
+
+#include <QDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace vp::counter::ui {
+
+using namespace kit;
+using orders::ui::ChoiceRow;
+using shell::guarded;
+
+namespace {
+
+// The notice on a tinted panel with an info mark, so it reads apart from the choices.
+QWidget* noticePanel(const std::string& text, QWidget* parent)
+{
+    const auto& c = currentAppTheme().colors;
+    auto* panel = new QFrame(parent);
+    panel->setObjectName("packageNotice");
+    panel->setStyleSheet(QStringLiteral("QFrame#packageNotice { background: %1; border-radius: 12px; }")
+                             .arg(cssColour(c.secondaryContainer)));
+    auto* row = new QHBoxLayout(panel);
+    row->setContentsMargins(12, 12, 16, 12);
+    row->setSpacing(12);
+    row->addWidget(new IconMark("info", 20, panel, ThemeRole::onSecondaryContainer), 0, Qt::AlignTop);
+    auto* label = plainText(text, TextStyle::body, panel);
+    label->setObjectName("packageNoticeText");
+    setTextColour(label, c.onSecondaryContainer);
+    row->addWidget(label, 1);
+    return panel;
+}
+
+} // namespace
+
+QDialog* showSellPackageDialog(QWidget* parent, std::optional<std::string> notice, std::vector<PackageOffer> offers,
+                               std::function<void(std::optional<std::string>)> done)
+{
+    auto* dialog = new QDialog(parent);
+    dialog->setObjectName("sellPackageDialog");
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    const QString title = QStringLiteral("Sell a package");
+    dialog->setWindowTitle(title);
+    dialog->setFixedWidth(440);
+
+    auto* col = dialogColumn(dialog, title, 0);
+    col->addSpacing(12);
+    if (notice) {
+        col->addWidget(noticePanel(*notice, dialog));
+        col->addSpacing(8);
+    }
+
+    auto result = std::make_shared<std::optional<std::string>>();
+    QAbstractButton* first = nullptr;
+    for (const PackageOffer& offer : offers) {
+        auto* row = new ChoiceRow(offer.title, offer.description, offer.note, ChoiceRow::Mark::none, dialog);
+        row->setObjectName("packageChoice");
+        row->setProperty("packageId", QString::fromStdString(offer.packageId));
+        col->addWidget(row);
+        if (!first)
+            first = row;
+        QObject::connect(row, &QAbstractButton::clicked, dialog, guarded([dialog, result, id = offer.packageId] {
+                             if (result->has_value())
+                                 return;
+                             *result = id;
+                             dialog->accept();
+                         }));
+    }
+
+    col->addSpacing(16);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* cancel = textButton(QStringLiteral("Cancel"), "cancelButton", dialog);
+    buttons->addWidget(cancel);
+    col->addLayout(buttons);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(dialog, &QDialog::finished, dialog,
+                     guarded([result, done = std::move(done)](int) {
+                         if (done)
+                             done(*result);
+                     }));
+
+    // No field here: the first package has the keyboard, so Space sells it and Tab walks on.
+    (first ? static_cast<QWidget*>(first) : cancel)->setFocus();
+    dialog->open();
+    return dialog;
+}
+
+} // namespace vp::counter::ui

@@ -1,0 +1,130 @@
+#include "orders/ui/refund_dialog.h"
+
+#include "orders/ui/choice_row.h"
+#include "orders/ui/payment_method_picker.h"
+#include "shell/error_hooks.h"
+#include "shell/formatters.h"
+#include "shell/ui/kit/dialog_heading.h"
+#include "shell/ui/kit/plain_text.h"
+#include "shell/ui/kit/text_button.h"
+#include "shell/ui/kit/theme.h"
+
+#include <QButtonGroup>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace vp::orders::ui {
+
+using namespace kit;
+using shell::guarded;
+
+QDialog* showRefundDialog(QWidget* parent, std::vector<db::Payment> payments,
+                          std::function<void(std::optional<RefundEntry>)> done)
+{
+    auto* dialog = new QDialog(parent);
+    dialog->setObjectName("refundDialog");
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    const QString title = QStringLiteral("Refund a payment");
+    dialog->setWindowTitle(title);
+    dialog->setFixedWidth(420);
+
+    auto* col = dialogColumn(dialog, title, 0);
+    col->addSpacing(12);
+
+    // The chosen payment is the dialog's own state: an index into the list.
+    auto chosen = std::make_shared<std::optional<std::size_t>>();
+    if (!payments.empty())
+        *chosen = payments.size() - 1;
+
+    auto* group = new QButtonGroup(dialog);
+    group->setExclusive(true);
+    for (std::size_t i = 0; i < payments.size(); ++i) {
+        const db::Payment& payment = payments[i];
+        auto* row = new ChoiceRow(shell::formatMoney(payment.amount) + " " + paymentMethodLabel(payment.method),
+                                  shell::formatDateTime(payment.createdAt), std::nullopt, ChoiceRow::Mark::radio,
+                                  dialog);
+        row->setObjectName("paymentChoice");
+        row->setProperty("paymentId", QString::fromStdString(payment.id));
+        row->setChecked(chosen->has_value() && **chosen == i);
+        group->addButton(row, static_cast<int>(i));
+        col->addWidget(row);
+    }
+
+    col->addSpacing(12);
+    const QString reasonText = QStringLiteral("Reason (e.g. wrong amount entered)");
+    auto* caption = plainLabel(reasonText, dialog);
+    caption->setObjectName("reasonLabel");
+    caption->setFont(themeFont(TextStyle::label));
+    setTextColour(caption, currentAppTheme().colors.onSurfaceVariant);
+    col->addWidget(caption);
+    col->addSpacing(6);
+    auto* reason = new QLineEdit(dialog);
+    reason->setObjectName("reasonField");
+    reason->setAccessibleName(reasonText);
+    reason->setMinimumHeight(40);
+    caption->setBuddy(reason);
+    col->addWidget(reason);
+
+    col->addSpacing(24);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch();
+    auto* cancel = textButton(QStringLiteral("Cancel"), "cancelButton", dialog);
+    buttons->addWidget(cancel);
+    auto* refund = new QPushButton(dialog);
+    refund->setObjectName("refundButton");
+    refund->setProperty("vpFill", "primary");
+    refund->setAutoDefault(false);
+    refund->setMinimumHeight(40);
+    buttons->addWidget(refund);
+    col->addLayout(buttons);
+
+    // What the button says and whether it may be pressed follow the choice and the reason.
+    const auto refresh = [refund, reason, chosen, amounts = [&] {
+                              std::vector<std::int64_t> a;
+                              for (const db::Payment& p : payments)
+                                  a.push_back(p.amount);
+                              return a;
+                          }()] {
+        const std::int64_t amount = chosen->has_value() ? amounts[**chosen] : 0;
+        refund->setText(QString::fromStdString("Refund " + shell::formatMoney(amount)));
+        refund->setEnabled(chosen->has_value() && !reason->text().trimmed().isEmpty());
+    };
+    refresh();
+    QObject::connect(group, &QButtonGroup::idClicked, dialog, guarded([chosen, refresh](int id) {
+                         *chosen = static_cast<std::size_t>(id);
+                         refresh();
+                     }));
+    QObject::connect(reason, &QLineEdit::textChanged, dialog, guarded([refresh] { refresh(); }));
+
+    auto result = std::make_shared<std::optional<RefundEntry>>();
+    std::vector<std::string> ids;
+    for (const db::Payment& p : payments)
+        ids.push_back(p.id);
+    auto confirm = [dialog, result, chosen, reason, refund, ids = std::move(ids)] {
+        if (result->has_value() || !refund->isEnabled())
+            return;
+        *result = RefundEntry{ids[**chosen], reason->text().trimmed().toStdString()};
+        dialog->accept();
+    };
+    QObject::connect(refund, &QPushButton::clicked, dialog, guarded(confirm));
+    QObject::connect(reason, &QLineEdit::returnPressed, dialog, guarded(confirm));
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(dialog, &QDialog::finished, dialog,
+                     guarded([result, done = std::move(done)](int) {
+                         if (done)
+                             done(*result);
+                     }));
+
+    reason->setFocus();
+    dialog->open();
+    return dialog;
+}
+
+} // namespace vp::orders::ui

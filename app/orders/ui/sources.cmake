@@ -1,0 +1,7 @@
+target_sources(orders_ui PRIVATE
+  orders/ui/amount_field.cpp
+  orders/ui/choice_row.cpp
+  orders/ui/payment_method_picker.cpp
+  orders/ui/take_payment_dialog.cpp
+  orders/ui/refund_dialog.cpp
+)

@@ -1,0 +1,121 @@
+#include "orders/ui/take_payment_dialog.h"
+
+#include "orders/ui/amount_field.h"
+#include "orders/ui/payment_method_picker.h"
+#include "shell/error_hooks.h"
+#include "shell/formatters.h"
+#include "shell/ui/kit/dialog_heading.h"
+#include "shell/ui/kit/plain_text.h"
+#include "shell/ui/kit/text_button.h"
+#include "shell/ui/kit/theme.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace vp::orders::ui {
+
+using namespace kit;
+using shell::guarded;
+
+QDialog* showTakePaymentDialog(QWidget* parent, std::int64_t largest, std::int64_t fill,
+                               std::function<void(std::optional<PaymentEntry>)> done, const std::string& title)
+{
+    auto* dialog = new QDialog(parent);
+    dialog->setObjectName("takePaymentDialog");
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(QString::fromStdString(title));
+    dialog->setFixedWidth(400);
+
+    auto* col = dialogColumn(dialog, QString::fromStdString(title), 0);
+    col->addSpacing(16);
+
+    auto* caption = plainLabel(QStringLiteral("Amount"), dialog);
+    caption->setObjectName("amountLabel");
+    caption->setFont(themeFont(TextStyle::label));
+    setTextColour(caption, currentAppTheme().colors.onSurfaceVariant);
+    col->addWidget(caption);
+    col->addSpacing(6);
+
+    auto* amount = new AmountField(fill >= 1 ? shell::amountInputText(fill) : std::string(), dialog);
+    amount->setObjectName("amountField");
+    amount->setAccessibleName(QStringLiteral("Amount"));
+    caption->setBuddy(amount);
+    col->addWidget(amount);
+
+    auto* error = plainLabel(QString(), dialog);
+    error->setObjectName("amountError");
+    error->setWordWrap(true);
+    error->setFont(themeFont(TextStyle::small));
+    setTextColour(error, currentAppTheme().colors.error);
+    error->hide();
+    col->addSpacing(4);
+    col->addWidget(error);
+
+    col->addSpacing(16);
+    // The picker shows the method the dialog holds; a choice comes back here and is shown.
+    auto shown = std::make_shared<PaymentMethodPicker*>(nullptr);
+    auto* picker = new PaymentMethodPicker(
+        "cash", [shown](const std::string& method) { (*shown)->setMethod(method); }, dialog);
+    *shown = picker;
+    col->addWidget(picker);
+
+    col->addSpacing(24);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch();
+    auto* cancel = textButton(QStringLiteral("Cancel"), "cancelButton", dialog);
+    buttons->addWidget(cancel);
+    auto* save = new QPushButton(QStringLiteral("Save payment"), dialog);
+    save->setObjectName("savePaymentButton");
+    save->setProperty("vpFill", "primary");
+    save->setAutoDefault(false);
+    save->setMinimumHeight(40);
+    buttons->addWidget(save);
+    col->addLayout(buttons);
+
+    auto result = std::make_shared<std::optional<PaymentEntry>>();
+    const auto showError = [amount, error](const std::optional<std::string>& text) {
+        error->setText(text ? QString::fromStdString(*text) : QString());
+        error->setVisible(text.has_value());
+        amount->setError(text.has_value());
+    };
+    QObject::connect(amount, &QLineEdit::textChanged, dialog, guarded([showError] { showError(std::nullopt); }));
+
+    auto trySave = [dialog, result, amount, picker, largest, showError] {
+        if (result->has_value())
+            return;
+        const std::int64_t value = shell::parseAmountInput(amount->text().toStdString()).value_or(0);
+        if (value < 1) {
+            showError(std::string("Enter the amount"));
+            amount->setFocus();
+            return;
+        }
+        if (value > largest) {
+            showError("More than the balance (" + shell::formatMoney(largest) + ")");
+            amount->setFocus();
+            return;
+        }
+        *result = PaymentEntry{value, picker->method()};
+        dialog->accept();
+    };
+    QObject::connect(save, &QPushButton::clicked, dialog, guarded(trySave));
+    QObject::connect(amount, &QLineEdit::returnPressed, dialog, guarded(trySave));
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(dialog, &QDialog::finished, dialog,
+                     guarded([result, done = std::move(done)](int) {
+                         if (done)
+                             done(*result);
+                     }));
+
+    amount->setFocus();
+    amount->selectAll();
+    dialog->open();
+    return dialog;
+}
+
+} // namespace vp::orders::ui
