@@ -143,14 +143,6 @@ private:
 
 } // namespace
 
-std::string paymentMethodLabel(std::string_view method)
-{
-    for (const Choice& choice : kChoices)
-        if (method == choice.value)
-            return choice.label;
-    return std::string(method);
-}
-
 PaymentMethodPicker::PaymentMethodPicker(std::string method, std::function<void(const std::string&)> onChanged,
                                          QWidget* parent)
     : QWidget(parent), onChanged_(std::move(onChanged))

@@ -11,10 +11,6 @@ class QAbstractButton;
 
 namespace vp::orders::ui {
 
-// How a stored payment method reads on screen: "cash", "pos" and "transfer" as "Cash", "POS"
-// and "Transfer"; any other text unchanged.
-std::string paymentMethodLabel(std::string_view method);
-
 // The choice of a payment method: the joined segments "Cash", "POS" and "Transfer" in a row.
 // It shows the method it is given and nothing else: choosing another segment only calls
 // onChanged with that segment's value ("cash", "pos" or "transfer"), and the owner shows the

@@ -1,6 +1,7 @@
 #include "orders/ui/refund_dialog.h"
 
 #include "orders/ui/choice_row.h"
+#include "orders/payments.h"
 #include "orders/ui/payment_method_picker.h"
 #include "shell/error_hooks.h"
 #include "shell/formatters.h"

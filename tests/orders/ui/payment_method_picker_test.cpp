@@ -10,7 +10,6 @@
 namespace {
 
 using vp::orders::ui::PaymentMethodPicker;
-using vp::orders::ui::paymentMethodLabel;
 
 std::vector<std::string> selected(const PaymentMethodPicker& picker)
 {
@@ -19,15 +18,6 @@ std::vector<std::string> selected(const PaymentMethodPicker& picker)
         if (s->property("selected").toBool())
             out.push_back(s->text().toStdString());
     return out;
-}
-
-TEST(PaymentMethodLabel, TheThreeMethodsByNameOthersAsStored)
-{
-    const std::pair<std::string, std::string> cases[] = {
-        {"cash", "Cash"}, {"pos", "POS"}, {"transfer", "Transfer"}, {"card", "card"}, {"Cash", "Cash"}, {"", ""},
-    };
-    for (const auto& [stored, shown] : cases)
-        EXPECT_EQ(paymentMethodLabel(stored), shown) << stored;
 }
 
 TEST(PaymentMethodPicker, ShowsTheGivenMethodOnly)
