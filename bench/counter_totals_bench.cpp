@@ -62,7 +62,8 @@ Order makeOrder()
         }
         o.inputs.garmentTypeNames[garmentId(g)] = "Item " + std::to_string(g);
     }
-    o.inputs.speeds = {{"express", "Express", 50, std::nullopt, 8, false}, {"same", "Same day", 100, std::nullopt, 6, false}};
+    o.inputs.speeds = {
+        {"express", "Express", 50, std::nullopt, 8, false}, {"same", "Same day", 100, std::nullopt, 6, false}};
     o.inputs.settings = {{"open_hour", "8"}, {"close_hour", "19"}};
     for (int p = 0; p < kPackages; ++p) {
         customers::CustomerPackageView v;

@@ -109,7 +109,8 @@ std::vector<orders::DraftLine> feeLinesOver(const NewOrderScreenState& state, co
         return out;
     const shell::OrderType* type = typeById(inputs.orderTypes, state.orderType);
     if (type && type->pickup)
-        out.push_back(makeFeeLine("pickup", "Pickup", coveringFeePackage(usable, true, *inputs.clock), state.pickupFee));
+        out.push_back(
+            makeFeeLine("pickup", "Pickup", coveringFeePackage(usable, true, *inputs.clock), state.pickupFee));
     if (type && type->delivery)
         out.push_back(
             makeFeeLine("delivery", "Delivery", coveringFeePackage(usable, false, *inputs.clock), state.deliveryFee));

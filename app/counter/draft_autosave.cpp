@@ -47,13 +47,13 @@ void scheduleDraftSave(const NewOrderScreenState& state, AutosaveTimer& timer, s
 }
 
 QFuture<DraftSaveResult> saveDraft(NewOrderScreenState& state, const CounterInputs& inputs, sql::Database& db,
-                                   QObject* context)
+                                   QObject* context, DraftSaveMode mode)
 {
     if (state.addingItems())
         return QtFuture::makeReadyFuture(DraftSaveResult{});
     const OrderDraft draft = buildDraft(state, inputs);
     const std::string text = draftJsonText(draft);
-    if (state.lastSavedJson == text)
+    if (mode == DraftSaveMode::ifChanged && state.lastSavedJson == text)
         return QtFuture::makeReadyFuture(DraftSaveResult{});
     state.lastSavedJson = text;
 

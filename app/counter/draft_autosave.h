@@ -54,6 +54,10 @@ struct DraftSaveResult {
     std::string error; // the failure's text, for the problem log and a message
 };
 
+// ifChanged: the autosave. always: "Keep as draft", which must know that the row is stored even
+// when the same text is still on its way from an autosave (that write may yet fail).
+enum class DraftSaveMode { ifChanged, always };
+
 // Writes the state's draft on the database worker when its text differs from the last one
 // written (an empty draft deletes its row). The state is changed only on the UI thread: the
 // text is noted before the write so that rebuilds meanwhile do not write it again, and cleared
@@ -61,6 +65,6 @@ struct DraftSaveResult {
 // state; once it is gone the result is not delivered to the state. A failure is also logged
 // under "new order".
 QFuture<DraftSaveResult> saveDraft(NewOrderScreenState& state, const CounterInputs& inputs, sql::Database& db,
-                                   QObject* context);
+                                   QObject* context, DraftSaveMode mode = DraftSaveMode::ifChanged);
 
 } // namespace vp::counter

@@ -113,7 +113,8 @@ sql::DateTime computeDueDate(const NewOrderScreenState& state, const CounterInpu
     // minute is above 0. Both steps are elapsed time, so the result is a real moment also on the
     // days the clocks change.
     const QTime wall = later.time();
-    QDateTime t = later.addMSecs(-(static_cast<std::int64_t>(wall.minute()) * 60'000 + wall.second() * 1000 + wall.msec()));
+    QDateTime t =
+        later.addMSecs(-(static_cast<std::int64_t>(wall.minute()) * 60'000 + wall.second() * 1000 + wall.msec()));
     if (wall.minute() > 0)
         t = t.addSecs(3600);
 

@@ -201,7 +201,8 @@ TEST(OrderTotals, DiscountAndTotalOverTheWholeSubtotal)
     };
     for (const auto& c : cases) {
         CounterShop shop;
-        shop.inputs.packageDefinitions = {packageDefinition("def-1", "Family", 20000, R"([{"items":["trousers"],"count":5}])")};
+        shop.inputs.packageDefinitions = {
+            packageDefinition("def-1", "Family", 20000, R"([{"items":["trousers"],"count":5}])")};
         NewOrderScreenState state;
         state.customer = customer();
         state.lines = {line("suit", 1, none, 305), line("shirt", 1)};
@@ -262,7 +263,7 @@ TEST(CurrentPackageSale, FindsTheChosenDefinitionWhateverItsOnSaleFlag)
 {
     CounterShop shop;
     auto def = packageDefinition("def-1", "Family", 20000,
-                                 R"([{"items":["shirt"],"count":10,"carried":2},{"items":[],"count":5,"any":true}])", 30);
+        R"([{"items":["shirt"],"count":10,"carried":2},{"items":[],"count":5,"any":true}])", 30);
     def.active = false; // no longer on sale, still sold on a draft that chose it
     def.services = R"(["wash"])";
     def.pickups = 2;

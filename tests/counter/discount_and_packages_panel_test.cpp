@@ -155,11 +155,13 @@ TEST_F(PackagesPanelTest, RunningPackagesWithTicksNumbersAndWarnings)
     auto panel = packagesPanel(state, shop.inputs);
     ASSERT_TRUE(panel.shown) << "selling off but packages running";
     ASSERT_EQ(panel.rows.size(), 2u);
-    EXPECT_EQ(panel.rows[0], (PackagePanelRow{PackagePanelRow::Kind::running, "pk-a", true,
-                                              "1. Family (bought 13 Dec): 3 Shirt left · until 12 Jan 2027", none, false}));
-    EXPECT_EQ(panel.rows[1], (PackagePanelRow{PackagePanelRow::Kind::running, "pk-b", false,
-                                              "2. Weekly #0012 (bought 13 Dec): 5 pieces of any item left · until 12 Jan 2027",
-                                              " · not fully paid: ₦500 owed", false}));
+    EXPECT_EQ(panel.rows[0],
+        (PackagePanelRow{PackagePanelRow::Kind::running, "pk-a", true,
+            "1. Family (bought 13 Dec): 3 Shirt left · until 12 Jan 2027", none, false}));
+    EXPECT_EQ(panel.rows[1],
+        (PackagePanelRow{PackagePanelRow::Kind::running, "pk-b", false,
+            "2. Weekly #0012 (bought 13 Dec): 5 pieces of any item left · until 12 Jan 2027",
+            " · not fully paid: ₦500 owed", false}));
     EXPECT_EQ(panel.note, "Ticked packages are used oldest first.");
     EXPECT_EQ(panel.sellButton, none) << "selling is off";
 
@@ -215,7 +217,8 @@ TEST_F(PackagesPanelTest, SellDialogNoticeAndChoices)
     shop.inputs.customerPackages = {a, b};
     shop.inputs.settings = {{"package_carry_over", "false"}};
     EXPECT_EQ(sellPackageDialog(state, shop.inputs)->notice,
-              "Family (13 Dec), Weekly #0012 (13 Dec) still have pieces left: used first. They end on their own dates.");
+              "Family (13 Dec), Weekly #0012 (13 Dec) still have pieces left: used first. "
+              "They end on their own dates.");
 
     shop.inputs.customerPackages.clear();
     EXPECT_EQ(sellPackageDialog(state, shop.inputs)->notice, none);

@@ -150,7 +150,8 @@ TEST_F(DraftAutosaveTest, ARestoredDraftIsNotWrittenAgainUntilSomethingChanges)
 TEST_F(DraftAutosaveTest, AFailedWriteIsReportedAndTriedAgain)
 {
     app.query<int>([](sql::Connection& c) {
-        c.execute("CREATE TRIGGER no_drafts BEFORE INSERT ON order_drafts BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+        c.execute(
+            "CREATE TRIGGER no_drafts BEFORE INSERT ON order_drafts BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
         return 0;
     });
     vp::test::ConsoleCapture console;
@@ -160,7 +161,8 @@ TEST_F(DraftAutosaveTest, AFailedWriteIsReportedAndTriedAgain)
     EXPECT_EQ(state.lastSavedJson, std::nullopt) << "forgotten, so the next autosave writes";
     bool logged = false;
     for (const auto& l : vp::test::ConsoleCapture::lines())
-        logged = logged || l.find("[new order] The unfinished order could not be saved: disk is full") != std::string::npos;
+        logged = logged ||
+                 l.find("[new order] The unfinished order could not be saved: disk is full") != std::string::npos;
     EXPECT_TRUE(logged);
 
     app.query<int>([](sql::Connection& c) {
@@ -170,6 +172,30 @@ TEST_F(DraftAutosaveTest, AFailedWriteIsReportedAndTriedAgain)
     changed(); // nothing changed on the screen
     timer.elapse();
     EXPECT_EQ(results, (std::vector{DraftSaveOutcome::written}));
+    EXPECT_EQ(rows().size(), 1u);
+}
+
+TEST_F(DraftAutosaveTest, KeepAsDraftWritesEvenWhenTheTextWasSentBefore)
+{
+    app.query<int>([](sql::Connection& c) {
+        c.execute(
+            "CREATE TRIGGER no_drafts BEFORE INSERT ON order_drafts BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+        return 0;
+    });
+    // An autosave is on its way and will fail; "Keep as draft" asks at once with the same text.
+    auto autosave = saveDraft(state, shop.inputs, app.database().db(), &screen);
+    auto keep = saveDraft(state, shop.inputs, app.database().db(), &screen, DraftSaveMode::always);
+    EXPECT_EQ(await(autosave).outcome, DraftSaveOutcome::failed);
+    const DraftSaveResult kept = await(keep);
+    EXPECT_EQ(kept.outcome, DraftSaveOutcome::failed) << "the page must not say it was kept";
+    EXPECT_EQ(state.lastSavedJson, std::nullopt);
+
+    app.query<int>([](sql::Connection& c) {
+        c.execute("DROP TRIGGER no_drafts");
+        return 0;
+    });
+    EXPECT_EQ(await(saveDraft(state, shop.inputs, app.database().db(), &screen, DraftSaveMode::always)).outcome,
+              DraftSaveOutcome::written);
     EXPECT_EQ(rows().size(), 1u);
 }
 

@@ -218,6 +218,8 @@ protected:
 
 TEST_F(DraftRowsTest, InsertOrUpdateByIdAndDeleteForGood)
 {
+    const auto queued = [&] { return fx.run([](sql::Connection& c) { return vp::test::rowCount(c, "sync_outbox"); }); };
+    const std::int64_t queuedBefore = queued();
     OrderDraft d = fullDraft();
     fx.run([&](sql::Connection& c) { saveDraftRow(c, d); });
     fx.clock.advance(5000);
@@ -235,6 +237,7 @@ TEST_F(DraftRowsTest, InsertOrUpdateByIdAndDeleteForGood)
         deleteDraftRow(c, "no-such-draft");
     });
     EXPECT_EQ(fx.run([](sql::Connection& c) { return vp::test::rowCount(c, "order_drafts"); }), 0);
+    EXPECT_EQ(queued(), queuedBefore) << "drafts stay on the device that wrote them";
 }
 
 TEST_F(DraftRowsTest, ListsNewestFirstAndSkipsAnUnreadableRow)

@@ -149,7 +149,8 @@ TEST(UsablePackages, RunningFirstThenTheSaleWithoutTheUntickedOnes)
     CounterShop shop;
     shop.inputs.customerPackages = {package("pk-a", "A", {listed({"shirt"}, 1)}, {1}, shop.clock),
                                     package("pk-b", "B", {listed({"trousers"}, 1)}, {1}, shop.clock)};
-    shop.inputs.packageDefinitions = {packageDefinition("def-1", "Family", 20000, R"([{"items":["shirt"],"count":10}])")};
+    shop.inputs.packageDefinitions = {
+        packageDefinition("def-1", "Family", 20000, R"([{"items":["shirt"],"count":10}])")};
     NewOrderScreenState state;
     const auto ids = [&] {
         std::vector<std::string> out;
