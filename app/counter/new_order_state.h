@@ -1,11 +1,21 @@
 #pragma once
 // The order being built on the New order screen, before anything of it is stored. Plain data:
 // the rules that read and change it are functions over it, so they run the same in a test.
+#include "customers/package_balance.h"
+#include "customers/package_contents.h"
+#include "database/ids.h"
 #include "database/settings_store.h"
 #include "database/tables/customers.h"
+#include "database/tables/garment_types.h"
+#include "database/tables/packages.h"
+#include "database/tables/services.h"
 #include "orders/draft_line.h"
+#include "platform/clock.h"
 #include "pricing/discount_presets.h"
+#include "pricing/price_list_queries.h"
 #include "platform/sql/sql_value.h"
+#include "shell/order_types.h"
+#include "shell/speeds.h"
 #include <optional>
 #include <set>
 #include <string>
@@ -33,15 +43,40 @@ struct NewOrderScreenState {
     std::string deliveryFee; // as typed
     std::set<std::string> skipPackages; // customer packages the cashier unticked
     std::optional<std::string> sellPackageId;
-    // Made on first use (a new record id), kept for the life of the screen.
-    std::optional<std::string> saleCustomerPackageId;
-    std::optional<std::string> draftId;
+    // The customer package a sale creates and this screen's draft row: each a new record id
+    // from the start, kept for the life of the screen (a restored draft brings its own id).
+    // They are always set; the optional type stays for the readers that test them.
+    std::optional<std::string> saleCustomerPackageId = db::newId();
+    std::optional<std::string> draftId = db::newId();
     std::optional<std::string> lastSavedJson; // the draft text written last
     bool done = false; // saved, kept as a draft or discarded: no more autosaves
     // Set when the screen adds items to an existing order (its id); no fees, sale or draft then.
     std::optional<std::string> addToOrderId;
 
     bool addingItems() const { return addToOrderId.has_value(); }
+};
+
+// What the Counter's rules read besides the state: the current values of the providers the
+// screen watches, and the clock. Everything is a plain copy, so a rule runs the same in a test.
+struct CounterInputs {
+    explicit CounterInputs(const Clock& clock) : clock(&clock) {}
+
+    pricing::PriceMap prices;         // the live price map
+    pricing::SpeedOptions speeds;     // the express options in force
+    std::vector<db::Service> services; // live services by sort; empty while they load
+    // The package definitions not deleted (by sort, then price); empty while they load.
+    std::vector<db::Package> packageDefinitions;
+    // The chosen customer's active packages, oldest first; empty while they load or without a
+    // customer.
+    std::vector<customers::CustomerPackageView> customerPackages;
+    db::SettingsMap settings;    // empty while the settings first load
+    shell::OrderTypes orderTypes = shell::builtInOrderTypes();
+    customers::GarmentTypeNames garmentTypeNames;
+    // Every garment type, removed and hidden ones included, by sort then name.
+    std::vector<db::GarmentType> allGarmentTypes;
+    // The ids of the garment types a new order offers.
+    std::set<std::string> orderableGarmentTypeIds;
+    const Clock* clock;
 };
 
 // Pieces left on a customer's running packages stay usable until a newly sold package ends,

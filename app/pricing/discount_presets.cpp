@@ -3,6 +3,7 @@
 #include "shell/formatters.h"
 #include "shell/settings_providers.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace vp::pricing {
@@ -74,6 +75,35 @@ nlohmann::ordered_json DiscountPreset::toJson() const
     if (amount)
         object["amount"] = *amount;
     return object;
+}
+
+std::int64_t DiscountPreset::amountFor(std::int64_t subtotal) const
+{
+    if (subtotal <= 0)
+        return 0;
+    std::int64_t d = 0;
+    if (percent) {
+        // The product is taken in 128 bits: a subtotal near the top of the range times a large
+        // stored percent still rounds correctly instead of wrapping.
+        const __int128 product = static_cast<__int128>(subtotal) * *percent;
+        __int128 q = product / 100;
+        const __int128 r = product % 100;
+        if (r >= 50)
+            ++q;
+        else if (r <= -50)
+            --q;
+        if (q <= 0)
+            return 0;
+        d = q >= subtotal ? subtotal : static_cast<std::int64_t>(q);
+    } else if (amount) {
+        d = *amount;
+    }
+    return std::clamp<std::int64_t>(d, 0, subtotal);
+}
+
+DiscountPreset DiscountPreset::other(std::int64_t amount)
+{
+    return DiscountPreset{"Other", std::nullopt, amount};
 }
 
 std::string discountPresetsToJson(const DiscountPresets& presets)

@@ -24,6 +24,14 @@ struct DiscountPreset {
     // {"name"} followed by "percent" and "amount", each only when set. Also a draft's preset.
     nlohmann::ordered_json toJson() const;
 
+    // What the preset takes off a subtotal: the percent of it rounded half away from zero, else
+    // the fixed amount, else 0; never below 0 (a stored negative value takes nothing off) and
+    // never more than the subtotal.
+    std::int64_t amountFor(std::int64_t subtotal) const;
+
+    // The discount typed by hand: named "Other", that fixed amount and no percent.
+    static DiscountPreset other(std::int64_t amount);
+
     friend bool operator==(const DiscountPreset&, const DiscountPreset&) = default;
 };
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -100,6 +101,43 @@ TEST(DiscountPresetJson, WhatIsWrittenReadsBackTheSame)
         const std::string text = pricing::discountPresetsToJson(list);
         EXPECT_EQ(pricing::parseDiscountPresets(text), list) << text;
     }
+}
+
+TEST(DiscountPresetAmount, RoundsHalfAwayAndStaysBetweenZeroAndTheSubtotal)
+{
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    const struct {
+        DiscountPreset preset;
+        std::int64_t subtotal;
+        std::int64_t expected;
+    } cases[] = {
+        {preset("Regular", 10, none), 1005, 101}, // 100.5 away from zero
+        {preset("Regular", 15, none), 1005, 151}, // 150.75
+        {preset("Regular", 10, none), 1905, 191}, // 190.5
+        {preset("Regular", 10, none), 1004, 100}, // 100.4
+        {preset("Both", 10, 999), 1000, 100},     // the percent wins
+        {preset("Fixed", none, 5000), 3000, 3000},
+        {preset("Fixed", none, 500), 3000, 500},
+        {preset("Neither", none, none), 3000, 0},
+        {preset("Negative", -10, none), 3000, 0},
+        {preset("Negative", none, -500), 3000, 0},
+        {preset("Over", 150, none), 3000, 3000},
+        {preset("Regular", 10, none), 0, 0},
+        {preset("Fixed", none, 500), -200, 0},
+        {preset("Huge", 100, none), kMax, kMax},            // no overflow in the product
+        {preset("Huge", kMax, none), kMax, kMax},
+        {preset("Huge", std::numeric_limits<std::int64_t>::min(), none), kMax, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.preset.amountFor(c.subtotal), c.expected)
+            << c.preset.toJson().dump() << " of " << c.subtotal;
+}
+
+TEST(DiscountPresetAmount, OtherIsAFixedAmountNamedOther)
+{
+    const DiscountPreset other = DiscountPreset::other(250);
+    EXPECT_EQ(other, preset("Other", none, 250));
+    EXPECT_EQ(other.amountFor(1000), 250);
 }
 
 TEST(ParseDiscountPresets, ReadsEveryWellFormedList)

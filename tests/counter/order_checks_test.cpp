@@ -1,0 +1,96 @@
+#include "counter/order_checks.h"
+
+#include "counter/counter_lines.h"
+#include "counter/counter_test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace vp::counter {
+namespace {
+
+using namespace vp::counter::test;
+constexpr std::nullopt_t none = std::nullopt;
+
+TEST(SaveOrderRefusal, ChecksInOrderBeforeAnythingIsWritten)
+{
+    struct Case {
+        const char* name;
+        bool withCustomer;
+        int shirts;
+        std::string orderType;
+        bool sellPackage;
+        bool addingItems;
+        std::string deposit;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {"no customer, no lines", false, 0, "walkin", false, false, "", "Choose a customer first"},
+        {"no customer with lines", false, 1, "walkin", false, false, "", "Choose a customer first"},
+        {"walk-in without lines or sale", true, 0, "walkin", false, false, "", "Add at least one item"},
+        {"a pickup alone is an order", true, 0, "pickup", false, false, "", none},
+        {"pickup and delivery alone", true, 0, "both", false, false, "", none},
+        {"a delivery alone is not", true, 0, "delivery", false, false, "", "Add at least one item"},
+        {"only a package sale", true, 0, "walkin", true, false, "", none},
+        {"adding items without lines, whatever the type", true, 0, "pickup", false, true, "",
+         "Add at least one item"},
+        {"an unreadable deposit counts 0", true, 1, "walkin", false, false, "abc", none},
+        {"a deposit equal to the total", true, 2, "walkin", false, false, "1400", none},
+        {"one unit more than the total", true, 2, "walkin", false, false, "1401", "Deposit is more than the total"},
+        {"a deposit on a sale alone", true, 0, "walkin", true, false, "20001", "Deposit is more than the total"},
+    };
+    for (const Case& c : cases) {
+        CounterShop shop;
+        shop.inputs.packageDefinitions = {packageDefinition("def-1", "Family", 20000, "[]")};
+        NewOrderScreenState state;
+        if (c.withCustomer)
+            state.customer = customer();
+        for (int i = 0; i < c.shirts; ++i)
+            state.lines.push_back(line("shirt", 1));
+        state.orderType = c.orderType;
+        if (c.sellPackage)
+            state.sellPackageId = "def-1";
+        if (c.addingItems)
+            state.addToOrderId = "order-1";
+        state.deposit = c.deposit;
+        EXPECT_EQ(saveOrderRefusal(state, shop.inputs), c.expected) << c.name;
+    }
+}
+
+TEST(SetCustomer, ClearsWhatBelongedToTheLastCustomerAndFillsEmptyNotes)
+{
+    const struct {
+        const char* name;
+        std::string notes;
+        std::optional<std::string> preferences;
+        std::string expectedNotes;
+    } cases[] = {
+        {"empty notes take the preferences", "", "No starch", "No starch"},
+        {"blank notes count as empty", "  \t", "No starch", "No starch"},
+        {"typed notes stay", "Call first", "No starch", "Call first"},
+        {"no preferences leave the notes", "", std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        NewOrderScreenState state;
+        state.sellPackageId = "def-1";
+        state.skipPackages = {"pk-a"};
+        state.notes = c.notes;
+        state.lines = {line("shirt", 1)};
+        db::Customer next = customer("customer-2", "Bola");
+        next.preferences = c.preferences;
+        setCustomer(state, next);
+        EXPECT_EQ(state.customer, next) << c.name;
+        EXPECT_EQ(state.sellPackageId, none) << c.name;
+        EXPECT_TRUE(state.skipPackages.empty()) << c.name;
+        EXPECT_EQ(state.notes, c.expectedNotes) << c.name;
+        EXPECT_EQ(state.lines.size(), 1u) << c.name;
+    }
+    NewOrderScreenState state;
+    state.customer = customer();
+    state.sellPackageId = "def-1";
+    setCustomer(state, none);
+    EXPECT_EQ(state.customer, none);
+    EXPECT_EQ(state.sellPackageId, none);
+}
+
+} // namespace
+} // namespace vp::counter
