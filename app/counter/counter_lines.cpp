@@ -14,49 +14,6 @@
 
 namespace vp::counter {
 
-MoneyOverflow::MoneyOverflow()
-    : std::overflow_error("The amounts on this order are too large to add up. Check the prices, quantities and fees.")
-{
-}
-
-std::int64_t addMoney(std::int64_t a, std::int64_t b)
-{
-    std::int64_t out = 0;
-    if (__builtin_add_overflow(a, b, &out))
-        throw MoneyOverflow();
-    return out;
-}
-
-std::int64_t subtractMoney(std::int64_t a, std::int64_t b)
-{
-    std::int64_t out = 0;
-    if (__builtin_sub_overflow(a, b, &out))
-        throw MoneyOverflow();
-    return out;
-}
-
-std::int64_t multiplyMoney(std::int64_t a, std::int64_t b)
-{
-    std::int64_t out = 0;
-    if (__builtin_mul_overflow(a, b, &out))
-        throw MoneyOverflow();
-    return out;
-}
-
-std::int64_t checkedLineAmount(const orders::DraftLine& line)
-{
-    if (!line.weightKg)
-        return multiplyMoney(line.unitPrice, line.qty);
-    const double amount = std::round(static_cast<double>(line.unitPrice) * *line.weightKg);
-    if (std::isnan(amount))
-        return 0;
-    // 2^63 is exactly representable; anything at or beyond it (either sign) does not fit.
-    constexpr double kLimit = 9223372036854775808.0;
-    if (amount >= kLimit || amount < -kLimit)
-        throw MoneyOverflow();
-    return orders::lineAmount(line.unitPrice, line.qty, line.weightKg);
-}
-
 std::int64_t amountOrZero(std::string_view text)
 {
     return shell::parseAmountInput(text).value_or(0);
@@ -172,11 +129,11 @@ OrderTotals orderTotals(const NewOrderScreenState& state, const CounterInputs& i
     OrderTotals totals;
     const auto sale = currentPackageSale(state, inputs);
     for (const orders::DraftLine& line : billableOver(state, inputs, usablePackages(state, inputs)))
-        totals.subtotal = addMoney(totals.subtotal, checkedLineAmount(line));
+        totals.subtotal = orders::addMoney(totals.subtotal, orders::checkedLineAmount(line.unitPrice, line.qty, line.weightKg));
     if (sale)
-        totals.subtotal = addMoney(totals.subtotal, sale->package.price);
+        totals.subtotal = orders::addMoney(totals.subtotal, sale->package.price);
     totals.discount = state.discountPreset ? state.discountPreset->amountFor(totals.subtotal) : 0;
-    totals.total = std::max<std::int64_t>(0, subtractMoney(totals.subtotal, totals.discount));
+    totals.total = std::max<std::int64_t>(0, orders::subtractMoney(totals.subtotal, totals.discount));
     return totals;
 }
 
@@ -199,7 +156,7 @@ std::int64_t itemCount(const NewOrderScreenState& state)
 {
     std::int64_t count = 0;
     for (const orders::DraftLine& line : state.lines)
-        count = addMoney(count, line.qty);
+        count = orders::addMoney(count, line.qty);
     return count;
 }
 

@@ -4,6 +4,7 @@
 // the subtotal, the discount and the total. Everything is worked out afresh from the state and
 // the providers' current values each time it is read; nothing here touches the database.
 #include "counter/new_order_state.h"
+#include "orders/order_subtotal.h"
 
 #include <cstdint>
 #include <optional>
@@ -13,22 +14,6 @@
 #include <vector>
 
 namespace vp::counter {
-
-// A sum of money beyond what the program can hold. Amounts come from typed fields, prices and
-// other devices, so an absurd one must stop the sum rather than wrap round to a wrong total.
-class MoneyOverflow : public std::overflow_error {
-public:
-    MoneyOverflow();
-};
-
-// a + b, a - b, a × b; MoneyOverflow when the result does not fit.
-std::int64_t addMoney(std::int64_t a, std::int64_t b);
-std::int64_t subtractMoney(std::int64_t a, std::int64_t b);
-std::int64_t multiplyMoney(std::int64_t a, std::int64_t b);
-
-// unitPrice × qty, or unitPrice × weight rounded half away from zero for a weighed line;
-// MoneyOverflow instead of a wrapped or clamped amount.
-std::int64_t checkedLineAmount(const orders::DraftLine& line);
 
 // What a typed amount field is worth: parseAmountInput of the text, 0 when unreadable.
 std::int64_t amountOrZero(std::string_view text);
@@ -56,7 +41,7 @@ std::vector<orders::DraftLine> feeLines(const NewOrderScreenState& state, const 
 // The lines of clothes with the usable packages applied, followed by the fee lines.
 std::vector<orders::DraftLine> billableLines(const NewOrderScreenState& state, const CounterInputs& inputs);
 
-// The sum of the billable lines plus the price of a package being sold. MoneyOverflow when it
+// The sum of the billable lines plus the price of a package being sold. orders::MoneyOverflowError when it
 // does not fit.
 std::int64_t linesSubtotal(const NewOrderScreenState& state, const CounterInputs& inputs);
 // The chosen preset's amount of the subtotal; 0 without one.

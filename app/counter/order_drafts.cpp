@@ -237,7 +237,7 @@ OrderDraft buildDraft(const NewOrderScreenState& state, const CounterInputs& inp
     d.lines = state.lines;
     try {
         d.discount = discountAmount(state, inputs);
-    } catch (const MoneyOverflow&) {
+    } catch (const orders::MoneyOverflowError&) {
         // The amount is only shown in the list; the lines must still be kept.
         d.discount = 0;
     }

@@ -99,7 +99,7 @@ std::vector<orders::DraftLine> applyPackagesToLines(const std::vector<orders::Dr
             orders::DraftLine part = line;
             part.qty = take.pieces;
             // A covered piece costs only its express surcharge: nothing at normal speed.
-            part.unitPrice = subtractMoney(line.unitPrice, line.basePrice.value_or(line.unitPrice));
+            part.unitPrice = orders::subtractMoney(line.unitPrice, line.basePrice.value_or(line.unitPrice));
             part.customerPackageId = packages[take.package].id;
             out.push_back(std::move(part));
             covered += take.pieces;

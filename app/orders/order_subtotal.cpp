@@ -8,7 +8,7 @@
 namespace vp::orders {
 
 MoneyOverflowError::MoneyOverflowError()
-    : std::overflow_error("An amount is too large to add up. Check the prices, quantities and weights.")
+    : std::overflow_error("The amounts on this order are too large to add up. Check the prices, quantities, weights and fees.")
 {
 }
 
@@ -21,9 +21,7 @@ std::int64_t checkedLineAmount(std::int64_t unitPrice, std::int64_t qty, std::op
         if (!std::isfinite(product) || product >= kLimit || product < -kLimit)
             throw MoneyOverflowError();
     } else {
-        std::int64_t out = 0;
-        if (__builtin_mul_overflow(unitPrice, qty, &out))
-            throw MoneyOverflowError();
+        multiplyMoney(unitPrice, qty);
     }
     return lineAmount(unitPrice, qty, weightKg);
 }
@@ -40,6 +38,14 @@ std::int64_t subtractMoney(std::int64_t a, std::int64_t b)
 {
     std::int64_t out = 0;
     if (__builtin_sub_overflow(a, b, &out))
+        throw MoneyOverflowError();
+    return out;
+}
+
+std::int64_t multiplyMoney(std::int64_t a, std::int64_t b)
+{
+    std::int64_t out = 0;
+    if (__builtin_mul_overflow(a, b, &out))
         throw MoneyOverflowError();
     return out;
 }

@@ -22,9 +22,10 @@ public:
 // lineAmount, refusing with MoneyOverflowError a product past the range of stored amounts or a
 // weight that is not a number.
 std::int64_t checkedLineAmount(std::int64_t unitPrice, std::int64_t qty, std::optional<double> weightKg);
-// a + b, a - b; MoneyOverflowError past the range.
+// a + b, a - b, a × b; MoneyOverflowError past the range.
 std::int64_t addMoney(std::int64_t a, std::int64_t b);
 std::int64_t subtractMoney(std::int64_t a, std::int64_t b);
+std::int64_t multiplyMoney(std::int64_t a, std::int64_t b);
 
 // max(subtotal - discount, 0).
 std::int64_t orderTotal(std::int64_t subtotal, std::int64_t discount);

@@ -251,9 +251,9 @@ TEST(OrderTotals, SumsThatDoNotFitStopWithAClearError)
         try {
             orderTotals(state, shop.inputs);
             ADD_FAILURE() << c.name << ": no error";
-        } catch (const MoneyOverflow& e) {
+        } catch (const orders::MoneyOverflowError& e) {
             EXPECT_STREQ(e.what(),
-                         "The amounts on this order are too large to add up. Check the prices, quantities and fees.")
+                         "The amounts on this order are too large to add up. Check the prices, quantities, weights and fees.")
                 << c.name;
         }
     }

@@ -752,7 +752,7 @@ TEST_F(OrderCreationDb, AmountsPastTheRangeAreRefusedWithNothingWritten)
             }
             return "";
         });
-        EXPECT_EQ(error, "An amount is too large to add up. Check the prices, quantities and weights.");
+        EXPECT_EQ(error, "The amounts on this order are too large to add up. Check the prices, quantities, weights and fees.");
         EXPECT_EQ(run([](sql::Connection& c) { return test::snapshotDatabase(c); }), before);
     }
 }
