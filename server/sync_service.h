@@ -3,6 +3,22 @@
 // The sync server's operations, independent of HTTP: a request goes in as plain values and a
 // JSON reply with its status comes out. The shop's records arrive sealed by the devices; the
 // server stores and forwards them without ever being able to open them.
+//
+// Operations under /api/sync/ (bearer = "authorization: Bearer <shop>.<secret>", device =
+// "x-vp-device: <id>"; every reply, errors too, is a JSON object, errors as {"error": text}):
+//   POST create  device, {name?}              -> {shop, secret, index: 1}
+//   POST join    bearer, device, {name?}      -> {index}  (a known device keeps its index)
+//   POST claim   {lookup}                     -> {blob}   (once; 404 when unknown or expired)
+//   POST pair    bearer, device, {lookup, blob} -> {}     (kept 15 minutes)
+//   POST leave   bearer, device, {device}     -> {}
+//   POST rename  bearer, device, {device, name} -> {}
+//   GET  devices bearer, device               -> {devices: [{device, name?, idx, last_seen?}]}
+//   GET  counts  bearer, device               -> {counts: {t: number}}
+//   GET  pull    bearer, device, ?since=&limit= -> {rows: [{t, id, u, d, s, by}], more}
+//   POST push    bearer, device, {rows: [{t, id, u, b, d}]}
+//                -> {conflicts: [{t, id, theirs, kept: "yours"|"theirs", by}]}
+// A missing or wrong bearer is 401; a device that is unknown to the shop or was removed is 403
+// everywhere except create, join and claim.
 
 #include "clock.h"
 

@@ -118,7 +118,16 @@ TEST_F(ServiceTest, DevicesAreListedByIndexWithNamesAndLastSeen)
     EXPECT_EQ(list[0]["last_seen"], isoUtc(clock.nowMs()));
     EXPECT_EQ(list[1]["last_seen"], isoUtc(clock.nowMs()));
     EXPECT_EQ(isoUtc(1'765'000'000'000), "2025-12-06T05:46:40Z");
-    (void)c;
+
+    // Seen again within a minute: the time stays (a pull writes nothing); after it, it moves.
+    const auto joinedAt = clock.nowMs();
+    const auto lastSeenOfC = [&] { return bodyOf(get(a, "devices"))["devices"][1]["last_seen"]; };
+    clock.advance(59 * 1000);
+    ASSERT_EQ(get(c, "pull").status, 200);
+    EXPECT_EQ(lastSeenOfC(), isoUtc(joinedAt));
+    clock.advance(1000);
+    ASSERT_EQ(get(c, "pull").status, 200);
+    EXPECT_EQ(lastSeenOfC(), isoUtc(clock.nowMs()));
 }
 
 TEST_F(ServiceTest, RenameTakesOneToOneHundredCharactersOfAKnownDevice)
@@ -325,6 +334,33 @@ TEST_F(ServiceTest, PushOfNewRowsStoresThemInOrderWithThePusherAsWriter)
     // An empty push is fine and stores nothing.
     EXPECT_EQ(push(a, json::array()).status, 200);
     EXPECT_EQ(pullAll(a).size(), 3u);
+}
+
+TEST_F(ServiceTest, PushesAtOnceGetDistinctPositionsWithoutGaps)
+{
+    const auto a = createShop("device-0");
+    std::vector<Member> members{a};
+    for (int d = 1; d < 10; ++d)
+        members.push_back(join(a, "device-" + std::to_string(d)));
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int d = 0; d < 10; ++d)
+        threads.emplace_back([&, d] {
+            for (int batch = 0; batch < 5; ++batch) {
+                json rows = json::array();
+                for (int i = 0; i < 20; ++i)
+                    rows.push_back(row("orders", std::to_string(d) + "-" + std::to_string(batch) + "-" + std::to_string(i), 1, 0, "d"));
+                if (push(members[static_cast<std::size_t>(d)], rows).status != 200)
+                    ++failures;
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(failures.load(), 0);
+    const auto rows = pullAll(a);
+    ASSERT_EQ(rows.size(), 1000u);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i]["s"], static_cast<std::int64_t>(i + 1));
 }
 
 TEST_F(ServiceTest, ShopsDoNotSeeEachOthersRows)
