@@ -7,11 +7,6 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
-#include <openssl/x509v3.h>
-
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -225,46 +220,11 @@ TEST_F(ServerProcessTest, HelpAndRefusedOptions)
     }
 }
 
-// A self-signed certificate for 127.0.0.1 and its key, written as PEM files.
-void writeTestCertificate(const std::string& certFile, const std::string& keyFile)
-{
-    EVP_PKEY* key = EVP_EC_gen("P-256");
-    ASSERT_NE(key, nullptr);
-    X509* cert = X509_new();
-    X509_set_version(cert, 2);
-    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
-    X509_gmtime_adj(X509_getm_notBefore(cert), -60);
-    X509_gmtime_adj(X509_getm_notAfter(cert), 60 * 60);
-    X509_set_pubkey(cert, key);
-    X509_NAME* name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                               reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
-    X509_set_issuer_name(cert, name);
-    X509V3_CTX ctx;
-    X509V3_set_ctx_nodb(&ctx);
-    X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
-    X509_EXTENSION* san = X509V3_EXT_conf_nid(nullptr, &ctx, NID_subject_alt_name,
-                                              "IP:127.0.0.1,DNS:localhost");
-    ASSERT_NE(san, nullptr);
-    X509_add_ext(cert, san, -1);
-    X509_EXTENSION_free(san);
-    ASSERT_GT(X509_sign(cert, key, EVP_sha256()), 0);
-
-    FILE* c = std::fopen(certFile.c_str(), "wb");
-    PEM_write_X509(c, cert);
-    std::fclose(c);
-    FILE* k = std::fopen(keyFile.c_str(), "wb");
-    PEM_write_PrivateKey(k, key, nullptr, nullptr, 0, nullptr, nullptr);
-    std::fclose(k);
-    X509_free(cert);
-    EVP_PKEY_free(key);
-}
-
 TEST_F(ServerProcessTest, HttpsWorksForAClientThatTrustsTheCertificate)
 {
     const auto cert = dir.file("cert.pem");
     const auto key = dir.file("key.pem");
-    ASSERT_NO_FATAL_FAILURE(writeTestCertificate(cert, key));
+    ASSERT_TRUE(writeTestCertificate(cert, key));
     auto server = start({"--cert", cert, "--key", key});
     ASSERT_EQ(server->firstLine(), "listening on https://127.0.0.1:" + std::to_string(server->port()));
 

@@ -1,7 +1,8 @@
 #pragma once
 
-// Fixtures for the sync server's tests: a private temporary folder, a clock the test moves, and
-// the server program run as a child process on a free loopback port.
+// Fixtures for the sync server's tests, also for the tests of its clients: a private temporary
+// folder, a clock the test moves, the server program run as a child process on a free loopback
+// port, and a test certificate for HTTPS.
 
 #include "clock.h"
 
@@ -64,6 +65,10 @@ private:
     std::string firstLine_;
     std::string stderrFile_;
 };
+
+// Writes a self-signed certificate for 127.0.0.1 and localhost, valid for an hour, and its
+// private key as PEM files. False when OpenSSL failed.
+bool writeTestCertificate(const std::string& certFile, const std::string& keyFile);
 
 // Runs the server program to its end with the arguments; returns the exit code and fills the
 // output texts.
