@@ -3,6 +3,7 @@ target_sources(counter PRIVATE
   counter/discount_choice.cpp
   counter/draft_autosave.cpp
   counter/new_order_state.cpp
+  counter/new_order_save.cpp
   counter/order_checks.cpp
   counter/order_drafts.cpp
   counter/package_allocation.cpp

@@ -6,7 +6,7 @@
 #include "database/ids.h"
 #include "database/settings_store.h"
 #include "database/tables/all_tables.h"
-#include "orders/database_snapshot.h"
+#include "support/database_snapshot.h"
 #include "shell/country_currency.h"
 #include "support/database_fixture.h"
 #include "support/keep_currency_and_country.h"
@@ -782,7 +782,7 @@ struct StoredLine {
 struct StoredOrder {
     std::string status = "washing";
     bool collected = false;
-    std::vector<StoredLine> lines;
+    std::vector<StoredLine> lines = {};
 };
 
 std::string addStoredOrder(sql::Connection& c, const StoredOrder& s)

@@ -1,7 +1,7 @@
 #include "orders/payments.h"
 
 #include "database/tables/all_tables.h"
-#include "orders/database_snapshot.h"
+#include "support/database_snapshot.h"
 #include "orders/order_details_providers.h"
 #include "shell/country_currency.h"
 #include "support/database_fixture.h"
