@@ -4,4 +4,5 @@ target_sources(orders_ui PRIVATE
   orders/ui/payment_method_picker.cpp
   orders/ui/take_payment_dialog.cpp
   orders/ui/refund_dialog.cpp
+  orders/ui/payment_flows.cpp
 )
