@@ -1,5 +1,7 @@
 #pragma once
 
+#include "counter/discount_choice.h"
+
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -14,10 +16,7 @@ namespace vp::counter::ui {
 
 // A discount preset as the dialog offers it: its label and, below, what it takes off this
 // order ("-₦101").
-struct DiscountOption {
-    std::string title;
-    std::string subtitle;
-};
+using DiscountOption = counter::DiscountChoice;
 
 // What the Discount dialog shows.
 struct DiscountDialogContent {

@@ -197,9 +197,9 @@ QDialog* showReadyByTimePicker(QWidget* parent, int hour, int minute, std::funct
 }
 
 QDialog* pickReadyBy(QWidget* parent, QDate first, QDate last, QDate start, int hour, int minute,
-                     std::function<void(std::optional<sql::DateTime>)> done)
+                     std::function<void(std::optional<ReadyByPick>)> done)
 {
-    auto shared = std::make_shared<std::function<void(std::optional<sql::DateTime>)>>(std::move(done));
+    auto shared = std::make_shared<std::function<void(std::optional<ReadyByPick>)>>(std::move(done));
     QPointer<QWidget> owner(parent);
     return showReadyByDatePicker(parent, first, last, start, [owner, hour, minute, shared](std::optional<QDate> day) {
         if (!day || !owner) {
@@ -214,8 +214,7 @@ QDialog* pickReadyBy(QWidget* parent, QDate first, QDate last, QDate start, int 
                 (*shared)(std::nullopt);
                 return;
             }
-            const QDateTime local(day, QTime(time->hour(), time->minute()), Qt::LocalTime);
-            (*shared)(sql::DateTime::fromMs(local.toMSecsSinceEpoch()));
+            (*shared)(ReadyByPick{day, QTime(time->hour(), time->minute())});
         });
     });
 }

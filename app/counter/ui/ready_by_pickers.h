@@ -24,10 +24,17 @@ QDialog* showReadyByDatePicker(QWidget* parent, QDate first, QDate last, QDate s
 QDialog* showReadyByTimePicker(QWidget* parent, int hour, int minute,
                                std::function<void(std::optional<QTime>)> done);
 
-// The day picker, then the time picker: `done` gets the picked day at the picked hour and
-// minute in local time (seconds 0), or none when either picker was closed without a pick.
-// Returns the day picker; the time picker is a child of `parent` named "readyByTimeDialog".
+// A day and a wall-clock time (whole minutes); what instant it is, is for the caller to decide.
+struct ReadyByPick {
+    QDate day;
+    QTime time;
+    friend bool operator==(const ReadyByPick&, const ReadyByPick&) = default;
+};
+
+// The day picker, then the time picker: `done` gets the picked day and hour and minute, or none
+// when either picker was closed without a pick. Returns the day picker; the time picker is a
+// child of `parent` named "readyByTimeDialog".
 QDialog* pickReadyBy(QWidget* parent, QDate first, QDate last, QDate start, int hour, int minute,
-                     std::function<void(std::optional<sql::DateTime>)> done);
+                     std::function<void(std::optional<ReadyByPick>)> done);
 
 } // namespace vp::counter::ui

@@ -66,7 +66,7 @@ QDialog* showSellPackageDialog(QWidget* parent, std::optional<std::string> notic
     auto result = std::make_shared<std::optional<std::string>>();
     QAbstractButton* first = nullptr;
     for (const PackageOffer& offer : offers) {
-        auto* row = new ChoiceRow(offer.title, offer.description, offer.note, ChoiceRow::Mark::none, dialog);
+        auto* row = new ChoiceRow(offer.title, offer.subtitle, offer.note, ChoiceRow::Mark::none, dialog);
         row->setObjectName("packageChoice");
         row->setProperty("packageId", QString::fromStdString(offer.packageId));
         col->addWidget(row);

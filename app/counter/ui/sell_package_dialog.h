@@ -1,5 +1,7 @@
 #pragma once
 
+#include "counter/packages_panel.h"
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -10,14 +12,8 @@ class QWidget;
 
 namespace vp::counter::ui {
 
-// A package the shop offers for sale, as the dialog shows it: "Shirts 10 · ₦9,000", the
-// contents and days below, and the package's note on a line of its own when it has one.
-struct PackageOffer {
-    std::string packageId;
-    std::string title;
-    std::string description;
-    std::optional<std::string> note;
-};
+// A package the shop offers for sale, as the dialog shows it.
+using PackageOffer = SellPackageChoice;
 
 // The "Sell a package" dialog, opened at once (open(), window-modal over `parent`) and deleted
 // when it closes: the notice first when there is one (the customer's running packages), then

@@ -11,6 +11,7 @@
 namespace {
 
 using vp::counter::ui::pickReadyBy;
+using vp::counter::ui::ReadyByPick;
 using vp::counter::ui::showReadyByDatePicker;
 using vp::counter::ui::showReadyByTimePicker;
 using vp::test::Answers;
@@ -105,17 +106,17 @@ TEST(PickReadyBy, TheDayAtThePickedTimeOrNothing)
     struct Case {
         const char* what;
         bool pickDay, pickTime;
-        std::optional<std::int64_t> answer;
+        std::optional<ReadyByPick> answer;
     };
     const Case cases[] = {
-        {"both picked: 10 Dec 2:30 PM in Lagos", true, true, 1'765'373'400'000},
+        {"both picked: 10 Dec at 2:30 PM, seconds dropped", true, true, ReadyByPick{QDate(2025, 12, 10), QTime(14, 30)}},
         {"no day", false, false, std::nullopt},
         {"a day but no time", true, false, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         DialogHost host;
-        Answers<vp::sql::DateTime> answers;
+        Answers<ReadyByPick> answers;
         QDialog* day = pickReadyBy(&host.window, kFirst, kLast, QDate(2025, 12, 9), 16, 0, answers.callback());
         calendarOf(day)->setSelectedDate(QDate(2025, 12, 10));
         button(day, c.pickDay ? "okButton" : "cancelButton")->click();
@@ -129,7 +130,7 @@ TEST(PickReadyBy, TheDayAtThePickedTimeOrNothing)
             button(time, c.pickTime ? "okButton" : "cancelButton")->click();
         }
         EXPECT_EQ(answers.calls, 1);
-        EXPECT_EQ(answers.last, c.answer ? std::optional(vp::sql::DateTime::fromMs(*c.answer)) : std::nullopt);
+        EXPECT_EQ(answers.last, c.answer);
     }
 }
 
