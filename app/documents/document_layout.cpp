@@ -374,7 +374,9 @@ QByteArray writeColumnPdf(const Column& column, const PageFormat& format, const 
             y += piece.height;
         }
     }
-    const double pageHeight = format.height ? *format.height : y / kUnit + format.topMargin;
+    // The writer keeps page sizes in whole points; rounding a roll up never eats into its
+    // bottom margin.
+    const double pageHeight = format.height ? *format.height : std::ceil(y / kUnit + format.topMargin);
 
     const QPageSize size(QSizeF(format.width, pageHeight), QPageSize::Point, QString(), QPageSize::ExactMatch);
     writer.setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point));

@@ -39,7 +39,9 @@ QFont DocumentTheme::font(double pointSize, bool bold) const
     f.setWeight(bold ? QFont::Bold : QFont::Normal);
     // Outlines at their design widths: what is measured is what prints, at any resolution.
     f.setHintingPreference(QFont::PreferNoHinting);
-    f.setStyleStrategy(QFont::PreferOutline);
+    // No cosmetic shaping of Latin text: a ligature such as "fi" would reach a reader who
+    // copies or searches the PDF as one odd character. Scripts that need shaping keep it.
+    f.setStyleStrategy(QFont::StyleStrategy(QFont::PreferOutline | QFont::PreferNoShaping));
     f.setKerning(true);
     return f;
 }

@@ -76,6 +76,18 @@ public:
         }
         return out;
     }
+    // The pictures drawn on the pages (pdfimages -list), masks not counted.
+    int images() const
+    {
+        int n = 0;
+        const QStringList rows = run("pdfimages", {"-list", path()}).split(QLatin1Char('\n'));
+        for (int i = 2; i < rows.size(); ++i) {
+            const QStringList cols = rows[i].simplified().split(QLatin1Char(' '));
+            if (cols.size() > 2 && cols[2] == QLatin1String("image"))
+                ++n;
+        }
+        return n;
+    }
     // The words with their boxes (pdftotext -bbox), in reading order.
     struct Word {
         QString text;
