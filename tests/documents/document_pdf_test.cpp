@@ -10,11 +10,14 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <zlib.h>
 
 #include <cmath>
 #include <string>
@@ -358,6 +361,24 @@ TEST_F(DocumentPdf, ALongA4InvoiceContinuesOnFurtherPagesWithNothingCutOff)
     }
 }
 
+TEST_F(DocumentPdf, ARowTallerThanASheetFlowsOnInsteadOfBeingCut)
+{
+    auto d = test::walkInOrder();
+    d.customer.name.clear();
+    for (int i = 0; i < 3000; ++i)
+        d.customer.name += "Ada ";
+    test::PdfReader r(build(d, test::plainShop(Paper::a4), false));
+    ASSERT_GE(r.pages(), 3);
+    int names = 0;
+    for (const auto& word : r.words()) {
+        names += word.text == "Ada";
+        EXPECT_GE(word.yMin, 48 - 1) << word.text.toStdString() << " on page " << word.page;
+        EXPECT_LE(word.yMax, 842 - 48 + 1) << word.text.toStdString() << " on page " << word.page;
+    }
+    EXPECT_EQ(names, 3000);
+    EXPECT_TRUE(r.text().simplified().endsWith(kTail));
+}
+
 // ---- pictures, fonts and names from users -------------------------------------------------------
 
 TEST_F(DocumentPdf, LogoAndSignatureAreDrawnAndBrokenPicturesLeftOut)
@@ -451,7 +472,48 @@ TEST_F(DocumentPdf, BuildsOffTheUiThreadAndTheThemeLoadsOnce)
                                         std::make_shared<ManualClock>(test::documentsNowMs()));
     const QByteArray pdf = test::await(future);
     EXPECT_TRUE(test::PdfReader(pdf).text().simplified().startsWith("Sparkle Cleaners RECEIPT"));
-    EXPECT_EQ(pdf, build(test::walkInOrder(), test::plainShop(Paper::roll80), true).size() > 0 ? pdf : QByteArray());
+    EXPECT_EQ(test::PdfReader(pdf).text(),
+              test::PdfReader(build(test::walkInOrder(), test::plainShop(Paper::roll80), true)).text());
+}
+
+TEST(DocumentPicture, ReadsPicturesBoundedAndRefusesTheRest)
+{
+    QImage wide(4000, 100, QImage::Format_RGB32);
+    wide.fill(Qt::red);
+    const auto scaled = documentPicture(png(wide));
+    ASSERT_TRUE(scaled.has_value());
+    EXPECT_EQ(scaled->size(), QSize(2000, 50)) << "read scaled down, never at full size";
+
+    QImage small(360, 180, QImage::Format_ARGB32);
+    small.fill(Qt::transparent);
+    const auto kept = documentPicture(png(small));
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->size(), QSize(360, 180));
+    EXPECT_TRUE(kept->hasAlphaChannel());
+
+    // A header that claims 30000 × 30000 pixels with the data of a small picture behind it.
+    QByteArray huge = png(small);
+    huge[16] = 0, huge[17] = 0, huge[18] = char(0x75), huge[19] = char(0x30);
+    huge[20] = 0, huge[21] = 0, huge[22] = char(0x75), huge[23] = char(0x30);
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(huge.constData() + 12), 17);
+    for (int i = 0; i < 4; ++i)
+        huge[29 + i] = char((crc >> (24 - 8 * i)) & 0xff);
+    {
+        QByteArray copy = huge;
+        QBuffer b(&copy);
+        b.open(QIODevice::ReadOnly);
+        ASSERT_EQ(QImageReader(&b).size(), QSize(30000, 30000)) << "the header must be readable";
+    }
+    const std::vector<std::pair<const char*, QByteArray>> broken = {
+        {"empty", QByteArray()},
+        {"text", QByteArray("hello, this is not a picture")},
+        {"cut off", png(small).left(60)},
+        {"huge and cut off", huge},
+    };
+    for (const auto& [name, bytes] : broken) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(documentPicture(bytes).has_value());
+    }
 }
 
 } // namespace
