@@ -1,24 +1,20 @@
 #include "documents/document_names.h"
 
+#include "documents/plain_text.h"
+
 namespace vp::documents {
 
 namespace {
 
 bool isSlugChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
 } // namespace
 
 std::string fileSlug(std::string_view text)
 {
-    while (!text.empty() && isSpace(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isSpace(text.back()))
-        text.remove_suffix(1);
     std::string out;
     bool inRun = false;
-    for (char c : text) {
+    for (char c : trimmed(std::string(text))) {
         if (isSlugChar(c)) {
             out += c;
             inRun = false;

@@ -1,5 +1,6 @@
 #include "documents/document_settings.h"
 
+#include "documents/plain_text.h"
 #include "shell/current_user.h"
 #include "shell/settings_providers.h"
 
@@ -29,19 +30,6 @@ std::optional<std::string> nonEmpty(const db::SettingsMap& settings, const char*
     if (!v || v->empty())
         return std::nullopt;
     return *v;
-}
-
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string trimmed(const std::string& text)
-{
-    std::size_t b = 0;
-    std::size_t e = text.size();
-    while (b < e && isSpace(text[b]))
-        ++b;
-    while (e > b && isSpace(text[e - 1]))
-        --e;
-    return text.substr(b, e - b);
 }
 
 } // namespace

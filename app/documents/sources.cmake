@@ -1,5 +1,6 @@
 target_sources(documents PRIVATE
   documents/document_settings.cpp
+  documents/plain_text.cpp
   documents/document_names.cpp
   documents/order_facts.cpp
   documents/customer_messages.cpp
