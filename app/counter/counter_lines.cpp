@@ -85,18 +85,6 @@ std::vector<orders::DraftLine> billableOver(const NewOrderScreenState& state, co
 
 } // namespace
 
-bool orderTypeHasPickup(const shell::OrderTypes& types, const std::string& id)
-{
-    const shell::OrderType* type = typeById(types, id);
-    return type && type->pickup;
-}
-
-bool orderTypeHasDelivery(const shell::OrderTypes& types, const std::string& id)
-{
-    const shell::OrderType* type = typeById(types, id);
-    return type && type->delivery;
-}
-
 orders::DraftLine makeFeeLine(const std::string& kind, const std::string& itemName,
                               const customers::CustomerPackageView* package, std::string_view feeText)
 {

@@ -25,11 +25,6 @@ std::int64_t amountOrZero(std::string_view text);
 void repriceLines(NewOrderScreenState& state, const pricing::PriceMap& prices,
                   const pricing::SpeedOptions& speeds);
 
-// Whether the shop's order type with this id takes a pickup (a delivery); false for an id the
-// shop does not know.
-bool orderTypeHasPickup(const shell::OrderTypes& types, const std::string& id);
-bool orderTypeHasDelivery(const shell::OrderTypes& types, const std::string& id);
-
 // A pickup or delivery line: free and naming the package when one pays for it, else at the
 // typed fee (0 when unreadable).
 orders::DraftLine makeFeeLine(const std::string& kind, const std::string& itemName,

@@ -25,7 +25,7 @@ std::optional<std::string> saveOrderRefusal(const NewOrderScreenState& state, co
         return "Choose a customer first";
     if (state.lines.empty() &&
         (state.addingItems() ||
-         (!currentPackageSale(state, inputs) && !orderTypeHasPickup(inputs.orderTypes, state.orderType))))
+         (!currentPackageSale(state, inputs) && !shell::orderTypeHasPickup(inputs.orderTypes, state.orderType))))
         return "Add at least one item";
     if (orderTotal(state, inputs) < depositAmount(state))
         return "Deposit is more than the total";

@@ -188,6 +188,16 @@ std::string orderTypeName(const OrderTypes& types, const std::string& id)
     return resolveOrderType(types, id).name;
 }
 
+bool orderTypeHasPickup(const OrderTypes& types, const std::string& id)
+{
+    return resolveOrderType(types, id).pickup;
+}
+
+bool orderTypeHasDelivery(const OrderTypes& types, const std::string& id)
+{
+    return resolveOrderType(types, id).delivery;
+}
+
 bool orderTypesEnabled(const std::map<std::string, std::string>& settings)
 {
     const auto it = settings.find("pickup_delivery");

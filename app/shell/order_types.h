@@ -79,6 +79,9 @@ std::optional<OrderType> findOrderType(const OrderTypes& types, const std::strin
 // named "Walk-in" for "walkin" and "Other" for anything else.
 OrderType resolveOrderType(const OrderTypes& types, const std::string& id);
 std::string orderTypeName(const OrderTypes& types, const std::string& id);
+// Whether orders of the type bill a pickup (a delivery); false for an id the shop does not know.
+bool orderTypeHasPickup(const OrderTypes& types, const std::string& id);
+bool orderTypeHasDelivery(const OrderTypes& types, const std::string& id);
 
 // Whether staff choose a type on each order: only the stored text "true" of `pickup_delivery`.
 bool orderTypesEnabled(const std::map<std::string, std::string>& settings);

@@ -133,6 +133,21 @@ TEST(OrderTypeModel, FeeLabelFollowsTheFlags)
             << c.pickup << c.delivery;
 }
 
+TEST(OrderTypeModel, FeeLinesFollowTheTypeAndAnUnknownIdHasNone)
+{
+    OrderTypes types = builtInOrderTypes();
+    types.entries.push_back(OrderType{"van", "Van", true, true, true}); // hidden types still count
+    const struct {
+        const char* id;
+        bool pickup, delivery;
+    } cases[] = {{"walkin", false, false}, {"pickup", true, false}, {"delivery", false, true},
+                 {"both", true, true},     {"van", true, true},     {"gone", false, false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(orderTypeHasPickup(types, c.id), c.pickup) << c.id;
+        EXPECT_EQ(orderTypeHasDelivery(types, c.id), c.delivery) << c.id;
+    }
+}
+
 TEST(OrderTypeEdits, AddingAppendsATrimmedTypeAfterEveryEntry)
 {
     OrderTypes before = shopList();

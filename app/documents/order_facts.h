@@ -1,0 +1,35 @@
+#pragma once
+
+// What the documents and the customer texts read off a loaded order besides its rows.
+
+#include "orders/order_details.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace vp::documents {
+
+// No clothes lines and at least one line that sells a package.
+bool isPackageSale(const orders::OrderDetails& details);
+
+// The pieces of the order: the sum of qty over its clothes lines.
+std::int64_t orderPieceCount(const orders::OrderDetails& details);
+
+// The distinct names of the clothes lines' speeds, in first-seen order, joined with " + ";
+// none when no line has a speed. Against the express options in force.
+std::optional<std::string> speedNames(const orders::OrderDetails& details);
+
+// The name of a clothes line's speed, or none for a line at normal speed.
+std::optional<std::string> lineSpeedName(const orders::OrderDetails& details, const db::OrderItem& line);
+
+// The name of the order type in force ("Walk-in", "Other" for an id the shop does not know).
+std::string currentOrderTypeName(const std::string& orderTypeId);
+
+// The part of a name before its first blank; the whole name when it has none.
+std::string firstName(const std::string& name);
+
+// total − paid, held at the ends of the range instead of overflowing.
+std::int64_t amountOwed(const db::Order& order);
+
+} // namespace vp::documents

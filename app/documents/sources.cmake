@@ -1,0 +1,11 @@
+target_sources(documents PRIVATE
+  documents/document_settings.cpp
+  documents/plain_text.cpp
+  documents/document_names.cpp
+  documents/order_facts.cpp
+  documents/customer_messages.cpp
+  documents/document_theme.cpp
+  documents/document_layout.cpp
+  documents/receipt_layout.cpp
+  documents/document_pdf.cpp
+)
