@@ -3,11 +3,7 @@
 #include "support/fake_printing.h"
 #include "support/pdf_reading.h"
 #include "support/temp_dir.h"
-
-#include <QBuffer>
-#include <QPageLayout>
-#include <QPainter>
-#include <QPdfWriter>
+#include "support/test_pdfs.h"
 
 #include <gtest/gtest.h>
 
@@ -17,26 +13,9 @@
 namespace vp {
 namespace {
 
-// A PDF of pages `widthMm` wide and `heightMm` high, each with a black bar across the whole
-// width `barMm` from the top; no text, so no fonts are needed.
-QByteArray barPages(double widthMm, double heightMm, int pages, double barMm = 10)
+QByteArray barPages(double widthMm, double heightMm, int pages)
 {
-    QByteArray pdf;
-    QBuffer buffer(&pdf);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    writer.setPageLayout(QPageLayout(QPageSize(QSizeF(widthMm, heightMm), QPageSize::Millimeter, QString(),
-                                               QPageSize::ExactMatch),
-                                     QPageLayout::Portrait, QMarginsF()));
-    writer.setResolution(254); // 10 units a millimetre
-    QPainter painter(&writer);
-    for (int i = 0; i < pages; ++i) {
-        if (i > 0)
-            writer.newPage();
-        painter.fillRect(QRectF(0, barMm * 10, widthMm * 10, 40), Qt::black);
-    }
-    painter.end();
-    return pdf;
+    return test::barPagesPdf(widthMm, heightMm, pages);
 }
 
 // One pixel repeated over a picture of the size, as RGBA bytes.
