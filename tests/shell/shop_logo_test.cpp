@@ -3,8 +3,8 @@
 #include "database/settings_store.h"
 #include "shell/permissions.h"
 #include "support/app_fixture.h"
+#include "support/picture_files.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -13,18 +13,12 @@
 
 #include <fstream>
 
-#include <zlib.h>
-
 namespace vp {
 namespace {
 
 QByteArray encoded(const QImage& image, const char* format)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(image.save(&buffer, format));
-    return bytes;
+    return test::encodedPicture(image, format);
 }
 
 // A picture with a dark square in its top left quarter, opaque or, with `clear`, transparent
@@ -37,35 +31,8 @@ QImage picture(int width, int height, bool clear = false)
     return image;
 }
 
-// The bytes of a PNG whose header claims the size; its pixel data is a stub.
-QByteArray pngClaiming(quint32 width, quint32 height)
-{
-    QByteArray png = encoded(picture(4, 4), "PNG");
-    // The IHDR chunk's data starts at byte 16: width, then height, big-endian.
-    for (int i = 0; i < 4; ++i) {
-        png[16 + i] = static_cast<char>((width >> (24 - 8 * i)) & 0xff);
-        png[20 + i] = static_cast<char>((height >> (24 - 8 * i)) & 0xff);
-    }
-    // The chunk's checksum covers its type and data (bytes 12 to 28).
-    const quint32 crc = static_cast<quint32>(
-        crc32(0, reinterpret_cast<const Bytef*>(png.constData() + 12), 17));
-    for (int i = 0; i < 4; ++i)
-        png[29 + i] = static_cast<char>((crc >> (24 - 8 * i)) & 0xff);
-    return png;
-}
-
-// The bytes of a JPEG whose frame header claims the size.
-QByteArray jpegClaiming(quint16 width, quint16 height)
-{
-    QByteArray jpeg = encoded(picture(16, 16), "JPEG");
-    const qsizetype sof = jpeg.indexOf(QByteArray("\xff\xc0", 2));
-    EXPECT_GT(sof, 0);
-    jpeg[sof + 5] = static_cast<char>(height >> 8);
-    jpeg[sof + 6] = static_cast<char>(height & 0xff);
-    jpeg[sof + 7] = static_cast<char>(width >> 8);
-    jpeg[sof + 8] = static_cast<char>(width & 0xff);
-    return jpeg;
-}
+using test::jpegClaiming;
+using test::pngClaiming;
 
 long peakMemoryKb()
 {
