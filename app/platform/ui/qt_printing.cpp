@@ -12,6 +12,11 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
+
+#ifdef VP_WITH_CUPS
+#include <cups/cups.h>
+#endif
 
 namespace vp {
 
@@ -44,6 +49,23 @@ bool onlyBlackAndWhite(const QImage& image)
     return true;
 }
 
+// A queue set to refuse jobs (cupsreject) drops what it is sent, and Qt reports nothing.
+bool queueTakesJobs(const QString& queue)
+{
+#ifdef VP_WITH_CUPS
+    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.toUtf8().constData(), nullptr);
+    if (!dest)
+        return false;
+    const char* accepting = cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
+    const bool takes = !accepting || std::string_view(accepting) != "false";
+    cupsFreeDests(1, dest);
+    return takes;
+#else
+    (void)queue;
+    return true;
+#endif
+}
+
 QPageSize pageSizeOf(const PageFormat& format)
 {
     const auto unit = format.unit == PageFormat::Unit::millimetre ? QPageSize::Millimeter : QPageSize::Point;
@@ -65,7 +87,7 @@ QFuture<std::vector<PrinterInfo>> QtPrinting::listPrinters()
         p.location = textOrNone(info.location());
         p.comment = std::nullopt;
         p.isDefault = info.isDefault();
-        p.available = info.state() != QPrinter::Error;
+        p.available = info.state() != QPrinter::Error && queueTakesJobs(info.printerName());
         printers.push_back(std::move(p));
     }
     return QtFuture::makeReadyFuture(std::move(printers));
@@ -83,7 +105,7 @@ bool QtPrinting::paintPdf(QPrinter& printer, const QByteArray& pdf)
     }();
     const bool roll = firstPage.width() <= kWidestRollPoints;
     const double dpi = roll ? kRollDotsPerInch : std::min<double>(kSheetDotsPerInch, printer.resolution());
-    renderPdfPages(pdf, dpi, RasterPages::all, roll, [&](const QImage& rendered, QSizeF) {
+    renderPdfPages(pdf, dpi, RasterPages::all, roll, [&](const QImage& rendered, QSizeF points) {
         if (!started) {
             if (!painter.begin(&printer))
                 throw std::runtime_error("The printer did not start the job");
@@ -99,8 +121,11 @@ bool QtPrinting::paintPdf(QPrinter& printer, const QByteArray& pdf)
         painter.setRenderHint(QPainter::LosslessImageRendering);
         painter.setRenderHint(QPainter::SmoothPixmapTransform, !roll);
         painter.setPen(Qt::black);
-        // The PDF page already holds its own margins: it fills the sheet, as in a PDF viewer.
-        painter.drawImage(QRectF(QPointF(0, 0), printer.paperRect(QPrinter::DevicePixel).size()), page);
+        // The PDF page holds its own margins: it fills the sheet's width, keeping its shape, from
+        // the top (a sheet longer than the page is left blank below it).
+        const QSizeF sheet = printer.paperRect(QPrinter::DevicePixel).size();
+        QSizeF drawn = points.scaled(sheet, Qt::KeepAspectRatio);
+        painter.drawImage(QRectF(QPointF((sheet.width() - drawn.width()) / 2, 0), drawn), page);
     });
     if (!started)
         return false;
@@ -160,14 +185,21 @@ QFuture<bool> QtPrinting::printDirect(const std::string& printerId, const std::s
                                       const std::string& jobName, const PageFormat& format, const QByteArray& pdf)
 {
     const QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(printerId));
-    // A queue that is gone or stopped takes nothing: the caller offers the dialog instead.
-    if (info.isNull() || info.state() == QPrinter::Error)
+    // A queue that is gone, stopped or refusing jobs takes nothing: the caller offers the dialog
+    // instead, and nothing is left waiting in it to come out later as well.
+    if (info.isNull() || info.state() == QPrinter::Error || !queueTakesJobs(info.printerName()))
         return QtFuture::makeReadyFuture(false);
+    PageFormat sheet = format;
+    // CUPS takes a sheet wider than it is long for a turned one and turns the page to fit it,
+    // which on a roll prints it sideways: such a sheet is made square, the page at its top and
+    // blank paper below.
+    if (sheet.height < sheet.width)
+        sheet.height = sheet.width;
     try {
         QPrinter printer(info, QPrinter::HighResolution);
         printer.setDocName(QString::fromStdString(jobName));
         printer.setFullPage(true);
-        if (!printer.setPageLayout(QPageLayout(pageSizeOf(format), QPageLayout::Portrait,
+        if (!printer.setPageLayout(QPageLayout(pageSizeOf(sheet), QPageLayout::Portrait,
                                                QMarginsF(format.marginLeft, format.marginTop, format.marginRight,
                                                          format.marginBottom),
                                                format.unit == PageFormat::Unit::millimetre ? QPageLayout::Millimeter

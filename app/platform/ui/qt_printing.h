@@ -12,8 +12,9 @@ namespace vp {
 // Printing through Qt Print Support (CUPS on Linux): the printers are the system's queues, named
 // by queue name, and a job is the PDF's pages drawn on a QPrinter. Pages are drawn as pictures
 // rendered by Qt PDF; a page that comes out purely black and white (a roll printer's picture)
-// goes as a 1-bit picture. The print dialog opens with open() over the widget `dialogParent`
-// names at that moment.
+// goes as a 1-bit picture. Each page fills its sheet's width, keeping its shape, from the top;
+// a direct sheet wider than long is made square, since CUPS would turn it. The print dialog
+// opens with open() over the widget `dialogParent` names at that moment.
 class QtPrinting final : public Printing {
 public:
     explicit QtPrinting(std::function<QWidget*()> dialogParent = {});
