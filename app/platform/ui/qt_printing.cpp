@@ -41,7 +41,7 @@ bool onlyBlackAndWhite(const QImage& image)
     for (int y = 0; y < image.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < image.width(); ++x) {
-            const QRgb p = line[x] | 0xff000000u;
+            const QRgb p = line[x];
             if (p != 0xff000000u && p != 0xffffffffu)
                 return false;
         }
@@ -114,7 +114,10 @@ bool QtPrinting::paintPdf(QPrinter& printer, const QByteArray& pdf)
             throw std::runtime_error("The printer did not take another page");
         }
         first = false;
-        QImage page = rendered;
+        // Qt PDF leaves what the page does not paint transparent; on paper it is white.
+        QImage page(rendered.size(), QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter(&page).drawImage(0, 0, rendered);
         if (onlyBlackAndWhite(page))
             page = page.convertToFormat(QImage::Format_Mono, QList<QRgb>{qRgb(0, 0, 0), qRgb(255, 255, 255)},
                                         Qt::ThresholdDither);

@@ -39,7 +39,8 @@ PrinterPicker::PrinterPicker(state::Container& container, std::string settingsKe
     box_->setObjectName("printerBox");
     box_->setAccessibleName(QString::fromStdString(caption_));
     box_->setMinimumHeight(40);
-    box_->setMinimumWidth(200);
+    // Wide enough for the first entry and most printer names; longer names end in "…".
+    box_->setMinimumWidth(box_->fontMetrics().horizontalAdvance(kAskEachTime) + 56);
     box_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     label->setBuddy(box_);
     line->addWidget(box_);

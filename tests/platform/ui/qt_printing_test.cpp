@@ -1,5 +1,6 @@
 #include "platform/ui/qt_printing.h"
 
+#include "platform/print/pdf_raster.h"
 #include "platform/print/roll_printing.h"
 #include "support/pdf_reading.h"
 #include "support/temp_dir.h"
@@ -13,6 +14,7 @@
 #include <QPrintDialog>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -148,8 +150,9 @@ TEST_F(QtPrintingTest, ARealQueueGetsARollPictureAndAnA4Sheet)
         listed = listed || p.id == target->queue;
     ASSERT_TRUE(listed) << target->queue;
 
-    // A receipt whose last line is 150 mm down, and a slip shorter than the roll is wide.
-    for (const double barMm : {150.0, 10.0}) {
+    // A receipt whose last line is 150 mm down, a slip shorter than the roll is wide, and one
+    // whose page ends part-way into a dot, which the renderer leaves unpainted (17 mm).
+    for (const double barMm : {150.0, 10.0, 17.0}) {
         SCOPED_TRACE(barMm);
         const auto before = pdfFiles(target->out);
         ASSERT_TRUE(test::await(printPdfDirect(printing, test::barPagesPdf(80, 200, 1, barMm), target->queue,
@@ -167,6 +170,14 @@ TEST_F(QtPrintingTest, ARealQueueGetsARollPictureAndAnA4Sheet)
         EXPECT_EQ(pictures[0].bitsPerComponent, 1);
         EXPECT_NEAR(pictures[0].width, 576, 1);
         EXPECT_NEAR(pictures[0].height, (barMm + 4) * 7.2 + kPageGapRows, 3);
+        // What comes out ends with the bar: nothing is printed in the paper after it.
+        std::vector<RasterPage> pages;
+        rasterizePdf(printed, 203.2, RasterPages::all, [&](RasterPage p) { pages.push_back(std::move(p)); });
+        ASSERT_EQ(pages.size(), 1u);
+        const BitImage out = bitImageFromPixels(pages[0].rgba, pages[0].width, pages[0].height, pages[0].width);
+        ASSERT_GT(out.rows.size(), 20u);
+        for (std::size_t i = out.rows.size() - 20; i < out.rows.size(); ++i)
+            EXPECT_EQ(std::count(out.rows[i].begin() + 8, out.rows[i].end() - 8, false), 0) << "row " << i;
     }
     {
         const auto before = pdfFiles(target->out);
