@@ -53,6 +53,23 @@ inline std::vector<PdfPicture> pdfPictures(const QByteArray& pdf)
     return pictures;
 }
 
+struct PdfFont {
+    std::string name;
+    bool embedded = false;
+};
+
+// The fonts the pages use, as pdffonts lists them.
+inline std::vector<PdfFont> pdfFonts(const QByteArray& pdf)
+{
+    std::vector<PdfFont> fonts;
+    const QStringList lines = runPdfTool("pdffonts", {}, pdf).split('\n');
+    static const QRegularExpression row(QStringLiteral("^(\\S+)\\s.*\\s(yes|no)\\s+(yes|no)\\s+(yes|no)\\s+\\d+\\s+\\d+\\s*$"));
+    for (int i = 2; i < lines.size(); ++i)
+        if (const auto m = row.match(lines[i]); m.hasMatch())
+            fonts.push_back({m.captured(1).toStdString(), m.captured(2) == "yes"});
+    return fonts;
+}
+
 // The size of each page in points, as pdfinfo reports them.
 inline std::vector<QSizeF> pdfPageSizes(const QByteArray& pdf)
 {

@@ -440,6 +440,11 @@ TEST(TestPagePdf, ARollPageAsTallAsItsContentWithAReadableCode)
         ASSERT_TRUE(code);
         EXPECT_EQ(code->first, "VP:0000-1");
         EXPECT_EQ(code->second, "L");
+        // The fonts travel with the page, so any printer shows the same letters.
+        const auto fonts = test::pdfFonts(pdf);
+        ASSERT_FALSE(fonts.empty());
+        for (const auto& font : fonts)
+            EXPECT_TRUE(font.embedded) << font.name;
     }
 }
 
