@@ -45,4 +45,8 @@ const state::Provider<std::shared_ptr<UrlOpener>> urlOpenerProvider([](auto&) {
     return registered(platformServices().urlOpener, "Opening links is not available on this computer");
 });
 
+const state::Provider<std::shared_ptr<Printing>> printingProvider([](auto&) {
+    return registered(platformServices().printing, "Printing is not available on this computer");
+});
+
 } // namespace vp

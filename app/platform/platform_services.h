@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/file_dialogs.h"
 #include "platform/paths.h"
+#include "platform/printing.h"
 #include "platform/share.h"
 #include "platform/state/container.h"
 #include "platform/url_opener.h"
@@ -15,6 +16,7 @@ namespace vp {
 // providers below instead.
 struct PlatformServices {
     std::shared_ptr<FileDialogs> fileDialogs;
+    std::shared_ptr<Printing> printing;
     std::shared_ptr<const Paths> paths;
     std::shared_ptr<Share> share;
     std::shared_ptr<UrlOpener> urlOpener;
@@ -31,5 +33,7 @@ extern const state::Provider<std::shared_ptr<const Clock>> clockProvider;
 extern const state::Provider<std::shared_ptr<FileDialogs>> fileDialogsProvider;
 extern const state::Provider<std::shared_ptr<Share>> shareProvider;
 extern const state::Provider<std::shared_ptr<UrlOpener>> urlOpenerProvider;
+// The printers; fails until the host has registered them, so a test never prints for real.
+extern const state::Provider<std::shared_ptr<Printing>> printingProvider;
 
 } // namespace vp

@@ -11,6 +11,8 @@ target_sources(platform PRIVATE
   platform/standard_paths.cpp
   platform/app_version.cpp
   platform/system_theme.cpp
+  platform/print/pdf_raster.cpp
+  platform/print/roll_printing.cpp
   platform/sql/debug_check.cpp
   platform/sql/sqlite_handles.cpp
   platform/sql/table_def.cpp

@@ -17,4 +17,8 @@ target_sources(shell PRIVATE
   shell/permissions.cpp
   shell/activity_queries.cpp
   shell/shop_settings.cpp
+  shell/shop_logo.cpp
+  shell/printer_settings.cpp
+  shell/print_pdf.cpp
+  shell/test_page.cpp
 )

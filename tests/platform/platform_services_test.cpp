@@ -22,6 +22,7 @@ TEST(PlatformServices, UnregisteredServicesFailWithAMessage)
         {[&] { container.read(fileDialogsProvider); }, "File dialogs are not available on this computer"},
         {[&] { container.read(shareProvider); }, "Sharing files is not available on this computer"},
         {[&] { container.read(urlOpenerProvider); }, "Opening links is not available on this computer"},
+        {[&] { container.read(printingProvider); }, "Printing is not available on this computer"},
     };
     for (const auto& c : cases) {
         try {
@@ -40,6 +41,7 @@ TEST(PlatformServices, FakesStandInForTheRealOnes)
     fakes.install(container);
     EXPECT_EQ(container.read(fileDialogsProvider).get(), &fakes.dialogs);
     EXPECT_EQ(container.read(shareProvider).get(), &fakes.share);
+    EXPECT_EQ(container.read(printingProvider).get(), &fakes.printing);
     container.read(urlOpenerProvider)->open(QUrl("https://vostrapine.example/"));
     ASSERT_EQ(fakes.urls.opened.size(), 1u);
     EXPECT_EQ(fakes.urls.opened[0], QUrl("https://vostrapine.example/"));

@@ -6,6 +6,7 @@
 #include "platform/share.h"
 #include "platform/standard_paths.h"
 #include "platform/system_theme.h"
+#include "platform/ui/qt_printing.h"
 #include "platform/ui/widget_file_dialogs.h"
 #include "shell/error_hooks.h"
 #include "shell/problem_log.h"
@@ -43,7 +44,7 @@ void onUncaughtError(const char* message, bool duringPaint)
         reportPlatformError(message, captureStackTrace());
 }
 
-// File dialogs open over the page on screen, so that leaving the page or locking the program
+// File and print dialogs open over the page on screen, so that leaving the page or locking the program
 // closes them with it.
 QWidget* dialogParent()
 {
@@ -66,6 +67,7 @@ int registerNativePlugins(VpHostContext&)
     registerStep("the per-user folders", [&] { services.paths = std::make_shared<StandardPaths>(); });
     registerStep("sharing", [&] { services.share = std::make_shared<SaveDialogShare>(services.fileDialogs); });
     registerStep("opening links", [&] { services.urlOpener = std::make_shared<DesktopUrlOpener>(); });
+    registerStep("printing", [&] { services.printing = std::make_shared<QtPrinting>(&dialogParent); });
     return 0;
 }
 

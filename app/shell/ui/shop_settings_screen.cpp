@@ -3,11 +3,16 @@
 #include "shell/ui/signed_in_write.h"
 
 #include "shell/ui/order_types_section.h"
+#include "shell/ui/printer_picker.h"
+#include "shell/ui/shop_logo_row.h"
+#include "shell/ui/test_print.h"
 
 #include "database/database_providers.h"
 #include "shell/current_user.h"
 #include "shell/error_hooks.h"
 #include "shell/permissions.h"
+#include "shell/printer_settings.h"
+#include "shell/shop_logo.h"
 #include "shell/settings_providers.h"
 #include "shell/ui/country_currency_section.h"
 #include "shell/ui/kit/filled_button.h"
@@ -219,10 +224,12 @@ ShopSettingsScreen::ShopSettingsScreen(state::Container& container, QWidget* par
     QVBoxLayout* col = buildSettingsPage(this, "Shop settings", bottom);
     QWidget* body = col->parentWidget();
 
-    // 1. Shop details. The logo row (shop_logo) belongs above the fields, with the documents.
+    // 1. Shop details, the logo above the fields.
     {
         QVBoxLayout* c = nullptr;
         QWidget* inner = cardBody(&c);
+        logoRow_ = new ShopLogoRow(container_, inner);
+        c->addWidget(logoRow_);
         const auto& fields = shopDetailFields();
         for (std::size_t i = 0; i < fields.size(); ++i)
             details_[i] = detailField(fields[i], c, inner);
@@ -313,8 +320,7 @@ ShopSettingsScreen::ShopSettingsScreen(state::Container& container, QWidget* par
     // 6. Order types, between country and currency and the receipt paper.
     col->addWidget(new OrderTypesSection(container_, body));
 
-    // 7. Receipt paper. The receipt printer choice and "Test print" belong under the choice,
-    //    with the documents.
+    // 7. Receipt paper, with this computer's receipt printer and "Test print" under it.
     {
         QVBoxLayout* c = nullptr;
         QWidget* inner = cardBody(&c);
@@ -340,9 +346,18 @@ ShopSettingsScreen::ShopSettingsScreen(state::Container& container, QWidget* par
         connect(paper_, &QButtonGroup::buttonClicked, this, guarded([this](QAbstractButton* b) {
                     const std::string name = b->property("paperName").toString().toStdString();
                     form_.paper = name;
+                    showTestPrint();
                     storeNow("paper", name);
                 }));
         c->addWidget(choices);
+        receiptPrinter_ = new PrinterPicker(container_, kReceiptPrinterKey, "Receipt printer", inner);
+        c->addWidget(receiptPrinter_);
+        testPrint_ = new QPushButton("Test print", inner);
+        testPrint_->setObjectName("testPrintButton");
+        testPrint_->setAutoDefault(false);
+        FilledButtonStyle{std::nullopt, QSize(0, 40)}.applyTo(*testPrint_);
+        connect(testPrint_, &QPushButton::clicked, this, guarded([this] { testPrint(); }));
+        c->addWidget(testPrint_, 0, Qt::AlignLeft);
         auto* card = new SectionCard("Receipt paper", inner, nullptr, body);
         card->setObjectName("receiptPaperCard");
         col->addWidget(card);
@@ -417,9 +432,13 @@ void ShopSettingsScreen::refresh()
     const db::SettingsMap& map = settings.value();
     if (!filled_)
         fill(map);
-    // These two show the stored value at every change, from this device or another.
+    // These show the stored value at every change, from this device or another.
     customerSignature_->setOn(customerSignature(map));
     dueReminders_->setOn(dueReminders(map));
+    const auto logo = map.find(kShopLogoKey);
+    logoRow_->showLogo(logo == map.end() ? std::nullopt : std::optional<std::string>(logo->second));
+    receiptPrinterId_ = chosenPrinter(map, kReceiptPrinterKey).value_or("");
+    showTestPrint();
 }
 
 void ShopSettingsScreen::fill(const db::SettingsMap& settings)
@@ -445,6 +464,26 @@ void ShopSettingsScreen::showPaper()
         const QSignalBlocker quiet(b);
         b->setChecked(b->property("paperName").toString().toStdString() == shown);
     }
+    showTestPrint();
+}
+
+void ShopSettingsScreen::showTestPrint()
+{
+    if (!testPrint_)
+        return;
+    testPrint_->setVisible(form_.paper.value_or(kDefaultPaperName) != "a4" && !receiptPrinterId_.empty());
+}
+
+void ShopSettingsScreen::testPrint()
+{
+    if (testPrinting_ || receiptPrinterId_.empty())
+        return;
+    testPrinting_ = true;
+    testPrint_->setEnabled(false);
+    printTestPage(this, container_, form_.paper, receiptPrinterId_).then(this, [this](bool) {
+        testPrinting_ = false;
+        testPrint_->setEnabled(true);
+    });
 }
 
 ShopSettingsForm ShopSettingsScreen::form() const

@@ -24,6 +24,9 @@ class SwitchRow;
 
 namespace vp::shell::ui {
 
+class PrinterPicker;
+class ShopLogoRow;
+
 // A page pushed over the home shell: a title bar whose back button pops it, and a scrolling
 // body at most 640 px wide. Returns the body's column for the page's cards.
 QVBoxLayout* buildSettingsPage(QWidget* page, const QString& title, QWidget* bottomBar = nullptr);
@@ -35,9 +38,10 @@ QWidget* hourDropdown(const std::string& label, int selectedHour, std::function<
 // Selects the hour in a drop-down made by hourDropdown (none when it is not offered).
 void selectHour(QComboBox* box, int hour);
 
-// The owner's page of shop-wide settings: shop details, invoice texts, reminders, opening
-// hours, country and currency, receipt paper, tips and auto-lock. The two live switches and
-// the paper store at once; everything else waits for "Save settings".
+// The owner's page of shop-wide settings: the logo and shop details, invoice texts, reminders,
+// opening hours, country and currency, receipt paper with this computer's receipt printer,
+// tips and auto-lock. The logo, the two live switches, the paper and the printer store at
+// once; everything else waits for "Save settings".
 class ShopSettingsScreen : public QWidget {
     Q_OBJECT
 public:
@@ -51,10 +55,16 @@ public:
     bool filled() const { return filled_; }
     bool saving() const { return saving_; }
 
+    // The action of "Test print", shown while the paper on the page is a roll and a receipt
+    // printer is chosen. A press while a test page is still on its way is ignored.
+    void testPrint();
+    bool testPrinting() const { return testPrinting_; }
+
 private:
     void refresh();
     void fill(const db::SettingsMap& settings);
     void showPaper();
+    void showTestPrint();
     void storeNow(std::string key, std::string value);
     QLineEdit* detailField(const ShopDetailField& field, QVBoxLayout* column, QWidget* parent);
 
@@ -76,6 +86,11 @@ private:
     kit::SwitchRow* showTips_;
     QComboBox* autoLock_;
     QPushButton* save_;
+    ShopLogoRow* logoRow_ = nullptr;
+    PrinterPicker* receiptPrinter_ = nullptr;
+    QPushButton* testPrint_ = nullptr;
+    std::string receiptPrinterId_;
+    bool testPrinting_ = false;
 };
 
 } // namespace vp::shell::ui

@@ -17,6 +17,9 @@ target_sources(shell_ui PRIVATE
   shell/ui/staff_list_view.cpp
   shell/ui/activity_log_screen.cpp
   shell/ui/shop_settings_screen.cpp
+  shell/ui/shop_logo_row.cpp
+  shell/ui/printer_picker.cpp
+  shell/ui/test_print.cpp
   shell/ui/garment_tags_screen.cpp
   shell/ui/country_currency_section.cpp
   shell/ui/order_types_section.cpp

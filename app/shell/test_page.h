@@ -1,0 +1,31 @@
+#pragma once
+
+// The printer test page: a short roll page whose black bar shows whether the paper width is
+// right, with a QR code that proves the printer draws fine detail.
+
+#include "platform/print/roll_printing.h"
+
+#include <QByteArray>
+
+#include <string>
+
+namespace vp::shell {
+
+inline constexpr const char* kTestPageJobName = "Vostrapine test page";
+inline constexpr const char* kTestPageCode = "VP:0000-1";
+inline constexpr const char* kTestPageSent =
+    "Test page sent. The black bar should reach both edges of the print; if not, try the other paper size.";
+inline constexpr const char* kTestPageRefused =
+    "The printer didn't take the test page. Check it is on, connected and has paper.";
+inline constexpr const char* kPrintingTestPage = "Printing a test page\u2026";
+
+// The shop name shown on the test page: the setting shop_name, "My Laundry" when absent.
+std::string testPageShopName(const std::optional<std::string>& storedShopName);
+
+// A one-page PDF titled "Test page", 57 mm wide for roll58 and 80 mm otherwise, exactly as tall
+// as its content: the shop name, "Printer test · 58mm/80mm", a total of 125.00 in the shop's
+// currency, a black bar across the width, the QR code of kTestPageCode (error correction L)
+// and a closing line. Needs a QGuiApplication (it lays out text).
+QByteArray buildTestPagePdf(const std::string& shopName, RollPaper paper);
+
+} // namespace vp::shell
