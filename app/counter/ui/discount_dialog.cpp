@@ -3,6 +3,7 @@
 #include "orders/ui/amount_field.h"
 #include "orders/ui/choice_row.h"
 #include "shell/error_hooks.h"
+#include "shell/ui/kit/answer_dialog.h"
 #include "shell/ui/kit/dialog_heading.h"
 #include "shell/ui/kit/plain_text.h"
 #include "shell/ui/kit/text_button.h"
@@ -26,17 +27,13 @@ using shell::guarded;
 QDialog* showDiscountDialog(QWidget* parent, DiscountDialogContent content,
                             std::function<void(std::optional<DiscountChoice>)> done)
 {
-    auto* dialog = new QDialog(parent);
-    dialog->setObjectName("discountDialog");
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     const QString title = QStringLiteral("Discount");
-    dialog->setWindowTitle(title);
+    auto [dialog, result] = newAnswerDialog<DiscountChoice>(parent, "discountDialog", title, std::move(done));
     dialog->setFixedWidth(400);
 
     auto* col = dialogColumn(dialog, title, 0);
     col->addSpacing(12);
 
-    auto result = std::make_shared<std::optional<DiscountChoice>>();
     const auto choose = [dialog, result](DiscountChoice choice) {
         if (result->has_value())
             return;
@@ -86,18 +83,7 @@ QDialog* showDiscountDialog(QWidget* parent, DiscountDialogContent content,
         QObject::connect(other, &QLineEdit::returnPressed, dialog, guarded(applyOther));
     }
 
-    col->addSpacing(16);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto* cancel = textButton(QStringLiteral("Cancel"), "cancelButton", dialog);
-    buttons->addWidget(cancel);
-    col->addLayout(buttons);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(dialog, &QDialog::finished, dialog,
-                     guarded([result, done = std::move(done)](int) {
-                         if (done)
-                             done(*result);
-                     }));
+    addDialogButtons(dialog, col, 16);
 
     // The one field has the cursor; without it, the first choice has the keyboard.
     if (other) {

@@ -1,6 +1,7 @@
 #include "counter/ui/ready_by_pickers.h"
 
 #include "shell/error_hooks.h"
+#include "shell/ui/kit/answer_dialog.h"
 #include "shell/ui/kit/dialog_heading.h"
 #include "shell/ui/kit/icon.h"
 #include "shell/ui/kit/text_button.h"
@@ -94,37 +95,9 @@ protected:
 // "Cancel" and the filled "OK" at the foot of a picker; OK is the default, so Enter picks.
 QPushButton* addButtons(QDialog* dialog, QVBoxLayout* col)
 {
-    col->addSpacing(20);
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    buttons->addStretch();
-    auto* cancel = textButton(QStringLiteral("Cancel"), "cancelButton", dialog);
-    buttons->addWidget(cancel);
-    auto* ok = new QPushButton(QStringLiteral("OK"), dialog);
-    ok->setObjectName("okButton");
-    ok->setProperty("vpFill", "primary");
-    ok->setMinimumHeight(40);
-    ok->setAutoDefault(false);
+    auto* ok = addMainButton(addDialogButtons(dialog, col, 20), QStringLiteral("OK"), "okButton");
     ok->setDefault(true);
-    buttons->addWidget(ok);
-    col->addLayout(buttons);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     return ok;
-}
-
-template <class T>
-QDialog* newPicker(QWidget* parent, const char* objectName, const QString& title, std::shared_ptr<std::optional<T>> result,
-                   std::function<void(std::optional<T>)> done)
-{
-    auto* dialog = new QDialog(parent);
-    dialog->setObjectName(objectName);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(title);
-    QObject::connect(dialog, &QDialog::finished, dialog, guarded([result, done = std::move(done)](int) {
-                         if (done)
-                             done(*result);
-                     }));
-    return dialog;
 }
 
 } // namespace
@@ -132,9 +105,8 @@ QDialog* newPicker(QWidget* parent, const char* objectName, const QString& title
 QDialog* showReadyByDatePicker(QWidget* parent, QDate first, QDate last, QDate start,
                                std::function<void(std::optional<QDate>)> done)
 {
-    auto result = std::make_shared<std::optional<QDate>>();
     const QString title = QStringLiteral("Ready by: day");
-    QDialog* dialog = newPicker<QDate>(parent, "readyByDateDialog", title, result, std::move(done));
+    auto [dialog, result] = newAnswerDialog<QDate>(parent, "readyByDateDialog", title, std::move(done));
     auto* col = dialogColumn(dialog, title, 0);
     col->setSizeConstraint(QLayout::SetFixedSize);
     col->addSpacing(12);
@@ -167,9 +139,8 @@ QDialog* showReadyByDatePicker(QWidget* parent, QDate first, QDate last, QDate s
 
 QDialog* showReadyByTimePicker(QWidget* parent, int hour, int minute, std::function<void(std::optional<QTime>)> done)
 {
-    auto result = std::make_shared<std::optional<QTime>>();
     const QString title = QStringLiteral("Ready by: time");
-    QDialog* dialog = newPicker<QTime>(parent, "readyByTimeDialog", title, result, std::move(done));
+    auto [dialog, result] = newAnswerDialog<QTime>(parent, "readyByTimeDialog", title, std::move(done));
     dialog->setFixedWidth(320);
     auto* col = dialogColumn(dialog, title, 0);
     col->addSpacing(16);

@@ -2,6 +2,7 @@
 
 #include "orders/ui/choice_row.h"
 #include "shell/error_hooks.h"
+#include "shell/ui/kit/answer_dialog.h"
 #include "shell/ui/kit/dialog_heading.h"
 #include "shell/ui/kit/icon.h"
 #include "shell/ui/kit/plain_text.h"
@@ -49,11 +50,8 @@ QWidget* noticePanel(const std::string& text, QWidget* parent)
 QDialog* showSellPackageDialog(QWidget* parent, std::optional<std::string> notice, std::vector<PackageOffer> offers,
                                std::function<void(std::optional<std::string>)> done)
 {
-    auto* dialog = new QDialog(parent);
-    dialog->setObjectName("sellPackageDialog");
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     const QString title = QStringLiteral("Sell a package");
-    dialog->setWindowTitle(title);
+    auto [dialog, result] = newAnswerDialog<std::string>(parent, "sellPackageDialog", title, std::move(done));
     dialog->setFixedWidth(440);
 
     auto* col = dialogColumn(dialog, title, 0);
@@ -63,7 +61,6 @@ QDialog* showSellPackageDialog(QWidget* parent, std::optional<std::string> notic
         col->addSpacing(8);
     }
 
-    auto result = std::make_shared<std::optional<std::string>>();
     QAbstractButton* first = nullptr;
     for (const PackageOffer& offer : offers) {
         auto* row = new ChoiceRow(offer.title, offer.subtitle, offer.note, ChoiceRow::Mark::none, dialog);
@@ -80,18 +77,7 @@ QDialog* showSellPackageDialog(QWidget* parent, std::optional<std::string> notic
                          }));
     }
 
-    col->addSpacing(16);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto* cancel = textButton(QStringLiteral("Cancel"), "cancelButton", dialog);
-    buttons->addWidget(cancel);
-    col->addLayout(buttons);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(dialog, &QDialog::finished, dialog,
-                     guarded([result, done = std::move(done)](int) {
-                         if (done)
-                             done(*result);
-                     }));
+    auto* cancel = addDialogButtons(dialog, col, 16).cancel;
 
     // No field here: the first package has the keyboard, so Space sells it and Tab walks on.
     (first ? static_cast<QWidget*>(first) : cancel)->setFocus();

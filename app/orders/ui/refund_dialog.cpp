@@ -5,6 +5,7 @@
 #include "orders/ui/payment_method_picker.h"
 #include "shell/error_hooks.h"
 #include "shell/formatters.h"
+#include "shell/ui/kit/answer_dialog.h"
 #include "shell/ui/kit/dialog_heading.h"
 #include "shell/ui/kit/plain_text.h"
 #include "shell/ui/kit/text_button.h"
@@ -28,11 +29,8 @@ using shell::guarded;
 QDialog* showRefundDialog(QWidget* parent, std::vector<db::Payment> payments,
                           std::function<void(std::optional<RefundEntry>)> done)
 {
-    auto* dialog = new QDialog(parent);
-    dialog->setObjectName("refundDialog");
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     const QString title = QStringLiteral("Refund a payment");
-    dialog->setWindowTitle(title);
+    auto [dialog, result] = newAnswerDialog<RefundEntry>(parent, "refundDialog", title, std::move(done));
     dialog->setFixedWidth(420);
 
     auto* col = dialogColumn(dialog, title, 0);
@@ -72,19 +70,8 @@ QDialog* showRefundDialog(QWidget* parent, std::vector<db::Payment> payments,
     caption->setBuddy(reason);
     col->addWidget(reason);
 
-    col->addSpacing(24);
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    buttons->addStretch();
-    auto* cancel = textButton(QStringLiteral("Cancel"), "cancelButton", dialog);
-    buttons->addWidget(cancel);
-    auto* refund = new QPushButton(dialog);
-    refund->setObjectName("refundButton");
-    refund->setProperty("vpFill", "primary");
-    refund->setAutoDefault(false);
-    refund->setMinimumHeight(40);
-    buttons->addWidget(refund);
-    col->addLayout(buttons);
+    const auto buttons = addDialogButtons(dialog, col, 24);
+    auto* refund = addMainButton(buttons, QString(), "refundButton");
 
     // What the button says and whether it may be pressed follow the choice and the reason.
     const auto refresh = [refund, reason, chosen, amounts = [&] {
@@ -104,7 +91,6 @@ QDialog* showRefundDialog(QWidget* parent, std::vector<db::Payment> payments,
                      }));
     QObject::connect(reason, &QLineEdit::textChanged, dialog, guarded([refresh] { refresh(); }));
 
-    auto result = std::make_shared<std::optional<RefundEntry>>();
     std::vector<std::string> ids;
     for (const db::Payment& p : payments)
         ids.push_back(p.id);
@@ -116,12 +102,6 @@ QDialog* showRefundDialog(QWidget* parent, std::vector<db::Payment> payments,
     };
     QObject::connect(refund, &QPushButton::clicked, dialog, guarded(confirm));
     QObject::connect(reason, &QLineEdit::returnPressed, dialog, guarded(confirm));
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(dialog, &QDialog::finished, dialog,
-                     guarded([result, done = std::move(done)](int) {
-                         if (done)
-                             done(*result);
-                     }));
 
     reason->setFocus();
     dialog->open();

@@ -4,6 +4,7 @@
 #include "orders/ui/payment_method_picker.h"
 #include "shell/error_hooks.h"
 #include "shell/formatters.h"
+#include "shell/ui/kit/answer_dialog.h"
 #include "shell/ui/kit/dialog_heading.h"
 #include "shell/ui/kit/plain_text.h"
 #include "shell/ui/kit/text_button.h"
@@ -25,10 +26,8 @@ using shell::guarded;
 QDialog* showTakePaymentDialog(QWidget* parent, std::int64_t largest, std::int64_t fill,
                                std::function<void(std::optional<PaymentEntry>)> done, const std::string& title)
 {
-    auto* dialog = new QDialog(parent);
-    dialog->setObjectName("takePaymentDialog");
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(QString::fromStdString(title));
+    auto [dialog, result] = newAnswerDialog<PaymentEntry>(parent, "takePaymentDialog", QString::fromStdString(title),
+                                                          std::move(done));
     dialog->setFixedWidth(400);
 
     auto* col = dialogColumn(dialog, QString::fromStdString(title), 0);
@@ -64,21 +63,9 @@ QDialog* showTakePaymentDialog(QWidget* parent, std::int64_t largest, std::int64
     *shown = picker;
     col->addWidget(picker);
 
-    col->addSpacing(24);
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    buttons->addStretch();
-    auto* cancel = textButton(QStringLiteral("Cancel"), "cancelButton", dialog);
-    buttons->addWidget(cancel);
-    auto* save = new QPushButton(QStringLiteral("Save payment"), dialog);
-    save->setObjectName("savePaymentButton");
-    save->setProperty("vpFill", "primary");
-    save->setAutoDefault(false);
-    save->setMinimumHeight(40);
-    buttons->addWidget(save);
-    col->addLayout(buttons);
+    const auto buttons = addDialogButtons(dialog, col, 24);
+    auto* save = addMainButton(buttons, QStringLiteral("Save payment"), "savePaymentButton");
 
-    auto result = std::make_shared<std::optional<PaymentEntry>>();
     const auto showError = [amount, error](const std::optional<std::string>& text) {
         error->setText(text ? QString::fromStdString(*text) : QString());
         error->setVisible(text.has_value());
@@ -105,12 +92,6 @@ QDialog* showTakePaymentDialog(QWidget* parent, std::int64_t largest, std::int64
     };
     QObject::connect(save, &QPushButton::clicked, dialog, guarded(trySave));
     QObject::connect(amount, &QLineEdit::returnPressed, dialog, guarded(trySave));
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(dialog, &QDialog::finished, dialog,
-                     guarded([result, done = std::move(done)](int) {
-                         if (done)
-                             done(*result);
-                     }));
 
     amount->setFocus();
     amount->selectAll();

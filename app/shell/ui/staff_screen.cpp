@@ -10,6 +10,7 @@
 #include "shell/ui/kit/icon.h"
 #include "shell/ui/kit/page_title_bar.h"
 #include "shell/ui/kit/switch.h"
+#include "shell/ui/kit/segment_button.h"
 #include "shell/ui/kit/theme.h"
 #include "shell/ui/kit/plain_text.h"
 #include "shell/ui/staff_list_view.h"
@@ -131,83 +132,6 @@ QLabel* fieldCaption(const QString& text, QWidget* parent, const char* objectNam
     setTextColour(l, currentAppTheme().colors.onSurfaceVariant);
     return l;
 }
-
-// One of the joined role buttons. The bar is one rounded outline; each segment paints its
-// part of it, so the joins stay straight and the ends round whatever the style does.
-class Segment : public QAbstractButton {
-public:
-    enum class Place { first, middle, last };
-
-    Segment(const QString& text, Place place, QWidget* parent) : QAbstractButton(parent), place_(place)
-    {
-        setText(text);
-        setCheckable(true);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-        setAttribute(Qt::WA_Hover);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text()) + 24 + 48, 40}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const auto& c = currentAppTheme().colors;
-        const qreal h = height() - 1.0;
-        const qreal far = width() + h;
-        QRectF bar(0.5, 0.5, width() - 1.0, h);
-        if (place_ != Place::first)
-            bar.setLeft(-far);
-        if (place_ != Place::last)
-            bar.setRight(width() + far);
-        QPainterPath outline;
-        outline.addRoundedRect(bar, h / 2, h / 2);
-        p.setClipRect(rect());
-
-        QColor fill = isChecked() ? c.secondaryContainer : QColor(Qt::transparent);
-        p.setPen(Qt::NoPen);
-        p.setBrush(fill);
-        p.drawPath(outline);
-        if (underMouse() || isDown()) {
-            QColor veil = c.onSurface;
-            veil.setAlphaF(isDown() ? 0.12 : 0.08);
-            p.setBrush(veil);
-            p.drawPath(outline);
-        }
-        p.setPen(QPen(c.outline, 1));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(outline);
-        if (place_ != Place::first)
-            p.drawLine(QPointF(0.5, 0), QPointF(0.5, height()));
-        if (hasFocus()) {
-            p.setPen(QPen(c.primary, 2));
-            QPainterPath ring;
-            ring.addRoundedRect(bar.adjusted(2, 2, -2, -2), h / 2 - 2, h / 2 - 2);
-            p.drawPath(ring);
-        }
-
-        const QColor ink = isChecked() ? c.onSecondaryContainer : c.onSurface;
-        QFont f = font();
-        f.setWeight(QFont::Medium);
-        p.setFont(f);
-        const QFontMetricsF fm(f);
-        const qreal textWidth = fm.horizontalAdvance(text());
-        const qreal mark = isChecked() ? 18 + 8 : 0;
-        qreal x = (width() - textWidth - mark) / 2;
-        if (isChecked()) {
-            paintIcon(p, "check", QRectF(x, height() / 2.0 - 9, 18, 18), ink);
-            x += mark;
-        }
-        p.setPen(ink);
-        p.drawText(QRectF(x, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
-    }
-    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
-
-private:
-    Place place_;
-};
 
 } // namespace
 
@@ -369,9 +293,7 @@ StaffDialog::StaffDialog(state::Container& container, std::optional<db::User> ed
     const std::string role = edited_ ? edited_->role : std::string(kRoleCashier);
     for (std::size_t i = 0; i < kRoleChoices.size(); ++i) {
         const auto& choice = kRoleChoices[i];
-        const auto place = i == 0 ? Segment::Place::first
-                                  : i + 1 == kRoleChoices.size() ? Segment::Place::last : Segment::Place::middle;
-        auto* b = new Segment(choice.label, place, segments);
+        auto* b = new SegmentButton(choice.label, segmentPlace(i, kRoleChoices.size()), segments);
         b->setObjectName(choice.objectName);
         b->setCheckable(true);
         b->setChecked(choice.role == role);

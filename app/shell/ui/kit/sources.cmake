@@ -15,6 +15,8 @@ target_sources(ui_kit PRIVATE
   shell/ui/kit/avatar.cpp
   shell/ui/kit/text_button.cpp
   shell/ui/kit/dialog_heading.cpp
+  shell/ui/kit/answer_dialog.cpp
+  shell/ui/kit/segment_button.cpp
   shell/ui/kit/filled_button.cpp
   shell/ui/kit/plain_text.cpp
   shell/ui/kit/clamped_text.cpp
