@@ -2,6 +2,7 @@
 // payments, laid out and written as PDF, against a bare PDF writer page that holds the same
 // text drawn line by line in the same font, in the same run.
 
+#include "bench_support.h"
 #include "documents/document_layout.h"
 #include "documents/document_pdf.h"
 #include "documents/document_theme.h"
@@ -29,19 +30,14 @@
 
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
+using namespace vp::bench;
+
 using namespace vp;
 
 constexpr int kLines = 40;
 
 std::map<std::string, double> gMedianMs;
 const ManualClock gClock{1'765'000'000'000};
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 db::OrderItem line(int i)
 {
@@ -128,7 +124,7 @@ void BM_ReceiptPdf(benchmark::State& state)
     for (auto _ : state) {
         const auto start = SteadyClock::now();
         const QByteArray pdf = documents::buildDocumentPdf(details, settings, true, gClock);
-        const double seconds = std::chrono::duration<double>(SteadyClock::now() - start).count();
+        const double seconds = secondsSince(start);
         if (pdf.size() < 1000) {
             state.SkipWithError("no PDF came out");
             return;
@@ -165,7 +161,7 @@ void BM_BarePdfWriterPage(benchmark::State& state)
             y += 12;
         }
         painter.end();
-        const double seconds = std::chrono::duration<double>(SteadyClock::now() - start).count();
+        const double seconds = secondsSince(start);
         state.SetIterationTime(seconds);
         times.push_back(seconds * 1e3);
     }
@@ -177,13 +173,6 @@ void BM_BarePdfWriterPage(benchmark::State& state)
 
 BENCHMARK(BM_ReceiptPdf)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_BarePdfWriterPage)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
-
-std::string fixed(double v, int decimals)
-{
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return buf;
-}
 
 void printSummary(std::ostream& out)
 {

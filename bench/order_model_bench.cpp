@@ -2,7 +2,7 @@
 // order against the same selects through bare SQLite, and the packages a regular customer can
 // still draw on.
 
-#include "bench_scratch.h"
+#include "bench_support.h"
 #include "customers/package_balance.h"
 #include "database/app_database.h"
 #include "database/tables/customer_packages.h"
@@ -39,7 +39,7 @@
 
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
+using namespace vp::bench;
 
 constexpr int kOrderCount = 100'000;
 constexpr int kCustomerCount = 50'000;
@@ -57,66 +57,10 @@ std::string gSqliteTempFolder;
 std::string gDatabaseFile;
 double gGenerationSeconds = 0;
 
-double secondsSince(SteadyClock::time_point start)
-{
-    return std::chrono::duration<double>(SteadyClock::now() - start).count();
-}
-
-std::string numbered(const char* prefix, int n)
-{
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%s-%06d", prefix, n);
-    return buf;
-}
-
 std::string packageId(int n)
 {
     return numbered("package", n);
 }
-
-void check(sqlite3* db, int rc, int expected = SQLITE_OK)
-{
-    if (rc != expected)
-        throw std::runtime_error(std::string("sqlite: ") + sqlite3_errmsg(db));
-}
-
-// One prepared insert, reset after every row.
-class Insert {
-public:
-    Insert(sqlite3* db, const char* sql) : db_(db)
-    {
-        check(db_, sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &st_, nullptr));
-    }
-    ~Insert() { sqlite3_finalize(st_); }
-    Insert(const Insert&) = delete;
-    Insert& operator=(const Insert&) = delete;
-
-    Insert& text(int i, const std::string& v)
-    {
-        sqlite3_bind_text(st_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    Insert& integer(int i, std::int64_t v)
-    {
-        sqlite3_bind_int64(st_, i, v);
-        return *this;
-    }
-    Insert& null(int i)
-    {
-        sqlite3_bind_null(st_, i);
-        return *this;
-    }
-    void run()
-    {
-        check(db_, sqlite3_step(st_), SQLITE_DONE);
-        sqlite3_reset(st_);
-        sqlite3_clear_bindings(st_);
-    }
-
-private:
-    sqlite3* db_;
-    sqlite3_stmt* st_ = nullptr;
-};
 
 // The shop's history, written in one transaction with prepared inserts. The regular customer
 // has ten live packages and 500 orders drawing on them; the big order draws on three of them.
@@ -125,7 +69,7 @@ void generate(sqlite3* db, std::int64_t nowSeconds)
     constexpr std::int64_t kDay = 86'400;
     check(db, sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr));
 
-    Insert customer(db, "INSERT INTO customers (id, created_at, updated_at, name, phone) VALUES (?, ?, ?, ?, ?)");
+    SqlStatement customer(db, "INSERT INTO customers (id, created_at, updated_at, name, phone) VALUES (?, ?, ?, ?, ?)");
     char phone[16];
     for (int i = 0; i < kCustomerCount; ++i) {
         std::snprintf(phone, sizeof phone, "0803%07d", i);
@@ -137,7 +81,7 @@ void generate(sqlite3* db, std::int64_t nowSeconds)
             .run();
     }
 
-    Insert order(db, "INSERT INTO orders (id, created_at, updated_at, number, customer_id, status, received_at, "
+    SqlStatement order(db, "INSERT INTO orders (id, created_at, updated_at, number, customer_id, status, received_at, "
                      "due_at, subtotal, total, paid) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     auto addOrder = [&](const std::string& id, int number, const std::string& customerId, std::int64_t at) {
         order.text(1, id)
@@ -153,7 +97,7 @@ void generate(sqlite3* db, std::int64_t nowSeconds)
             .integer(11, 6'000)
             .run();
     };
-    Insert item(db, "INSERT INTO order_items (id, created_at, updated_at, order_id, garment_type_id, item_name, "
+    SqlStatement item(db, "INSERT INTO order_items (id, created_at, updated_at, order_id, garment_type_id, item_name, "
                     "service_name, qty, unit_price, tag_no, customer_package_id) "
                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     int itemNumber = 0;
@@ -190,7 +134,7 @@ void generate(sqlite3* db, std::int64_t nowSeconds)
         }
     }
 
-    Insert pkg(db, "INSERT INTO customer_packages (id, created_at, updated_at, customer_id, name, price, "
+    SqlStatement pkg(db, "INSERT INTO customer_packages (id, created_at, updated_at, customer_id, name, price, "
                    "starts_at, ends_at, contents, pickups, deliveries, order_id) "
                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     for (int p = 0; p < kPackageCount; ++p)
@@ -326,12 +270,6 @@ void rawOrderDetails(sqlite3* db, const std::vector<std::string>& customerPackag
 
 std::map<std::string, double> gMedianMs;
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 void BM_LoadOrderDetails(benchmark::State& state)
 {
     auto c = vp::sql::Connection::open(gDatabaseFile, vp::systemClock());
@@ -409,13 +347,6 @@ void BM_ActiveCustomerPackages(benchmark::State& state)
 BENCHMARK(BM_LoadOrderDetails)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_RawOrderDetailsSelects)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ActiveCustomerPackages)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
-
-std::string fixed(double v, int decimals)
-{
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return buf;
-}
 
 void printSummary(std::ostream& out)
 {

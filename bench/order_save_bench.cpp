@@ -2,7 +2,7 @@
 // 20-line order that sells a package and takes a deposit, against one bare SQLite transaction
 // that writes the same rows with prepared statements.
 
-#include "bench_scratch.h"
+#include "bench_support.h"
 #include "counter/new_order_save.h"
 #include "customers/package_contents.h"
 #include "database/app_database.h"
@@ -32,7 +32,7 @@
 
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
+using namespace vp::bench;
 
 constexpr int kOrderCount = 100'000;
 constexpr int kCustomerCount = 50'000;
@@ -48,87 +48,12 @@ std::string gSqliteTempFolder;
 std::string gDatabaseFile;
 double gGenerationSeconds = 0;
 
-double secondsSince(SteadyClock::time_point start)
-{
-    return std::chrono::duration<double>(SteadyClock::now() - start).count();
-}
-
-std::string numbered(const char* prefix, int n)
-{
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%s-%06d", prefix, n);
-    return buf;
-}
-
-void check(sqlite3* db, int rc, int expected = SQLITE_OK)
-{
-    if (rc != expected)
-        throw std::runtime_error(std::string("sqlite: ") + sqlite3_errmsg(db));
-}
-
-// One prepared statement, reset after every run.
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) : db_(db)
-    {
-        check(db_, sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &st_, nullptr));
-    }
-    ~Statement() { sqlite3_finalize(st_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    Statement& text(int i, const std::string& v)
-    {
-        sqlite3_bind_text(st_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    Statement& integer(int i, std::int64_t v)
-    {
-        sqlite3_bind_int64(st_, i, v);
-        return *this;
-    }
-    Statement& null(int i)
-    {
-        sqlite3_bind_null(st_, i);
-        return *this;
-    }
-    void run()
-    {
-        check(db_, sqlite3_step(st_), SQLITE_DONE);
-        reset();
-    }
-    // The first column of the first row, read as text; "" when there is no row.
-    std::string firstText()
-    {
-        const int rc = sqlite3_step(st_);
-        std::string out;
-        if (rc == SQLITE_ROW) {
-            const auto* p = sqlite3_column_text(st_, 0);
-            out.assign(p ? reinterpret_cast<const char*>(p) : "",
-                       static_cast<std::size_t>(sqlite3_column_bytes(st_, 0)));
-        } else {
-            check(db_, rc, SQLITE_DONE);
-        }
-        reset();
-        return out;
-    }
-
-private:
-    void reset()
-    {
-        sqlite3_reset(st_);
-        sqlite3_clear_bindings(st_);
-    }
-    sqlite3* db_;
-    sqlite3_stmt* st_ = nullptr;
-};
-
 // The shop's history in one transaction: customers, orders of two lines each, the package on
 // sale and the saving customer's running packages (which the carry-over reaches).
 void generate(sqlite3* db, std::int64_t now)
 {
     check(db, sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr));
-    Statement customer(db, "INSERT INTO customers (id, created_at, updated_at, name, phone) VALUES (?, ?, ?, ?, ?)");
+    SqlStatement customer(db, "INSERT INTO customers (id, created_at, updated_at, name, phone) VALUES (?, ?, ?, ?, ?)");
     char phone[16];
     for (int i = 0; i < kCustomerCount; ++i) {
         std::snprintf(phone, sizeof phone, "0803%07d", i);
@@ -139,9 +64,9 @@ void generate(sqlite3* db, std::int64_t now)
             .text(5, phone)
             .run();
     }
-    Statement order(db, "INSERT INTO orders (id, created_at, updated_at, number, customer_id, status, received_at, "
+    SqlStatement order(db, "INSERT INTO orders (id, created_at, updated_at, number, customer_id, status, received_at, "
                         "due_at, subtotal, total, paid) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    Statement item(db, "INSERT INTO order_items (id, created_at, updated_at, order_id, garment_type_id, item_name, "
+    SqlStatement item(db, "INSERT INTO order_items (id, created_at, updated_at, order_id, garment_type_id, item_name, "
                        "service_name, qty, unit_price, tag_no) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     for (int i = 0; i < kOrderCount; ++i) {
         const std::string id = numbered("order", i);
@@ -172,7 +97,7 @@ void generate(sqlite3* db, std::int64_t now)
                 .text(10, number + "-" + std::to_string(l + 1))
                 .run();
     }
-    Statement running(db, "INSERT INTO customer_packages (id, created_at, updated_at, customer_id, name, price, "
+    SqlStatement running(db, "INSERT INTO customer_packages (id, created_at, updated_at, customer_id, name, price, "
                           "starts_at, ends_at, contents, pickups, deliveries) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     for (int p = 0; p < kRunningPackages; ++p)
         running.text(1, numbered("running", p))
@@ -299,7 +224,7 @@ struct RawStatements {
           deleteDraft(db, "DELETE FROM order_drafts WHERE id = ?")
     {
     }
-    Statement readSetting, writeSetting, insertOrder, insertPackage, carryOver, readCustomer, insertActivity,
+    SqlStatement readSetting, writeSetting, insertOrder, insertPackage, carryOver, readCustomer, insertActivity,
         insertItem, insertPayment, addPaid, deleteDraft;
 };
 
@@ -424,82 +349,58 @@ void rawSave(sqlite3* db, RawStatements& st, const vp::orders::NewOrder& order, 
 
 std::map<std::string, double> gMedianMs;
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 void writeDraftRow(sqlite3* db, const std::string& id, std::int64_t now)
 {
-    Statement draft(db, "INSERT INTO order_drafts (id, created_at, updated_at, data) VALUES (?, ?, ?, ?)");
+    SqlStatement draft(db, "INSERT INTO order_drafts (id, created_at, updated_at, data) VALUES (?, ?, ?, ?)");
     draft.text(1, id).integer(2, now).integer(3, now).text(4, R"({"lines":[]})").run();
 }
 
-void BM_CounterSave(benchmark::State& state)
+// The two saves take turns within one run, so a busy machine slows both alike and the ratio
+// stays a comparison of the same moments.
+void BM_CounterSaveAgainstRaw(benchmark::State& state)
 {
     auto c = vp::sql::Connection::open(gDatabaseFile, vp::systemClock());
-    std::vector<double> times;
-    try {
-        for (auto _ : state) {
-            const std::int64_t nowMs = vp::systemClock().nowMs();
-            auto order = newOrder(nowMs);
-            const std::string draftId = vp::db::newId();
-            writeDraftRow(c->handle(), draftId, nowMs / 1000);
-            (void)c->takeNotices();
-            const auto start = SteadyClock::now();
-            const std::string id = vp::counter::saveNewOrder(*c, order, draftId);
-            const double seconds = secondsSince(start);
-            if (id.empty()) {
-                state.SkipWithError("the save returned no order");
-                return;
-            }
-            state.SetIterationTime(seconds);
-            times.push_back(seconds * 1e3);
-        }
-    } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
-    }
-    gMedianMs["save"] = median(times);
-    state.counters["median_ms"] = gMedianMs["save"];
-}
-
-void BM_RawSave(benchmark::State& state)
-{
-    auto c = vp::sql::Connection::open(gDatabaseFile, vp::systemClock());
-    std::vector<double> times;
+    std::vector<double> saves;
+    std::vector<double> raws;
     try {
         RawStatements statements(c->handle());
         for (auto _ : state) {
             const std::int64_t nowMs = vp::systemClock().nowMs();
-            auto order = newOrder(nowMs);
+            const auto order = newOrder(nowMs);
+            const auto rawOrder = newOrder(nowMs); // a package of its own
             const std::string draftId = vp::db::newId();
+            const std::string rawDraftId = vp::db::newId();
             writeDraftRow(c->handle(), draftId, nowMs / 1000);
-            const auto start = SteadyClock::now();
-            rawSave(c->handle(), statements, order, draftId, nowMs / 1000);
-            const double seconds = secondsSince(start);
-            state.SetIterationTime(seconds);
-            times.push_back(seconds * 1e3);
+            writeDraftRow(c->handle(), rawDraftId, nowMs / 1000);
+            (void)c->takeNotices();
+
+            auto start = SteadyClock::now();
+            const std::string id = vp::counter::saveNewOrder(*c, order, draftId);
+            const double save = secondsSince(start);
+            if (id.empty()) {
+                state.SkipWithError("the save returned no order");
+                return;
+            }
+            start = SteadyClock::now();
+            rawSave(c->handle(), statements, rawOrder, rawDraftId, nowMs / 1000);
+            const double raw = secondsSince(start);
+
+            state.SetIterationTime(save);
+            saves.push_back(save * 1e3);
+            raws.push_back(raw * 1e3);
         }
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
     }
-    gMedianMs["raw"] = median(times);
-    state.counters["median_ms"] = gMedianMs["raw"];
-    if (gMedianMs.count("save") && gMedianMs["raw"] > 0)
+    gMedianMs["save"] = median(saves);
+    gMedianMs["raw"] = median(raws);
+    state.counters["save_ms"] = gMedianMs["save"];
+    state.counters["raw_ms"] = gMedianMs["raw"];
+    if (gMedianMs["raw"] > 0)
         state.counters["save_over_raw"] = gMedianMs["save"] / gMedianMs["raw"];
 }
 
-// The Counter's save first, so the raw run can set the ratio against it.
-BENCHMARK(BM_CounterSave)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_RawSave)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
-std::string fixed(double v, int decimals)
-{
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return buf;
-}
+BENCHMARK(BM_CounterSaveAgainstRaw)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(4.0);
 
 void printSummary(std::ostream& out)
 {

@@ -2,7 +2,7 @@
 // write through bare SQLite, the cost of one job's trip through the worker, and the wait for a
 // brand-new database to become usable.
 
-#include "bench_scratch.h"
+#include "bench_support.h"
 #include "database/app_database.h"
 #include "database/tables/customers.h"
 #include "platform/clock.h"
@@ -34,7 +34,7 @@
 
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
+using namespace vp::bench;
 
 constexpr int kCustomerCount = 10'000;
 constexpr int kRoundTrips = 2'000;
@@ -43,11 +43,6 @@ constexpr int kRoundTrips = 2'000;
 // it must outlive every database the run opens.
 std::string gScratchRoot;
 std::string gSqliteTempFolder;
-
-double secondsSince(SteadyClock::time_point start)
-{
-    return std::chrono::duration<double>(SteadyClock::now() - start).count();
-}
 
 // A folder of its own for one iteration, so no iteration sees another's file or WAL.
 class RunFolder {
