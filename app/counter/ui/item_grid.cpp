@@ -1,6 +1,7 @@
 #include "counter/ui/item_grid.h"
 
 #include "counter/ui/quantity_dialog.h"
+#include "counter/ui/tile_text.h"
 #include "counter/ui/weight_dialog.h"
 #include "pricing/price_list_providers.h"
 #include "shell/error_hooks.h"
@@ -15,7 +16,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleHints>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -30,32 +30,10 @@ using shell::guarded;
 namespace {
 
 constexpr int kMinCellWidth = 150;
-constexpr int kCellHeight = 92;
+constexpr int kCellHeight = 88;
 constexpr int kSpacing = 8;
 constexpr int kPadding = 12;
 constexpr qreal kRadius = 12;
-
-// At most `maxLines` lines of the text wrapped to the width, the last cut with an ellipsis.
-QStringList clampLines(const QString& text, const QFont& font, int width, int maxLines)
-{
-    QStringList lines;
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        if (lines.size() == maxLines - 1) {
-            const QString rest = text.mid(line.textStart()).simplified();
-            lines << QFontMetrics(font).elidedText(rest, Qt::ElideRight, width);
-            break;
-        }
-        lines << text.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
-    return lines;
-}
 
 } // namespace
 
@@ -258,6 +236,7 @@ ItemGrid::ItemGrid(const NewOrderPageContext& page, QWidget* parent) : NewOrderS
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(16);
+    column_->addStretch(1);
     deletedPricesWatch_ = page.container.listen(pricing::deletedPricesProvider,
                                                 std::function<void(const pricing::PriceMapValue&)>(
                                                 [this](const pricing::PriceMapValue& value) {
@@ -302,7 +281,7 @@ void ItemGrid::rebuild()
         grid->onTap = [this](const std::string& id) { tapItem(id); };
         grid->onHold = [this](const std::string& id) { holdItem(id); };
         col->addWidget(grid);
-        column_->addWidget(box);
+        column_->insertWidget(column_->count() - 1, box);
         groupBoxes_.push_back(box);
         headings_.push_back(heading);
         scaleMarks_.push_back(scale);

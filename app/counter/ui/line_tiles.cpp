@@ -1,5 +1,6 @@
 #include "counter/ui/line_tiles.h"
 
+#include "counter/ui/tile_text.h"
 #include "counter/ui/weight_dialog.h"
 #include "shell/error_hooks.h"
 #include "shell/ui/kit/dialog_heading.h"
@@ -20,6 +21,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 namespace vp::counter::ui {
@@ -36,6 +38,15 @@ constexpr int kAmountWidth = 76;
 constexpr int kTitleHeight = 20;
 constexpr int kLineHeight = 17;
 constexpr int kCoverageGap = 3;
+constexpr int kIconSpace = 18;
+constexpr int kMaxSubtitleLines = 2;
+constexpr int kMaxCoverageLines = 3;
+
+// The width left to the texts once the controls and the amount have their place.
+int textWidthFor(int width)
+{
+    return std::max(60, width - kSide - kAmountWidth - 4 - 2 * kControl - 8 - kSide);
+}
 
 QFont titleFont(const QFont& base)
 {
@@ -86,12 +97,10 @@ OrderLinesPanel::OrderLinesPanel(const NewOrderPageContext& page, QWidget* paren
 
 void OrderLinesPanel::rebuild()
 {
-    auto tiles = lineTiles(page().state, page().inputs);
-    const bool sameShape = tiles.size() == tiles_.size() &&
-                           std::equal(tiles.begin(), tiles.end(), tiles_.begin(), [](const auto& a, const auto& b) {
-                               return a.coverage.has_value() == b.coverage.has_value();
-                           });
-    tiles_ = std::move(tiles);
+    const int before = heightForWidth(width());
+    tiles_ = lineTiles(page().state, page().inputs);
+    textsWidth_ = -1;
+    const bool sameShape = heightForWidth(width()) == before;
     if (pressed_ && pressed_->index >= tiles_.size())
         pressed_.reset();
     if (hovered_ && hovered_->index >= tiles_.size())
@@ -101,17 +110,41 @@ void OrderLinesPanel::rebuild()
     update();
 }
 
-int OrderLinesPanel::tileHeight(std::size_t index) const
+const std::vector<OrderLinesPanel::TileText>& OrderLinesPanel::textsFor(int width) const
 {
-    const int base = kTop * 2 + kTitleHeight + kLineHeight;
-    return tiles_[index].coverage ? base + kCoverageGap + kLineHeight : base;
+    if (width == textsWidth_ && texts_.size() == tiles_.size())
+        return texts_;
+    const QFont small = themeFont(TextStyle::small, font());
+    QFont coverageFont = small;
+    coverageFont.setWeight(QFont::DemiBold);
+    const int textWidth = textWidthFor(width);
+    texts_.clear();
+    texts_.reserve(tiles_.size());
+    for (const auto& v : tiles_) {
+        TileText t;
+        t.subtitle = clampLines(QString::fromStdString(v.subtitle), small, textWidth, kMaxSubtitleLines);
+        if (v.coverage)
+            t.coverage = clampLines(QString::fromStdString(*v.coverage), coverageFont, textWidth - kIconSpace,
+                                    kMaxCoverageLines);
+        t.height = kTop * 2 + kTitleHeight + kLineHeight * static_cast<int>(std::max<qsizetype>(1, t.subtitle.size()));
+        if (!t.coverage.isEmpty())
+            t.height += kCoverageGap + kLineHeight * static_cast<int>(t.coverage.size());
+        texts_.push_back(std::move(t));
+    }
+    textsWidth_ = width;
+    return texts_;
 }
 
-int OrderLinesPanel::heightForWidth(int) const
+int OrderLinesPanel::tileHeight(std::size_t index) const
+{
+    return textsFor(width())[index].height;
+}
+
+int OrderLinesPanel::heightForWidth(int width) const
 {
     int h = 0;
-    for (std::size_t i = 0; i < tiles_.size(); ++i)
-        h += tileHeight(i);
+    for (const auto& t : textsFor(width))
+        h += t.height;
     return h;
 }
 
@@ -174,7 +207,7 @@ void OrderLinesPanel::paintEvent(QPaintEvent* event)
     const QFont small = themeFont(TextStyle::small, font());
     QFont coverageFont = small;
     coverageFont.setWeight(QFont::DemiBold);
-    const QFontMetrics titleMetrics(title), smallMetrics(small), coverageMetrics(coverageFont);
+    const QFontMetrics titleMetrics(title);
 
     for (std::size_t i = 0; i < tiles_.size(); ++i) {
         const QRect tile = tileRect(i);
@@ -192,8 +225,8 @@ void OrderLinesPanel::paintEvent(QPaintEvent* event)
 
         const Control first = v.weighed ? Control::changeWeight : Control::minus;
         const Control second = v.weighed ? Control::remove : Control::plus;
-        const int textRight = controlRect(i, first).left() - 8;
-        const int textWidth = textRight - kSide;
+        const TileText& text = textsFor(width())[i];
+        const int textWidth = textWidthFor(width());
         int y = tile.top() + kTop;
         p.setFont(title);
         p.setPen(c.onSurface);
@@ -202,17 +235,22 @@ void OrderLinesPanel::paintEvent(QPaintEvent* event)
         y += kTitleHeight;
         p.setFont(small);
         p.setPen(c.onSurfaceVariant);
-        p.drawText(QRect(kSide, y, textWidth, kLineHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                   smallMetrics.elidedText(QString::fromStdString(v.subtitle), Qt::ElideRight, textWidth));
-        y += kLineHeight;
-        if (v.coverage) {
+        for (const QString& line : text.subtitle) {
+            p.drawText(QRect(kSide, y, textWidth, kLineHeight), Qt::AlignLeft | Qt::AlignVCenter, line);
+            y += kLineHeight;
+        }
+        if (text.subtitle.isEmpty())
+            y += kLineHeight;
+        if (!text.coverage.isEmpty()) {
             y += kCoverageGap;
             paintIcon(p, "card_membership", QRectF(kSide, y + 1.5, 14, 14), c.primary);
             p.setFont(coverageFont);
             p.setPen(c.primary);
-            const int left = kSide + 18;
-            p.drawText(QRect(left, y, textRight - left, kLineHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                       coverageMetrics.elidedText(QString::fromStdString(*v.coverage), Qt::ElideRight, textRight - left));
+            for (const QString& line : text.coverage) {
+                p.drawText(QRect(kSide + kIconSpace, y, textWidth - kIconSpace, kLineHeight),
+                           Qt::AlignLeft | Qt::AlignVCenter, line);
+                y += kLineHeight;
+            }
         }
 
         for (Control control : {first, second}) {
@@ -353,7 +391,8 @@ QString chipStyle()
 
 QPushButton* chip(const QString& text, const QString& objectName, bool checked, QWidget* parent)
 {
-    auto* b = new QPushButton(text, parent);
+    // A button reads "&" as the mark of a shortcut key; names are shown as typed.
+    auto* b = new QPushButton(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")), parent);
     b->setObjectName(objectName);
     b->setProperty("vpChip", true);
     b->setCheckable(true);

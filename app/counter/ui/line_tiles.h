@@ -4,6 +4,7 @@
 #include "counter/ui/new_order_section.h"
 
 #include <QRect>
+#include <QStringList>
 
 #include <cstddef>
 #include <functional>
@@ -56,8 +57,17 @@ private:
     std::optional<Hit> hitAt(QPoint point) const;
     void activate(const Hit& hit);
     int tileHeight(std::size_t index) const;
+    // The wrapped texts of every tile at a width, kept until the width or the tiles change.
+    struct TileText {
+        QStringList subtitle;
+        QStringList coverage;
+        int height = 0;
+    };
+    const std::vector<TileText>& textsFor(int width) const;
 
     std::vector<LineTileView> tiles_;
+    mutable std::vector<TileText> texts_;
+    mutable int textsWidth_ = -1;
     std::optional<Hit> pressed_;
     std::optional<Hit> hovered_;
 };

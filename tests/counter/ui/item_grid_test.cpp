@@ -298,7 +298,12 @@ TEST(ItemGridShots, LightAndDark)
         p.state.serviceId = "wash";
         p.state.speed = "express";
         p.page.changed();
+        grid->tapItem("trousers");
+        p.state.speed.reset();
+        p.page.changed();
         pumpEvents(10);
+        EXPECT_EQ(grid->tileView("shirt"), (ItemTileView{2, "+1 Dry Clean", "₦700", true}));
+        EXPECT_EQ(grid->tileView("trousers"), (ItemTileView{0, "+1 Express", "₦900", true}));
         const QString file = QStringLiteral("/work/shots/session18/item_grid_%1.png").arg(dark ? "dark" : "light");
         if (qEnvironmentVariableIsSet("VP_DIALOG_SHOTS"))
             EXPECT_TRUE(p.host.window.grab().save(file));
