@@ -5,6 +5,7 @@
 #include "counter/ui/weight_dialog.h"
 #include "pricing/price_list_providers.h"
 #include "shell/error_hooks.h"
+#include "shell/formatters.h"
 #include "shell/ui/kit/icon.h"
 #include "shell/ui/kit/plain_text.h"
 #include "shell/ui/kit/theme.h"
@@ -12,7 +13,9 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QHelpEvent>
 #include <QMouseEvent>
+#include <QToolTip>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleHints>
@@ -44,6 +47,7 @@ public:
     struct Tile {
         std::string garmentTypeId;
         QString name;
+        bool perKg = false;
         ItemTileView view;
     };
 
@@ -208,6 +212,26 @@ protected:
         }
     }
 
+    bool event(QEvent* event) override
+    {
+        // How to enter a quantity, on the tiles that take one.
+        if (event->type() == QEvent::ToolTip) {
+            auto* help = static_cast<QHelpEvent*>(event);
+            const int over = enabledTileAt(help->pos());
+            if (over >= 0 && !tiles_[static_cast<std::size_t>(over)].perKg)
+                QToolTip::showText(help->globalPos(), quantityHint(), this, cellRect(static_cast<std::size_t>(over)));
+            else
+                QToolTip::hideText();
+            return true;
+        }
+        return QWidget::event(event);
+    }
+
+    static QString quantityHint()
+    {
+        return QString::fromStdString(shell::desktopWording("Long-press to enter a quantity."));
+    }
+
     void leaveEvent(QEvent*) override
     {
         hovered_ = -1;
@@ -301,7 +325,7 @@ void ItemGrid::rebuild()
         tiles.reserve(group.items.size());
         for (const auto& item : group.items) {
             const auto price = tilePrice(inputs.prices, deletedPrices_, item.id, service->id);
-            tiles.push_back({item.id, QString::fromStdString(item.name), itemTile(state, inputs, item, service->id, price)});
+            tiles.push_back({item.id, QString::fromStdString(item.name), item.perKg, itemTile(state, inputs, item, service->id, price)});
         }
         grids_[g]->setTiles(std::move(tiles));
         groupBoxes_[g]->show();

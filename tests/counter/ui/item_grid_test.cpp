@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QStyleHints>
 #include <QTest>
+#include <QToolTip>
 
 namespace vp::counter::ui {
 namespace {
@@ -183,6 +184,23 @@ TEST_F(ItemGridTest, AWeighedItemAsksItsWeightOnClickAndOnHold)
     EXPECT_EQ(grid->tileView("duvet")->priceLabel, "₦1,500 / kg");
 }
 
+TEST_F(ItemGridTest, TilesThatTakeAQuantitySayHowInMouseWords)
+{
+    const auto tipOver = [&](const std::string& item) {
+        QToolTip::hideText();
+        vp::test::pumpUntil([] { return !QToolTip::isVisible(); }, 2000);
+        const QRect r = grid->tileRect(item);
+        QWidget* tiles = grid->childAt(r.center());
+        const QPoint at = tiles->mapFrom(grid, r.center());
+        QHelpEvent help(QEvent::ToolTip, at, tiles->mapToGlobal(at));
+        QApplication::sendEvent(tiles, &help);
+        return QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string();
+    };
+    EXPECT_EQ(tipOver("shirt"), "Click and hold to enter a quantity.");
+    EXPECT_EQ(tipOver("duvet"), "") << "a weighed item always asks its weight";
+    EXPECT_EQ(tipOver("tie"), "") << "not offered";
+}
+
 struct QuantityDialogTest : ::testing::Test {
     vp::test::KeepCurrencyAndCountry keep;
     vp::test::DialogHost host;
@@ -305,8 +323,9 @@ TEST(ItemGridShots, LightAndDark)
         EXPECT_EQ(grid->tileView("shirt"), (ItemTileView{2, "+1 Dry Clean", "₦700", true}));
         EXPECT_EQ(grid->tileView("trousers"), (ItemTileView{0, "+1 Express", "₦900", true}));
         const QString file = QStringLiteral("/work/shots/session18/item_grid_%1.png").arg(dark ? "dark" : "light");
-        if (qEnvironmentVariableIsSet("VP_DIALOG_SHOTS"))
+        if (qEnvironmentVariableIsSet("VP_DIALOG_SHOTS")) {
             EXPECT_TRUE(p.host.window.grab().save(file));
+        }
         EXPECT_GT(grid->height(), 0);
         auto* d = askWeight(&p.host.window, "Duvet", 1500, 2.5, {});
         pumpEvents(10);

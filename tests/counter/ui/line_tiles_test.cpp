@@ -209,9 +209,10 @@ TEST(LinesPanelShots, LightAndDark)
         p.host.window.resize(400, 260);
         pumpEvents(10);
         EXPECT_EQ(panel->tiles().size(), 3u);
-        if (qEnvironmentVariableIsSet("VP_DIALOG_SHOTS"))
+        if (qEnvironmentVariableIsSet("VP_DIALOG_SHOTS")) {
             EXPECT_TRUE(p.host.window.grab().save(
                 QStringLiteral("/work/shots/session18/line_tiles_%1.png").arg(dark ? "dark" : "light")));
+        }
         panel->editLine(1);
         QDialog* d = p.waitForDialog("lineDialog");
         ASSERT_NE(d, nullptr);
