@@ -33,6 +33,7 @@ constexpr int kPackages = 5;
 constexpr int kGarmentTypes = 40;
 
 std::vector<double> gSamplesMs;
+double gHandleMs = 0; // of all samples: the click handled and the parts rebuilt, before painting
 
 std::string garmentId(int n)
 {
@@ -156,6 +157,7 @@ void BM_TileClick(benchmark::State& state)
         const std::string id = garmentId((n++ * 3) % 30);
         const auto start = std::chrono::steady_clock::now();
         page.click(id);
+        gHandleMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         page.window.repaint();
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         gSamplesMs.push_back(ms);
@@ -178,6 +180,8 @@ void printSummary(std::ostream& out)
     out << "\nSummary\n  a tile click on a New order page of " << kLines << " lines, " << kGarmentTypes << " items and "
         << kPackages << " packages, handled and repainted: " << buf
         << (p99 < 33.0 ? "  (goal < 33 ms met)" : "  (goal < 33 ms MISSED)") << "\n";
+    std::snprintf(buf, sizeof buf, "%.2f ms", gHandleMs / static_cast<double>(gSamplesMs.size()));
+    out << "  of which handling the click and rebuilding, on average: " << buf << "\n";
     out.flush();
 }
 

@@ -49,6 +49,9 @@ public:
         QString name;
         bool perKg = false;
         ItemTileView view;
+        // The name as last wrapped, and the width it was wrapped to.
+        mutable QStringList nameLines;
+        mutable int nameWidth = -1;
     };
 
     std::function<void(const std::string&)> onTap;
@@ -73,6 +76,12 @@ public:
     void setTiles(std::vector<Tile> tiles)
     {
         const bool sameCount = tiles.size() == tiles_.size();
+        // Names rarely change between rebuilds: keep their wrapping.
+        for (std::size_t i = 0; sameCount && i < tiles.size(); ++i)
+            if (tiles[i].name == tiles_[i].name) {
+                tiles[i].nameLines = std::move(tiles_[i].nameLines);
+                tiles[i].nameWidth = tiles_[i].nameWidth;
+            }
         tiles_ = std::move(tiles);
         if (!sameCount)
             updateGeometry();
@@ -143,7 +152,11 @@ protected:
             int y = cell.top() + kPadding;
             p.setFont(nameFont);
             p.setPen(v.offered ? textColour : c.onSurfaceVariant);
-            for (const QString& line : clampLines(tile.name, nameFont, textWidth, 2)) {
+            if (tile.nameWidth != textWidth) {
+                tile.nameLines = clampLines(tile.name, nameFont, textWidth, 2);
+                tile.nameWidth = textWidth;
+            }
+            for (const QString& line : tile.nameLines) {
                 p.drawText(QRect(cell.left() + kPadding, y, textWidth, nameMetrics.height()),
                            Qt::AlignLeft | Qt::AlignVCenter, line);
                 y += nameMetrics.height();
@@ -325,7 +338,8 @@ void ItemGrid::rebuild()
         tiles.reserve(group.items.size());
         for (const auto& item : group.items) {
             const auto price = tilePrice(inputs.prices, deletedPrices_, item.id, service->id);
-            tiles.push_back({item.id, QString::fromStdString(item.name), item.perKg, itemTile(state, inputs, item, service->id, price)});
+            tiles.push_back({item.id, QString::fromStdString(item.name), item.perKg,
+                             itemTile(state, inputs, item, service->id, price), {}, -1});
         }
         grids_[g]->setTiles(std::move(tiles));
         groupBoxes_[g]->show();
