@@ -2,6 +2,7 @@ target_sources(counter PRIVATE
   counter/counter_lines.cpp
   counter/discount_choice.cpp
   counter/draft_autosave.cpp
+  counter/item_lines.cpp
   counter/new_order_state.cpp
   counter/new_order_save.cpp
   counter/order_checks.cpp

@@ -3,4 +3,8 @@ target_sources(counter_ui PRIVATE
   counter/ui/sell_package_dialog.cpp
   counter/ui/ready_by_pickers.cpp
   counter/ui/counter_flows.cpp
+  counter/ui/item_grid.cpp
+  counter/ui/quantity_dialog.cpp
+  counter/ui/weight_dialog.cpp
+  counter/ui/line_tiles.cpp
 )

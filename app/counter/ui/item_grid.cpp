@@ -1,0 +1,419 @@
+#include "counter/ui/item_grid.h"
+
+#include "counter/ui/quantity_dialog.h"
+#include "counter/ui/tile_text.h"
+#include "counter/ui/weight_dialog.h"
+#include "pricing/price_list_providers.h"
+#include "shell/error_hooks.h"
+#include "shell/formatters.h"
+#include "shell/ui/kit/icon.h"
+#include "shell/ui/kit/plain_text.h"
+#include "shell/ui/kit/theme.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QToolTip>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyleHints>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <functional>
+#include <utility>
+
+namespace vp::counter::ui {
+
+using namespace kit;
+using shell::guarded;
+
+namespace {
+
+constexpr int kMinCellWidth = 150;
+constexpr int kCellHeight = 88;
+constexpr int kSpacing = 8;
+constexpr int kPadding = 12;
+constexpr qreal kRadius = 12;
+
+} // namespace
+
+// The tiles of one group, painted in a grid of equal cells that grows in height with the count.
+// Tiles are drawn, not made of widgets, so a page of many items rebuilds at once.
+class ItemTileGrid : public QWidget {
+public:
+    struct Tile {
+        std::string garmentTypeId;
+        QString name;
+        bool perKg = false;
+        ItemTileView view;
+        // The name as last wrapped, and the width it was wrapped to.
+        mutable QStringList nameLines;
+        mutable int nameWidth = -1;
+    };
+
+    std::function<void(const std::string&)> onTap;
+    std::function<void(const std::string&)> onHold;
+
+    explicit ItemTileGrid(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName("itemTiles");
+        setMouseTracking(true);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+        holdTimer_.setSingleShot(true);
+        holdTimer_.setInterval(QGuiApplication::styleHints()->mousePressAndHoldInterval());
+        QObject::connect(&holdTimer_, &QTimer::timeout, this, guarded([this] {
+                             held_ = true;
+                             if (pressed_ >= 0 && pressed_ < static_cast<int>(tiles_.size()) && onHold)
+                                 onHold(tiles_[static_cast<std::size_t>(pressed_)].garmentTypeId);
+                         }));
+    }
+
+    void setTiles(std::vector<Tile> tiles)
+    {
+        const bool sameCount = tiles.size() == tiles_.size();
+        // Names rarely change between rebuilds: keep their wrapping.
+        for (std::size_t i = 0; sameCount && i < tiles.size(); ++i)
+            if (tiles[i].name == tiles_[i].name) {
+                tiles[i].nameLines = std::move(tiles_[i].nameLines);
+                tiles[i].nameWidth = tiles_[i].nameWidth;
+            }
+        tiles_ = std::move(tiles);
+        if (!sameCount)
+            updateGeometry();
+        update();
+    }
+    const std::vector<Tile>& tiles() const { return tiles_; }
+
+    int columnsFor(int width) const { return std::max(1, (width + kSpacing) / (kMinCellWidth + kSpacing)); }
+
+    QRect cellRect(std::size_t index) const
+    {
+        const int columns = columnsFor(width());
+        const int cellWidth = (width() - (columns - 1) * kSpacing) / columns;
+        const int row = static_cast<int>(index) / columns;
+        const int column = static_cast<int>(index) % columns;
+        return {column * (cellWidth + kSpacing), row * (kCellHeight + kSpacing), cellWidth, kCellHeight};
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        if (tiles_.empty())
+            return 0;
+        const int columns = columnsFor(width);
+        const int rows = (static_cast<int>(tiles_.size()) + columns - 1) / columns;
+        return rows * kCellHeight + (rows - 1) * kSpacing;
+    }
+    QSize sizeHint() const override { return {kMinCellWidth * 3 + kSpacing * 2, heightForWidth(kMinCellWidth * 3 + kSpacing * 2)}; }
+    QSize minimumSizeHint() const override { return {kMinCellWidth, 0}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const auto& c = currentAppTheme().colors;
+        QFont nameFont = themeFont(TextStyle::body, font());
+        nameFont.setWeight(QFont::DemiBold);
+        QFont priceFont = themeFont(TextStyle::body, font());
+        QFont summaryFont = font();
+        summaryFont.setPixelSize(11);
+        QFont badgeFont = font();
+        badgeFont.setPixelSize(12);
+        badgeFont.setWeight(QFont::DemiBold);
+        const QFontMetrics nameMetrics(nameFont), priceMetrics(priceFont), summaryMetrics(summaryFont);
+
+        for (std::size_t i = 0; i < tiles_.size(); ++i) {
+            const QRect cell = cellRect(i);
+            if (!cell.intersects(event->rect()))
+                continue;
+            const Tile& tile = tiles_[i];
+            const ItemTileView& v = tile.view;
+            const QRectF box = QRectF(cell).adjusted(0.75, 0.75, -0.75, -0.75);
+            QColor fill = v.count > 0 ? c.primaryContainer : c.surfaceContainerLow;
+            if (v.offered && static_cast<int>(i) == hovered_)
+                fill = overlay(fill, c.onSurface, static_cast<int>(i) == pressed_ ? 0.12 : 0.06);
+            p.setPen(Qt::NoPen);
+            if (v.count == 0 && !v.summary.empty())
+                p.setPen(QPen(c.primary, 1.5));
+            else if (v.count == 0)
+                p.setPen(QPen(c.outlineVariant, 1));
+            p.setBrush(fill);
+            p.drawRoundedRect(box, kRadius, kRadius);
+
+            const QColor textColour = v.count > 0 ? c.onPrimaryContainer : c.onSurface;
+            const int right = v.count > 0 ? 34 : kPadding;
+            const int textWidth = cell.width() - kPadding - right;
+            int y = cell.top() + kPadding;
+            p.setFont(nameFont);
+            p.setPen(v.offered ? textColour : c.onSurfaceVariant);
+            if (tile.nameWidth != textWidth) {
+                tile.nameLines = clampLines(tile.name, nameFont, textWidth, 2);
+                tile.nameWidth = textWidth;
+            }
+            for (const QString& line : tile.nameLines) {
+                p.drawText(QRect(cell.left() + kPadding, y, textWidth, nameMetrics.height()),
+                           Qt::AlignLeft | Qt::AlignVCenter, line);
+                y += nameMetrics.height();
+            }
+            y += 2;
+            p.setFont(priceFont);
+            p.setPen(v.offered ? c.primary : c.onSurfaceVariant);
+            const int fullWidth = cell.width() - 2 * kPadding;
+            p.drawText(QRect(cell.left() + kPadding, y, fullWidth, priceMetrics.height()),
+                       Qt::AlignLeft | Qt::AlignVCenter,
+                       priceMetrics.elidedText(QString::fromStdString(v.priceLabel), Qt::ElideRight, fullWidth));
+            y += priceMetrics.height();
+            if (!v.summary.empty()) {
+                p.setFont(summaryFont);
+                p.setPen(v.count > 0 ? c.onPrimaryContainer : c.onSurfaceVariant);
+                p.drawText(QRect(cell.left() + kPadding, y, fullWidth, summaryMetrics.height()),
+                           Qt::AlignLeft | Qt::AlignVCenter,
+                           summaryMetrics.elidedText(QString::fromStdString(v.summary), Qt::ElideRight, fullWidth));
+            }
+            if (v.count > 0) {
+                const QPointF centre(cell.right() + 1 - 6 - 13, cell.top() + 6 + 13);
+                p.setPen(Qt::NoPen);
+                p.setBrush(c.primary);
+                p.drawEllipse(centre, 13, 13);
+                p.setFont(badgeFont);
+                p.setPen(c.onPrimary);
+                p.drawText(QRectF(centre.x() - 13, centre.y() - 13, 26, 26), Qt::AlignCenter,
+                           QString::number(v.count));
+            }
+        }
+    }
+
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() != Qt::LeftButton)
+            return QWidget::mousePressEvent(event);
+        pressed_ = enabledTileAt(event->position().toPoint());
+        held_ = false;
+        if (pressed_ >= 0)
+            holdTimer_.start();
+        update();
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() != Qt::LeftButton)
+            return QWidget::mouseReleaseEvent(event);
+        const int pressed = std::exchange(pressed_, -1);
+        holdTimer_.stop();
+        update();
+        if (pressed < 0 || held_ || enabledTileAt(event->position().toPoint()) != pressed)
+            return;
+        if (onTap)
+            onTap(tiles_[static_cast<std::size_t>(pressed)].garmentTypeId);
+    }
+
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        const int over = enabledTileAt(event->position().toPoint());
+        if (over != pressed_ && pressed_ >= 0)
+            holdTimer_.stop();
+        if (over != hovered_) {
+            hovered_ = over;
+            setCursor(over >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+            update();
+        }
+    }
+
+    bool event(QEvent* event) override
+    {
+        // How to enter a quantity, on the tiles that take one.
+        if (event->type() == QEvent::ToolTip) {
+            auto* help = static_cast<QHelpEvent*>(event);
+            const int over = enabledTileAt(help->pos());
+            if (over >= 0 && !tiles_[static_cast<std::size_t>(over)].perKg)
+                QToolTip::showText(help->globalPos(), quantityHint(), this, cellRect(static_cast<std::size_t>(over)));
+            else
+                QToolTip::hideText();
+            return true;
+        }
+        return QWidget::event(event);
+    }
+
+    static QString quantityHint()
+    {
+        return QString::fromStdString(shell::desktopWording("Long-press to enter a quantity."));
+    }
+
+    void leaveEvent(QEvent*) override
+    {
+        hovered_ = -1;
+        update();
+    }
+
+private:
+    int enabledTileAt(QPoint point) const
+    {
+        for (std::size_t i = 0; i < tiles_.size(); ++i)
+            if (cellRect(i).contains(point))
+                return tiles_[i].view.offered ? static_cast<int>(i) : -1;
+        return -1;
+    }
+
+    std::vector<Tile> tiles_;
+    QTimer holdTimer_;
+    int pressed_ = -1;
+    int hovered_ = -1;
+    bool held_ = false;
+};
+
+ItemGrid::ItemGrid(const NewOrderPageContext& page, QWidget* parent) : NewOrderSection(page, parent)
+{
+    setObjectName("itemGrid");
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(16);
+    column_->addStretch(1);
+    deletedPricesWatch_ = page.container.listen(pricing::deletedPricesProvider,
+                                                std::function<void(const pricing::PriceMapValue&)>(
+                                                [this](const pricing::PriceMapValue& value) {
+                                                    const auto* map = value.valueOrNull();
+                                                    if (!map || *map == deletedPrices_)
+                                                        return;
+                                                    deletedPrices_ = *map;
+                                                    rebuild();
+                                                }));
+    if (const auto* map = page.container.read(pricing::deletedPricesProvider).valueOrNull())
+        deletedPrices_ = *map;
+}
+
+ItemGrid::~ItemGrid() = default;
+
+void ItemGrid::rebuild()
+{
+    const auto& state = page().state;
+    const auto& inputs = page().inputs;
+    const auto service = chosenService(state, inputs);
+    groups_ = service ? groupItems(itemCandidates(state, inputs), packageOnlyItems(state, inputs))
+                      : std::vector<ItemGroup>{};
+
+    while (groupBoxes_.size() < groups_.size()) {
+        auto* box = new QWidget(this);
+        box->setObjectName("itemGroup");
+        auto* col = new QVBoxLayout(box);
+        col->setContentsMargins(0, 0, 0, 0);
+        col->setSpacing(8);
+        auto* headingRow = new QHBoxLayout;
+        headingRow->setSpacing(6);
+        auto* scale = new IconMark("scale", 16, box);
+        scale->setObjectName("byWeightIcon");
+        headingRow->addWidget(scale);
+        auto* heading = plainLabel(QString(), box);
+        heading->setObjectName("itemGroupTitle");
+        heading->setFont(themeFont(TextStyle::label));
+        setTextColour(heading, currentAppTheme().colors.onSurfaceVariant);
+        headingRow->addWidget(heading, 1);
+        col->addLayout(headingRow);
+        auto* grid = new ItemTileGrid(box);
+        grid->onTap = [this](const std::string& id) { tapItem(id); };
+        grid->onHold = [this](const std::string& id) { holdItem(id); };
+        col->addWidget(grid);
+        column_->insertWidget(column_->count() - 1, box);
+        groupBoxes_.push_back(box);
+        headings_.push_back(heading);
+        scaleMarks_.push_back(scale);
+        grids_.push_back(grid);
+    }
+
+    for (std::size_t g = 0; g < groupBoxes_.size(); ++g) {
+        if (g >= groups_.size()) {
+            groupBoxes_[g]->hide();
+            continue;
+        }
+        const ItemGroup& group = groups_[g];
+        headings_[g]->setVisible(group.title.has_value());
+        headings_[g]->setText(QString::fromStdString(group.title.value_or("")));
+        scaleMarks_[g]->setVisible(group.title.has_value() && group.byWeight);
+        std::vector<ItemTileGrid::Tile> tiles;
+        tiles.reserve(group.items.size());
+        for (const auto& item : group.items) {
+            const auto price = tilePrice(inputs.prices, deletedPrices_, item.id, service->id);
+            tiles.push_back({item.id, QString::fromStdString(item.name), item.perKg,
+                             itemTile(state, inputs, item, service->id, price), {}, -1});
+        }
+        grids_[g]->setTiles(std::move(tiles));
+        groupBoxes_[g]->show();
+    }
+}
+
+QRect ItemGrid::tileRect(const std::string& garmentTypeId) const
+{
+    for (std::size_t g = 0; g < groups_.size() && g < grids_.size(); ++g) {
+        const auto& tiles = grids_[g]->tiles();
+        for (std::size_t i = 0; i < tiles.size(); ++i)
+            if (tiles[i].garmentTypeId == garmentTypeId) {
+                const QRect cell = grids_[g]->cellRect(i);
+                return QRect(grids_[g]->mapTo(this, cell.topLeft()), cell.size());
+            }
+    }
+    return {};
+}
+
+std::optional<ItemTileView> ItemGrid::tileView(const std::string& garmentTypeId) const
+{
+    for (std::size_t g = 0; g < groups_.size() && g < grids_.size(); ++g)
+        for (const auto& tile : grids_[g]->tiles())
+            if (tile.garmentTypeId == garmentTypeId)
+                return tile.view;
+    return std::nullopt;
+}
+
+std::optional<ItemGrid::Target> ItemGrid::target(const std::string& garmentTypeId) const
+{
+    const auto service = chosenService(page().state, page().inputs);
+    if (!service)
+        return std::nullopt;
+    for (const auto& group : groups_)
+        for (const auto& item : group.items)
+            if (item.id == garmentTypeId) {
+                const auto price = tilePrice(page().inputs.prices, deletedPrices_, item.id, service->id);
+                if (!price)
+                    return std::nullopt;
+                return Target{item, *service, *price};
+            }
+    return std::nullopt;
+}
+
+void ItemGrid::tapItem(const std::string& garmentTypeId)
+{
+    const auto t = target(garmentTypeId);
+    if (!t)
+        return;
+    if (t->item.perKg) {
+        askWeightAndAdd(page(), this, t->item, t->service, t->price);
+        return;
+    }
+    if (addItem(page().state, page().inputs, t->item, t->service, t->price, 1))
+        page().changed();
+}
+
+void ItemGrid::holdItem(const std::string& garmentTypeId)
+{
+    const auto t = target(garmentTypeId);
+    if (!t)
+        return;
+    if (t->item.perKg)
+        askWeightAndAdd(page(), this, t->item, t->service, t->price);
+    else
+        askQuantityAndAdd(t->item, t->service, t->price);
+}
+
+void ItemGrid::askQuantityAndAdd(const db::GarmentType& item, const db::Service& service, const db::Price& price)
+{
+    showQuantityDialog(this, item.name, [this, item, service, price](std::optional<std::int64_t> qty) {
+        if (qty && addItem(page().state, page().inputs, item, service, price, *qty))
+            page().changed();
+    });
+}
+
+} // namespace vp::counter::ui

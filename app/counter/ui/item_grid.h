@@ -1,0 +1,65 @@
+#pragma once
+
+#include "counter/item_lines.h"
+#include "counter/ui/new_order_section.h"
+#include "platform/state/container.h"
+
+#include <QTimer>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace vp::counter::ui {
+
+class ItemTileGrid;
+
+// The price list as tiles for the order being built: the items the search leaves, in their
+// groups, each tile with its price at the chosen service and speed, the pieces already on the
+// order and the item's other lines. A click adds a piece (or asks a weight); click and hold
+// asks how many. The deleted prices are watched here, so an item whose price was removed is
+// still offered at it.
+class ItemGrid : public NewOrderSection {
+    Q_OBJECT
+public:
+    explicit ItemGrid(const NewOrderPageContext& page, QWidget* parent = nullptr);
+    ~ItemGrid() override;
+
+    void rebuild() override;
+
+    // The groups as shown.
+    const std::vector<ItemGroup>& groups() const { return groups_; }
+    // The tile of an item in this widget's coordinates; empty when it is not shown.
+    QRect tileRect(const std::string& garmentTypeId) const;
+    // What the tile of an item shows; none when it is not shown.
+    std::optional<ItemTileView> tileView(const std::string& garmentTypeId) const;
+
+    // What a click and a click and hold on the item's tile do.
+    void tapItem(const std::string& garmentTypeId);
+    void holdItem(const std::string& garmentTypeId);
+
+    // "How many …?" and adds that many pieces at the chosen service and speed.
+    void askQuantityAndAdd(const db::GarmentType& item, const db::Service& service, const db::Price& price);
+
+private:
+    struct Target {
+        db::GarmentType item;
+        db::Service service;
+        db::Price price;
+    };
+    std::optional<Target> target(const std::string& garmentTypeId) const;
+
+    std::vector<ItemGroup> groups_;
+    std::vector<QWidget*> groupBoxes_;
+    std::vector<QLabel*> headings_;
+    std::vector<QWidget*> scaleMarks_;
+    std::vector<ItemTileGrid*> grids_;
+    QVBoxLayout* column_ = nullptr;
+    pricing::PriceMap deletedPrices_;
+    state::Subscription deletedPricesWatch_;
+};
+
+} // namespace vp::counter::ui

@@ -1,0 +1,74 @@
+#include "counter/ui/quantity_dialog.h"
+
+#include "counter/item_lines.h"
+#include "shell/error_hooks.h"
+#include "shell/ui/kit/dialog_heading.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace vp::counter::ui {
+
+using namespace kit;
+using shell::guarded;
+
+QDialog* showQuantityDialog(QWidget* parent, const std::string& itemName,
+                            std::function<void(std::optional<std::int64_t>)> done)
+{
+    auto* dialog = new QDialog(parent);
+    dialog->setObjectName("quantityDialog");
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    const QString title = QStringLiteral("How many ") + QString::fromStdString(itemName) + QLatin1Char('?');
+    dialog->setWindowTitle(title);
+    dialog->setFixedWidth(360);
+
+    auto* col = dialogColumn(dialog, title, 0);
+    col->addSpacing(16);
+
+    auto* field = new QLineEdit(dialog);
+    field->setObjectName("quantityField");
+    field->setAccessibleName(QStringLiteral("Quantity"));
+    field->setMinimumHeight(40);
+    field->setInputMethodHints(Qt::ImhDigitsOnly);
+    col->addWidget(field);
+
+    col->addSpacing(20);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* add = new QPushButton(QStringLiteral("Add"), dialog);
+    add->setObjectName("addButton");
+    add->setProperty("vpFill", "primary");
+    add->setAutoDefault(false);
+    add->setMinimumHeight(40);
+    buttons->addWidget(add);
+    col->addLayout(buttons);
+
+    // What was typed is read when the dialog is closed with it; a text that is not a whole
+    // number of pieces closes it all the same and adds nothing.
+    auto result = std::make_shared<std::optional<std::int64_t>>();
+    auto closed = std::make_shared<bool>(false);
+    const auto submit = [dialog, field, result, closed] {
+        if (*closed)
+            return;
+        *closed = true;
+        *result = parseQuantity(field->text().toStdString());
+        dialog->accept();
+    };
+    QObject::connect(add, &QPushButton::clicked, dialog, guarded(submit));
+    QObject::connect(field, &QLineEdit::returnPressed, dialog, guarded(submit));
+    QObject::connect(dialog, &QDialog::finished, dialog, guarded([result, done = std::move(done)](int) {
+                         if (done)
+                             done(*result);
+                     }));
+
+    field->setFocus();
+    dialog->open();
+    return dialog;
+}
+
+} // namespace vp::counter::ui

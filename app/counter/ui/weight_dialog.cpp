@@ -1,0 +1,153 @@
+#include "counter/ui/weight_dialog.h"
+
+#include "counter/item_lines.h"
+#include "shell/error_hooks.h"
+#include "shell/formatters.h"
+#include "shell/ui/kit/dialog_heading.h"
+#include "shell/ui/kit/plain_text.h"
+#include "shell/ui/kit/text_button.h"
+#include "shell/ui/kit/theme.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace vp::counter::ui {
+
+using namespace kit;
+using shell::guarded;
+
+namespace {
+
+// A line edit with a unit painted at its end, outside the text.
+class UnitField : public QLineEdit {
+public:
+    UnitField(QString unit, QWidget* parent) : QLineEdit(parent), unit_(std::move(unit))
+    {
+        setMinimumHeight(40);
+        QMargins m = textMargins();
+        m.setRight(fontMetrics().horizontalAdvance(unit_) + 12);
+        setTextMargins(m);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QLineEdit::paintEvent(event);
+        QPainter p(this);
+        p.setPen(currentAppTheme().colors.onSurfaceVariant);
+        p.drawText(rect().adjusted(0, 0, -12, 0), Qt::AlignRight | Qt::AlignVCenter, unit_);
+    }
+
+private:
+    QString unit_;
+};
+
+} // namespace
+
+QDialog* askWeight(QWidget* parent, const std::string& itemName, std::int64_t unitPricePerKg,
+                   std::optional<double> currentWeight, std::function<void(std::optional<double>)> done)
+{
+    auto* dialog = new QDialog(parent);
+    dialog->setObjectName("weightDialog");
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    const QString title = QStringLiteral("Weight of ") + QString::fromStdString(itemName);
+    dialog->setWindowTitle(title);
+    dialog->setFixedWidth(380);
+
+    auto* col = dialogColumn(dialog, title, 0);
+    col->addSpacing(16);
+
+    auto* caption = plainLabel(QStringLiteral("Weight"), dialog);
+    caption->setObjectName("weightLabel");
+    caption->setFont(themeFont(TextStyle::label));
+    setTextColour(caption, currentAppTheme().colors.onSurfaceVariant);
+    col->addWidget(caption);
+    col->addSpacing(6);
+
+    auto* field = new UnitField(QStringLiteral("kg"), dialog);
+    field->setObjectName("weightField");
+    field->setAccessibleName(QStringLiteral("Weight"));
+    field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    caption->setBuddy(field);
+    if (currentWeight) {
+        std::string text = shell::formatWeight(*currentWeight);
+        if (text.size() > 3 && text.ends_with(" kg"))
+            text.resize(text.size() - 3);
+        field->setText(QString::fromStdString(text));
+    }
+    col->addWidget(field);
+
+    col->addSpacing(10);
+    auto* preview = plainLabel(QString(), dialog);
+    preview->setObjectName("weightPreview");
+    QFont previewFont = themeFont(TextStyle::body);
+    previewFont.setWeight(QFont::DemiBold);
+    preview->setFont(previewFont);
+    col->addWidget(preview);
+
+    col->addSpacing(20);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch();
+    auto* cancel = textButton(QStringLiteral("Cancel"), "cancelButton", dialog);
+    buttons->addWidget(cancel);
+    auto* confirm = new QPushButton(currentWeight ? QStringLiteral("Save") : QStringLiteral("Add"), dialog);
+    confirm->setObjectName("confirmWeightButton");
+    confirm->setProperty("vpFill", "primary");
+    confirm->setAutoDefault(false);
+    confirm->setMinimumHeight(40);
+    buttons->addWidget(confirm);
+    col->addLayout(buttons);
+
+    const auto follow = [field, preview, confirm, unitPricePerKg] {
+        const std::string text = field->text().toStdString();
+        preview->setText(QString::fromStdString(weightPreview(text, unitPricePerKg)));
+        confirm->setEnabled(parseWeight(text).has_value());
+    };
+    follow();
+    QObject::connect(field, &QLineEdit::textChanged, dialog, guarded(follow));
+
+    auto result = std::make_shared<std::optional<double>>();
+    auto closed = std::make_shared<bool>(false);
+    const auto submit = [dialog, field, result, closed] {
+        if (*closed)
+            return;
+        *closed = true;
+        *result = parseWeight(field->text().toStdString());
+        dialog->accept();
+    };
+    QObject::connect(confirm, &QPushButton::clicked, dialog, guarded(submit));
+    QObject::connect(field, &QLineEdit::returnPressed, dialog, guarded(submit));
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(dialog, &QDialog::finished, dialog, guarded([result, done = std::move(done)](int) {
+                         if (done)
+                             done(*result);
+                     }));
+
+    field->setFocus();
+    field->selectAll();
+    dialog->open();
+    return dialog;
+}
+
+QDialog* askWeightAndAdd(const NewOrderPageContext& page, QWidget* parent, const db::GarmentType& item,
+                         const db::Service& service, const db::Price& price)
+{
+    const std::int64_t unitPrice = priceAtCurrentSpeed(page.state, page.inputs, price);
+    return askWeight(parent, item.name, unitPrice, std::nullopt,
+                     [&page, item, service, price](std::optional<double> weight) {
+                         if (!weight)
+                             return;
+                         addWeighedLine(page.state, page.inputs, item, service, price, *weight);
+                         page.changed();
+                     });
+}
+
+} // namespace vp::counter::ui

@@ -1,0 +1,343 @@
+#include "counter/ui/item_grid.h"
+
+#include "counter/ui/quantity_dialog.h"
+#include "counter/ui/weight_dialog.h"
+#include "item_page_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyleHints>
+#include <QTest>
+#include <QToolTip>
+
+namespace vp::counter::ui {
+namespace {
+
+using namespace vp::counter::ui::test;
+using vp::test::Answers;
+using vp::test::pumpEvents;
+
+struct Line {
+    std::string item;
+    std::string service;
+    std::optional<std::string> speed;
+    std::int64_t qty;
+    std::int64_t unitPrice;
+    std::optional<double> weight;
+    friend bool operator==(const Line&, const Line&) = default;
+};
+
+void PrintTo(const Line& l, std::ostream* os)
+{
+    *os << l.qty << " " << l.item << " " << l.service << " " << l.speed.value_or("normal") << " at " << l.unitPrice
+        << (l.weight ? " weighed " + std::to_string(*l.weight) : "");
+}
+
+struct ItemGridTest : ::testing::Test {
+    std::vector<Line> lines() const
+    {
+        std::vector<Line> out;
+        for (const auto& l : p.state.lines)
+            out.push_back({*l.garmentTypeId, *l.serviceId, l.speed, l.qty, l.unitPrice, l.weightKg});
+        return out;
+    }
+    void click(const std::string& item)
+    {
+        const QRect r = grid->tileRect(item);
+        ASSERT_FALSE(r.isEmpty()) << item;
+        QWidget* target = grid->childAt(r.center());
+        ASSERT_NE(target, nullptr);
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(grid, r.center()));
+        pumpEvents(5);
+    }
+    void hold(const std::string& item)
+    {
+        const QRect r = grid->tileRect(item);
+        ASSERT_FALSE(r.isEmpty()) << item;
+        QWidget* target = grid->childAt(r.center());
+        const QPoint at = target->mapFrom(grid, r.center());
+        QTest::mousePress(target, Qt::LeftButton, {}, at);
+        // Until the hold is taken, or a little past the time when the tile cannot be held.
+        const int holdMs = QGuiApplication::styleHints()->mousePressAndHoldInterval();
+        vp::test::pumpUntil([&] { return p.host.dialog("quantityDialog") || p.host.dialog("weightDialog"); },
+                            holdMs + 150);
+        QTest::mouseRelease(target, Qt::LeftButton, {}, at);
+        pumpEvents(5);
+    }
+    // Holds the tile, types into the quantity dialog and presses Enter.
+    void holdAndType(const std::string& item, const char* text)
+    {
+        hold(item);
+        QDialog* d = p.waitForDialog("quantityDialog");
+        ASSERT_NE(d, nullptr);
+        auto* field = d->findChild<QLineEdit*>("quantityField");
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
+        pumpEvents(10);
+        ASSERT_EQ(p.host.dialog("quantityDialog"), nullptr) << text;
+    }
+
+    ItemPage p;
+    ItemGrid* grid = p.show<ItemGrid>();
+};
+
+TEST_F(ItemGridTest, AClickAddsAPieceAndMergesByItemServiceAndSpeed)
+{
+    p.host.window.resize(700, 600);
+    pumpEvents(10);
+    click("shirt");
+    click("shirt");
+    EXPECT_EQ(lines(), (std::vector<Line>{{"shirt", "wash", std::nullopt, 2, 700, std::nullopt}}));
+    EXPECT_EQ(grid->tileView("shirt")->count, 2) << "the tile shows the merged line";
+
+    p.state.speed = "express";
+    p.page.changed();
+    click("shirt");
+    p.state.serviceId = "dry";
+    p.page.changed();
+    click("shirt");
+    EXPECT_EQ(lines(), (std::vector<Line>{{"shirt", "wash", std::nullopt, 2, 700, std::nullopt},
+                                          {"shirt", "wash", "express", 1, 1050, std::nullopt},
+                                          {"shirt", "dry", "express", 1, 1500, std::nullopt}}));
+    const auto tile = grid->tileView("shirt");
+    EXPECT_EQ(tile->count, 1);
+    EXPECT_EQ(tile->summary, "+2 Wash & Iron · Normal, +1 Wash & Iron");
+    EXPECT_EQ(tile->priceLabel, "₦1,500");
+    EXPECT_EQ(p.changes, 6);
+}
+
+TEST_F(ItemGridTest, NoPriceNothingHappensADeletedPriceIsStillOffered)
+{
+    EXPECT_EQ(grid->tileView("tie")->priceLabel, "Not offered");
+    click("tie");
+    hold("tie");
+    EXPECT_TRUE(p.state.lines.empty());
+    EXPECT_EQ(p.host.dialog("quantityDialog"), nullptr);
+
+    EXPECT_EQ(grid->tileView("suit")->priceLabel, "₦2,500");
+    click("suit");
+    EXPECT_EQ(lines(), (std::vector<Line>{{"suit", "wash", std::nullopt, 1, 2500, std::nullopt}}));
+}
+
+TEST_F(ItemGridTest, GroupsHaveHeadingsUnlessThereIsOnlyOne)
+{
+    const auto titles = [&] {
+        std::vector<std::string> out;
+        for (const auto& g : grid->groups())
+            out.push_back(g.title.value_or("(none)"));
+        return out;
+    };
+    EXPECT_EQ(titles(), (std::vector<std::string>{"By weight", "Clothes"}));
+    int shown = 0;
+    for (auto* l : grid->findChildren<QLabel*>("itemGroupTitle"))
+        shown += l->isVisibleTo(grid) ? 1 : 0;
+    EXPECT_EQ(shown, 2);
+
+    p.state.itemSearch = "  clo ";
+    p.page.changed();
+    EXPECT_EQ(titles(), (std::vector<std::string>{"(none)"}));
+    shown = 0;
+    for (auto* l : grid->findChildren<QLabel*>("itemGroupTitle"))
+        shown += l->isVisibleTo(grid) ? 1 : 0;
+    EXPECT_EQ(shown, 0) << "a single group has no heading";
+    EXPECT_TRUE(grid->tileRect("duvet").isEmpty());
+    EXPECT_FALSE(grid->tileRect("shirt").isEmpty());
+}
+
+TEST_F(ItemGridTest, HoldingAskHowManyAndOnlyAWholeNumberAboveZeroAdds)
+{
+    click("shirt");
+    for (const char* bad : {"0", "-3", "abc", "", "99999999999999999999", "2.5"}) {
+        SCOPED_TRACE(bad);
+        holdAndType("shirt", bad);
+        EXPECT_EQ(lines(), (std::vector<Line>{{"shirt", "wash", std::nullopt, 1, 700, std::nullopt}}));
+    }
+    holdAndType("shirt", "12");
+    EXPECT_EQ(lines(), (std::vector<Line>{{"shirt", "wash", std::nullopt, 13, 700, std::nullopt}}))
+        << "12 pieces merged into the line";
+}
+
+TEST_F(ItemGridTest, AWeighedItemAsksItsWeightOnClickAndOnHold)
+{
+    hold("duvet");
+    EXPECT_EQ(p.host.dialog("quantityDialog"), nullptr);
+    QDialog* d = p.waitForDialog("weightDialog");
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->findChild<QLabel*>("dialogTitle")->text(), "Weight of Duvet");
+    QTest::keyClicks(d->findChild<QLineEdit*>("weightField"), "2,5");
+    QTest::mouseClick(d->findChild<QPushButton*>("confirmWeightButton"), Qt::LeftButton);
+    pumpEvents(10);
+
+    click("duvet");
+    d = p.waitForDialog("weightDialog");
+    ASSERT_NE(d, nullptr);
+    QTest::keyClicks(d->findChild<QLineEdit*>("weightField"), "1.234");
+    QTest::keyClick(d->findChild<QLineEdit*>("weightField"), Qt::Key_Return);
+    pumpEvents(10);
+    EXPECT_EQ(lines(), (std::vector<Line>{{"duvet", "wash", std::nullopt, 1, 1500, 2.5},
+                                          {"duvet", "wash", std::nullopt, 1, 1500, 1.23}}))
+        << "each weighing its own line";
+    EXPECT_EQ(grid->tileView("duvet")->count, 2);
+    EXPECT_EQ(grid->tileView("duvet")->priceLabel, "₦1,500 / kg");
+}
+
+TEST_F(ItemGridTest, TilesThatTakeAQuantitySayHowInMouseWords)
+{
+    const auto tipOver = [&](const std::string& item) {
+        QToolTip::hideText();
+        vp::test::pumpUntil([] { return !QToolTip::isVisible(); }, 2000);
+        const QRect r = grid->tileRect(item);
+        QWidget* tiles = grid->childAt(r.center());
+        const QPoint at = tiles->mapFrom(grid, r.center());
+        QHelpEvent help(QEvent::ToolTip, at, tiles->mapToGlobal(at));
+        QApplication::sendEvent(tiles, &help);
+        return QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string();
+    };
+    EXPECT_EQ(tipOver("shirt"), "Click and hold to enter a quantity.");
+    EXPECT_EQ(tipOver("duvet"), "") << "a weighed item always asks its weight";
+    EXPECT_EQ(tipOver("tie"), "") << "not offered";
+}
+
+struct QuantityDialogTest : ::testing::Test {
+    vp::test::KeepCurrencyAndCountry keep;
+    vp::test::DialogHost host;
+    Answers<std::int64_t> answers;
+};
+
+TEST_F(QuantityDialogTest, TitleFocusAndEscape)
+{
+    QDialog* d = showQuantityDialog(&host.window, "Shirt", answers.callback());
+    pumpEvents(10);
+    EXPECT_EQ(d->findChild<QLabel*>("dialogTitle")->text(), "How many Shirt?");
+    auto* field = d->findChild<QLineEdit*>("quantityField");
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_EQ(d->findChild<QPushButton*>("cancelButton"), nullptr);
+    EXPECT_TRUE(vp::test::clippedTexts(d).empty());
+    QTest::keyClicks(field, "7");
+    QTest::keyClick(field, Qt::Key_Escape);
+    pumpEvents(10);
+    EXPECT_EQ(answers.calls, 1);
+    EXPECT_EQ(answers.last, std::nullopt);
+
+    showQuantityDialog(&host.window, "Shirt", answers.callback());
+    pumpEvents(10);
+    auto* d2 = host.dialog("quantityDialog");
+    QTest::keyClicks(d2->findChild<QLineEdit*>("quantityField"), " 7 ");
+    QTest::mouseClick(d2->findChild<QPushButton*>("addButton"), Qt::LeftButton);
+    pumpEvents(10);
+    EXPECT_EQ(answers.calls, 2);
+    EXPECT_EQ(answers.last, 7);
+}
+
+struct WeightDialogTest : ::testing::Test {
+    WeightDialogTest() { shell::setCurrentCurrency(shell::findCurrency("NGN")); }
+    QDialog* open(std::optional<double> current = std::nullopt)
+    {
+        QDialog* d = askWeight(&host.window, "Duvet", 1500, current, answers.callback());
+        pumpEvents(10);
+        return d;
+    }
+    vp::test::KeepCurrencyAndCountry keep;
+    vp::test::DialogHost host;
+    Answers<double> answers;
+};
+
+TEST_F(WeightDialogTest, TheButtonWaitsForAWeightFromAboveZeroTo1000)
+{
+    QDialog* d = open();
+    auto* field = d->findChild<QLineEdit*>("weightField");
+    auto* add = d->findChild<QPushButton*>("confirmWeightButton");
+    auto* preview = d->findChild<QLabel*>("weightPreview");
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_EQ(add->text(), "Add");
+    const std::tuple<const char*, bool, const char*> cases[] = {
+        {"", false, "₦1,500 per kg"},
+        {"0", false, "₦1,500 per kg"},
+        {"abc", false, "₦1,500 per kg"},
+        {"1000.01", false, "₦1,500 per kg"},
+        {"1000", true, "1000 kg x ₦1,500 = ₦1,500,000"},
+        {"2,5 kg", true, "2.5 kg x ₦1,500 = ₦3,750"},
+        {"1.234", true, "1.23 kg x ₦1,500 = ₦1,845"},
+    };
+    for (const auto& [text, enabled, shown] : cases) {
+        SCOPED_TRACE(text);
+        field->clear();
+        QTest::keyClicks(field, text);
+        EXPECT_EQ(add->isEnabled(), enabled);
+        EXPECT_EQ(preview->text().toStdString(), shown);
+    }
+    EXPECT_TRUE(vp::test::clippedTexts(d).empty());
+
+    field->setText("1000.01");
+    QTest::keyClick(field, Qt::Key_Return);
+    pumpEvents(10);
+    EXPECT_EQ(answers.calls, 1);
+    EXPECT_EQ(answers.last, std::nullopt) << "Enter on a text that is no weight gives nothing";
+}
+
+TEST_F(WeightDialogTest, ACurrentWeightStartsTheFieldAndTheButtonSaves)
+{
+    QDialog* d = open(2.5);
+    auto* field = d->findChild<QLineEdit*>("weightField");
+    EXPECT_EQ(field->text(), "2.5");
+    auto* save = d->findChild<QPushButton*>("confirmWeightButton");
+    EXPECT_EQ(save->text(), "Save");
+    EXPECT_TRUE(save->isEnabled());
+    field->setText("3");
+    QTest::mouseClick(save, Qt::LeftButton);
+    pumpEvents(10);
+    EXPECT_EQ(answers.last, 3.0);
+
+    d = open(2.5);
+    QTest::mouseClick(d->findChild<QPushButton*>("cancelButton"), Qt::LeftButton);
+    pumpEvents(10);
+    EXPECT_EQ(answers.calls, 2);
+    EXPECT_EQ(answers.last, std::nullopt);
+}
+
+TEST(ItemGridShots, LightAndDark)
+{
+    vp::test::inBothThemes([](bool dark) {
+        ItemPage p;
+        p.inputs.customerPackages.clear();
+        auto* grid = p.show<ItemGrid>();
+        p.state.lines = {};
+        p.host.window.resize(640, 480);
+        pumpEvents(10);
+        grid->tapItem("shirt");
+        grid->tapItem("shirt");
+        p.state.serviceId = "dry";
+        p.page.changed();
+        grid->tapItem("shirt");
+        p.state.serviceId = "wash";
+        p.state.speed = "express";
+        p.page.changed();
+        grid->tapItem("trousers");
+        p.state.speed.reset();
+        p.page.changed();
+        pumpEvents(10);
+        EXPECT_EQ(grid->tileView("shirt"), (ItemTileView{2, "+1 Dry Clean", "₦700", true}));
+        EXPECT_EQ(grid->tileView("trousers"), (ItemTileView{0, "+1 Express", "₦900", true}));
+        const QString file = QStringLiteral("/work/shots/session18/item_grid_%1.png").arg(dark ? "dark" : "light");
+        if (qEnvironmentVariableIsSet("VP_DIALOG_SHOTS")) {
+            EXPECT_TRUE(p.host.window.grab().save(file));
+        }
+        EXPECT_GT(grid->height(), 0);
+        auto* d = askWeight(&p.host.window, "Duvet", 1500, 2.5, {});
+        pumpEvents(10);
+        vp::test::saveShot(d, std::string("weight_dialog_") + (dark ? "dark" : "light"));
+        d->close();
+        d = showQuantityDialog(&p.host.window, "Shirt", {});
+        pumpEvents(10);
+        vp::test::saveShot(d, std::string("quantity_dialog_") + (dark ? "dark" : "light"));
+        d->close();
+        pumpEvents(10);
+    });
+}
+
+} // namespace
+} // namespace vp::counter::ui

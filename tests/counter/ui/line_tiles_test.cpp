@@ -1,0 +1,226 @@
+#include "counter/ui/line_tiles.h"
+
+#include "counter/ui/item_grid.h"
+#include "item_page_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+
+namespace vp::counter::ui {
+namespace {
+
+using namespace vp::counter::ui::test;
+using Control = OrderLinesPanel::Control;
+using vp::test::pumpEvents;
+
+orders::DraftLine shirts(std::int64_t qty)
+{
+    orders::DraftLine l;
+    l.garmentTypeId = "shirt";
+    l.serviceId = "wash";
+    l.itemName = "Shirt";
+    l.serviceName = "Wash & Iron";
+    l.unitPrice = 700;
+    l.qty = qty;
+    return l;
+}
+
+orders::DraftLine duvet(double kg)
+{
+    orders::DraftLine l;
+    l.garmentTypeId = "duvet";
+    l.serviceId = "wash";
+    l.itemName = "Duvet";
+    l.serviceName = "Wash & Iron";
+    l.unitPrice = 1500;
+    l.weightKg = kg;
+    return l;
+}
+
+struct LinesPanelTest : ::testing::Test {
+    LinesPanelTest()
+    {
+        p.state.lines = {shirts(2), shirts(1), duvet(2.0)};
+        p.state.lines[1].serviceId = "dry";
+        p.state.lines[1].serviceName = "Dry Clean";
+        p.state.lines[1].unitPrice = 1000;
+        panel = p.show<OrderLinesPanel>();
+        p.host.window.resize(400, 400);
+        pumpEvents(10);
+    }
+    void click(QRect r)
+    {
+        ASSERT_FALSE(r.isEmpty());
+        QTest::mouseClick(panel, Qt::LeftButton, {}, r.center());
+        pumpEvents(5);
+    }
+    std::vector<std::string> titles() const
+    {
+        std::vector<std::string> out;
+        for (const auto& t : panel->tiles())
+            out.push_back(t.title);
+        return out;
+    }
+
+    ItemPage p;
+    OrderLinesPanel* panel = nullptr;
+};
+
+TEST_F(LinesPanelTest, PlusMinusChangeWeightAndRemove)
+{
+    EXPECT_EQ(titles(), (std::vector<std::string>{"2 x Shirt", "1 x Shirt", "2 kg Duvet"}));
+    EXPECT_EQ(panel->tiles()[2].subtitle, "Wash & Iron · ₦1,500/kg");
+    EXPECT_TRUE(panel->controlRect(0, Control::changeWeight).isEmpty()) << "pieces have minus and plus";
+    EXPECT_TRUE(panel->controlRect(2, Control::plus).isEmpty()) << "a weighed line has weight and remove";
+
+    click(panel->controlRect(0, Control::plus));
+    click(panel->controlRect(0, Control::plus));
+    click(panel->controlRect(0, Control::minus));
+    click(panel->controlRect(1, Control::minus));
+    EXPECT_EQ(titles(), (std::vector<std::string>{"3 x Shirt", "2 kg Duvet"})) << "minus on a line of 1 removes it";
+
+    click(panel->controlRect(1, Control::changeWeight));
+    QDialog* d = p.waitForDialog("weightDialog");
+    ASSERT_NE(d, nullptr);
+    auto* field = d->findChild<QLineEdit*>("weightField");
+    EXPECT_EQ(field->text(), "2");
+    EXPECT_EQ(d->findChild<QPushButton*>("confirmWeightButton")->text(), "Save");
+    field->setText("3,25");
+    QTest::keyClick(field, Qt::Key_Return);
+    pumpEvents(10);
+    EXPECT_EQ(p.state.lines[1].weightKg, 3.25);
+    EXPECT_EQ(panel->tiles()[1].amount, "₦4,875");
+
+    click(panel->controlRect(1, Control::remove));
+    EXPECT_EQ(titles(), (std::vector<std::string>{"3 x Shirt"}));
+    EXPECT_EQ(p.changes, 6);
+}
+
+TEST_F(LinesPanelTest, APackageCoveredLineShowsItsTextAndPackage)
+{
+    p.state.customer = db::Customer{};
+    p.state.customer->id = "customer-1";
+    customers::CustomerPackageView pack;
+    pack.id = "pk-a";
+    pack.name = "Family";
+    pack.price = 10000;
+    pack.startsAt = sql::DateTime::fromMs(p.app.clock.nowMs() - 3600'000);
+    pack.endsAt = sql::DateTime::fromMs(p.app.clock.nowMs() + 30LL * 24 * 3600'000);
+    customers::PackageAllowance shirtsOnly;
+    shirtsOnly.items = {"shirt"};
+    shirtsOnly.count = 2;
+    pack.allowances = {shirtsOnly};
+    pack.left = {2};
+    p.inputs.customerPackages = {pack};
+    const int before = panel->heightForWidth(400);
+    p.page.changed();
+    EXPECT_EQ(panel->tiles()[0].amount, "Package");
+    ASSERT_TRUE(panel->tiles()[0].coverage.has_value());
+    EXPECT_NE(panel->tiles()[0].coverage->find("2 from Family"), std::string::npos) << *panel->tiles()[0].coverage;
+    EXPECT_GT(panel->heightForWidth(400), before) << "the coverage line makes the tile taller";
+}
+
+TEST_F(LinesPanelTest, ClickingALineChangesItsServiceSpeedAndNote)
+{
+    click(panel->tileRect(0).adjusted(0, 0, -200, 0));
+    QDialog* d = p.waitForDialog("lineDialog");
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->findChild<QLabel*>("dialogTitle")->text(), "2 x Shirt");
+    EXPECT_EQ(d->findChild<QLabel*>("linePrice")->text(), "₦700 each");
+    EXPECT_FALSE(d->findChild<QLineEdit*>("noteField")->hasFocus()) << "the chips come first";
+    EXPECT_TRUE(vp::test::clippedTexts(d).empty());
+    for (auto* chip : d->findChildren<QPushButton*>("serviceChip"))
+        if (chip->property("serviceId").toString() == "dry")
+            QTest::mouseClick(chip, Qt::LeftButton);
+    for (auto* chip : d->findChildren<QPushButton*>("speedChip"))
+        if (chip->property("speedId").toString() == "express")
+            QTest::mouseClick(chip, Qt::LeftButton);
+    EXPECT_EQ(d->findChild<QLabel*>("linePrice")->text(), "₦1,500 each");
+    QTest::keyClicks(d->findChild<QLineEdit*>("noteField"), " white ");
+    QTest::mouseClick(d->findChild<QPushButton*>("saveLineButton"), Qt::LeftButton);
+    pumpEvents(10);
+
+    const auto& line = p.state.lines[0];
+    EXPECT_EQ(line.serviceId, "dry");
+    EXPECT_EQ(line.speed, "express");
+    EXPECT_EQ(line.unitPrice, 1500);
+    EXPECT_EQ(line.basePrice, 1000);
+    EXPECT_EQ(line.notes, "white");
+    EXPECT_EQ(line.qty, 2);
+    EXPECT_EQ(panel->tiles()[0].subtitle, "Dry Clean · Express · white");
+
+    // Cancel changes nothing.
+    const auto before = p.state.lines;
+    panel->editLine(0);
+    d = p.waitForDialog("lineDialog");
+    ASSERT_NE(d, nullptr);
+    QTest::keyClicks(d->findChild<QLineEdit*>("noteField"), "x");
+    QTest::mouseClick(d->findChild<QPushButton*>("cancelButton"), Qt::LeftButton);
+    pumpEvents(10);
+    EXPECT_EQ(p.state.lines, before);
+}
+
+TEST_F(LinesPanelTest, WithoutChoicesTheNoteHasTheCursorAndAWeighedTitleIsTheName)
+{
+    p.inputs.speeds.clear();
+    p.inputs.prices.erase({"duvet", "dry"});
+    panel->editLine(2);
+    QDialog* d = p.waitForDialog("lineDialog");
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->findChild<QLabel*>("dialogTitle")->text(), "Duvet");
+    EXPECT_EQ(d->findChild<QLabel*>("serviceHeading"), nullptr) << "one service offered";
+    EXPECT_EQ(d->findChild<QLabel*>("speedHeading"), nullptr);
+    EXPECT_TRUE(d->findChild<QLineEdit*>("noteField")->hasFocus());
+    EXPECT_EQ(d->findChild<QLabel*>("linePrice")->text(), "₦1,500 per kg");
+    QTest::keyClick(d, Qt::Key_Escape);
+    pumpEvents(10);
+    EXPECT_EQ(p.host.dialog("lineDialog"), nullptr);
+}
+
+TEST(LinesPanelShots, LightAndDark)
+{
+    vp::test::inBothThemes([](bool dark) {
+        ItemPage p;
+        auto expressShirts = shirts(3);
+        expressShirts.speed = "express";
+        expressShirts.unitPrice = 1050;
+        expressShirts.basePrice = 700;
+        expressShirts.notes = "white, stain on collar";
+        p.state.lines = {shirts(2), expressShirts, duvet(2.5)};
+        p.state.customer = db::Customer{};
+        p.state.customer->id = "customer-1";
+        customers::CustomerPackageView pack;
+        pack.id = "pk-a";
+        pack.name = "Family";
+        pack.startsAt = sql::DateTime::fromMs(p.app.clock.nowMs() - 3600'000);
+        pack.endsAt = sql::DateTime::fromMs(p.app.clock.nowMs() + 30LL * 24 * 3600'000);
+        customers::PackageAllowance shirtsOnly;
+        shirtsOnly.items = {"shirt"};
+        shirtsOnly.count = 3;
+        pack.allowances = {shirtsOnly};
+        pack.left = {3};
+        p.inputs.customerPackages = {pack};
+        auto* panel = p.show<OrderLinesPanel>();
+        p.host.window.resize(400, 260);
+        pumpEvents(10);
+        EXPECT_EQ(panel->tiles().size(), 3u);
+        if (qEnvironmentVariableIsSet("VP_DIALOG_SHOTS")) {
+            EXPECT_TRUE(p.host.window.grab().save(
+                QStringLiteral("/work/shots/session18/line_tiles_%1.png").arg(dark ? "dark" : "light")));
+        }
+        panel->editLine(1);
+        QDialog* d = p.waitForDialog("lineDialog");
+        ASSERT_NE(d, nullptr);
+        vp::test::saveShot(d, std::string("line_dialog_") + (dark ? "dark" : "light"));
+        d->close();
+        pumpEvents(10);
+    });
+}
+
+} // namespace
+} // namespace vp::counter::ui
