@@ -3,4 +3,7 @@ target_sources(counter_ui PRIVATE
   counter/ui/sell_package_dialog.cpp
   counter/ui/ready_by_pickers.cpp
   counter/ui/counter_flows.cpp
+  counter/ui/leave_dialog.cpp
+  counter/ui/new_order_screen.cpp
+  counter/ui/counter_screens.cpp
 )
