@@ -175,7 +175,8 @@ public:
                 delete b;
             buttons_.clear();
             for (const Chip& chip : chips) {
-                auto* b = new QPushButton(qs(chip.label), this);
+                // A button reads "&" as the mark of a shortcut key; "Wash & Iron" means it.
+                auto* b = new QPushButton(qs(chip.label).replace('&', QStringLiteral("&&")), this);
                 b->setObjectName(qs("chip_" + chip.key));
                 b->setProperty("vpChip", true);
                 b->setCheckable(true);
@@ -672,9 +673,6 @@ void NewOrderScreen::buildItemsPanel()
     discountRow_ = rowButton("discountRow", orderContent, row);
     row->addWidget(passThrough(plainLabel(QStringLiteral("Discount"), "discountLabel", discountRow_, false)), 1);
     discountValue_ = passThrough(plainLabel({}, "discountValue", discountRow_, false));
-    QPalette valuePalette = discountValue_->palette();
-    valuePalette.setColor(QPalette::WindowText, currentAppTheme().colors.primary);
-    discountValue_->setPalette(valuePalette);
     row->addWidget(discountValue_);
     connect(discountRow_, &QPushButton::clicked, this, shell::guarded([this] {
                 chooseDiscount(this, container_, state_, inputs_, [this] { changed(); });
@@ -969,9 +967,8 @@ void NewOrderScreen::showItemsPanel()
                                    : std::vector<MoneyLine>{});
     discountRow_->setVisible(discount.showDiscountRow);
     discountValue_->setText(qs(discount.value));
-    QPalette valuePalette = discountValue_->palette();
-    valuePalette.setColor(QPalette::WindowText, currentAppTheme().colors.primary);
-    discountValue_->setPalette(valuePalette);
+    // The style sheet would override a palette colour; read again so a theme switch follows.
+    discountValue_->setStyleSheet(QStringLiteral("color: %1; font-weight: 500;").arg(cssColour(currentAppTheme().colors.primary)));
     setMoneyRows(totalRow_, {{"totalMoneyRow", "Total", totals.total, true}});
 
     readyByText_->setText(qs("Ready by " + shell::formatDateTime(computeDueDate(state_, inputs_))));

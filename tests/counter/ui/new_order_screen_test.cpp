@@ -19,6 +19,8 @@
 #include "shell/ui/kit/snack_bar.h"
 #include "shell/ui/kit/theme.h"
 #include "shell/ui/screen_registry.h"
+#include "orders/ui/dialog_test_support.h"
+#include "database/settings_store.h"
 #include "support/app_fixture.h"
 #include "support/keep_currency_and_country.h"
 
@@ -617,6 +619,40 @@ TEST_F(NewOrderPage, DiscardWhileAddingWritesNothing)
     vp::test::pumpEvents(20);
     EXPECT_EQ(rows("order_items"), 1);
     EXPECT_EQ(rows("order_drafts"), 0);
+}
+
+TEST_F(NewOrderPage, NothingIsCutOffInEitherThemeOrSize)
+{
+    seed(12);
+    app.query<int>([](sql::Connection& c) {
+        db::writeSetting(c, "pickup_delivery", "true");
+        db::writeSetting(c, "discount_presets", R"([{"name":"Regular","percent":10}])");
+        return 0;
+    });
+    vp::test::inBothThemes([&](bool dark) {
+        auto* page = open();
+        fill(page, 3);
+        page->orderState().orderType = "pickup";
+        page->orderState().pickupFee = "500";
+        page->orderState().deposit = "1000";
+        page->orderState().notes = "Collar is frayed";
+        page->changed();
+        ASSERT_TRUE(pumpUntil([&] { return page->findChild<QWidget*>("chip_pickup") != nullptr; }));
+        vp::test::pumpEvents(10);
+        EXPECT_EQ(page->findChild<QPushButton*>("chip_pickup")->isChecked(), true);
+        EXPECT_TRUE(page->findChild<QWidget*>("pickupFee")->isVisible());
+        EXPECT_TRUE(page->findChild<QWidget*>("discountRow")->isVisible());
+        EXPECT_TRUE(page->findChild<QLineEdit*>("itemSearchField")->isVisible());
+        for (const auto& [w, h] : {std::pair(1280, 800), std::pair(800, 700)}) {
+            window.resize(w, h);
+            vp::test::pumpEvents(30);
+            EXPECT_EQ(vp::test::clippedTexts(page), std::vector<std::string>{}) << w;
+            vp::test::saveShot(page, "new_order_" + std::to_string(w) + (dark ? "_dark" : "_light"));
+        }
+        page->orderState().done = true;
+        nav->pop();
+        vp::test::pumpEvents(10);
+    });
 }
 
 TEST_F(NewOrderPage, TheCounterTabStartsANewOrder)
