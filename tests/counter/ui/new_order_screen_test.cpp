@@ -64,8 +64,9 @@ struct NewOrderPage : ::testing::Test {
     }
     ~NewOrderPage() override
     {
-        // The pages go before the database does.
+        // The pages go before the database does, and their last draft write with them.
         delete nav;
+        app.query<int>([](sql::Connection&) { return 0; });
         vp::test::pumpEvents(20);
     }
 
