@@ -656,6 +656,57 @@ TEST_F(NewOrderPage, NothingIsCutOffInEitherThemeOrSize)
     });
 }
 
+TEST_F(NewOrderPage, OrderTypeChipsOnlyWhenTheShopChoosesTypes)
+{
+    seed();
+    struct Case {
+        const char* name;
+        std::string setting;
+        bool shown;
+    };
+    for (const Case& c : {Case{"off", "false", false}, Case{"on", "true", true}}) {
+        SCOPED_TRACE(c.name);
+        app.query<int>([&](sql::Connection& conn) {
+            db::writeSetting(conn, "pickup_delivery", c.setting);
+            return 0;
+        });
+        auto* page = open();
+        EXPECT_TRUE(pumpUntil([&] { return page->findChild<QWidget*>("orderTypeChips")->isVisible() == c.shown; }));
+        vp::test::pumpEvents(20);
+        EXPECT_EQ(page->findChild<QWidget*>("orderTypeChips")->isVisible(), c.shown);
+        nav->pop();
+    }
+}
+
+TEST_F(NewOrderPage, ADraftResumesWithItsCustomerAndLines)
+{
+    seed();
+    NewOrderScreenState before;
+    before.customer = customer;
+    before.lines = {shirt(4)};
+    before.deposit = "300";
+    ct::CounterShop shop;
+    const OrderDraft draft = buildDraft(before, shop.inputs);
+    app.query<int>([&](sql::Connection& c) {
+        saveDraftRow(c, draft);
+        return 0;
+    });
+    NewOrderStart start;
+    start.draft = draft;
+    auto* page = open(start);
+    ASSERT_TRUE(pumpUntil([&] { return page->orderState().customer.has_value(); }));
+    EXPECT_EQ(page->orderState().customer->id, customer.id);
+    EXPECT_EQ(page->orderState().draftId, draft.id);
+    ASSERT_EQ(page->orderState().lines.size(), 1u);
+    EXPECT_EQ(page->orderState().lines[0].qty, 4);
+    EXPECT_EQ(page->findChild<QLineEdit*>("depositField")->text(), "300");
+    // Saving it removes that draft, not another one.
+    page->findChild<QPushButton*>("saveOrderButton")->click();
+    ASSERT_TRUE(pageGone());
+    EXPECT_EQ(rows("orders"), 1);
+    EXPECT_EQ(rows("order_drafts"), 0);
+}
+
 TEST_F(NewOrderPage, TheCounterTabStartsANewOrder)
 {
     seed();
