@@ -7,4 +7,7 @@ target_sources(counter_ui PRIVATE
   counter/ui/quantity_dialog.cpp
   counter/ui/weight_dialog.cpp
   counter/ui/line_tiles.cpp
+  counter/ui/leave_dialog.cpp
+  counter/ui/new_order_screen.cpp
+  counter/ui/counter_screens.cpp
 )

@@ -71,6 +71,18 @@ void ScreenRegistry::addTab(TabEntry tab)
     tabs_.insert(at, std::move(tab));
 }
 
+void ScreenRegistry::setTabPage(const std::string& id, ScreenFactory makePage)
+{
+    if (!makePage)
+        throw std::logic_error("The tab \"" + id + "\" has no page");
+    for (auto& tab : tabs_)
+        if (tab.id == id) {
+            tab.makePage = std::move(makePage);
+            return;
+        }
+    throw std::logic_error("There is no tab \"" + id + "\"");
+}
+
 void ScreenRegistry::addMoreEntry(MoreEntry entry)
 {
     checkNewId(moreEntries_, entry.id, "More entry");

@@ -82,6 +82,9 @@ public:
     void addTab(TabEntry tab);
     void addMoreEntry(MoreEntry entry);
     void addPage(PageEntry page);
+    // Gives a tab the shell registered its real page, once the part of the program that fills
+    // it is there. Throws std::logic_error for an unknown tab or a missing factory.
+    void setTabPage(const std::string& id, ScreenFactory makePage);
 
     // The entries the user's role reaches, in their order.
     std::vector<TabEntry> tabsFor(const db::User& user) const;

@@ -1,0 +1,51 @@
+#include "counter/ui/counter_screens.h"
+
+#include "counter/ui/new_order_screen.h"
+#include "shell/error_hooks.h"
+#include "shell/ui/kit/filled_button.h"
+#include "shell/ui/kit/icon.h"
+#include "shell/ui/kit/theme.h"
+#include "shell/ui/screen_registry.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vp::counter::ui {
+
+using namespace kit;
+
+namespace {
+
+// The Counter tab until it has its dashboard: its title and the way to start an order.
+QWidget* counterHome(const shell::ui::ScreenContext& context)
+{
+    auto* page = new QWidget;
+    page->setObjectName("counterHome");
+    auto* col = new QVBoxLayout(page);
+    col->setContentsMargins(24, 20, 24, 20);
+    col->setSpacing(16);
+    auto* title = new QLabel(QStringLiteral("Counter"), page);
+    title->setObjectName("pageTitle");
+    title->setFont(themeFont(TextStyle::headlineSmall));
+    col->addWidget(title);
+    auto* start = new QPushButton(QStringLiteral("New order"), page);
+    start->setObjectName("newOrderButton");
+    start->setAutoDefault(false);
+    start->setIcon(icon("add", ThemeRole::onPrimary));
+    FilledButtonStyle{std::nullopt, QSize(200, 48)}.applyTo(*start);
+    QObject::connect(start, &QPushButton::clicked, page,
+                     shell::guarded([context] { openNewOrder(context, std::nullopt); }));
+    col->addWidget(start, 0, Qt::AlignLeft);
+    col->addStretch();
+    return page;
+}
+
+} // namespace
+
+void registerCounterScreens(shell::ui::ScreenRegistry& registry)
+{
+    registry.setTabPage("counter", [](const shell::ui::ScreenContext& context) { return counterHome(context); });
+}
+
+} // namespace vp::counter::ui

@@ -1,0 +1,203 @@
+#pragma once
+// The New order page: builds a new order, or adds items to an order that already exists. It
+// owns the order being built and the providers' values as last read, rebuilds once per turn of
+// the event loop after any change, and saves, keeps or discards the order when asked.
+#include "counter/draft_autosave.h"
+#include "counter/new_order_state.h"
+#include "counter/order_drafts.h"
+#include "counter/ui/new_order_section.h"
+#include "database/app_database.h"
+#include "orders/order_details.h"
+#include "platform/state/container.h"
+#include "platform/state/rebuild_scheduler.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QAction;
+class QBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace vp::shell::ui {
+struct ScreenContext;
+}
+namespace vp::orders::ui {
+class AmountField;
+class PaymentMethodPicker;
+} // namespace vp::orders::ui
+
+namespace vp::counter::ui {
+
+// What the page is opened with; every field may be left out.
+struct NewOrderStart {
+    std::optional<db::Customer> customer; // the customer to start with
+    bool sellPackage = false;             // open "Sell a package" once the page shows
+    std::optional<OrderDraft> draft;      // an unfinished order to resume
+    // An order to add items to: the page then adds lines to it instead of building a new one.
+    std::optional<orders::OrderDetails> addTo;
+    // Adding items: told the ids of the new lines once they are stored, as the page closes.
+    std::function<void(const std::vector<std::string>&)> itemsAdded;
+};
+
+// Pushes a New order page over the current page and returns at once.
+void openNewOrder(const shell::ui::ScreenContext& context, std::optional<db::Customer> customer,
+                  bool sellPackage = false);
+
+// Where the page's width splits it into two columns.
+inline constexpr int kTwoColumnWidth = 900;
+// The width of the items panel's column in the two-column layout.
+inline constexpr int kItemsPanelWidth = 400;
+// More orderable items than this and the item search field is offered.
+inline constexpr std::size_t kItemSearchThreshold = 8;
+
+inline constexpr const char* kSaveFailedText =
+    "The order couldn't be saved. Nothing is lost: tap Save again. If it keeps happening, use More → Report a "
+    "problem.";
+inline constexpr const char* kKeptAsDraftText = "Kept as a draft. Open New order to finish it.";
+inline constexpr const char* kDraftNotKeptText = "The order couldn't be kept as a draft. Nothing is lost: try again.";
+
+// The garment types a new order offers, in the order of all garment types.
+std::vector<db::GarmentType> orderableGarmentTypes(const CounterInputs& inputs);
+
+// The label of the save bar's button.
+std::string saveBarLabel(const NewOrderScreenState& state, const CounterInputs& inputs);
+
+// The leave dialog's title and text.
+std::string leaveDialogTitle(const NewOrderScreenState& state, const std::optional<orders::OrderDetails>& addTo);
+std::string leaveDialogText(const NewOrderScreenState& state, const CounterInputs& inputs);
+
+class NewOrderScreen : public QWidget {
+    Q_OBJECT
+public:
+    NewOrderScreen(state::Container& container, NewOrderStart start, QWidget* parent = nullptr);
+    ~NewOrderScreen() override;
+
+    // The order being built and what the rules read besides it. Whoever changes the state
+    // calls changed() afterwards.
+    NewOrderScreenState& orderState() { return state_; }
+    const CounterInputs& inputs() const { return inputs_; }
+    const NewOrderPageContext& pageContext() const { return *context_; }
+    // Rebuilds the page once, at the next turn of the event loop, however often it is called.
+    void changed();
+
+    // The part of the page for the customer (the search, the card, the packages) and the one
+    // for the item grid. Each is an empty column; a NewOrderSection put into it (as a direct
+    // child of the slot, added to its layout) is rebuilt with the page.
+    QWidget* customerSlot() const { return customerSlot_; }
+    QWidget* itemGridSlot() const { return itemGridSlot_; }
+    // The content of the "Items" card while there are lines: where the line tiles go.
+    QWidget* linesSlot() const { return linesSlot_; }
+
+    // What "Save" does: refuses what may not be saved, else stores the order.
+    void saveOrderSafely();
+    // Any attempt to go back: leaves at once when nothing would be lost, else asks first.
+    void attemptBack();
+
+    bool isTwoColumns() const { return twoColumns_; }
+    int rebuildCount() const { return rebuilds_; }
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void buildLeftColumn();
+    void buildItemsPanel();
+    void rebuildNow();
+    void refreshInputs();
+    void showLeftColumn();
+    void showItemsPanel();
+    void showSaveBar();
+    void applyWidth();
+    void autosave();
+    void confirmLeave();
+    void keepAsDraft();
+    void discard();
+    void saveNew();
+    void addItems();
+    void saveFailed(std::exception_ptr error);
+    // Leaves the page; returns where a message shows once it is gone.
+    QWidget* closePage();
+    void startWithDraftCustomer(const std::string& customerId);
+
+    state::Container& container_;
+    NewOrderStart start_;
+    // Kept for the life of the page: the inputs point at the clock, and the disposal's last
+    // draft write needs the database after the container has let go of it.
+    std::shared_ptr<const Clock> clock_;
+    std::shared_ptr<db::AppDatabase> database_;
+    NewOrderScreenState state_;
+    CounterInputs inputs_;
+    std::unique_ptr<NewOrderPageContext> context_;
+    state::RebuildScheduler* scheduler_ = nullptr;
+    QtAutosaveTimer autosaveTimer_;
+    std::optional<std::string> watchedCustomerId_;
+    bool rebuildPending_ = false;
+    bool sellPackagePending_ = false;
+    bool leaveDialogOpen_ = false;
+    bool twoColumns_ = false;
+    int rebuilds_ = 0;
+
+    QLabel* title_ = nullptr;
+    QWidget* body_ = nullptr;
+    QScrollArea* leftScroll_ = nullptr;
+    QWidget* divider_ = nullptr;
+    QScrollArea* panelScroll_ = nullptr;
+    QScrollArea* oneScroll_ = nullptr;
+    QVBoxLayout* leftHolder_ = nullptr;
+    QVBoxLayout* panelHolder_ = nullptr;
+    QVBoxLayout* oneHolder_ = nullptr;
+    QWidget* left_ = nullptr;
+    QWidget* panel_ = nullptr;
+
+    QWidget* customerSlot_ = nullptr;
+    QWidget* orderTypeChips_ = nullptr;
+    QWidget* serviceChips_ = nullptr;
+    QWidget* speedChips_ = nullptr;
+    QLineEdit* itemSearch_ = nullptr;
+    QAction* clearSearch_ = nullptr;
+    QLabel* noMatch_ = nullptr;
+    QLabel* nextItems_ = nullptr;
+    QWidget* itemGridSlot_ = nullptr;
+
+    QLabel* itemsTitle_ = nullptr;
+    QPushButton* clearLines_ = nullptr;
+    QLabel* noLines_ = nullptr;
+    QWidget* linesSlot_ = nullptr;
+    QWidget* orderCard_ = nullptr;
+    QWidget* saleRow_ = nullptr;
+    QWidget* feeRows_ = nullptr;
+    QWidget* pickupBox_ = nullptr;
+    QWidget* deliveryBox_ = nullptr;
+    QLabel* pickupLabel_ = nullptr;
+    QLabel* deliveryLabel_ = nullptr;
+    orders::ui::AmountField* pickupFee_ = nullptr;
+    orders::ui::AmountField* deliveryFee_ = nullptr;
+    QWidget* coveredFees_ = nullptr;
+    QWidget* subtotalRow_ = nullptr;
+    QPushButton* discountRow_ = nullptr;
+    QLabel* discountValue_ = nullptr;
+    QWidget* totalRow_ = nullptr;
+    QPushButton* readyByRow_ = nullptr;
+    QLabel* readyByText_ = nullptr;
+    orders::ui::AmountField* deposit_ = nullptr;
+    orders::ui::PaymentMethodPicker* depositMethod_ = nullptr;
+    QPlainTextEdit* notes_ = nullptr;
+    QWidget* addingCard_ = nullptr;
+    QWidget* addingRows_ = nullptr;
+
+    QPushButton* saveButton_ = nullptr;
+};
+
+} // namespace vp::counter::ui
