@@ -1,5 +1,6 @@
 // The two entry points of the application library; everything else stays hidden.
 
+#include "customers/ui/customer_screens.h"
 #include "host_interface.h"
 #include "shell/ui/app_main.h"
 #include "shell/ui/shell_screens.h"
@@ -21,5 +22,6 @@ VP_EXPORT int vp_app_main(VpHostContext* context)
         // Each part of the program adds its tabs, More entries and pages here, in the order the
         // menus show them; this file is the one place above every subsystem.
         vp::shell::ui::registerShellScreens(screens);
+        vp::customers::ui::registerCustomerScreens(screens);
     });
 }

@@ -71,6 +71,16 @@ void ScreenRegistry::addTab(TabEntry tab)
     tabs_.insert(at, std::move(tab));
 }
 
+void ScreenRegistry::replaceTabPage(const std::string& id, ScreenFactory makePage)
+{
+    const auto it = std::find_if(tabs_.begin(), tabs_.end(), [&](const TabEntry& t) { return t.id == id; });
+    if (it == tabs_.end())
+        throw std::logic_error("No tab \"" + id + "\" to give a page");
+    if (!makePage)
+        throw std::logic_error("The tab \"" + id + "\" has no page");
+    it->makePage = std::move(makePage);
+}
+
 void ScreenRegistry::addMoreEntry(MoreEntry entry)
 {
     checkNewId(moreEntries_, entry.id, "More entry");

@@ -80,6 +80,10 @@ public:
     // entry of the same kind, a missing factory, an unknown `before`, and (More entries) a
     // page that is not registered yet or both or neither of a page and an action.
     void addTab(TabEntry tab);
+    // Gives a registered tab the page of the part of the program that owns it, in place of the
+    // shell's title-only page; label, icon, role and place stay. Throws std::logic_error for an
+    // unknown id or a missing factory.
+    void replaceTabPage(const std::string& id, ScreenFactory makePage);
     void addMoreEntry(MoreEntry entry);
     void addPage(PageEntry page);
 
