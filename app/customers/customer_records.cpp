@@ -40,13 +40,16 @@ std::vector<db::Customer> searchCustomers(sql::Connection& c, std::string_view s
     const std::string limit = " ORDER BY name LIMIT " + std::to_string(kCustomerSearchLimit);
     if (query.empty())
         return c.select<db::Customer>("WHERE deleted_at IS NULL" + limit);
+    // LIKE already ignores the case of ASCII letters, and SQLite's LOWER() folds no others, so
+    // the name is compared as stored: the same matches as LOWER(name) at half the cost per row.
+    // The digits hold no wildcard, so instr() finds them inside the number, faster than LIKE.
     const std::string digits = phoneSearchDigits(query);
     if (digits.size() < 3)
-        return c.select<db::Customer>("WHERE deleted_at IS NULL AND LOWER(name) LIKE ? ESCAPE '\\'" + limit,
+        return c.select<db::Customer>("WHERE deleted_at IS NULL AND name LIKE ? ESCAPE '\\'" + limit,
                                       {containsPattern(query)});
     return c.select<db::Customer>(
-        "WHERE deleted_at IS NULL AND (LOWER(name) LIKE ? ESCAPE '\\' OR phone LIKE ? ESCAPE '\\')" + limit,
-        {containsPattern(query), containsPattern(digits)});
+        "WHERE deleted_at IS NULL AND (name LIKE ? ESCAPE '\\' OR instr(phone, ?) > 0)" + limit,
+        {containsPattern(query), digits});
 }
 
 std::optional<db::Customer> findCustomerByPhone(sql::Connection& c, const std::string& storedPhone,
