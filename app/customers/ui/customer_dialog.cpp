@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vp::customers::ui {
 
 using namespace kit;
@@ -31,6 +33,8 @@ using shell::InputKind;
 namespace {
 
 constexpr int kFormWidth = 420;
+// The least of the form that shows in a very short window.
+constexpr int kMinFormHeight = 160;
 
 // The on-screen keyboard a field asks for; it never limits what may be typed.
 Qt::InputMethodHints hintsFor(InputKind kind)
@@ -190,9 +194,15 @@ CustomerDialog::CustomerDialog(state::Container& container, std::optional<db::Cu
     actions->addWidget(save_);
     outer->addLayout(actions);
 
-    // Never taller than the window it belongs to; the form scrolls instead.
+    // The whole form shows when the window has room for it; in a shorter window the dialog
+    // fills the window's height and the form scrolls. (A scroll area alone asks for a fixed
+    // share of the screen, whatever its content.)
+    const int chrome = outer->contentsMargins().top() + outer->contentsMargins().bottom() +
+                       title->sizeHint().height() + 16 + 16 + save_->minimumHeight();
+    int room = form->sizeHint().height();
     if (parent && parent->window())
-        setMaximumHeight(std::max(320, parent->window()->height() - 32));
+        room = std::min(room, parent->window()->height() - 32 - chrome);
+    scroll->setFixedHeight(std::max(kMinFormHeight, room));
 
     QLineEdit* first = name_;
     if (!name_->text().trimmed().isEmpty() && phone_->text().trimmed().isEmpty())

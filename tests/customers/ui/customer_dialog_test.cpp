@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <optional>
@@ -320,6 +322,19 @@ TEST_F(CustomerDialogTest, CancelAndEscapeCloseWithoutACustomer)
         EXPECT_TRUE(gone());
     }
     EXPECT_TRUE(stored().empty());
+}
+
+TEST_F(CustomerDialogTest, AShortWindowScrollsTheFormAndKeepsTheButtons)
+{
+    window.resize(900, 420);
+    pumpEvents(10);
+    open();
+    auto* form = dialog->findChild<QScrollArea*>("customerForm");
+    ASSERT_NE(form, nullptr);
+    EXPECT_LE(dialog->height(), window.height());
+    EXPECT_GT(form->verticalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(button("saveButton")->isVisible());
+    EXPECT_LE(button("saveButton")->mapTo(dialog, QPoint(0, button("saveButton")->height())).y(), dialog->height());
 }
 
 } // namespace

@@ -3,15 +3,19 @@
 #include "customers/ui/customer_dialog.h"
 #include "customers/ui/customer_list_view.h"
 #include "shell/country_currency.h"
+#include "shell/ui/kit/theme.h"
 #include "support/app_fixture.h"
 #include "support/keep_currency_and_country.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 
@@ -58,10 +62,10 @@ protected:
         });
     }
 
-    void openScreen()
+    void openScreen(QSize size = {800, 600})
     {
         screen = std::make_unique<CustomersScreen>(app.container);
-        screen->resize(800, 600);
+        screen->resize(size);
         screen->show();
         pumpEvents(10);
     }
@@ -184,6 +188,70 @@ TEST_F(CustomersScreenTest, AddCustomerOpensTheDialogAndTheNewCustomerShows)
     QTest::mouseClick(dialog->findChild<QPushButton*>("saveButton"), Qt::LeftButton);
     ASSERT_TRUE(pumpUntil([&] { return rows().size() == 2; }));
     EXPECT_EQ(rows().front(), (Shown{"Ada Obi", "+447700900123", "A"}));
+}
+
+// Saves the widget as drawn into the folder named by VP_DIALOG_SHOTS, when it is set.
+void saveShot(QWidget* widget, const std::string& name)
+{
+    const QByteArray folder = qgetenv("VP_DIALOG_SHOTS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(QString::fromLocal8Bit(folder));
+    const QString file = QString::fromLocal8Bit(folder) + "/" + QString::fromStdString(name) + ".png";
+    EXPECT_TRUE(widget->grab().save(file)) << file.toStdString();
+}
+
+// One-line labels that show less than their text.
+std::vector<std::string> clippedLabels(QWidget* top)
+{
+    std::vector<std::string> out;
+    for (QLabel* l : top->findChildren<QLabel*>()) {
+        if (!l->isVisibleTo(top) || l->text().isEmpty())
+            continue;
+        const bool clipped = l->wordWrap() ? l->heightForWidth(l->width()) > l->height()
+                                           : l->sizeHint().width() > l->width();
+        if (clipped)
+            out.push_back(l->objectName().toStdString() + ": " + l->text().toStdString());
+    }
+    return out;
+}
+
+TEST_F(CustomersScreenTest, TheTabAndTheDialogAreDrawnWholeInBothThemes)
+{
+    store({{"Ada Obi", "447700900123"},
+           {"Bola Adeyemi", "2348031234567"},
+           {"Chinedu Okonkwo-Nwachukwu of the Very Long Family Name Street Traders Association", "2348059998888"}});
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        kit::applyAppTheme(*qApp, dark);
+        openScreen({800, 900});
+        ASSERT_TRUE(pumpUntil([&] { return rows().size() == 3; }));
+        pumpEvents(20);
+        EXPECT_EQ(clippedLabels(screen.get()), std::vector<std::string>{});
+        // The long name ends in "…" within the row.
+        const QModelIndex longRow = list()->model()->index(2, 0);
+        const auto drawn = list()->rowDelegate()->layout(list()->visualRect(longRow), longRow);
+        EXPECT_TRUE(drawn.nameText.endsWith(QChar(0x2026)));
+        EXPECT_LE(drawn.name.right(), list()->viewport()->width());
+        saveShot(screen.get(), dark ? "customers-tab-dark" : "customers-tab-light");
+
+        auto* dialog = customers::ui::openCustomerDialog(screen.get(), app.container, std::nullopt, "0803 123 4567", {});
+        pumpEvents(20);
+        QTest::mouseClick(dialog->findChild<QPushButton*>("saveButton"), Qt::LeftButton);
+        ASSERT_TRUE(pumpUntil([&] { return dialog->findChild<QLabel*>("customerNameError")->isVisible(); }));
+        dialog->findChild<QLineEdit*>("customerName")->setText("Tunde");
+        QTest::mouseClick(dialog->findChild<QPushButton*>("saveButton"), Qt::LeftButton);
+        ASSERT_TRUE(pumpUntil([&] { return dialog->findChild<QLabel*>("customerPhoneError")->isVisible(); }));
+        pumpEvents(20);
+        EXPECT_EQ(dialog->findChild<QLabel*>("customerPhoneError")->text(), "This number belongs to Bola Adeyemi");
+        EXPECT_EQ(clippedLabels(dialog), std::vector<std::string>{});
+        // The window has room for the whole form: nothing to scroll.
+        EXPECT_EQ(dialog->findChild<QScrollArea*>("customerForm")->verticalScrollBar()->maximum(), 0);
+        saveShot(dialog, dark ? "customer-dialog-dark" : "customer-dialog-light");
+        dialog->reject();
+        screen.reset();
+    }
+    kit::applyAppTheme(*qApp, false);
 }
 
 } // namespace
