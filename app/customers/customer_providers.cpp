@@ -28,15 +28,6 @@ state::AsyncValue<R> watchedOnCustomers(state::Ref<state::AsyncValue<R>>& ref, s
 
 } // namespace
 
-sql::WatchHandle watchCustomerSearch(sql::Database& db, const std::string& searchText, QObject* context,
-                                     std::function<void(const std::vector<db::Customer>&)> onData,
-                                     std::function<void(std::exception_ptr)> onError)
-{
-    return db.watch<std::vector<db::Customer>>(
-        {"customers"}, [searchText](sql::Connection& c) { return searchCustomers(c, searchText); }, context,
-        std::move(onData), std::move(onError));
-}
-
 const state::Family<CustomerSearchValue, std::string> customerSearchProvider(
     [](state::Ref<CustomerSearchValue>& ref, const std::string& searchText) {
         return watchedOnCustomers<std::vector<db::Customer>>(

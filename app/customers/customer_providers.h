@@ -4,27 +4,20 @@
 // New order screen's customer search watch.
 
 #include "database/tables/customers.h"
-#include "platform/sql/database.h"
 #include "platform/state/async_value.h"
 #include "platform/state/container.h"
 
-#include <exception>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace vp::customers {
 
-// searchCustomers for the text, delivered at once and again after every write to customers.
-sql::WatchHandle watchCustomerSearch(sql::Database& db, const std::string& searchText, QObject* context,
-                                     std::function<void(const std::vector<db::Customer>&)> onData,
-                                     std::function<void(std::exception_ptr)> onError = {});
-
 using CustomerSearchValue = state::AsyncValue<std::vector<db::Customer>>;
 
-// The search list keyed by the search text exactly as typed (searchCustomers trims it). Each
-// keystroke is its own member; its query stops once no screen watches that text.
+// searchCustomers for the text, delivered at once and again after every write to customers;
+// keyed by the search text exactly as typed (searchCustomers trims it). Each keystroke is its
+// own member; its query stops once no screen watches that text.
 extern const state::Family<CustomerSearchValue, std::string> customerSearchProvider;
 
 using CustomerValue = state::AsyncValue<std::optional<db::Customer>>;

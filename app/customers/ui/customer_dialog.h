@@ -78,7 +78,8 @@ private:
 
 // Opens the dialog over `screen` (open(), window-modal) for the customer, or for a new one when
 // none, with the text typed before it was asked for. `done` gets the saved row, or none when
-// the dialog closed without saving; it is called once, when the dialog closes.
+// the dialog closed without saving; it is called once, when the dialog closes (not when the
+// dialog goes with `screen` still open).
 CustomerDialog* openCustomerDialog(QWidget* screen, state::Container& container,
                                    std::optional<db::Customer> customer = std::nullopt,
                                    const std::string& initialText = {},
