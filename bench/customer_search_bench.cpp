@@ -1,12 +1,12 @@
 // Searching customers while typing, on a shop with 50,000 customers: one keystroke of 3 or more
-// characters (a name and a phone number) from the new text to the list model holding its rows,
+// characters (a name and a phone number) from the new text to the list painted with its rows,
 // through the search provider, the database worker and back, against the same query run with
 // bare SQLite on the calling thread.
 
 #include "bench_scratch.h"
 #include "customers/customer_providers.h"
 #include "customers/phone_numbers.h"
-#include "customers/ui/customer_list_model.h"
+#include "customers/ui/customer_list_view.h"
 #include "database/app_database.h"
 #include "database/database_providers.h"
 #include "platform/clock.h"
@@ -132,14 +132,18 @@ void prepareDatabase()
 }
 
 // One keystroke: a new text's provider member is read, its query runs on the worker, the rows
-// come back to this thread and go into the list's model. The member is released afterwards, so
-// every keystroke pays for a query of its own.
+// come back to this thread, go into the list's model and the list paints them. The member is
+// released afterwards, so every keystroke pays for a query of its own.
 void keystrokes(benchmark::State& state, const std::vector<std::string>& texts, const std::string& key)
 {
     const vp::FixedPaths paths(gScratchRoot + "/shop", gSqliteTempFolder);
     vp::state::Container container;
     container.overrideWithValue(vp::pathsProvider, std::shared_ptr<const vp::Paths>(&paths, [](const vp::Paths*) {}));
-    vp::customers::ui::CustomerListModel model;
+    vp::customers::ui::CustomerListView list;
+    list.resize(800, 600);
+    list.show();
+    QCoreApplication::processEvents();
+    auto& model = *list.customerModel();
     std::vector<double> times;
     std::size_t rows = 0;
     std::size_t next = 0;
@@ -153,6 +157,8 @@ void keystrokes(benchmark::State& state, const std::vector<std::string>& texts, 
                 vp::customers::customerSearchProvider(text), [&](const vp::customers::CustomerSearchValue& v) {
                     if (v.hasValue()) {
                         model.setCustomers(v.value());
+                        list.doItemsLayout();
+                        list.viewport()->repaint();
                         delivered = true;
                     } else if (v.hasError()) {
                         error = v.errorText();
@@ -251,7 +257,7 @@ void printSummary(std::ostream& out)
         const auto raw = gMedianMs.find(std::string("raw ") + kind);
         if (found == gMedianMs.end())
             continue;
-        out << "  search keystroke by " << kind << ", text to list model: " << fixed(found->second, 3) << " ms"
+        out << "  search keystroke by " << kind << ", text to painted list: " << fixed(found->second, 3) << " ms"
             << (found->second < kGoalMs ? "  (goal < 16 ms met)" : "  (goal < 16 ms MISSED)");
         if (raw != gMedianMs.end() && raw->second > 0)
             out << "; bare SQLite query " << fixed(raw->second, 3) << " ms; ratio "
