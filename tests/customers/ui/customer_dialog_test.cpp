@@ -337,4 +337,18 @@ TEST_F(CustomerDialogTest, AShortWindowScrollsTheFormAndKeepsTheButtons)
     EXPECT_LE(button("saveButton")->mapTo(dialog, QPoint(0, button("saveButton")->height())).y(), dialog->height());
 }
 
+TEST_F(CustomerDialogTest, TwoQuickClicksOnSaveStoreOneCustomer)
+{
+    open(none, "Ada");
+    type("customerPhone", "0803 123 4567");
+    clickSave();
+    EXPECT_TRUE(dialog->isSaving());
+    EXPECT_FALSE(button("saveButton")->isEnabled());
+    dialog->saveCustomerDialog();
+    ASSERT_TRUE(pumpUntil([&] { return closed(); }));
+    pumpEvents(50);
+    EXPECT_EQ(answers, 1);
+    EXPECT_EQ(stored().size(), 1u);
+}
+
 } // namespace

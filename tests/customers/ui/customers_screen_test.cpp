@@ -1,5 +1,7 @@
 #include "customers/ui/customers_screen.h"
 
+#include "customers/customer_providers.h"
+
 #include "customers/ui/customer_dialog.h"
 #include "customers/ui/customer_list_view.h"
 #include "shell/country_currency.h"
@@ -131,6 +133,10 @@ TEST_F(CustomersScreenTest, TheSearchFieldNarrowsTheListAndNoMatchShowsNoCustome
     ASSERT_TRUE(pumpUntil([&] { return rows().size() == 3; }));
 
     searchFor("nedu", [&] { return names() == std::vector<QString>{"Chinedu", "Nedu Obi"}; });
+    // Only the text on screen keeps a query; the keystrokes before it let theirs go.
+    EXPECT_TRUE(app.container.exists(&customers::customerSearchProvider("nedu")));
+    for (const char* earlier : {"", "n", "ne", "ned"})
+        EXPECT_FALSE(app.container.exists(&customers::customerSearchProvider(earlier))) << earlier;
     searchFor("0805", [&] { return names() == std::vector<QString>{"Kemi"}; });
     searchFor("nobody", [&] { return showsEmpty(); });
     EXPECT_FALSE(list()->isVisible());
