@@ -1,6 +1,7 @@
 // The two entry points of the application library; everything else stays hidden.
 
 #include "counter/ui/counter_screens.h"
+#include "customers/ui/customer_screens.h"
 #include "host_interface.h"
 #include "shell/ui/app_main.h"
 #include "shell/ui/shell_screens.h"
@@ -23,5 +24,6 @@ VP_EXPORT int vp_app_main(VpHostContext* context)
         // menus show them; this file is the one place above every subsystem.
         vp::shell::ui::registerShellScreens(screens);
         vp::counter::ui::registerCounterScreens(screens);
+        vp::customers::ui::registerCustomerScreens(screens);
     });
 }

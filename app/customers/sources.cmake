@@ -3,5 +3,7 @@ target_sources(customers PRIVATE
   customers/package_balance.cpp
   customers/package_providers.cpp
   customers/customer_records.cpp
+  customers/customer_providers.cpp
+  customers/phone_numbers.cpp
   customers/packages_catalogue.cpp
 )

@@ -45,7 +45,7 @@ QWidget* counterHome(const shell::ui::ScreenContext& context)
 
 void registerCounterScreens(shell::ui::ScreenRegistry& registry)
 {
-    registry.setTabPage("counter", [](const shell::ui::ScreenContext& context) { return counterHome(context); });
+    registry.replaceTabPage("counter", [](const shell::ui::ScreenContext& context) { return counterHome(context); });
 }
 
 } // namespace vp::counter::ui

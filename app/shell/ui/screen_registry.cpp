@@ -71,16 +71,14 @@ void ScreenRegistry::addTab(TabEntry tab)
     tabs_.insert(at, std::move(tab));
 }
 
-void ScreenRegistry::setTabPage(const std::string& id, ScreenFactory makePage)
+void ScreenRegistry::replaceTabPage(const std::string& id, ScreenFactory makePage)
 {
+    const auto it = std::find_if(tabs_.begin(), tabs_.end(), [&](const TabEntry& t) { return t.id == id; });
+    if (it == tabs_.end())
+        throw std::logic_error("No tab \"" + id + "\" to give a page");
     if (!makePage)
         throw std::logic_error("The tab \"" + id + "\" has no page");
-    for (auto& tab : tabs_)
-        if (tab.id == id) {
-            tab.makePage = std::move(makePage);
-            return;
-        }
-    throw std::logic_error("There is no tab \"" + id + "\"");
+    it->makePage = std::move(makePage);
 }
 
 void ScreenRegistry::addMoreEntry(MoreEntry entry)

@@ -80,11 +80,12 @@ public:
     // entry of the same kind, a missing factory, an unknown `before`, and (More entries) a
     // page that is not registered yet or both or neither of a page and an action.
     void addTab(TabEntry tab);
+    // Gives a registered tab the page of the part of the program that owns it, in place of the
+    // shell's title-only page; label, icon, role and place stay. Throws std::logic_error for an
+    // unknown id or a missing factory.
+    void replaceTabPage(const std::string& id, ScreenFactory makePage);
     void addMoreEntry(MoreEntry entry);
     void addPage(PageEntry page);
-    // Gives a tab the shell registered its real page, once the part of the program that fills
-    // it is there. Throws std::logic_error for an unknown tab or a missing factory.
-    void setTabPage(const std::string& id, ScreenFactory makePage);
 
     // The entries the user's role reaches, in their order.
     std::vector<TabEntry> tabsFor(const db::User& user) const;

@@ -87,6 +87,27 @@ TEST(ScreenRegistry, BeforePlacesAnEntryAheadOfAnEarlierOne)
     EXPECT_EQ(ids(r.moreEntriesFor(user("owner"))), (std::vector<std::string>{"prices", "stages", "sync", "staff"}));
 }
 
+TEST(ScreenRegistry, ATabsPageIsReplacedInItsPlace)
+{
+    vp::test::AppFixture app;
+    ScreenRegistry r;
+    r.addTab({.id = "counter", .label = "Counter", .makePage = label("c")});
+    r.addTab({.id = "customers", .label = "Customers", .icon = "people", .makePage = label("title only")});
+    r.addTab({.id = "more", .label = "More", .makePage = label("m")});
+    r.replaceTabPage("customers", label("the list"));
+    const auto tabs = r.tabsFor(user("cashier"));
+    ASSERT_EQ(ids(tabs), (std::vector<std::string>{"counter", "customers", "more"}));
+    EXPECT_EQ(tabs[1].label, "Customers");
+    EXPECT_EQ(tabs[1].icon, "people");
+    std::unique_ptr<QWidget> page(tabs[1].makePage({app.container, user("cashier"), r, {}}));
+    EXPECT_EQ(qobject_cast<QLabel*>(page.get())->text(), "the list");
+
+    EXPECT_THROW(r.replaceTabPage("nowhere", label("x")), std::logic_error);
+    EXPECT_THROW(r.replaceTabPage("counter", ScreenFactory{}), std::logic_error);
+    std::unique_ptr<QWidget> counter(r.tabsFor(user("cashier"))[0].makePage({app.container, user("cashier"), r, {}}));
+    EXPECT_EQ(qobject_cast<QLabel*>(counter.get())->text(), "c");
+}
+
 TEST(ScreenRegistry, RefusesFaultyEntriesAndKeepsTheOthers)
 {
     ScreenRegistry r;

@@ -1,0 +1,140 @@
+#include "customers/ui/customer_list_view.h"
+
+#include "shell/ui/kit/avatar.h"
+#include "shell/ui/kit/theme.h"
+
+#include <QHelpEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QToolTip>
+
+#include <algorithm>
+
+namespace vp::customers::ui {
+
+using namespace kit;
+
+namespace {
+
+// Wider rows are hard to read; the rest of the width stays empty on both sides.
+constexpr int kMaxColumnWidth = 720;
+constexpr int kSideMargin = 16;
+constexpr int kPadX = 16;
+constexpr int kPadY = 10;
+constexpr int kBadgeSize = 40;
+constexpr int kGap = 16;
+constexpr int kLineGap = 2;
+
+QFont nameFont() { return themeFont(TextStyle::title); }
+QFont phoneFont() { return themeFont(TextStyle::body); }
+
+int rowHeight()
+{
+    const int lines = QFontMetrics(nameFont()).height() + kLineGap + QFontMetrics(phoneFont()).height();
+    return kPadY + std::max(kBadgeSize, lines) + kPadY;
+}
+
+} // namespace
+
+CustomerRowDelegate::CustomerRowDelegate(CustomerListView* view) : QStyledItemDelegate(view), view_(view) {}
+
+CustomerRowDelegate::Layout CustomerRowDelegate::layout(const QRect& row, const QModelIndex& index) const
+{
+    Layout l;
+    const int columnWidth = std::max(0, std::min(kMaxColumnWidth, row.width() - 2 * kSideMargin));
+    const QRect column(row.left() + (row.width() - columnWidth) / 2, row.top(), columnWidth, rowHeight());
+    const QRect inner = column.adjusted(kPadX, kPadY, -kPadX, -kPadY);
+    const auto middle = [&](int height) { return inner.top() + (inner.height() - height) / 2; };
+    l.badge = QRect(inner.left(), middle(kBadgeSize), kBadgeSize, kBadgeSize);
+
+    const int textLeft = l.badge.right() + 1 + kGap;
+    const int textWidth = std::max(0, inner.right() + 1 - textLeft);
+    const int nameHeight = QFontMetrics(nameFont()).height();
+    const int phoneHeight = QFontMetrics(phoneFont()).height();
+    const int top = middle(nameHeight + kLineGap + phoneHeight);
+    l.name = QRect(textLeft, top, textWidth, nameHeight);
+    l.phone = QRect(textLeft, top + nameHeight + kLineGap, textWidth, phoneHeight);
+    l.nameText = QFontMetrics(nameFont()).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textWidth);
+    l.phoneText =
+        QFontMetrics(phoneFont()).elidedText(index.data(kCustomerPhoneRole).toString(), Qt::ElideRight, textWidth);
+    // The divider starts under the text, as list dividers do, and is left out under the last row.
+    if (index.row() + 1 < index.model()->rowCount())
+        l.divider = QRect(textLeft, column.bottom(), column.right() + 1 - textLeft, 1);
+    return l;
+}
+
+QSize CustomerRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
+{
+    const int width = view_->viewport()->width() > 0 ? view_->viewport()->width() : 600;
+    return {width, rowHeight()};
+}
+
+void CustomerRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const auto& c = currentAppTheme().colors;
+    const Layout l = layout(option.rect, index);
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    paintInitialAvatar(*p, QRectF(l.badge), index.data(kCustomerInitialRole).toString(), view_->font());
+    p->setFont(nameFont());
+    p->setPen(c.onSurface);
+    p->drawText(l.name, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, l.nameText);
+    p->setFont(phoneFont());
+    p->setPen(c.onSurfaceVariant);
+    p->drawText(l.phone, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, l.phoneText);
+    if (!l.divider.isEmpty())
+        p->fillRect(l.divider, c.outlineVariant);
+    p->restore();
+}
+
+bool CustomerRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index)
+{
+    // A name cut short shows whole in a tooltip over it.
+    if (event->type() == QEvent::ToolTip && index.isValid()) {
+        const Layout l = layout(option.rect, index);
+        const QString whole = index.data(Qt::DisplayRole).toString();
+        if (l.nameText != whole) {
+            QToolTip::showText(event->globalPos(), whole, view->viewport(), option.rect);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
+CustomerListView::CustomerListView(QWidget* parent)
+    : QListView(parent), model_(new CustomerListModel(this)), delegate_(new CustomerRowDelegate(this))
+{
+    setFrameShape(QFrame::NoFrame);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setResizeMode(QListView::Adjust);
+    setUniformItemSizes(true);
+    // The rows open nothing yet, so the list takes the wheel but not the keyboard.
+    setFocusPolicy(Qt::NoFocus);
+    viewport()->setBackgroundRole(QPalette::Window);
+    setModel(model_);
+    setItemDelegate(delegate_);
+}
+
+void CustomerListView::setBottomRoom(int pixels)
+{
+    bottomRoom_ = std::max(0, pixels);
+    updateGeometries();
+}
+
+void CustomerListView::updateGeometries()
+{
+    // The list's own range ends at the last row; a place in the room below it is kept.
+    const int scrolled = verticalScrollBar()->value();
+    QListView::updateGeometries();
+    if (bottomRoom_ <= 0 || model_->rowCount() == 0)
+        return;
+    const int needed = contentsSize().height() + bottomRoom_ - viewport()->height();
+    verticalScrollBar()->setRange(0, std::max(0, needed));
+    if (scrolled > verticalScrollBar()->value())
+        verticalScrollBar()->setValue(scrolled);
+}
+
+} // namespace vp::customers::ui

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "customers/ui/customer_list_model.h"
+
+#include <QListView>
+#include <QStyledItemDelegate>
+
+namespace vp::customers::ui {
+
+class CustomerListView;
+
+// One customer as a row: the round badge with the name's initial, the name (ending in "…" when
+// it does not fit) and the formatted phone under it; a thin divider between rows. Colours are
+// read while painting, so a switch between light and dark needs no rebuild. Everything is
+// drawn as plain text.
+class CustomerRowDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    struct Layout {
+        QRect badge;
+        QRect name;
+        QString nameText;
+        QRect phone;
+        QString phoneText;
+        QRect divider; // empty under the last row
+    };
+
+    explicit CustomerRowDelegate(CustomerListView* view);
+
+    Layout layout(const QRect& row, const QModelIndex& index) const;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+private:
+    CustomerListView* view_;
+};
+
+// The list of customers. It keeps room under the last row, so the floating button over the
+// page's corner never covers it.
+class CustomerListView : public QListView {
+    Q_OBJECT
+public:
+    explicit CustomerListView(QWidget* parent = nullptr);
+
+    CustomerListModel* customerModel() const { return model_; }
+    CustomerRowDelegate* rowDelegate() const { return delegate_; }
+
+    void setBottomRoom(int pixels);
+    int bottomRoom() const { return bottomRoom_; }
+
+protected:
+    void updateGeometries() override;
+
+private:
+    CustomerListModel* model_;
+    CustomerRowDelegate* delegate_;
+    int bottomRoom_ = 0;
+};
+
+} // namespace vp::customers::ui

@@ -1,0 +1,7 @@
+target_sources(customers_ui PRIVATE
+  customers/ui/customer_list_model.cpp
+  customers/ui/customer_list_view.cpp
+  customers/ui/customer_dialog.cpp
+  customers/ui/customers_screen.cpp
+  customers/ui/customer_screens.cpp
+)

@@ -1,0 +1,263 @@
+#include "customers/ui/customers_screen.h"
+
+#include "customers/customer_providers.h"
+
+#include "customers/ui/customer_dialog.h"
+#include "customers/ui/customer_list_view.h"
+#include "shell/country_currency.h"
+#include "shell/ui/kit/theme.h"
+#include "support/app_fixture.h"
+#include "support/keep_currency_and_country.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace vp;
+using customers::ui::CustomerDialog;
+using customers::ui::CustomerListView;
+using customers::ui::CustomersScreen;
+using vp::test::pumpEvents;
+using vp::test::pumpUntil;
+
+struct Shown {
+    QString name;
+    QString phone;
+    QString initial;
+    friend bool operator==(const Shown&, const Shown&) = default;
+};
+
+void PrintTo(const Shown& s, std::ostream* os)
+{
+    *os << s.name.toStdString() << " / " << s.phone.toStdString() << " / " << s.initial.toStdString();
+}
+
+class CustomersScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override { shell::setCurrentCountry(shell::findCountry(std::string("NG"))); }
+
+    void store(const std::vector<std::pair<std::string, std::string>>& customers)
+    {
+        app.query<int>([customers](sql::Connection& c) {
+            for (const auto& [name, phone] : customers) {
+                db::CustomersCompanion row;
+                row.name = name;
+                row.phone = phone;
+                c.insert(row);
+            }
+            return 0;
+        });
+    }
+
+    void openScreen(QSize size = {800, 600})
+    {
+        screen = std::make_unique<CustomersScreen>(app.container);
+        screen->resize(size);
+        screen->show();
+        pumpEvents(10);
+    }
+
+    CustomerListView* list() { return screen->findChild<CustomerListView*>("customerList"); }
+    QLineEdit* search() { return screen->findChild<QLineEdit*>("customerSearch"); }
+    bool showsEmpty()
+    {
+        auto* empty = screen->findChild<QWidget*>("customersEmpty");
+        return empty && empty->isVisible();
+    }
+    std::vector<Shown> rows()
+    {
+        std::vector<Shown> out;
+        if (!list()->isVisible())
+            return out;
+        auto* model = list()->model();
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const QModelIndex i = model->index(r, 0);
+            out.push_back({i.data(Qt::DisplayRole).toString(), i.data(customers::ui::kCustomerPhoneRole).toString(),
+                           i.data(customers::ui::kCustomerInitialRole).toString()});
+        }
+        return out;
+    }
+    std::vector<QString> names()
+    {
+        std::vector<QString> out;
+        for (const auto& r : rows())
+            out.push_back(r.name);
+        return out;
+    }
+    // Types the text into the search field as a person would, and waits for its list.
+    void searchFor(const QString& text, std::function<bool()> settled)
+    {
+        search()->clear();
+        QTest::keyClicks(search(), text);
+        ASSERT_TRUE(pumpUntil(settled));
+    }
+
+    test::KeepCurrencyAndCountry keep;
+    test::AppFixture app;
+    std::unique_ptr<CustomersScreen> screen;
+};
+
+TEST_F(CustomersScreenTest, ListsCustomersByNameWithBadgeAndFormattedPhone)
+{
+    store({{"bola", "2348031234567"}, {"Ada Obi", "447700900123"}, {"\xC3\x89mile", "2348059998888"}});
+    openScreen();
+    ASSERT_TRUE(pumpUntil([&] { return rows().size() == 3; }));
+    EXPECT_EQ(rows(), (std::vector<Shown>{{"Ada Obi", "+447700900123", "A"},
+                                          {"bola", "0803 123 4567", "B"},
+                                          {"\u00C9mile", "0805 999 8888", "\u00C9"}}));
+    EXPECT_EQ(screen->findChild<QLabel*>("pageTitle")->text(), "Customers");
+    EXPECT_EQ(search()->placeholderText(), "Name or phone");
+    EXPECT_FALSE(showsEmpty());
+    EXPECT_EQ(list()->bottomRoom(), 88);
+}
+
+TEST_F(CustomersScreenTest, TheSearchFieldNarrowsTheListAndNoMatchShowsNoCustomersYet)
+{
+    store({{"Nedu Obi", "2348031234567"}, {"Kemi", "2348059998888"}, {"Chinedu", "2347012345678"}});
+    openScreen();
+    ASSERT_TRUE(pumpUntil([&] { return rows().size() == 3; }));
+
+    searchFor("nedu", [&] { return names() == std::vector<QString>{"Chinedu", "Nedu Obi"}; });
+    // Only the text on screen keeps a query; the keystrokes before it let theirs go.
+    EXPECT_TRUE(app.container.exists(&customers::customerSearchProvider("nedu")));
+    for (const char* earlier : {"", "n", "ne", "ned"})
+        EXPECT_FALSE(app.container.exists(&customers::customerSearchProvider(earlier))) << earlier;
+    searchFor("0805", [&] { return names() == std::vector<QString>{"Kemi"}; });
+    searchFor("nobody", [&] { return showsEmpty(); });
+    EXPECT_FALSE(list()->isVisible());
+    search()->clear();
+    ASSERT_TRUE(pumpUntil([&] { return rows().size() == 3; }));
+}
+
+TEST_F(CustomersScreenTest, AnEmptyShopShowsNoCustomersYet)
+{
+    openScreen();
+    ASSERT_TRUE(pumpUntil([&] { return showsEmpty(); }));
+    auto* text = screen->findChild<QLabel*>("customersEmptyText");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), "No customers yet");
+}
+
+TEST_F(CustomersScreenTest, TwoHundredFiftyCustomersListTheFirstTwoHundred)
+{
+    std::vector<std::pair<std::string, std::string>> many;
+    for (int i = 249; i >= 0; --i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Customer %03d", i);
+        many.emplace_back(name, "23480" + std::to_string(10000000 + i));
+    }
+    store(many);
+    openScreen();
+    ASSERT_TRUE(pumpUntil([&] { return rows().size() == 200; }));
+    EXPECT_EQ(names().front(), "Customer 000");
+    EXPECT_EQ(names().back(), "Customer 199");
+}
+
+TEST_F(CustomersScreenTest, AddCustomerOpensTheDialogAndTheNewCustomerShows)
+{
+    store({{"Kemi", "2348059998888"}});
+    openScreen();
+    ASSERT_TRUE(pumpUntil([&] { return rows().size() == 1; }));
+    auto* add = screen->findChild<QAbstractButton*>("addCustomerButton");
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(add->text(), "Add customer");
+    EXPECT_TRUE(add->isVisible());
+    // The button sits over the page's bottom right corner.
+    EXPECT_GT(add->geometry().left(), screen->width() / 2);
+    EXPECT_GT(add->geometry().top(), screen->height() / 2);
+
+    QTest::mouseClick(add, Qt::LeftButton);
+    CustomerDialog* dialog = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+        dialog = screen->findChild<CustomerDialog*>("customerDialog");
+        return dialog && dialog->isVisible();
+    }));
+    EXPECT_TRUE(dialog->findChild<QLineEdit*>("customerName")->text().isEmpty());
+    EXPECT_TRUE(dialog->findChild<QLineEdit*>("customerPhone")->text().isEmpty());
+    dialog->findChild<QLineEdit*>("customerName")->setText("Ada Obi");
+    dialog->findChild<QLineEdit*>("customerPhone")->setText("+44 7700 900123");
+    QTest::mouseClick(dialog->findChild<QPushButton*>("saveButton"), Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return rows().size() == 2; }));
+    EXPECT_EQ(rows().front(), (Shown{"Ada Obi", "+447700900123", "A"}));
+}
+
+// Saves the widget as drawn into the folder named by VP_DIALOG_SHOTS, when it is set.
+void saveShot(QWidget* widget, const std::string& name)
+{
+    const QByteArray folder = qgetenv("VP_DIALOG_SHOTS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(QString::fromLocal8Bit(folder));
+    const QString file = QString::fromLocal8Bit(folder) + "/" + QString::fromStdString(name) + ".png";
+    EXPECT_TRUE(widget->grab().save(file)) << file.toStdString();
+}
+
+// One-line labels that show less than their text.
+std::vector<std::string> clippedLabels(QWidget* top)
+{
+    std::vector<std::string> out;
+    for (QLabel* l : top->findChildren<QLabel*>()) {
+        if (!l->isVisibleTo(top) || l->text().isEmpty())
+            continue;
+        const bool clipped = l->wordWrap() ? l->heightForWidth(l->width()) > l->height()
+                                           : l->sizeHint().width() > l->width();
+        if (clipped)
+            out.push_back(l->objectName().toStdString() + ": " + l->text().toStdString());
+    }
+    return out;
+}
+
+TEST_F(CustomersScreenTest, TheTabAndTheDialogAreDrawnWholeInBothThemes)
+{
+    store({{"Ada Obi", "447700900123"},
+           {"Bola Adeyemi", "2348031234567"},
+           {"Chinedu Okonkwo-Nwachukwu of the Very Long Family Name Street Traders Association", "2348059998888"}});
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        kit::applyAppTheme(*qApp, dark);
+        openScreen({800, 900});
+        ASSERT_TRUE(pumpUntil([&] { return rows().size() == 3; }));
+        pumpEvents(20);
+        EXPECT_EQ(clippedLabels(screen.get()), std::vector<std::string>{});
+        // The long name ends in "…" within the row.
+        const QModelIndex longRow = list()->model()->index(2, 0);
+        const auto drawn = list()->rowDelegate()->layout(list()->visualRect(longRow), longRow);
+        EXPECT_TRUE(drawn.nameText.endsWith(QChar(0x2026)));
+        EXPECT_LE(drawn.name.right(), list()->viewport()->width());
+        saveShot(screen.get(), dark ? "customers-tab-dark" : "customers-tab-light");
+
+        auto* dialog = customers::ui::openCustomerDialog(screen.get(), app.container, std::nullopt, "0803 123 4567", {});
+        pumpEvents(20);
+        QTest::mouseClick(dialog->findChild<QPushButton*>("saveButton"), Qt::LeftButton);
+        ASSERT_TRUE(pumpUntil([&] { return dialog->findChild<QLabel*>("customerNameError")->isVisible(); }));
+        dialog->findChild<QLineEdit*>("customerName")->setText("Tunde");
+        QTest::mouseClick(dialog->findChild<QPushButton*>("saveButton"), Qt::LeftButton);
+        ASSERT_TRUE(pumpUntil([&] { return dialog->findChild<QLabel*>("customerPhoneError")->isVisible(); }));
+        pumpEvents(20);
+        EXPECT_EQ(dialog->findChild<QLabel*>("customerPhoneError")->text(), "This number belongs to Bola Adeyemi");
+        EXPECT_EQ(clippedLabels(dialog), std::vector<std::string>{});
+        // The window has room for the whole form: nothing to scroll.
+        EXPECT_EQ(dialog->findChild<QScrollArea*>("customerForm")->verticalScrollBar()->maximum(), 0);
+        saveShot(dialog, dark ? "customer-dialog-dark" : "customer-dialog-light");
+        dialog->reject();
+        screen.reset();
+    }
+    kit::applyAppTheme(*qApp, false);
+}
+
+} // namespace
