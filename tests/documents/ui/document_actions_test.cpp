@@ -200,6 +200,8 @@ TEST(DocumentActions, PrintsUnderTheFileNameOnTheRollOrAsLaidOutOnA4)
         PageFormat::Unit unit; // of a direct job's sheet
         double sheetWidth;     // of a direct job
         double pageWidthPt;    // of the document a dialog job gets
+        test::FakePrinting::Answer answer = test::FakePrinting::Answer::takes;
+        std::size_t printerLogLines = 0;
     };
     const std::vector<Case> cases{
         {Paper::roll80, std::nullopt, true, false, PageFormat::Unit::point, 0, 80 * 72 / 25.4},
@@ -207,6 +209,12 @@ TEST(DocumentActions, PrintsUnderTheFileNameOnTheRollOrAsLaidOutOnA4)
         {Paper::roll80, std::string("Thermal"), false, true, PageFormat::Unit::millimetre, 72, 0},
         {Paper::a4, std::string("Office"), false, true, PageFormat::Unit::point, 595, 0},
         {Paper::a4, std::nullopt, false, false, PageFormat::Unit::point, 0, 595.28},
+        // A printer that fails or refuses leaves the choice to the dialog: one job, no error
+        // for the cashier, the failure in the log under "printer" by the print path.
+        {Paper::roll80, std::string("Gone"), true, false, PageFormat::Unit::point, 0, 80 * 72 / 25.4,
+         test::FakePrinting::Answer::fails, 1},
+        {Paper::roll58, std::string("Paused"), true, false, PageFormat::Unit::point, 0, 57 * 72 / 25.4,
+         test::FakePrinting::Answer::refuses, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(paperText(c.paper) + " " + c.printer.value_or("dialog"));
@@ -214,6 +222,7 @@ TEST(DocumentActions, PrintsUnderTheFileNameOnTheRollOrAsLaidOutOnA4)
         counter.install();
         counter.settings.paper = c.paper;
         counter.settings.receiptPrinter = c.printer;
+        counter.fakes.printing.direct = c.answer;
         auto* r = counter.row(c.receipt);
         counter.press(r, DocumentAction::print);
         ASSERT_TRUE(counter.settles(r, DocumentAction::print));
@@ -235,6 +244,11 @@ TEST(DocumentActions, PrintsUnderTheFileNameOnTheRollOrAsLaidOutOnA4)
         }
         EXPECT_TRUE(counter.errorLines().empty());
         EXPECT_FALSE(counter.snack()->isShowing());
+        const auto& console = test::ConsoleCapture::lines();
+        EXPECT_EQ(static_cast<std::size_t>(std::count_if(console.begin(), console.end(), [](const std::string& line) {
+                      return line.find("[printer]") != std::string::npos;
+                  })),
+                  c.printerLogLines);
     }
 }
 
@@ -439,8 +453,14 @@ TEST(DocumentActions, APressWhileItsOwnRunIsGoingIsIgnored)
     counter.fakes.dialogs.holdUnanswered = true;
     auto* r = counter.row(true);
 
-    // A double click prints one receipt.
-    QTest::mouseDClick(r->button(DocumentAction::print), Qt::LeftButton);
+    // A double click, as the system delivers it, prints one receipt; so does a further press
+    // that reaches the row while the first run is still going.
+    QPushButton* print = r->button(DocumentAction::print);
+    QTest::mousePress(print, Qt::LeftButton);
+    QTest::mouseRelease(print, Qt::LeftButton);
+    ASSERT_TRUE(r->isRunning(DocumentAction::print));
+    QTest::mouseDClick(print, Qt::LeftButton);
+    QTest::mouseRelease(print, Qt::LeftButton);
     r->trigger(DocumentAction::print);
     ASSERT_TRUE(counter.settles(r, DocumentAction::print));
     test::pumpEvents(50);
