@@ -8,4 +8,5 @@ target_sources(documents PRIVATE
   documents/document_layout.cpp
   documents/receipt_layout.cpp
   documents/document_pdf.cpp
+  documents/document_sharing.cpp
 )
