@@ -1,0 +1,116 @@
+#pragma once
+
+// The sync server's operations, independent of HTTP: a request goes in as plain values and a
+// JSON reply with its status comes out. The shop's records arrive sealed by the devices; the
+// server stores and forwards them without ever being able to open them.
+//
+// Operations under /api/sync/ (bearer = "authorization: Bearer <shop>.<secret>", device =
+// "x-vp-device: <id>"; every reply, errors too, is a JSON object, errors as {"error": text}):
+//   POST create  device, {name?}              -> {shop, secret, index: 1}
+//   POST join    bearer, device, {name?}      -> {index}  (a known device keeps its index)
+//   POST claim   {lookup}                     -> {blob}   (once; 404 when unknown or expired)
+//   POST pair    bearer, device, {lookup, blob} -> {}     (kept 15 minutes)
+//   POST leave   bearer, device, {device}     -> {}
+//   POST rename  bearer, device, {device, name} -> {}
+//   GET  devices bearer, device               -> {devices: [{device, name?, idx, last_seen?}]}
+//   GET  counts  bearer, device               -> {counts: {t: number}}
+//   GET  pull    bearer, device, ?since=&limit= -> {rows: [{t, id, u, d, s, by}], more}
+//   POST push    bearer, device, {rows: [{t, id, u, b, d}]}
+//                -> {conflicts: [{t, id, theirs, kept: "yours"|"theirs", by}]}
+// A missing or wrong bearer is 401; a device that is unknown to the shop or was removed is 403
+// everywhere except create, join and claim.
+
+#include "clock.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+struct sqlite3;
+
+namespace vp::syncserver {
+
+struct ApiRequest {
+    std::string method;        // "GET" or "POST"
+    std::string operation;     // the last segment of /api/sync/<operation>
+    std::string authorization; // the authorization header, empty when absent
+    std::optional<std::string> device; // the x-vp-device header
+    std::map<std::string, std::string> query;
+    std::string body;
+};
+
+struct ApiReply {
+    int status = 200;
+    std::string body; // always a JSON object
+    // For the log line only: never the token, the secret, a blob or record data.
+    std::string shop;
+    std::string device;
+    std::int64_t rows = 0;
+    std::string note; // an internal reason for a server-side failure
+};
+
+struct Limits {
+    std::size_t maxBodyBytes = 32u * 1024 * 1024;
+    std::size_t maxRowsPerPush = 500;
+    std::size_t maxRowsPerPull = 500;
+    // A pull reply stops adding rows once their records pass this size (at least one row goes).
+    std::size_t maxPullRecordBytes = 32u * 1024 * 1024;
+    std::size_t maxTableNameChars = 64;
+    std::size_t maxRowIdChars = 200;
+    std::size_t maxRecordBytes = 8u * 1024 * 1024;
+    std::size_t maxDeviceIdChars = 200;
+    std::size_t maxDeviceNameChars = 100;
+    std::size_t maxLookupChars = 200;
+    std::size_t maxBlobBytes = 64u * 1024;
+    std::int64_t pairingLifetimeMs = 15 * 60 * 1000;
+    // last_seen is written at most this often per device, so a pull stays a read.
+    std::int64_t lastSeenResolutionMs = 60 * 1000;
+    // How long a request waits for another writer of the same file before it fails.
+    int busyTimeoutMs = 10000;
+};
+
+class SyncService {
+public:
+    // Opens (and creates when missing) the database file. Throws std::runtime_error when the
+    // file cannot be opened or set up.
+    SyncService(const std::string& databasePath, const Clock& clock, Limits limits = {});
+    ~SyncService();
+    SyncService(const SyncService&) = delete;
+    SyncService& operator=(const SyncService&) = delete;
+
+    // Safe to call from several threads at once.
+    ApiReply handle(const ApiRequest& request);
+
+    const Limits& limits() const { return limits_; }
+
+private:
+    struct Context;
+    ApiReply dispatch(Context& context);
+    ApiReply create(Context& context);
+    ApiReply join(Context& context);
+    ApiReply claim(Context& context);
+    ApiReply pair(Context& context);
+    ApiReply leave(Context& context);
+    ApiReply rename(Context& context);
+    ApiReply devices(Context& context);
+    ApiReply counts(Context& context);
+    ApiReply pull(Context& context);
+    ApiReply push(Context& context);
+
+    std::optional<std::string> authenticatedShop(const ApiRequest& request);
+    std::optional<ApiReply> requireMember(Context& context);
+
+    const Clock& clock_;
+    Limits limits_;
+    std::mutex mutex_;
+    sqlite3* db_ = nullptr;
+};
+
+// "2026-12-17T09:30:05Z" for a time in milliseconds since the epoch.
+std::string isoUtc(std::int64_t ms);
+
+} // namespace vp::syncserver

@@ -1,0 +1,252 @@
+// The server program itself: a child process on a free loopback port with a temporary database,
+// spoken to over HTTP and HTTPS.
+
+#include "server_test_support.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+
+namespace vp::syncserver::test {
+namespace {
+
+using json = nlohmann::json;
+
+struct Shop {
+    std::string shop;
+    std::string secret;
+};
+
+httplib::Headers headersFor(const Shop* shop, const std::string& device)
+{
+    httplib::Headers headers;
+    if (shop)
+        headers.emplace("authorization", "Bearer " + shop->shop + "." + shop->secret);
+    if (!device.empty())
+        headers.emplace("x-vp-device", device);
+    return headers;
+}
+
+template <typename Client>
+httplib::Result postJson(Client& client, const std::string& operation, const Shop* shop,
+                         const std::string& device, const json& body)
+{
+    return client.Post(("/api/sync/" + operation).c_str(), headersFor(shop, device), body.dump(),
+                       "application/json; charset=utf-8");
+}
+
+template <typename Client>
+Shop createShop(Client& client, const std::string& device)
+{
+    auto res = postJson(client, "create", nullptr, device, {{"name", "Windows PC"}});
+    EXPECT_TRUE(res);
+    if (!res)
+        return {};
+    EXPECT_EQ(res->status, 200) << res->body;
+    const auto body = json::parse(res->body);
+    return Shop{body["shop"], body["secret"]};
+}
+
+class ServerProcessTest : public ::testing::Test {
+protected:
+    std::unique_ptr<ServerProcess> start(std::vector<std::string> extra = {})
+    {
+        std::vector<std::string> arguments = {"--db", dir.file("sync.db"), "--port", "0"};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        auto process = std::make_unique<ServerProcess>(arguments, dir.file("stderr.log"));
+        EXPECT_GT(process->port(), 0) << process->firstLine() << process->stderrText();
+        return process;
+    }
+
+    ScratchDir dir;
+};
+
+TEST_F(ServerProcessTest, CreateJoinPushAndPullOverHttp)
+{
+    auto server = start();
+    ASSERT_EQ(server->firstLine(), "listening on http://127.0.0.1:" + std::to_string(server->port()));
+    httplib::Client client("127.0.0.1", server->port());
+
+    const auto shop = createShop(client, "device-a");
+    auto joined = postJson(client, "join", &shop, "device-b", {{"name", "Windows PC"}});
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(json::parse(joined->body), json({{"index", 2}}));
+
+    auto pushed = postJson(client, "push", &shop, "device-a",
+                           {{"rows", json::array({json{{"t", "orders"}, {"id", "o1"}, {"u", 1000}, {"b", 0}, {"d", "sealed"}}})}});
+    ASSERT_TRUE(pushed);
+    EXPECT_EQ(pushed->status, 200);
+    EXPECT_EQ(pushed->get_header_value("content-type"), "application/json; charset=utf-8");
+
+    auto pulled = client.Get("/api/sync/pull?since=0&limit=500", headersFor(&shop, "device-b"));
+    ASSERT_TRUE(pulled);
+    ASSERT_EQ(pulled->status, 200);
+    const auto body = json::parse(pulled->body);
+    EXPECT_FALSE(body["more"].get<bool>());
+    ASSERT_EQ(body["rows"].size(), 1u);
+    EXPECT_EQ(body["rows"][0]["by"], "device-a");
+    EXPECT_EQ(body["rows"][0]["d"], "sealed");
+
+    auto counts = client.Get("/api/sync/counts", headersFor(&shop, "device-b"));
+    ASSERT_TRUE(counts);
+    EXPECT_EQ(json::parse(counts->body), json({{"counts", {{"orders", 1}}}}));
+}
+
+TEST_F(ServerProcessTest, EveryErrorIsAJsonObjectWithAReadableError)
+{
+    auto server = start();
+    httplib::Client client("127.0.0.1", server->port());
+    const auto shop = createShop(client, "device-a");
+    const Shop wrong{shop.shop, "not-the-secret"};
+    struct Case {
+        const char* what;
+        std::function<httplib::Result()> send;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"no bearer", [&] { return client.Get("/api/sync/devices", headersFor(nullptr, "device-a")); }, 401},
+        {"wrong secret", [&] { return client.Get("/api/sync/devices", headersFor(&wrong, "device-a")); }, 401},
+        {"unknown device", [&] { return client.Get("/api/sync/devices", headersFor(&shop, "device-z")); }, 403},
+        {"unknown operation", [&] { return client.Get("/api/sync/everything", headersFor(&shop, "device-a")); }, 404},
+        {"outside the API", [&] { return client.Get("/"); }, 404},
+        {"wrong method", [&] { return client.Get("/api/sync/push", headersFor(&shop, "device-a")); }, 405},
+        {"not JSON", [&] { return client.Post("/api/sync/push", headersFor(&shop, "device-a"), "<html>", "text/html"); }, 400},
+        {"claim of nothing", [&] { return postJson(client, "claim", nullptr, "", {{"lookup", "x"}}); }, 404},
+        {"body over 32 MB", [&] {
+             return client.Post("/api/sync/push", headersFor(&shop, "device-a"),
+                                std::string(32 * 1024 * 1024 + 1, ' '), "application/json");
+         }, 413},
+    };
+    for (const auto& c : cases) {
+        auto res = c.send();
+        ASSERT_TRUE(res) << c.what;
+        EXPECT_EQ(res->status, c.status) << c.what;
+        const auto body = json::parse(res->body, nullptr, false);
+        ASSERT_TRUE(body.is_object()) << c.what << ": " << res->body;
+        ASSERT_TRUE(body["error"].is_string()) << c.what;
+        EXPECT_FALSE(body["error"].get<std::string>().empty());
+        EXPECT_EQ(res->body.find('<'), std::string::npos) << c.what;
+        EXPECT_EQ(res->body.find(shop.secret), std::string::npos) << c.what;
+    }
+}
+
+TEST_F(ServerProcessTest, LogLinesNameTheRequestButNoSecretOrData)
+{
+    auto server = start();
+    httplib::Client client("127.0.0.1", server->port());
+    const auto shop = createShop(client, "device-a");
+    ASSERT_TRUE(postJson(client, "push", &shop, "device-a",
+                         {{"rows", json::array({json{{"t", "orders"}, {"id", "o1"}, {"u", 1}, {"b", 0}, {"d", "SEALED-RECORD"}}})}}));
+    ASSERT_TRUE(postJson(client, "pair", &shop, "device-a", {{"lookup", "LOOKUP-VALUE"}, {"blob", "PAIRING-BLOB"}}));
+    ASSERT_TRUE(postJson(client, "claim", nullptr, "", {{"lookup", "LOOKUP-VALUE"}}));
+    ASSERT_TRUE(client.Get("/api/sync/pull?since=0", headersFor(&shop, "device-a")));
+    server->kill(SIGTERM);
+    EXPECT_EQ(server->wait(), 0);
+
+    const auto log = server->stderrText();
+    EXPECT_NE(log.find("op=create status=200 shop=" + shop.shop + " device=device-a rows=0 ms="), std::string::npos) << log;
+    EXPECT_NE(log.find("op=push status=200 shop=" + shop.shop + " device=device-a rows=1 ms="), std::string::npos) << log;
+    EXPECT_NE(log.find("op=claim status=200 shop=" + shop.shop), std::string::npos) << log;
+    EXPECT_NE(log.find("op=pull status=200 shop=" + shop.shop + " device=device-a rows=1 ms="), std::string::npos) << log;
+    for (const auto& secret : {shop.secret, std::string("SEALED-RECORD"), std::string("PAIRING-BLOB"),
+                               std::string("LOOKUP-VALUE")})
+        EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+    // One line per request.
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 5);
+}
+
+TEST_F(ServerProcessTest, AKilledServerKeepsEverythingItAnswered)
+{
+    Shop shop;
+    {
+        auto server = start();
+        httplib::Client client("127.0.0.1", server->port());
+        shop = createShop(client, "device-a");
+        ASSERT_TRUE(postJson(client, "join", &shop, "device-b", {{"name", "Windows PC"}}));
+        json rows = json::array();
+        for (int i = 0; i < 500; ++i)
+            rows.push_back({{"t", "orders"}, {"id", "o" + std::to_string(i)}, {"u", i}, {"b", 0}, {"d", "sealed"}});
+        auto pushed = postJson(client, "push", &shop, "device-a", {{"rows", rows}});
+        ASSERT_TRUE(pushed);
+        ASSERT_EQ(pushed->status, 200);
+        ASSERT_TRUE(postJson(client, "pair", &shop, "device-a", {{"lookup", "l1"}, {"blob", "b1"}}));
+        server->kill(SIGKILL);
+        EXPECT_EQ(server->wait(), -1);
+    }
+    auto server = start();
+    httplib::Client client("127.0.0.1", server->port());
+    auto counts = client.Get("/api/sync/counts", headersFor(&shop, "device-b"));
+    ASSERT_TRUE(counts);
+    ASSERT_EQ(counts->status, 200) << counts->body;
+    EXPECT_EQ(json::parse(counts->body), json({{"counts", {{"orders", 500}}}}));
+    auto claimed = postJson(client, "claim", nullptr, "", {{"lookup", "l1"}});
+    ASSERT_TRUE(claimed);
+    EXPECT_EQ(json::parse(claimed->body), json({{"blob", "b1"}}));
+    auto joined = postJson(client, "join", &shop, "device-c", {{"name", "Windows PC"}});
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(json::parse(joined->body), json({{"index", 3}}));
+}
+
+TEST_F(ServerProcessTest, HelpAndRefusedOptions)
+{
+    std::string out;
+    std::string err;
+    EXPECT_EQ(runToEnd({"--help"}, out, err), 0);
+    for (const char* option : {"--listen", "--port", "--db", "--cert", "--key", "--help"})
+        EXPECT_NE(out.find(option), std::string::npos) << option;
+
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {{"--db", dir.file("a.db"), "--listen", "0.0.0.0"}, "loopback"},
+        {{"--db", dir.file("a.db"), "--listen", "192.168.1.10"}, "loopback"},
+        {{"--db", dir.file("a.db"), "--cert", dir.file("only-cert.pem")}, "--cert and --key"},
+        {{"--db", dir.file("a.db"), "--port", "70000"}, "--port"},
+        {{"--db", dir.file("a.db"), "--port", "x"}, "--port"},
+        {{"--port", "0"}, "--db"},
+        {{"--db"}, "needs a value"},
+        {{"--verbose"}, "unknown option"},
+        {{"--db", dir.file("a.db"), "--cert", dir.file("missing.pem"), "--key", dir.file("missing.key")}, "certificate"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(runToEnd(c.arguments, out, err), 2) << c.says;
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+    }
+}
+
+TEST_F(ServerProcessTest, HttpsWorksForAClientThatTrustsTheCertificate)
+{
+    const auto cert = dir.file("cert.pem");
+    const auto key = dir.file("key.pem");
+    ASSERT_TRUE(writeTestCertificate(cert, key));
+    auto server = start({"--cert", cert, "--key", key});
+    ASSERT_EQ(server->firstLine(), "listening on https://127.0.0.1:" + std::to_string(server->port()));
+
+    httplib::SSLClient trusting("127.0.0.1", server->port());
+    trusting.set_ca_cert_path(cert.c_str());
+    trusting.enable_server_certificate_verification(true);
+    const auto shop = createShop(trusting, "device-a");
+    auto devices = trusting.Get("/api/sync/devices", headersFor(&shop, "device-a"));
+    ASSERT_TRUE(devices);
+    EXPECT_EQ(devices->status, 200);
+    EXPECT_EQ(json::parse(devices->body)["devices"][0]["idx"], 1);
+
+    // A client that checks certificates against nothing it trusts gets no reply.
+    httplib::SSLClient doubting("127.0.0.1", server->port());
+    doubting.set_ca_cert_path(dir.file("no-such-ca.pem").c_str());
+    doubting.enable_server_certificate_verification(true);
+    EXPECT_FALSE(doubting.Get("/api/sync/devices", headersFor(&shop, "device-a")));
+
+    // Plain HTTP to the TLS port gets no reply either.
+    httplib::Client plain("127.0.0.1", server->port());
+    EXPECT_FALSE(plain.Get("/api/sync/devices", headersFor(&shop, "device-a")));
+}
+
+} // namespace
+} // namespace vp::syncserver::test
