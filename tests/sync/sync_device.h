@@ -40,6 +40,18 @@ public:
         });
     }
 
+    // Stores the shop this device belongs to, as joining it would.
+    void useShop(const std::string& shop, const std::string& secret, int index)
+    {
+        credentials.shop = shop;
+        credentials.secret = secret;
+        credentials.index = index;
+        fx.run([&](sql::Connection& c) {
+            db::writeSettings(c, {{"sync_shop", shop}, {"sync_secret", secret}, {"sync_index", std::to_string(index)}});
+            return 0;
+        });
+    }
+
     template <class F>
     auto run(F&& job)
     {
