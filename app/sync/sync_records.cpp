@@ -150,11 +150,14 @@ SqlValue columnValue(const sql::ColumnDef& col, const Json& v)
 
 bool isConstraintFailure(const sql::SqlError& e) { return (e.code() & 0xff) == SQLITE_CONSTRAINT; }
 
+// The statements below run once per row: write() keeps them prepared and announces nothing,
+// since the batch tells every table as changed at its end.
+
 void upsertKnown(sql::Connection& c, const std::string& table, const std::string& id, std::int64_t u)
 {
-    c.execute("INSERT INTO sync_known (tbl, row_id, u) VALUES (?, ?, ?) "
-              "ON CONFLICT (tbl, row_id) DO UPDATE SET u = excluded.u",
-              {table, id, u});
+    c.write("INSERT INTO sync_known (tbl, row_id, u) VALUES (?, ?, ?) "
+            "ON CONFLICT (tbl, row_id) DO UPDATE SET u = excluded.u",
+            {table, id, u}, {});
 }
 
 std::int64_t saturatingAdd(std::int64_t a, std::int64_t b)
@@ -209,8 +212,8 @@ bool applyOneRow(sql::Connection& c, const PulledRow& row, ApplyState& st)
         const Json* value = member(row.record, "value");
         if (!value || !value->is_string())
             throw RowValueError("the value of value has the wrong kind");
-        c.execute("INSERT INTO settings (key, value) VALUES (?, ?) ON CONFLICT (key) DO UPDATE SET value = excluded.value",
-                  {row.id, value->get<std::string>()});
+        c.write("INSERT INTO settings (key, value) VALUES (?, ?) ON CONFLICT (key) DO UPDATE SET value = excluded.value",
+                {row.id, value->get<std::string>()}, {});
         upsertKnown(c, row.table, row.id, row.u);
         return true;
     }
@@ -254,7 +257,7 @@ bool applyOneRow(sql::Connection& c, const PulledRow& row, ApplyState& st)
     }
     std::string sqlText = "INSERT INTO " + table + " (" + names + ") VALUES (" + placeholders(columns.size()) + ")";
     sqlText += sets.empty() ? " ON CONFLICT (id) DO NOTHING" : " ON CONFLICT (id) DO UPDATE SET " + sets;
-    c.execute(sqlText, values);
+    c.write(sqlText, values, {});
     upsertKnown(c, row.table, row.id, row.u);
     collectTouched(st, row);
     return true;
@@ -687,7 +690,7 @@ bool mergeByNaturalKey(sql::Connection& c, const std::string& table, const std::
     }
     if (!sets.empty()) {
         args.push_back(localId);
-        c.execute("UPDATE prices SET " + sets + " WHERE id = ?", args);
+        c.write("UPDATE prices SET " + sets + " WHERE id = ?", args, {});
     }
     return true;
 }
@@ -733,8 +736,8 @@ void recomputeOrderTotals(sql::Connection& c, const std::set<std::string>& order
             std::int64_t total = 0;
             if (__builtin_sub_overflow(t.subtotal, t.discount, &total))
                 total = t.discount > 0 ? 0 : std::numeric_limits<std::int64_t>::max();
-            c.execute("UPDATE orders SET paid = ?, subtotal = ?, total = ? WHERE id = ?",
-                      {t.paid, t.subtotal, std::max<std::int64_t>(total, 0), id});
+            c.write("UPDATE orders SET paid = ?, subtotal = ?, total = ? WHERE id = ?",
+                    {t.paid, t.subtotal, std::max<std::int64_t>(total, 0), id}, {});
         }
     }
 }
