@@ -535,16 +535,13 @@ std::int64_t readPullCursor(sql::Connection& c)
     return parseWholeNumberText(*text).value_or(0);
 }
 
-std::vector<PulledRow> openPulledRows(const Json& rows, const SyncCredentials& credentials, bool fullPull)
+std::vector<PulledRow> openPulledRows(const Json& rows, const SyncCredentials& credentials)
 {
     std::vector<PulledRow> out;
     if (!rows.is_array())
         return out;
     for (const auto& row : rows) {
         if (!row.is_object())
-            continue;
-        const auto by = textMember(row, "by");
-        if (!fullPull && by && *by == credentials.device)
             continue;
         const auto t = textMember(row, "t");
         const auto id = textMember(row, "id");
@@ -567,9 +564,17 @@ std::vector<PulledRow> openPulledRows(const Json& rows, const SyncCredentials& c
         // The envelope binds the place; the record's own key must name the same row.
         if (textMember(record, table->keyColumn) != id)
             continue;
-        out.push_back(PulledRow{*t, *id, *u, std::move(record)});
+        out.push_back(PulledRow{*t, *id, *u, std::move(record), textMember(row, "by").value_or("")});
     }
     return out;
+}
+
+bool isOwnKnownRow(sql::Connection& c, const PulledRow& row, const SyncCredentials& credentials)
+{
+    if (row.by.empty() || row.by != credentials.device)
+        return false;
+    const auto known = c.query("SELECT u FROM sync_known WHERE tbl = ? AND row_id = ?", {row.table, row.id});
+    return !known.empty() && integerOf(known[0].at(0)) == row.u;
 }
 
 PullStep applyPulledBatch(sql::Connection& c, const SyncCredentials& credentials, const Json& reply,
@@ -588,7 +593,10 @@ PullStep applyPulledBatch(sql::Connection& c, const SyncCredentials& credentials
     const Json* more = member(reply, "more");
     step.more = more && more->is_boolean() && more->get<bool>();
 
-    const auto opened = openPulledRows(*rows, credentials, fullPull);
+    std::vector<PulledRow> opened;
+    for (auto& row : openPulledRows(*rows, credentials))
+        if (fullPull || !isOwnKnownRow(c, row, credentials))
+            opened.push_back(std::move(row));
     const std::string cursor = std::to_string(*position);
     if (opened.empty()) {
         db::writeSetting(c, kCursorKey, cursor);

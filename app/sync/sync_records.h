@@ -71,6 +71,7 @@ struct PulledRow {
     std::string id;
     std::int64_t u = 0;
     Json record; // a JSON object
+    std::string by; // the device that wrote it; empty when the server did not say
 };
 
 // The stored pull position; 0 when missing, empty or not a whole number.
@@ -78,8 +79,11 @@ std::int64_t readPullCursor(sql::Connection& c);
 
 // The rows of a pull reply that may be applied: synced tables, whole-number versions, envelopes
 // that open under the shop key for their place into a JSON object whose own key is the row's.
-// Unless the pull is full, rows this device wrote itself are left out.
-std::vector<PulledRow> openPulledRows(const Json& rows, const SyncCredentials& credentials, bool fullPull);
+std::vector<PulledRow> openPulledRows(const Json& rows, const SyncCredentials& credentials);
+// Whether a pulled row is one this device wrote and holds already: by this device, and the
+// version it last sent or applied for the row. A version of its own that the server kept over a
+// later, refused push of this device is not, and is applied.
+bool isOwnKnownRow(sql::Connection& c, const PulledRow& row, const SyncCredentials& credentials);
 
 struct PullStep {
     int applied = 0;

@@ -93,14 +93,35 @@ TEST(PullApply, RowsMoveBetweenTwoDevicesWithoutBeingQueuedBack)
     EXPECT_EQ(b.text("SELECT value FROM settings WHERE key = 'sync_cursor'"), "5");
 }
 
-TEST(PullApply, OwnRowsAreSkippedUnlessThePullIsFull)
+TEST(PullApply, OwnRowsAlreadyHereAreSkippedUnlessThePullIsFull)
 {
-    SyncDevice a("dev-a");
-    const Json reply = pullReply({serverRow("customers", "c1", kT * 1000, customerRecord("c1", "Ada", kT), 1, "dev-a")});
-    EXPECT_EQ(applyBatch(a, reply, 0, false).applied, 0);
-    EXPECT_EQ(a.count("SELECT COUNT(*) FROM customers"), 0);
-    EXPECT_EQ(applyBatch(a, reply, 0, true).applied, 1);
-    EXPECT_EQ(a.count("SELECT COUNT(*) FROM customers"), 1);
+    struct Case {
+        const char* name;
+        std::string by;
+        std::optional<std::int64_t> knownU; // what this device last sent for the row
+        bool full;
+        bool applied;
+    };
+    const Case cases[] = {
+        {"own row as sent", "dev-a", kT * 1000, false, false},
+        {"own row in a full pull", "dev-a", kT * 1000, true, true},
+        // The server kept this version over a later push of this device that it refused.
+        {"own row kept over a refused push", "dev-a", kT * 1000 - 5000, false, true},
+        {"own row never recorded as sent", "dev-a", std::nullopt, false, true},
+        {"another device's row", "dev-b", kT * 1000, false, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        SyncDevice a("dev-a");
+        a.run([&](sql::Connection& c) {
+            if (k.knownU)
+                c.execute("INSERT INTO sync_known (tbl, row_id, u) VALUES ('customers', 'c1', ?)", {*k.knownU});
+            return 0;
+        });
+        const Json reply = pullReply({serverRow("customers", "c1", kT * 1000, customerRecord("c1", "Ada", kT), 1, k.by)});
+        EXPECT_EQ(applyBatch(a, reply, 0, k.full).applied, k.applied ? 1 : 0);
+        EXPECT_EQ(a.count("SELECT COUNT(*) FROM customers"), k.applied ? 1 : 0);
+    }
 }
 
 TEST(PullApply, TheNewerVersionWinsAndEqualTimesGoToThePulledRow)
@@ -462,7 +483,11 @@ TEST(PullEngine, FollowsMoreAndSendsTheCursorBack)
     EXPECT_EQ(stub.requests()[1].query, "limit=500&since=4");
     EXPECT_EQ(b.text("SELECT value FROM settings WHERE key = 'sync_cursor'"), "9");
 
-    // Later pulls skip this device's own rows.
+    // Later pulls skip this device's own rows that it holds as sent.
+    b.run([](sql::Connection& c) {
+        c.execute("INSERT INTO sync_known (tbl, row_id, u) VALUES ('customers', 'c3', ?)", {kT * 1000});
+        return 0;
+    });
     replies.push_back(pullReply({serverRow("customers", "c3", kT * 1000, customerRecord("c3", "Three", kT), 12, "dev-b")}));
     EXPECT_EQ(test::await(engine.pullChanges(b.credentials)), 0);
     EXPECT_EQ(stub.requests().back().query, "limit=500&since=9");
