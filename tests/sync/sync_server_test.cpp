@@ -83,6 +83,13 @@ TEST_F(SyncWithServer, RowsPushedByOneDeviceArriveOnTheOther)
     EXPECT_EQ(push(a_), 1);
     EXPECT_EQ(pull(a_), 0);
     EXPECT_EQ(pull(b_), 1);
+
+    // The server's log lines name operations, never the secret, the key or a record.
+    const std::string log = server_->stderrText();
+    EXPECT_NE(log.find("push"), std::string::npos);
+    for (const std::string& secret : {a_.credentials.secret, crypto::encodeBase64UrlNoPad(test::kShopKey),
+                                      std::string("2348000000001"), std::string("Clean Co")})
+        EXPECT_EQ(log.find(secret), std::string::npos) << secret;
 }
 
 TEST_F(SyncWithServer, AnOlderEditLosesAndIsNotedOnItsDevice)
