@@ -462,6 +462,23 @@ TEST(PullBatch, ReplyMembersOfTheWrongKindReadAsAbsent)
     EXPECT_FALSE(step.more);
 }
 
+TEST(PullEngine, AnAppliedBatchTellsEveryTableOnce)
+{
+    SyncDevice b("dev-b");
+    std::vector<sql::TableSet> notices;
+    QObject context;
+    b.fx.db().db().listen(&context, {}, [&](const sql::TableSet& tables) { notices.push_back(tables); });
+    SyncEngine engine(b.fx.db(), SyncClient(QStringLiteral("http://127.0.0.1:9")));
+    std::vector<PulledRow> rows{PulledRow{"customers", "c1", kT * 1000, customerRecord("c1", "One", kT), "dev-a"},
+                                PulledRow{"customers", "c2", kT * 1000, customerRecord("c2", "Two", kT), "dev-a"}};
+    EXPECT_EQ(test::await(engine.applyPulledRows(rows)), 2);
+    ASSERT_TRUE(test::pumpUntil([&] { return !notices.empty(); }));
+    test::pumpEvents();
+    ASSERT_EQ(notices.size(), 1u);
+    for (const sql::TableDef* t : db::allTables())
+        EXPECT_TRUE(std::find(notices[0].begin(), notices[0].end(), t->name) != notices[0].end()) << t->name;
+}
+
 // ---- The engine against a loopback stub ----
 
 TEST(PullEngine, FollowsMoreAndSendsTheCursorBack)
