@@ -200,6 +200,10 @@ void collectTouched(ApplyState& st, const PulledRow& row)
 // One row's rules; returns whether it was applied. Throws RowValueError or SqlError.
 bool applyOneRow(sql::Connection& c, const PulledRow& row, ApplyState& st)
 {
+    // The record must name the row it was sealed for.
+    const db::SyncedTable* synced = syncedTable(row.table);
+    if (!synced || textMember(row.record, synced->keyColumn) != row.id)
+        return false;
     if (row.table == "settings") {
         const auto& keys = db::syncedSettingKeys();
         if (std::find(keys.begin(), keys.end(), row.id) == keys.end())

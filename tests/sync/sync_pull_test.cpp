@@ -470,8 +470,11 @@ TEST(PullEngine, AnAppliedBatchTellsEveryTableOnce)
     b.fx.db().db().listen(&context, {}, [&](const sql::TableSet& tables) { notices.push_back(tables); });
     SyncEngine engine(b.fx.db(), SyncClient(QStringLiteral("http://127.0.0.1:9")));
     std::vector<PulledRow> rows{PulledRow{"customers", "c1", kT * 1000, customerRecord("c1", "One", kT), "dev-a"},
-                                PulledRow{"customers", "c2", kT * 1000, customerRecord("c2", "Two", kT), "dev-a"}};
+                                PulledRow{"customers", "c2", kT * 1000, customerRecord("c2", "Two", kT), "dev-a"},
+                                // A record of another row under this one's key is not written.
+                                PulledRow{"customers", "c3", kT * 1000, customerRecord("c4", "Four", kT), "dev-a"}};
     EXPECT_EQ(test::await(engine.applyPulledRows(rows)), 2);
+    EXPECT_EQ(b.count("SELECT COUNT(*) FROM customers WHERE id IN ('c3', 'c4')"), 0);
     ASSERT_TRUE(test::pumpUntil([&] { return !notices.empty(); }));
     test::pumpEvents();
     ASSERT_EQ(notices.size(), 1u);
