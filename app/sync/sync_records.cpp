@@ -522,10 +522,13 @@ bool logPushConflict(sql::Connection& c, const SyncCredentials& credentials, con
         orderId = *id;
     else if (*t == "order_items")
         orderId = textMember(*localRecord, "order_id");
-    shell::logActivity(c, shell::action::kSyncConflict,
-                       "Changed on two devices at once: " + recordName + ". Kept the newer edit from " + keptDevice +
-                           "; it replaced the edit from " + replacedDevice + " (" + joined + ").",
-                       orderId);
+    const db::Activity note = shell::logActivity(
+        c, shell::action::kSyncConflict,
+        "Changed on two devices at once: " + recordName + ". Kept the newer edit from " + keptDevice +
+            "; it replaced the edit from " + replacedDevice + " (" + joined + ").",
+        orderId);
+    // Both devices of a conflict may note it; the device column tells whose note it is.
+    c.write("UPDATE activity_log SET device_id = ? WHERE id = ?", {credentials.device, note.id}, {});
     return true;
 }
 

@@ -33,10 +33,13 @@ Json rowsOf(sql::Connection& c, const char* table)
     return rows;
 }
 
+// Conflicts some device noted more than once. The two devices of one conflict may each note it
+// (a push whose reply was lost is refused when sent again, after the other device's newer push
+// had already replaced it), so notes count per device.
 std::int64_t repeatedNotes(sql::Connection& c)
 {
     return c.query("SELECT COUNT(*) FROM (SELECT details FROM activity_log WHERE action = 'sync_conflict' "
-                   "GROUP BY details HAVING COUNT(*) > 1)")[0]
+                   "GROUP BY details, device_id HAVING COUNT(*) > 1)")[0]
         .integer(0);
 }
 

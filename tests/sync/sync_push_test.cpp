@@ -177,7 +177,7 @@ TEST(PushConflict, NotesOnlyVisibleChangesOfNotedTables)
             a.run([&](sql::Connection& c) { return logPushConflict(c, a.credentials, conflict, k.local); });
         EXPECT_EQ(noted, k.note.has_value());
         const auto notes = a.run([](sql::Connection& c) {
-            return c.query("SELECT details, COALESCE(order_id, ''), COALESCE(user_id, '') FROM activity_log "
+            return c.query("SELECT details, COALESCE(order_id, ''), COALESCE(user_id, ''), device_id FROM activity_log "
                            "WHERE action = 'sync_conflict'");
         });
         ASSERT_EQ(notes.size(), k.note ? 1u : 0u);
@@ -185,6 +185,7 @@ TEST(PushConflict, NotesOnlyVisibleChangesOfNotedTables)
             EXPECT_EQ(notes[0].text(0), *k.note);
             EXPECT_EQ(notes[0].text(1), k.orderId.value_or(""));
             EXPECT_EQ(notes[0].text(2), "");
+            EXPECT_EQ(notes[0].text(3), "dev-a");
         }
     }
 }
@@ -246,9 +247,12 @@ TEST(PushCommit, ConflictNotesAndOutboxCommitTogether)
     EXPECT_EQ(a.run([&](sql::Connection& c) { return commitPushBatch(c, a.credentials, batch, reply); }), 1);
     EXPECT_EQ(a.count("SELECT COUNT(*) FROM sync_known WHERE row_id = 'c1'"), 1);
     EXPECT_EQ(a.count("SELECT COUNT(*) FROM activity_log WHERE action = 'sync_conflict'"), 1);
-    // The note itself is a new local row, queued for the other devices.
-    EXPECT_EQ(outboxIds(a).size(), 1u);
-    EXPECT_EQ(outboxIds(a)[0].rfind("activity_log/", 0), 0u);
+    // The note itself is a new local row, queued for the other devices (and nothing else is).
+    const std::string noteId = a.text("SELECT id FROM activity_log WHERE action = 'sync_conflict'");
+    const auto queued = outboxIds(a);
+    ASSERT_FALSE(queued.empty());
+    for (const auto& entry : queued)
+        EXPECT_EQ(entry, "activity_log/" + noteId);
 }
 
 // ---- The engine against a loopback stub ----
