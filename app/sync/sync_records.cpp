@@ -662,7 +662,11 @@ int applyPulledRows(sql::Connection& c, const std::vector<PulledRow>& rows,
             return st.applied;
         });
     } catch (...) {
-        c.execute("PRAGMA foreign_keys = ON");
+        try {
+            c.execute("PRAGMA foreign_keys = ON");
+        } catch (const sql::SqlError&) {
+            // The batch's own failure is the one to report.
+        }
         throw;
     }
     c.execute("PRAGMA foreign_keys = ON");
