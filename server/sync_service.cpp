@@ -190,6 +190,13 @@ ApiReply refusal(int status, const std::string& message)
     return replyWith(status, errorBody(message));
 }
 
+// Never 403: devices read a 403 as their removal from the shop.
+ApiReply notAccepted()
+{
+    return refusal(401, "The shop's sync key was not accepted. Join the shop again with a code "
+                        "from another device.");
+}
+
 // Characters (code points) of a UTF-8 text that nlohmann already checked.
 std::size_t characterCount(std::string_view text)
 {
@@ -379,16 +386,17 @@ ApiReply SyncService::dispatch(Context& context)
     return (this->*(operation->handler))(context);
 }
 
-std::optional<std::string> SyncService::authenticatedShop(const ApiRequest& request)
+std::optional<ApiReply> SyncService::authenticate(Context& context)
 {
+    const auto& request = context.request;
     static const std::string prefix = "Bearer ";
     const auto& header = request.authorization;
     if (header.size() <= prefix.size() || header.compare(0, prefix.size(), prefix) != 0)
-        return std::nullopt;
+        return notAccepted();
     const std::string token = header.substr(prefix.size());
     const auto dot = token.find('.');
     if (dot == std::string::npos || dot == 0 || token.size() > 1024)
-        return std::nullopt;
+        return notAccepted();
     const std::string shop = token.substr(0, dot);
     const std::string presented = sha256(std::string_view(token).substr(dot + 1));
 
@@ -405,8 +413,16 @@ std::optional<std::string> SyncService::authenticatedShop(const ApiRequest& requ
         stored = std::string(presented.size(), '\0');
     const bool matches = constantTimeEqual(presented, stored);
     if (!known || !matches)
-        return std::nullopt;
-    return shop;
+        return notAccepted();
+    context.shop = shop;
+    return std::nullopt;
+}
+
+std::optional<ApiReply> SyncService::authenticateMember(Context& context)
+{
+    if (auto refused = authenticate(context))
+        return refused;
+    return requireMember(context);
 }
 
 std::optional<ApiReply> SyncService::requireMember(Context& context)
@@ -431,30 +447,10 @@ std::optional<ApiReply> SyncService::requireMember(Context& context)
     return std::nullopt;
 }
 
-// One lock per request: SQLite writes one transaction at a time anyway, and the connection
-// is shared.
-#define VP_AUTHENTICATE(context)                                                                   \
-    std::lock_guard lock(mutex_);                                                                  \
-    {                                                                                              \
-        auto shop = authenticatedShop((context).request);                                          \
-        if (!shop)                                                                                 \
-            return refusal(401, "The shop's sync key was not accepted. Join the shop again "      \
-                                "with a code from another device.");                              \
-        (context).shop = *shop;                                                                    \
-    }
-
-#define VP_REQUIRE_OBJECT_BODY(context)                                                            \
-    if (!(context).body.is_object())                                                               \
-        return refusal(400, "The request body is not a JSON object.");
-
-#define VP_REQUIRE_MEMBER(context)                                                                 \
-    VP_AUTHENTICATE(context)                                                                       \
-    if (auto refused = requireMember(context))                                                     \
-        return *refused;
-
 ApiReply SyncService::create(Context& context)
 {
-    VP_REQUIRE_OBJECT_BODY(context)
+    if (!context.body.is_object())
+        return refusal(400, "The request body is not a JSON object.");
     const auto& device = context.request.device;
     if (!device || !isShortText(*device, limits_.maxDeviceIdChars))
         return refusal(400, "The request does not name this device.");
@@ -489,8 +485,11 @@ ApiReply SyncService::create(Context& context)
 
 ApiReply SyncService::join(Context& context)
 {
-    VP_AUTHENTICATE(context)
-    VP_REQUIRE_OBJECT_BODY(context)
+    std::lock_guard lock(mutex_);
+    if (auto refused = authenticate(context))
+        return *refused;
+    if (!context.body.is_object())
+        return refusal(400, "The request body is not a JSON object.");
     const auto& device = context.request.device;
     if (!device || !isShortText(*device, limits_.maxDeviceIdChars))
         return refusal(400, "The request does not name this device.");
@@ -540,8 +539,11 @@ ApiReply SyncService::join(Context& context)
 
 ApiReply SyncService::pair(Context& context)
 {
-    VP_REQUIRE_MEMBER(context)
-    VP_REQUIRE_OBJECT_BODY(context)
+    std::lock_guard lock(mutex_);
+    if (auto refused = authenticateMember(context))
+        return *refused;
+    if (!context.body.is_object())
+        return refusal(400, "The request body is not a JSON object.");
     const auto* lookup = textMember(context.body, "lookup");
     const auto* blob = textMember(context.body, "blob");
     if (!lookup || !isShortText(*lookup, limits_.maxLookupChars))
@@ -569,7 +571,8 @@ ApiReply SyncService::pair(Context& context)
 
 ApiReply SyncService::claim(Context& context)
 {
-    VP_REQUIRE_OBJECT_BODY(context)
+    if (!context.body.is_object())
+        return refusal(400, "The request body is not a JSON object.");
     const auto* lookup = textMember(context.body, "lookup");
     if (!lookup || !isShortText(*lookup, limits_.maxLookupChars))
         return refusal(400, "The claim has no valid lookup.");
@@ -593,8 +596,11 @@ ApiReply SyncService::claim(Context& context)
 
 ApiReply SyncService::leave(Context& context)
 {
-    VP_REQUIRE_MEMBER(context)
-    VP_REQUIRE_OBJECT_BODY(context)
+    std::lock_guard lock(mutex_);
+    if (auto refused = authenticateMember(context))
+        return *refused;
+    if (!context.body.is_object())
+        return refusal(400, "The request body is not a JSON object.");
     const auto* target = textMember(context.body, "device");
     if (!target || !isShortText(*target, limits_.maxDeviceIdChars))
         return refusal(400, "The request does not name the device that leaves.");
@@ -609,8 +615,11 @@ ApiReply SyncService::leave(Context& context)
 
 ApiReply SyncService::rename(Context& context)
 {
-    VP_REQUIRE_MEMBER(context)
-    VP_REQUIRE_OBJECT_BODY(context)
+    std::lock_guard lock(mutex_);
+    if (auto refused = authenticateMember(context))
+        return *refused;
+    if (!context.body.is_object())
+        return refusal(400, "The request body is not a JSON object.");
     const auto* target = textMember(context.body, "device");
     if (!target || !isShortText(*target, limits_.maxDeviceIdChars))
         return refusal(400, "The request does not name the device to rename.");
@@ -628,7 +637,9 @@ ApiReply SyncService::rename(Context& context)
 
 ApiReply SyncService::devices(Context& context)
 {
-    VP_REQUIRE_MEMBER(context)
+    std::lock_guard lock(mutex_);
+    if (auto refused = authenticateMember(context))
+        return *refused;
     Statement query(db_, "SELECT device, name, idx, last_seen FROM devices "
                          "WHERE shop = ? AND removed = 0 ORDER BY idx");
     query.bind(1, context.shop);
@@ -649,7 +660,9 @@ ApiReply SyncService::devices(Context& context)
 
 ApiReply SyncService::counts(Context& context)
 {
-    VP_REQUIRE_MEMBER(context)
+    std::lock_guard lock(mutex_);
+    if (auto refused = authenticateMember(context))
+        return *refused;
     Statement query(db_, "SELECT t, COUNT(*) FROM records WHERE shop = ? GROUP BY t ORDER BY t");
     query.bind(1, context.shop);
     json counts = json::object();
@@ -660,7 +673,9 @@ ApiReply SyncService::counts(Context& context)
 
 ApiReply SyncService::pull(Context& context)
 {
-    VP_REQUIRE_MEMBER(context)
+    std::lock_guard lock(mutex_);
+    if (auto refused = authenticateMember(context))
+        return *refused;
     const auto& query = context.request.query;
     std::int64_t since = 0;
     std::int64_t limit = static_cast<std::int64_t>(limits_.maxRowsPerPull);
@@ -714,8 +729,11 @@ ApiReply SyncService::push(Context& context)
         const std::string* d;
     };
 
-    VP_REQUIRE_MEMBER(context)
-    VP_REQUIRE_OBJECT_BODY(context)
+    std::lock_guard lock(mutex_);
+    if (auto refused = authenticateMember(context))
+        return *refused;
+    if (!context.body.is_object())
+        return refusal(400, "The request body is not a JSON object.");
     // Every row is checked before anything is written: a bad row stores nothing.
     const auto rowsIt = context.body.find("rows");
     if (rowsIt == context.body.end() || !rowsIt->is_array())

@@ -101,8 +101,12 @@ private:
     ApiReply pull(Context& context);
     ApiReply push(Context& context);
 
-    std::optional<std::string> authenticatedShop(const ApiRequest& request);
+    // Each returns the refusal, or none after setting the context's shop (and device). The
+    // caller holds the lock: one request at a time uses the connection, and SQLite writes one
+    // transaction at a time anyway.
+    std::optional<ApiReply> authenticate(Context& context);
     std::optional<ApiReply> requireMember(Context& context);
+    std::optional<ApiReply> authenticateMember(Context& context);
 
     const Clock& clock_;
     Limits limits_;
