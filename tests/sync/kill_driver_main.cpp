@@ -95,7 +95,7 @@ int main(int argc, char** argv)
                     db::CustomersCompanion s;
                     s.id = id;
                     s.name = "Customer " + id;
-                    s.phone = id.substr(0, 8);
+                    s.phone = id.substr(id.size() - 12);
                     s.createdAt = sql::DateTime::fromSeconds(at);
                     s.updatedAt = sql::DateTime::fromSeconds(at);
                     c.insert(s);
@@ -113,9 +113,10 @@ int main(int argc, char** argv)
                     c.insert(p);
                     return "orders " + id;
                 }
-                // A changed phone: a conflict when another device changed it too.
+                // A changed phone: a conflict when another device changed it too. The value is
+                // the id's random tail, so no two edits write the same phone.
                 c.execute("UPDATE customers SET phone = ?, updated_at = ? WHERE id = ?",
-                          {"9" + id.substr(0, 8), at, customers[0].text(0)});
+                          {"9" + id.substr(id.size() - 12), at, customers[0].text(0)});
                 return "customers " + customers[0].text(0);
             });
         }));
