@@ -2,6 +2,7 @@ target_sources(platform PRIVATE
   platform/clock.cpp
   platform/uuid.cpp
   platform/crypto.cpp
+  platform/record_envelope.cpp
   platform/platform_services.cpp
   platform/file_dialogs.cpp
   platform/share.cpp
