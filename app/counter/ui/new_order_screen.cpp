@@ -9,7 +9,9 @@
 #include "counter/package_allocation.h"
 #include "counter/ready_by.h"
 #include "counter/ui/counter_flows.h"
+#include "counter/ui/item_grid.h"
 #include "counter/ui/leave_dialog.h"
+#include "counter/ui/line_tiles.h"
 #include "customers/customer_records.h"
 #include "customers/packages_catalogue.h"
 #include "database/database_providers.h"
@@ -577,11 +579,11 @@ void NewOrderScreen::buildLeftColumn()
     nextItems_ = plainLabel({}, "nextItems", left_);
     col->addWidget(nextItems_);
 
-    // SLOT: the item grid (groups and tiles, with the quantity and weight dialogs) goes here,
-    // as a NewOrderSection made with pageContext() and added to this slot's layout.
+    // The parts of the page are NewOrderSections made with pageContext(), each in its slot; the
+    // page rebuilds them after every change.
     itemGridSlot_ = new QWidget(left_);
     itemGridSlot_->setObjectName("itemGridSlot");
-    columnOf(itemGridSlot_, 0);
+    columnOf(itemGridSlot_, 0)->addWidget(new ItemGrid(pageContext(), itemGridSlot_));
     col->addWidget(itemGridSlot_);
 }
 
@@ -603,10 +605,9 @@ void NewOrderScreen::buildItemsPanel()
                           "noLinesText", linesContent);
     noLines_->setForegroundRole(QPalette::PlaceholderText);
     linesCol->addWidget(noLines_);
-    // SLOT: the line tiles go here while there are lines.
     linesSlot_ = new QWidget(linesContent);
     linesSlot_->setObjectName("linesSlot");
-    columnOf(linesSlot_, 8);
+    columnOf(linesSlot_, 8)->addWidget(new OrderLinesPanel(pageContext(), linesSlot_));
     linesCol->addWidget(linesSlot_);
     auto* itemsCard = new SectionCard(std::string("Items (0)"), linesContent, clearLines_, panel_);
     itemsCard->setObjectName("itemsCard");

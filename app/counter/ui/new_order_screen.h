@@ -90,9 +90,9 @@ public:
     // Rebuilds the page once, at the next turn of the event loop, however often it is called.
     void changed();
 
-    // The part of the page for the customer (the search, the card, the packages) and the one
-    // for the item grid. Each is an empty column; a NewOrderSection put into it (as a direct
-    // child of the slot, added to its layout) is rebuilt with the page.
+    // The columns that hold the page's parts: the customer (the search, the card, the packages),
+    // the item grid and, in the "Items" card, the line tiles. A NewOrderSection that is a direct
+    // child of one of them is rebuilt with the page.
     QWidget* customerSlot() const { return customerSlot_; }
     QWidget* itemGridSlot() const { return itemGridSlot_; }
     // The content of the "Items" card while there are lines: where the line tiles go.
