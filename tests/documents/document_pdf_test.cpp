@@ -268,8 +268,9 @@ TEST_F(DocumentPdf, PageWidthsAndTextSizesOfTheThreePapers)
         const auto [w, h] = r.pageSize();
         EXPECT_EQ(w, c.width);
         EXPECT_NEAR(w, pageFormat(c.paper).width, 0.5);
-        if (c.paper == Paper::a4)
+        if (c.paper == Paper::a4) {
             EXPECT_EQ(h, 842);
+        }
         EXPECT_EQ(r.pages(), 1);
         // Glyph boxes grow with the size: the same word's height over the base size is the same
         // on every paper.

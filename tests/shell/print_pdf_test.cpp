@@ -52,8 +52,9 @@ TEST(PrintPdf, DirectWhenAPrinterIsChosenAndTheDialogOtherwise)
         for (const auto& job : printing->jobs) {
             EXPECT_EQ(job.jobName, "Receipt 12");
             // The dialog gets the document as given, not the printer's picture of it.
-            if (!job.direct)
+            if (!job.direct) {
                 EXPECT_EQ(job.pdf, receipt);
+            }
         }
         if (c.logLines > 0) {
             const auto& lines = test::ConsoleCapture::lines();

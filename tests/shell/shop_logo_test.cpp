@@ -148,7 +148,7 @@ TEST(PictureFromText, ADamagedTextIsNoPicture)
 {
     const std::string png = encoded(picture(8, 8), "PNG").toBase64().toStdString();
     EXPECT_TRUE(shell::pictureFromText(png));
-    for (const std::string text : {std::string(), std::string("not base64 !!"), png.substr(0, png.size() / 2) + "*",
+    for (const std::string& text : {std::string(), std::string("not base64 !!"), png.substr(0, png.size() / 2) + "*",
                                    QByteArray("plain words").toBase64().toStdString()})
         EXPECT_FALSE(shell::pictureFromText(text)) << text;
 }

@@ -79,8 +79,9 @@ TEST(SyncKilled, ARestartedDeviceLosesNothingAndRepeatsNothing)
             if (!driver.waitForFinished(std::uniform_int_distribution<int>(100, 600)(rng)))
                 driver.kill();
         }
-        if (driver.state() != QProcess::NotRunning)
+        if (driver.state() != QProcess::NotRunning) {
             ASSERT_TRUE(driver.waitForFinished(60000));
+        }
         killed += driver.exitStatus() == QProcess::CrashExit;
         for (const QByteArray& line : driver.readAllStandardOutput().split('\n'))
             if (line.startsWith("made "))

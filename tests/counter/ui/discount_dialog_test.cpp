@@ -24,7 +24,7 @@ using vp::test::DialogHost;
 
 DiscountDialogContent twoPresets(bool canManage, std::string otherText = "")
 {
-    return {{{"Regular (10%)", "-₦191"}, {"Staff", "-₦500"}}, canManage, std::move(otherText)};
+    return {{{"Regular (10%)", "-₦191", std::nullopt}, {"Staff", "-₦500", std::nullopt}}, canManage, std::move(otherText)};
 }
 
 struct Discount {

@@ -443,8 +443,9 @@ TEST_F(NewOrderPage, TwoColumnsFrom900Wide)
         EXPECT_EQ(page->findChild<QScrollArea*>("leftColumn")->isVisible(), c.twoColumns);
         auto* panel = page->findChild<QScrollArea*>("itemsPanelColumn");
         EXPECT_EQ(panel->isVisible(), c.twoColumns);
-        if (c.twoColumns)
+        if (c.twoColumns) {
             EXPECT_EQ(panel->width(), kItemsPanelWidth);
+        }
         // Both parts show, and the save bar stays at the bottom of the page.
         auto* itemsPanel = page->findChild<QWidget*>("itemsPanel");
         auto* left = page->findChild<QWidget*>("leftContent");

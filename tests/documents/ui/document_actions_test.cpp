@@ -330,8 +330,9 @@ TEST(DocumentActions, SavesEveryPageAsAPictureAndSaysWhere)
             const QImage picture = QImage::fromData(readFile(folder + "/" + name), "PNG");
             ASSERT_FALSE(picture.isNull()) << name;
             // Within a pixel: the page's width in points is rounded where the PDF is written.
-            if (c.firstWidth)
+            if (c.firstWidth) {
                 EXPECT_NEAR(picture.width(), *c.firstWidth, 1) << name;
+            }
             if (c.pages) {
                 EXPECT_EQ(picture.pixelColor(0, 0), QColor(Qt::black));
                 EXPECT_EQ(picture.pixelColor(0, 1), QColor(Qt::white)) << "transparent comes out white";

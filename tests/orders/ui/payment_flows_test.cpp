@@ -161,8 +161,9 @@ TEST_F(PaymentFlow, TakingTheBalanceStoresItAndTheStoredBalanceDecides)
         field->selectAll();
         QTest::keyClicks(field, tc.typed);
         QTest::mouseClick(dialog->findChild<QPushButton*>("savePaymentButton"), Qt::LeftButton);
-        if (!tc.message.empty())
+        if (!tc.message.empty()) {
             EXPECT_TRUE(showsMessage(tc.message));
+        }
         const auto paid = [&] {
             return app.query<std::int64_t>(
                 [&](sql::Connection& c) { return c.selectOne<db::Order>("WHERE id = ?", {id})->paid; });

@@ -200,8 +200,9 @@ TEST_F(LockScreenTest, TheWaitCountsDownEachSecondWithTheKeypadDisabledUntilItEn
     app.clock.advance(700);
     ASSERT_TRUE(pumpUntil([&] { return message(*screen).isEmpty(); }, 2500)) << message(*screen).toStdString();
     for (QPushButton* key : entryKeys()) {
-        if (key->objectName() != "pinOk")
+        if (key->objectName() != "pinOk") {
             EXPECT_TRUE(key->isEnabled()) << key->objectName().toStdString();
+        }
     }
     screen->findChild<QPushButton*>("key_2")->click();
     EXPECT_EQ(screen->model().pin(), "2");
