@@ -9,6 +9,7 @@
 #include "counter/package_allocation.h"
 #include "counter/ready_by.h"
 #include "counter/ui/counter_flows.h"
+#include "counter/ui/customer_section.h"
 #include "counter/ui/leave_dialog.h"
 #include "customers/customer_records.h"
 #include "customers/packages_catalogue.h"
@@ -458,6 +459,7 @@ NewOrderScreen::NewOrderScreen(state::Container& container, NewOrderStart start,
     outer->addWidget(body_, 1);
 
     buildLeftColumn();
+    customerSlot_->layout()->addWidget(new CustomerSection(*context_, customerSlot_));
     buildItemsPanel();
 
     auto* bar = new QWidget(this);
