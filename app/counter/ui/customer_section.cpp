@@ -23,7 +23,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -94,6 +93,43 @@ protected:
         p.setBrush(c.primaryContainer);
         p.drawEllipse(rect());
         kit::paintIcon(p, "person", QRectF(8, 8, 24, 24), c.onPrimaryContainer);
+    }
+};
+
+// A tick box drawn like the rest of the kit: an outlined square, filled with the primary colour
+// and a check mark while ticked.
+class TickBox : public QAbstractButton {
+public:
+    explicit TickBox(QWidget* parent) : QAbstractButton(parent)
+    {
+        setCheckable(true);
+        setFixedSize(40, 40);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const auto& c = kit::currentAppTheme().colors;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (underMouse() || hasFocus()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(kit::overlay(c.surfaceContainerLow, c.onSurface, 0.08));
+            p.drawEllipse(rect());
+        }
+        const QRectF box(11, 11, 18, 18);
+        if (isChecked()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(c.primary);
+            p.drawRoundedRect(box, 2, 2);
+            kit::paintIcon(p, "check", box.adjusted(1, 1, -1, -1), c.onPrimary);
+        } else {
+            p.setPen(QPen(c.onSurfaceVariant, 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(box.adjusted(1, 1, -1, -1), 2, 2);
+        }
     }
 };
 
@@ -221,15 +257,16 @@ void CustomerSection::buildSearchPart()
 
 void CustomerSection::buildCard()
 {
-    card_ = new QFrame(this);
+    auto* inner = new QWidget;
+    auto* col = column(inner, 8);
+    card_ = new kit::SectionCard(std::nullopt, inner, nullptr, this);
     card_->setObjectName("customerCard");
-    auto* col = column(card_, 8);
 
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
-    avatar_ = new PersonAvatar(card_);
+    avatar_ = new PersonAvatar(inner);
     row->addWidget(avatar_, 0, Qt::AlignTop);
-    auto* texts = new QWidget(card_);
+    auto* texts = new QWidget(inner);
     auto* textCol = column(texts, 2);
     nameText_ = oneLine("", kit::TextStyle::title, texts);
     nameText_->setObjectName("customerCardName");
@@ -243,27 +280,27 @@ void CustomerSection::buildCard()
     textCol->addWidget(prefersText_);
     row->addWidget(texts, 1);
 
-    repeatText_ = kit::textButton("Repeat last", "repeatLastButton", card_);
+    repeatText_ = kit::textButton("Repeat last", "repeatLastButton", inner);
     repeatText_->setIcon(kit::icon("replay", ThemeRole::primary));
     repeatText_->setToolTip("Repeat last order");
     connect(repeatText_, &QPushButton::clicked, this, shell::guarded([this] { repeatLastOrder(); }));
     row->addWidget(repeatText_, 0, Qt::AlignTop);
-    repeatIcon_ = kit::iconButton("replay", "Repeat last order", "repeatLastIconButton", card_);
+    repeatIcon_ = kit::iconButton("replay", "Repeat last order", "repeatLastIconButton", inner);
     connect(repeatIcon_, &QToolButton::clicked, this, shell::guarded([this] { repeatLastOrder(); }));
     row->addWidget(repeatIcon_, 0, Qt::AlignTop);
-    change_ = kit::iconButton("close", "Change customer", "changeCustomerButton", card_);
+    change_ = kit::iconButton("close", "Change customer", "changeCustomerButton", inner);
     connect(change_, &QToolButton::clicked, this, shell::guarded([this] { changeCustomer(); }));
     row->addWidget(change_, 0, Qt::AlignTop);
     col->addLayout(row);
 
-    addAddress_ = kit::textButton("No address saved. Add one", "addAddressButton", card_);
+    addAddress_ = kit::textButton("No address saved. Add one", "addAddressButton", inner);
     addAddress_->setIcon(kit::icon("add_location", ThemeRole::primary));
     connect(addAddress_, &QPushButton::clicked, this, shell::guarded([this] { addAddress(); }));
     col->addWidget(addAddress_, 0, Qt::AlignLeft);
 
-    packagesDivider_ = line(card_);
+    packagesDivider_ = line(inner);
     col->addWidget(packagesDivider_);
-    packagesPart_ = new QWidget(card_);
+    packagesPart_ = new QWidget(inner);
     packagesPart_->setObjectName("packagesPanel");
     column(packagesPart_, 4);
     col->addWidget(packagesPart_);
@@ -560,16 +597,16 @@ void CustomerSection::showPackages()
             continue;
         }
         row->setObjectName(qs("packageRow_" + r.packageId));
-        auto* tick = new QCheckBox(row);
+        auto* tick = new TickBox(row);
         tick->setObjectName(qs("packageTick_" + r.packageId));
         tick->setChecked(r.ticked);
         tick->setAccessibleName(qs(r.text));
         const std::string id = r.packageId;
-        connect(tick, &QCheckBox::toggled, this, shell::guarded([this, id](bool on) {
+        connect(tick, &QAbstractButton::toggled, this, shell::guarded([this, id](bool on) {
                     setPackageTicked(page().state, id, on);
                     page().changed();
                 }));
-        rowLayout->addWidget(tick, 0, Qt::AlignTop);
+        rowLayout->addWidget(tick, 0, Qt::AlignVCenter);
         std::vector<kit::ClampedText::Run> runs{{qs(r.text), kit::themeFont(kit::TextStyle::body, font()), std::nullopt}};
         if (r.warning) {
             QFont bold = kit::themeFont(kit::TextStyle::body, font());
@@ -578,7 +615,7 @@ void CustomerSection::showPackages()
         }
         auto* text = new kit::ClampedText(std::move(runs), 0, row);
         text->setObjectName(qs("packageText_" + r.packageId));
-        rowLayout->addWidget(text, 1);
+        rowLayout->addWidget(text, 1, Qt::AlignVCenter);
         if (r.dontSellButton) {
             auto* dontSell = kit::iconButton("close", kDontSellLabel, "dontSellButton", row);
             connect(dontSell, &QToolButton::clicked, this, shell::guarded([this] {
