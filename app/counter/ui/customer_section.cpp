@@ -326,6 +326,7 @@ void CustomerSection::rebuild()
     searchPart_->setVisible(!withCustomer);
     card_->setVisible(withCustomer);
     if (withCustomer) {
+        searchShown_ = false;
         searchWatch_.reset();
         watchedQuery_.reset();
         showCard();
@@ -345,8 +346,12 @@ void CustomerSection::showSearchPart()
     watchQuery(searchesCustomers(query) ? query : std::string());
     showDrafts();
     showResults();
-    if (!search_->hasFocus() && isVisible() && !QApplication::activeModalWidget())
+    // The field takes the focus when it appears, not at every rebuild: the cashier may be
+    // typing in another field of the page meanwhile.
+    if (!searchShown_ && isVisible() && !QApplication::activeModalWidget()) {
+        searchShown_ = true;
         search_->setFocus();
+    }
 }
 
 void CustomerSection::watchQuery(const std::string& query)

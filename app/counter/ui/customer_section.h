@@ -118,6 +118,7 @@ private:
     std::optional<std::string> watchedQuery_;
     int highlighted_ = -1;
     bool repeating_ = false;
+    bool searchShown_ = false;
     QPointer<QWidget> widthSource_;
     std::optional<std::string> shownCustomerId_;
     state::Subscription draftsWatch_;

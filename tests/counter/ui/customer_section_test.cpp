@@ -222,6 +222,25 @@ TEST_F(CustomerSectionPage, SearchShowsFiveFromTwoCharactersAndEnterPicks)
     closePage(page);
 }
 
+TEST_F(CustomerSectionPage, TheSearchTakesTheFocusOnlyWhenItAppears)
+{
+    auto* page = open();
+    ASSERT_TRUE(pumpUntil([&] { return searchField(page)->hasFocus(); }));
+    auto* notes = page->findChild<QWidget*>("notesField");
+    ASSERT_NE(notes, nullptr);
+    notes->setFocus();
+    page->changed();
+    pumpEvents(10);
+    EXPECT_TRUE(notes->hasFocus()) << "a rebuild leaves the focus where the cashier put it";
+
+    page->orderState().customer = ada;
+    page->changed();
+    pumpEvents(10);
+    page->findChild<QToolButton*>("changeCustomerButton")->click();
+    EXPECT_TRUE(pumpUntil([&] { return searchField(page)->hasFocus(); })) << "shown again, it takes the focus";
+    closePage(page);
+}
+
 TEST_F(CustomerSectionPage, AddsACustomerFromATypedPhoneThroughTheDialog)
 {
     auto* page = open();
