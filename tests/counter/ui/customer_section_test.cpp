@@ -13,6 +13,7 @@
 #include "database/tables/order_drafts.h"
 #include "database/tables/order_items.h"
 #include "database/tables/orders.h"
+#include "database/tables/packages.h"
 #include "database/tables/prices.h"
 #include "database/tables/services.h"
 #include "orders/ui/dialog_test_support.h"
@@ -306,6 +307,50 @@ TEST_F(CustomerSectionPage, TickingAndUntickingAPackage)
     page->findChild<QAbstractButton*>(tickName)->click();
     pumpEvents(10);
     EXPECT_TRUE(page->orderState().skipPackages.empty());
+    closePage(page);
+}
+
+TEST_F(CustomerSectionPage, DontSellItAndAddingAnAddressKeepTheRestOfTheOrder)
+{
+    const std::string familyId = app.query<std::string>([this](sql::Connection& c) {
+        db::writeSetting(c, "packages_enabled", "true");
+        db::PackagesCompanion p;
+        p.name = std::string("Family");
+        p.price = 20000;
+        p.contents = customers::encodePackageContents({ct::listed({shirtId}, 10)});
+        return c.insertReturning(p).id;
+    });
+    auto* page = open();
+    page->orderState().customer = ada;
+    page->orderState().orderType = "delivery";
+    page->orderState().sellPackageId = familyId;
+    page->orderState().skipPackages = {"weekly"};
+    page->orderState().notes = "Collar is frayed";
+    page->changed();
+    ASSERT_TRUE(pumpUntil([&] {
+        auto* b = page->findChild<QAbstractButton*>("addAddressButton");
+        return b && b->isVisible();
+    })) << "a delivery for a customer without an address";
+    EXPECT_EQ(page->findChild<QAbstractButton*>("addAddressButton")->text().toStdString(), "No address saved. Add one");
+
+    page->findChild<QAbstractButton*>("addAddressButton")->click();
+    auto* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->findChild<QLineEdit*>("customerName")->text().toStdString(), "Ada Obi");
+    dialog->findChild<QLineEdit*>("customerAddress")->setText("4 Marina Road");
+    dialog->findChild<QPushButton*>("saveButton")->click();
+    ASSERT_TRUE(pumpUntil([&] { return page->orderState().customer->address.has_value(); }));
+    EXPECT_EQ(page->orderState().customer->address, std::optional<std::string>("4 Marina Road"));
+    EXPECT_EQ(page->orderState().sellPackageId, std::optional<std::string>(familyId)) << "the sale stays";
+    EXPECT_EQ(page->orderState().skipPackages, std::set<std::string>{"weekly"});
+    EXPECT_EQ(page->orderState().notes, "Collar is frayed");
+    EXPECT_TRUE(pumpUntil([&] { return !page->findChild<QAbstractButton*>("addAddressButton")->isVisible(); }));
+
+    ASSERT_TRUE(pumpUntil([&] { return page->findChild<QToolButton*>("dontSellButton") != nullptr; }));
+    EXPECT_EQ(page->findChild<QToolButton*>("dontSellButton")->toolTip().toStdString(), "Don't sell it");
+    page->findChild<QToolButton*>("dontSellButton")->click();
+    pumpEvents(10);
+    EXPECT_FALSE(page->orderState().sellPackageId.has_value());
     closePage(page);
 }
 
