@@ -478,7 +478,7 @@ TEST_F(CustomerSectionPage, RepeatLastOrderAddsTodaysLinesAndAsksWeights)
 
 TEST_F(CustomerSectionPage, ShotsInBothThemes)
 {
-    addCustomer("Adaeze Nwachukwu-Okonkwo with a name far too long for any row", "2348000000077");
+    addCustomer("Adaeze Nwachukwu-Okonkwo with a name far too long for any row of the customer search on a small window", "2348000000077");
     storeDraft("d-1", std::string("Bisi Adewale"), {shirts(3)});
     storeDraft("d-2", std::nullopt, {shirts(1)});
     vp::test::inBothThemes([&](bool dark) {
