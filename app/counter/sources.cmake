@@ -10,4 +10,6 @@ target_sources(counter PRIVATE
   counter/package_allocation.cpp
   counter/packages_panel.cpp
   counter/ready_by.cpp
+  counter/repeat_last_order.cpp
+  counter/unfinished_orders.cpp
 )

@@ -9,6 +9,7 @@
 #include "counter/package_allocation.h"
 #include "counter/ready_by.h"
 #include "counter/ui/counter_flows.h"
+#include "counter/ui/customer_section.h"
 #include "counter/ui/item_grid.h"
 #include "counter/ui/leave_dialog.h"
 #include "counter/ui/line_tiles.h"
@@ -527,11 +528,11 @@ void NewOrderScreen::buildLeftColumn()
     left_->setObjectName("leftContent");
     auto* col = columnOf(left_, 12);
 
-    // SLOT: the customer section (search, card, packages panel, repeat last order) goes here,
-    // as a NewOrderSection made with pageContext() and added to this slot's layout.
+    // The parts of the page are NewOrderSections made with pageContext(), each in its slot; the
+    // page rebuilds them after every change.
     customerSlot_ = new QWidget(left_);
     customerSlot_->setObjectName("customerSlot");
-    columnOf(customerSlot_, 0);
+    columnOf(customerSlot_, 0)->addWidget(new CustomerSection(pageContext(), customerSlot_));
     col->addWidget(customerSlot_);
 
     orderTypeChips_ = new ChipBar("orderTypeChips", [this](const std::string& id) {
@@ -579,8 +580,6 @@ void NewOrderScreen::buildLeftColumn()
     nextItems_ = plainLabel({}, "nextItems", left_);
     col->addWidget(nextItems_);
 
-    // The parts of the page are NewOrderSections made with pageContext(), each in its slot; the
-    // page rebuilds them after every change.
     itemGridSlot_ = new QWidget(left_);
     itemGridSlot_->setObjectName("itemGridSlot");
     columnOf(itemGridSlot_, 0)->addWidget(new ItemGrid(pageContext(), itemGridSlot_));

@@ -8,6 +8,7 @@ target_sources(counter_ui PRIVATE
   counter/ui/weight_dialog.cpp
   counter/ui/line_tiles.cpp
   counter/ui/leave_dialog.cpp
+  counter/ui/customer_section.cpp
   counter/ui/new_order_screen.cpp
   counter/ui/counter_screens.cpp
 )
