@@ -4,13 +4,17 @@
 // and a prepared SQLite statement for the bare baselines they measure against.
 
 #include <QTemporaryDir>
+#include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
+#include <functional>
+#include <iostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -107,6 +111,29 @@ private:
     sqlite3* db_;
     sqlite3_stmt* st_ = nullptr;
 };
+
+// Reads the benchmark options, builds the run's data with `prepare` (none: nothing to build),
+// runs the benchmarks and prints the summary. Returns the program's exit code.
+inline int runBenchmarks(int& argc, char** argv, const std::function<void()>& prepare,
+                         const std::function<void(std::ostream&)>& printSummary)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    if (prepare) {
+        try {
+            prepare();
+        } catch (const std::exception& e) {
+            std::cerr << "cannot prepare the data: " << e.what() << "\n";
+            return 1;
+        }
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    if (printSummary)
+        printSummary(std::cout);
+    benchmark::Shutdown();
+    return 0;
+}
 
 // The scratch folder of one benchmark run: the databases go under `root`, SQLite's own
 // temporary files under `sqliteTemp`. Removed when the run ends.

@@ -9,6 +9,8 @@
 #include "counter/ready_by.h"
 #include "platform/clock.h"
 
+#include "bench_support.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -163,11 +165,5 @@ void printSummary(std::ostream& out)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    printSummary(std::cout);
-    benchmark::Shutdown();
-    return 0;
+    return vp::bench::runBenchmarks(argc, argv, nullptr, printSummary);
 }

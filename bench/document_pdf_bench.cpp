@@ -195,11 +195,5 @@ int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    printSummary(std::cout);
-    benchmark::Shutdown();
-    return 0;
+    return vp::bench::runBenchmarks(argc, argv, nullptr, printSummary);
 }

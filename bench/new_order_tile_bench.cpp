@@ -10,6 +10,8 @@
 #include "shell/country_currency.h"
 #include "shell/ui/kit/theme.h"
 
+#include "bench_support.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -194,11 +196,5 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     kit::applyAppTheme(app, false);
     shell::setCurrentCurrency(shell::findCurrency("NGN"));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    printSummary(std::cout);
-    benchmark::Shutdown();
-    return 0;
+    return vp::bench::runBenchmarks(argc, argv, nullptr, printSummary);
 }

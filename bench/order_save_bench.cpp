@@ -428,17 +428,5 @@ int main(int argc, char** argv)
     gScratchRoot = scratch.root;
     gSqliteTempFolder = scratch.sqliteTemp;
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    try {
-        prepareDatabase();
-    } catch (const std::exception& e) {
-        std::cerr << "cannot prepare the database: " << e.what() << "\n";
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    printSummary(std::cout);
-    benchmark::Shutdown();
-    return 0;
+    return vp::bench::runBenchmarks(argc, argv, prepareDatabase, printSummary);
 }
