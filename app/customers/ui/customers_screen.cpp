@@ -5,6 +5,7 @@
 #include "customers/ui/customer_list_view.h"
 #include "shell/error_hooks.h"
 #include "shell/ui/kit/async_value_view.h"
+#include "shell/ui/kit/floating_button.h"
 #include "shell/ui/kit/icon.h"
 #include "shell/ui/kit/plain_text.h"
 #include "shell/ui/kit/theme.h"
@@ -27,62 +28,6 @@ namespace {
 // Room under the last row so the floating button never covers it.
 constexpr int kBottomRoom = 88;
 constexpr int kMaxBodyWidth = 720;
-
-// The floating action: symbol and text on a raised, rounded tile at the page's corner.
-class FloatingAddButton : public QAbstractButton {
-public:
-    FloatingAddButton(const QString& text, QWidget* parent) : QAbstractButton(parent)
-    {
-        setText(text);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-        setAttribute(Qt::WA_Hover);
-        QFont f = font();
-        f.setPixelSize(14);
-        f.setWeight(QFont::DemiBold);
-        setFont(f);
-    }
-    QSize sizeHint() const override
-    {
-        return {kShadow * 2 + 16 + 24 + 12 + fontMetrics().horizontalAdvance(text()) + 20, kShadow * 2 + 56};
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const auto& c = currentAppTheme().colors;
-        const QRectF tile = QRectF(rect()).adjusted(kShadow, kShadow - 2, -kShadow, -kShadow - 2);
-        p.setPen(Qt::NoPen);
-        for (int i = 1; i <= kShadow; ++i) {
-            QColor s = c.shadow;
-            s.setAlphaF(0.05 * (kShadow + 1 - i) / kShadow);
-            p.setBrush(s);
-            p.drawRoundedRect(tile.adjusted(-i, -i + 3, i, i + 3), 16 + i, 16 + i);
-        }
-        p.setBrush(c.primaryContainer);
-        p.drawRoundedRect(tile, 16, 16);
-        if (isDown() || underMouse()) {
-            QColor veil = c.onPrimaryContainer;
-            veil.setAlphaF(isDown() ? 0.12 : 0.08);
-            p.setBrush(veil);
-            p.drawRoundedRect(tile, 16, 16);
-        }
-        if (hasFocus()) {
-            p.setPen(QPen(c.onPrimaryContainer, 2));
-            p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(tile.adjusted(1, 1, -1, -1), 15, 15);
-        }
-        paintIcon(p, "person_add", QRectF(tile.left() + 16, tile.center().y() - 12, 24, 24), c.onPrimaryContainer);
-        p.setPen(c.onPrimaryContainer);
-        p.setFont(font());
-        p.drawText(tile.adjusted(16 + 24 + 12, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
-    }
-
-private:
-    static constexpr int kShadow = 6;
-};
 
 // A row that centres its one widget in a column of the body's width.
 QWidget* centred(QWidget* child, QWidget* parent, const QMargins& margins)
@@ -147,7 +92,7 @@ CustomersScreen::CustomersScreen(state::Container& container, QWidget* parent)
     emptyCol->addStretch();
     empty_->hide();
 
-    addButton_ = new FloatingAddButton(QStringLiteral("Add customer"), this);
+    addButton_ = new FloatingButton(QStringLiteral("person_add"), QStringLiteral("Add customer"), this);
     addButton_->setObjectName("addCustomerButton");
     addButton_->setAccessibleName(QStringLiteral("Add customer"));
     // The list watches the table, so the new customer shows without being passed on.

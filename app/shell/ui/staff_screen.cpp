@@ -7,6 +7,7 @@
 #include "shell/permissions.h"
 #include "shell/staff.h"
 #include "shell/ui/kit/async_value_view.h"
+#include "shell/ui/kit/floating_button.h"
 #include "shell/ui/kit/icon.h"
 #include "shell/ui/kit/page_title_bar.h"
 #include "shell/ui/kit/switch.h"
@@ -65,66 +66,6 @@ QLabel* plainLabel(const QString& text, QWidget* parent, const char* objectName 
     return l;
 }
 
-// The floating action: symbol and text on a raised, rounded tile at the page's corner.
-class FloatingButton : public QAbstractButton {
-public:
-    FloatingButton(const QString& text, QWidget* parent) : QAbstractButton(parent)
-    {
-        setText(text);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-        setAttribute(Qt::WA_Hover);
-        QFont f = font();
-        f.setPixelSize(14);
-        f.setWeight(QFont::DemiBold);
-        setFont(f);
-    }
-    QSize sizeHint() const override
-    {
-        return {kShadow * 2 + 16 + 24 + 12 + fontMetrics().horizontalAdvance(text()) + 20, kShadow * 2 + 56};
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const auto& c = currentAppTheme().colors;
-        const QRectF tile = QRectF(rect()).adjusted(kShadow, kShadow - 2, -kShadow, -kShadow - 2);
-        // A soft shadow: a few widening rounded outlines that fade out.
-        p.setPen(Qt::NoPen);
-        for (int i = 1; i <= kShadow; ++i) {
-            QColor s = c.shadow;
-            s.setAlphaF(0.05 * (kShadow + 1 - i) / kShadow);
-            p.setBrush(s);
-            p.drawRoundedRect(tile.adjusted(-i, -i + 3, i, i + 3), 16 + i, 16 + i);
-        }
-        QColor fill = c.primaryContainer;
-        if (isDown() || underMouse()) {
-            QColor veil = c.onPrimaryContainer;
-            veil.setAlphaF(isDown() ? 0.12 : 0.08);
-            fill = QColor::fromRgbF(fill.redF() * (1 - veil.alphaF()) + veil.redF() * veil.alphaF(),
-                                    fill.greenF() * (1 - veil.alphaF()) + veil.greenF() * veil.alphaF(),
-                                    fill.blueF() * (1 - veil.alphaF()) + veil.blueF() * veil.alphaF());
-        }
-        p.setBrush(fill);
-        p.drawRoundedRect(tile, 16, 16);
-        if (hasFocus()) {
-            p.setPen(QPen(c.onPrimaryContainer, 2));
-            p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(tile.adjusted(1, 1, -1, -1), 15, 15);
-        }
-        const QRectF icon(tile.left() + 16, tile.center().y() - 12, 24, 24);
-        paintIcon(p, "person_add", icon, c.onPrimaryContainer);
-        p.setPen(c.onPrimaryContainer);
-        p.setFont(font());
-        p.drawText(tile.adjusted(16 + 24 + 12, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
-    }
-
-private:
-    static constexpr int kShadow = 6;
-};
-
 QLabel* fieldCaption(const QString& text, QWidget* parent, const char* objectName)
 {
     auto* l = plainLabel(text, parent, objectName);
@@ -174,7 +115,7 @@ StaffScreen::StaffScreen(state::Container& container, QWidget* parent) : QWidget
             guarded([this](const QModelIndex& index) { openRow(index); }));
     list_->hide();
 
-    addButton_ = new FloatingButton("Add staff", this);
+    addButton_ = new FloatingButton(QStringLiteral("person_add"), "Add staff", this);
     addButton_->setObjectName("addStaffButton");
     addButton_->setAccessibleName("Add staff");
     connect(addButton_, &QAbstractButton::clicked, this,

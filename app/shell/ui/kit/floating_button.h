@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QString>
+
+namespace vp::kit {
+
+// The floating action of a list page: an icon and a text on a raised, rounded tile that the
+// page keeps at its lower corner.
+class FloatingButton : public QAbstractButton {
+public:
+    FloatingButton(const QString& iconName, const QString& text, QWidget* parent);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    static constexpr int kShadow = 6;
+    QString iconName_;
+};
+
+} // namespace vp::kit
