@@ -3,6 +3,7 @@
 // through the search provider, the database worker and back, against the same query run with
 // bare SQLite on the calling thread.
 
+#include "bench_shop.h"
 #include "bench_support.h"
 #include "customers/customer_providers.h"
 #include "customers/phone_numbers.h"
@@ -94,20 +95,7 @@ void generate(sqlite3* db, std::int64_t now)
 
 void prepareDatabase()
 {
-    const std::string folder = gScratchRoot + "/shop";
-    std::filesystem::create_directories(folder);
-    {
-        const vp::FixedPaths paths(folder, gSqliteTempFolder);
-        vp::db::AppDatabase db(paths);
-        auto file = db.run([](vp::sql::Connection& c) { return std::string(sqlite3_db_filename(c.handle(), "main")); });
-        QObject context;
-        bool done = false;
-        auto continued = file.then(&context, [&done](QFuture<std::string>) { done = true; });
-        Q_UNUSED(continued);
-        while (!done)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        gDatabaseFile = file.result();
-    }
+    gDatabaseFile = vp::bench::newShopDatabase(gScratchRoot, "shop", gSqliteTempFolder);
     auto c = vp::sql::Connection::open(gDatabaseFile, vp::systemClock());
     const auto start = SteadyClock::now();
     generate(c->handle(), vp::systemClock().nowMs() / 1000);

@@ -2,6 +2,7 @@
 // order against the same selects through bare SQLite, and the packages a regular customer can
 // still draw on.
 
+#include "bench_shop.h"
 #include "bench_support.h"
 #include "customers/package_balance.h"
 #include "database/app_database.h"
@@ -166,20 +167,7 @@ void generate(sqlite3* db, std::int64_t nowSeconds)
 // The file is made by the application's own start (schema, indexes, seed), then filled.
 void prepareDatabase()
 {
-    const std::string folder = gScratchRoot + "/shop";
-    std::filesystem::create_directories(folder);
-    {
-        const vp::FixedPaths paths(folder, gSqliteTempFolder);
-        vp::db::AppDatabase db(paths);
-        auto file = db.run([](vp::sql::Connection& c) { return std::string(sqlite3_db_filename(c.handle(), "main")); });
-        QObject context;
-        bool done = false;
-        auto continued = file.then(&context, [&done](QFuture<std::string>) { done = true; });
-        Q_UNUSED(continued);
-        while (!done)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        gDatabaseFile = file.result();
-    }
+    gDatabaseFile = vp::bench::newShopDatabase(gScratchRoot, "shop", gSqliteTempFolder);
     auto c = vp::sql::Connection::open(gDatabaseFile, vp::systemClock());
     const auto start = SteadyClock::now();
     generate(c->handle(), vp::sql::DateTime::fromMs(vp::systemClock().nowMs()).seconds());

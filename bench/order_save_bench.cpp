@@ -2,6 +2,7 @@
 // 20-line order that sells a package and takes a deposit, against one bare SQLite transaction
 // that writes the same rows with prepared statements.
 
+#include "bench_shop.h"
 #include "bench_support.h"
 #include "counter/new_order_save.h"
 #include "customers/package_contents.h"
@@ -118,20 +119,7 @@ void generate(sqlite3* db, std::int64_t now)
 
 void prepareDatabase()
 {
-    const std::string folder = gScratchRoot + "/shop";
-    std::filesystem::create_directories(folder);
-    {
-        const vp::FixedPaths paths(folder, gSqliteTempFolder);
-        vp::db::AppDatabase db(paths);
-        auto file = db.run([](vp::sql::Connection& c) { return std::string(sqlite3_db_filename(c.handle(), "main")); });
-        QObject context;
-        bool done = false;
-        auto continued = file.then(&context, [&done](QFuture<std::string>) { done = true; });
-        Q_UNUSED(continued);
-        while (!done)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        gDatabaseFile = file.result();
-    }
+    gDatabaseFile = vp::bench::newShopDatabase(gScratchRoot, "shop", gSqliteTempFolder);
     auto c = vp::sql::Connection::open(gDatabaseFile, vp::systemClock());
     const auto start = SteadyClock::now();
     generate(c->handle(), vp::systemClock().nowMs() / 1000);
@@ -192,8 +180,6 @@ vp::orders::NewOrder newOrder(std::int64_t nowMs)
     order.packageSale = sale;
     return order;
 }
-
-std::int64_t gNextNumber = 1;
 
 // The same rows as the Counter's save, through bare SQLite: the number, the order, the package
 // and its carry-over, the customer read, the lines, the deposit with paid, the two entries and

@@ -2,6 +2,7 @@
 // them as sent, and opening and applying a pulled batch of 500 rows, each against bare SQLite
 // writing the same rows in one transaction.
 
+#include "bench_shop.h"
 #include "bench_support.h"
 #include "database/app_database.h"
 #include "database/tables/all_tables.h"
@@ -124,21 +125,7 @@ void generate(sqlite3* db)
 
 std::string makeShop(const std::string& name)
 {
-    const std::string folder = gScratchRoot + "/" + name;
-    std::filesystem::create_directories(folder);
-    std::string file;
-    {
-        const vp::FixedPaths paths(folder, gSqliteTemp);
-        vp::db::AppDatabase db(paths);
-        auto f = db.run([](vp::sql::Connection& c) { return std::string(sqlite3_db_filename(c.handle(), "main")); });
-        QObject context;
-        bool done = false;
-        auto continued = f.then(&context, [&done](QFuture<std::string>) { done = true; });
-        Q_UNUSED(continued);
-        while (!done)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        file = f.result();
-    }
+    const std::string file = vp::bench::newShopDatabase(gScratchRoot, name, gSqliteTemp);
     auto c = vp::sql::Connection::open(file, vp::systemClock());
     generate(c->handle());
     return file;
