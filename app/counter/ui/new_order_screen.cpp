@@ -30,6 +30,7 @@
 #include "shell/problem_log.h"
 #include "shell/settings_providers.h"
 #include "shell/staff.h"
+#include "shell/ui/kit/wrap_layout.h"
 #include "shell/ui/kit/filled_button.h"
 #include "shell/ui/kit/icon.h"
 #include "shell/ui/kit/money_row.h"
@@ -72,80 +73,6 @@ QString qs(const std::string& s)
     return QString::fromStdString(s);
 }
 
-// Lays its widgets out in rows, left to right, starting a new row when the next one does not
-// fit: the chips wrap instead of widening the column.
-class FlowLayout : public QLayout {
-public:
-    explicit FlowLayout(QWidget* parent, int spacing = 8) : QLayout(parent), spacing_(spacing)
-    {
-        setContentsMargins(0, 0, 0, 0);
-    }
-    ~FlowLayout() override
-    {
-        while (QLayoutItem* item = takeAt(0))
-            delete item;
-    }
-    void addItem(QLayoutItem* item) override { items_.push_back(item); }
-    int count() const override { return static_cast<int>(items_.size()); }
-    QLayoutItem* itemAt(int index) const override
-    {
-        return index >= 0 && index < count() ? items_[static_cast<std::size_t>(index)] : nullptr;
-    }
-    QLayoutItem* takeAt(int index) override
-    {
-        if (index < 0 || index >= count())
-            return nullptr;
-        QLayoutItem* item = items_[static_cast<std::size_t>(index)];
-        items_.erase(items_.begin() + index);
-        return item;
-    }
-    Qt::Orientations expandingDirections() const override { return {}; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
-    void setGeometry(const QRect& rect) override
-    {
-        QLayout::setGeometry(rect);
-        arrange(rect, true);
-    }
-    QSize sizeHint() const override { return minimumSize(); }
-    QSize minimumSize() const override
-    {
-        QSize size;
-        for (QLayoutItem* item : items_)
-            size = size.expandedTo(item->minimumSize());
-        const QMargins m = contentsMargins();
-        return size + QSize(m.left() + m.right(), m.top() + m.bottom());
-    }
-
-private:
-    int arrange(const QRect& rect, bool place) const
-    {
-        const QMargins m = contentsMargins();
-        const QRect area = rect.adjusted(m.left(), m.top(), -m.right(), -m.bottom());
-        int x = area.x();
-        int y = area.y();
-        int rowHeight = 0;
-        for (QLayoutItem* item : items_) {
-            if (item->isEmpty())
-                continue;
-            const QSize hint = item->sizeHint();
-            if (x > area.x() && x + hint.width() > area.right() + 1) {
-                x = area.x();
-                y += rowHeight + spacing_;
-                rowHeight = 0;
-            }
-            if (place)
-                item->setGeometry(QRect(QPoint(x, y), hint));
-            x += hint.width() + spacing_;
-            rowHeight = std::max(rowHeight, hint.height());
-        }
-        return y + rowHeight - rect.y() + m.bottom();
-    }
-
-    std::vector<QLayoutItem*> items_;
-    int spacing_;
-};
-
 struct Chip {
     std::string key;
     std::string label;
@@ -166,7 +93,7 @@ public:
         : QWidget(parent), choose_(std::move(choose))
     {
         setObjectName(name);
-        flow_ = new FlowLayout(this);
+        flow_ = new WrapLayout(this);
         style();
     }
 
@@ -227,7 +154,7 @@ private:
     }
 
     std::function<void(const std::string&)> choose_;
-    FlowLayout* flow_;
+    WrapLayout* flow_;
     std::vector<Chip> shown_;
     std::vector<QPushButton*> buttons_;
 };

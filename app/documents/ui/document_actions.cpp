@@ -1,7 +1,7 @@
 #include "documents/ui/document_actions.h"
 
 #include "documents/ui/document_flows.h"
-#include "documents/ui/wrap_layout.h"
+#include "shell/ui/kit/wrap_layout.h"
 #include "shell/error_hooks.h"
 #include "shell/ui/kit/icon.h"
 #include "shell/ui/kit/theme.h"
@@ -46,7 +46,7 @@ DocumentActions::DocumentActions(state::Container& container, orders::OrderDetai
       receipt_(receipt)
 {
     setObjectName(receipt_ ? "receiptActions" : "invoiceActions");
-    auto* row = new WrapLayout(this, 8);
+    auto* row = new kit::WrapLayout(this, 8);
     for (const DocumentAction action : documentActionsFor(details_.customer)) {
         const ButtonLook look = lookOf(action);
         auto* button = new QPushButton(kit::icon(look.icon, kit::ThemeRole::onSecondaryContainer),

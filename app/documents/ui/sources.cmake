@@ -1,5 +1,4 @@
 target_sources(documents_ui PRIVATE
-  documents/ui/wrap_layout.cpp
   documents/ui/document_flows.cpp
   documents/ui/document_actions.cpp
 )

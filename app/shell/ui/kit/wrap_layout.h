@@ -3,7 +3,7 @@
 #include <QLayout>
 #include <QList>
 
-namespace vp::documents::ui {
+namespace vp::kit {
 
 // Lays its widgets out left to right and starts a new line where the width runs out, with the
 // same spacing between widgets and between lines. Each widget keeps its size hint.
@@ -33,4 +33,4 @@ private:
     int spacing_;
 };
 
-} // namespace vp::documents::ui
+} // namespace vp::kit

@@ -1,10 +1,10 @@
-#include "documents/ui/wrap_layout.h"
+#include "shell/ui/kit/wrap_layout.h"
 
 #include <QWidget>
 
 #include <algorithm>
 
-namespace vp::documents::ui {
+namespace vp::kit {
 
 WrapLayout::WrapLayout(QWidget* parent, int spacing) : QLayout(parent), spacing_(spacing)
 {
@@ -97,4 +97,4 @@ int WrapLayout::arrange(const QRect& rect, bool place) const
     return y + lineHeight - rect.y() + m.bottom();
 }
 
-} // namespace vp::documents::ui
+} // namespace vp::kit
