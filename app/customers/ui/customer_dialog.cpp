@@ -89,7 +89,7 @@ QString qtText(const std::optional<std::string>& text) { return QString::fromStd
 
 CustomerDialog::CustomerDialog(state::Container& container, std::optional<db::Customer> edited,
                                const std::string& initialText, QWidget* parent)
-    : QDialog(parent), container_(container), edited_(std::move(edited))
+    : SavingDialog(parent), container_(container), edited_(std::move(edited))
 {
     setObjectName("customerDialog");
     const QString heading = edited_ ? QStringLiteral("Edit customer") : QStringLiteral("New customer");
@@ -178,27 +178,14 @@ CustomerDialog::CustomerDialog(state::Container& container, std::optional<db::Cu
     auto* actions = new QHBoxLayout;
     actions->setSpacing(8);
     actions->addStretch();
-    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel_->setObjectName("cancelButton");
-    cancel_->setFlat(true);
-    cancel_->setAutoDefault(false);
-    cancel_->setMinimumHeight(40);
-    connect(cancel_, &QPushButton::clicked, this, guarded([this] { reject(); }));
-    actions->addWidget(cancel_);
-    save_ = new QPushButton(QStringLiteral("Save"), this);
-    save_->setObjectName("saveButton");
-    save_->setProperty("vpFill", "primary");
-    save_->setDefault(true);
-    save_->setMinimumHeight(40);
-    connect(save_, &QPushButton::clicked, this, guarded([this] { saveCustomerDialog(); }));
-    actions->addWidget(save_);
+    addSaveButtons(actions, this, [this] { saveCustomerDialog(); });
     outer->addLayout(actions);
 
     // The whole form shows when the window has room for it; in a shorter window the dialog
     // fills the window's height and the form scrolls. (A scroll area alone asks for a fixed
     // share of the screen, whatever its content.)
     const int chrome = outer->contentsMargins().top() + outer->contentsMargins().bottom() +
-                       title->sizeHint().height() + 16 + 16 + save_->minimumHeight();
+                       title->sizeHint().height() + 16 + 16 + saveButton()->minimumHeight();
     int room = form->sizeHint().height();
     if (parent && parent->window())
         room = std::min(room, parent->window()->height() - 32 - chrome);
@@ -220,32 +207,6 @@ CustomerDetails CustomerDialog::details() const
             .preferences = preferences_->text().toStdString()};
 }
 
-// A save on its way would still be written, so the person cannot cancel it.
-void CustomerDialog::keyPressEvent(QKeyEvent* event)
-{
-    if (saving_ && event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void CustomerDialog::closeEvent(QCloseEvent* event)
-{
-    if (saving_) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
-}
-
-void CustomerDialog::setSaving(bool saving)
-{
-    saving_ = saving;
-    save_->setEnabled(!saving);
-    cancel_->setEnabled(!saving);
-}
-
 void CustomerDialog::showFieldError(QLabel* label, const std::optional<std::string>& text)
 {
     label->setText(text ? QString::fromStdString(*text) : QString());
@@ -261,7 +222,7 @@ void CustomerDialog::showRefusal(const CustomerRefusal& refusal)
 
 void CustomerDialog::saveCustomerDialog()
 {
-    if (saving_)
+    if (isSaving())
         return;
     const CustomerDetails typed = details();
     // Both fields are checked at once, so every message shows after one click.
@@ -294,8 +255,7 @@ void CustomerDialog::saveCustomerDialog()
                       return;
                   }
                   saved_ = result.saved;
-                  // Save stays greyed: the dialog is on its way out.
-                  saving_ = false;
+                  endSavingToClose();
                   if (isVisible())
                       accept();
               }));

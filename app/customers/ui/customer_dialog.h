@@ -7,6 +7,8 @@
 #include "database/tables/customers.h"
 #include "platform/state/container.h"
 
+#include "shell/ui/kit/saving_dialog.h"
+
 #include <QDialog>
 
 #include <functional>
@@ -36,7 +38,7 @@ inline constexpr const char* kCustomerSaveFailed =
 // shows "This number belongs to " and the name under the phone field until the phone text
 // changes. A failed save is logged with the tag "customer" and shows the failure text in a snack
 // bar; the dialog stays open with everything typed. The dialog deletes itself when it closes.
-class CustomerDialog : public QDialog {
+class CustomerDialog : public kit::SavingDialog {
     Q_OBJECT
 public:
     CustomerDialog(state::Container& container, std::optional<db::Customer> edited, const std::string& initialText,
@@ -45,18 +47,12 @@ public:
     // The "Save" action.
     void saveCustomerDialog();
 
-    bool isSaving() const { return saving_; }
     // The fields as typed.
     CustomerDetails details() const;
     // The row stored by the save that closed the dialog; none until then.
     const std::optional<db::Customer>& saved() const { return saved_; }
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-
 private:
-    void setSaving(bool saving);
     void showFieldError(QLabel* label, const std::optional<std::string>& text);
     void showRefusal(const CustomerRefusal& refusal);
 
@@ -70,9 +66,6 @@ private:
     QLineEdit* address_;
     QLineEdit* preferences_;
     QLineEdit* notes_;
-    QPushButton* cancel_;
-    QPushButton* save_;
-    bool saving_ = false;
     std::optional<db::Customer> saved_;
 };
 

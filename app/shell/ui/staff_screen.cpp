@@ -190,7 +190,7 @@ void StaffScreen::showBody(QWidget* widget)
 }
 
 StaffDialog::StaffDialog(state::Container& container, std::optional<db::User> edited, QWidget* parent)
-    : QDialog(parent), container_(container), edited_(std::move(edited))
+    : SavingDialog(parent), container_(container), edited_(std::move(edited))
 {
     setObjectName("staffDialog");
     const QString heading = edited_ ? "Edit " + QString::fromStdString(edited_->name) : QString("Add staff");
@@ -280,20 +280,7 @@ StaffDialog::StaffDialog(state::Container& container, std::optional<db::User> ed
     auto* actions = new QHBoxLayout;
     actions->setSpacing(8);
     actions->addStretch();
-    cancel_ = new QPushButton("Cancel", content);
-    cancel_->setObjectName("cancelButton");
-    cancel_->setFlat(true);
-    cancel_->setAutoDefault(false);
-    cancel_->setMinimumHeight(40);
-    connect(cancel_, &QPushButton::clicked, this, guarded([this] { reject(); }));
-    actions->addWidget(cancel_);
-    save_ = new QPushButton("Save", content);
-    save_->setObjectName("saveButton");
-    save_->setProperty("vpFill", "primary");
-    save_->setDefault(true);
-    save_->setMinimumHeight(40);
-    connect(save_, &QPushButton::clicked, this, guarded([this] { saveStaffDialog(); }));
-    actions->addWidget(save_);
+    addSaveButtons(actions, content, [this] { saveStaffDialog(); });
     col->addLayout(actions);
 }
 
@@ -308,33 +295,6 @@ StaffForm StaffDialog::form() const
     return f;
 }
 
-// A save on its way would still be written, so the person cannot cancel it; closing the
-// dialog from code (sign-out, leaving the page) still works.
-void StaffDialog::keyPressEvent(QKeyEvent* event)
-{
-    if (saving_ && event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void StaffDialog::closeEvent(QCloseEvent* event)
-{
-    if (saving_) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
-}
-
-void StaffDialog::setSaving(bool saving)
-{
-    saving_ = saving;
-    save_->setEnabled(!saving);
-    cancel_->setEnabled(!saving);
-}
-
 void StaffDialog::showError(const std::optional<std::string>& text)
 {
     error_->setText(text ? QString::fromStdString(*text) : QString());
@@ -343,7 +303,7 @@ void StaffDialog::showError(const std::optional<std::string>& text)
 
 void StaffDialog::saveStaffDialog()
 {
-    if (saving_)
+    if (isSaving())
         return;
     const StaffForm f = form();
     const std::optional<db::User> actor = container_.read(currentUserProvider)->state();

@@ -8,6 +8,8 @@
 #include "platform/state/rebuild_scheduler.h"
 #include "shell/staff_form.h"
 
+#include "shell/ui/kit/saving_dialog.h"
+
 #include <QDialog>
 #include <QWidget>
 
@@ -56,7 +58,7 @@ private:
 };
 
 // The add-or-edit dialog. It is deleted when it closes.
-class StaffDialog : public QDialog {
+class StaffDialog : public kit::SavingDialog {
     Q_OBJECT
 public:
     StaffDialog(state::Container& container, std::optional<db::User> edited, QWidget* parent);
@@ -65,15 +67,9 @@ public:
     // when the row is written and stays open with everything typed on a refusal.
     void saveStaffDialog();
 
-    bool isSaving() const { return saving_; }
     StaffForm form() const;
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-
 private:
-    void setSaving(bool saving);
     void showError(const std::optional<std::string>& text);
 
     state::Container& container_;
@@ -83,9 +79,6 @@ private:
     QLineEdit* pin_;
     QAbstractButton* activeSwitch_ = nullptr;
     QLabel* error_;
-    QPushButton* cancel_;
-    QPushButton* save_;
-    bool saving_ = false;
 };
 
 // Opens the dialog over the page (open(), not exec()) for the user, or for a new staff member
