@@ -10,14 +10,17 @@
 #include "shell/ui/kit/plain_text.h"
 #include "shell/ui/kit/theme.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QToolTip>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QStyleHints>
 #include <QVBoxLayout>
 
@@ -56,6 +59,8 @@ public:
 
     std::function<void(const std::string&)> onTap;
     std::function<void(const std::string&)> onHold;
+    // A tile clicked, so the keyboard mark follows the mouse.
+    std::function<void(const std::string&)> onPress;
 
     explicit ItemTileGrid(QWidget* parent) : QWidget(parent)
     {
@@ -88,6 +93,15 @@ public:
         update();
     }
     const std::vector<Tile>& tiles() const { return tiles_; }
+
+    // The tile drawn with the focus ring; -1 for none.
+    void setMarked(int index)
+    {
+        if (index == marked_)
+            return;
+        marked_ = index;
+        update();
+    }
 
     int columnsFor(int width) const { return std::max(1, (width + kSpacing) / (kMinCellWidth + kSpacing)); }
 
@@ -186,6 +200,12 @@ protected:
                 p.drawText(QRectF(centre.x() - 13, centre.y() - 13, 26, 26), Qt::AlignCenter,
                            QString::number(v.count));
             }
+            if (static_cast<int>(i) == marked_) {
+                // The kit's focus ring: the primary colour, 2 px, just inside the tile's edge.
+                p.setPen(QPen(c.primary, 2));
+                p.setBrush(Qt::NoBrush);
+                p.drawRoundedRect(QRectF(cell).adjusted(2.5, 2.5, -2.5, -2.5), kRadius - 2, kRadius - 2);
+            }
         }
     }
 
@@ -195,8 +215,11 @@ protected:
             return QWidget::mousePressEvent(event);
         pressed_ = enabledTileAt(event->position().toPoint());
         held_ = false;
-        if (pressed_ >= 0)
+        if (pressed_ >= 0) {
             holdTimer_.start();
+            if (onPress)
+                onPress(tiles_[static_cast<std::size_t>(pressed_)].garmentTypeId);
+        }
         update();
     }
 
@@ -264,12 +287,14 @@ private:
     QTimer holdTimer_;
     int pressed_ = -1;
     int hovered_ = -1;
+    int marked_ = -1;
     bool held_ = false;
 };
 
 ItemGrid::ItemGrid(const NewOrderPageContext& page, QWidget* parent) : NewOrderSection(page, parent)
 {
     setObjectName("itemGrid");
+    setAccessibleName(QStringLiteral("Items"));
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(16);
@@ -317,6 +342,10 @@ void ItemGrid::rebuild()
         auto* grid = new ItemTileGrid(box);
         grid->onTap = [this](const std::string& id) { tapItem(id); };
         grid->onHold = [this](const std::string& id) { holdItem(id); };
+        grid->onPress = [this](const std::string& id) {
+            marked_ = id;
+            showMark(false);
+        };
         col->addWidget(grid);
         column_->insertWidget(column_->count() - 1, box);
         groupBoxes_.push_back(box);
@@ -342,8 +371,216 @@ void ItemGrid::rebuild()
                              itemTile(state, inputs, item, service->id, price), {}, -1});
         }
         grids_[g]->setTiles(std::move(tiles));
+        grids_[g]->setAccessibleName(QString::fromStdString(group.title.value_or("")));
         groupBoxes_[g]->show();
     }
+
+    // Tab passes by a grid with nothing to add.
+    const auto first = firstOffered();
+    setFocusPolicy(first ? Qt::TabFocus : Qt::NoFocus);
+    const auto place = placeOf(marked_);
+    if (!place || !offeredAt(*place))
+        marked_ = first && hasFocus() ? groups_[first->group].items[first->index].id : std::string();
+    showMark(false);
+}
+
+std::optional<std::string> ItemGrid::markedItem() const
+{
+    if (marked_.empty() || !placeOf(marked_))
+        return std::nullopt;
+    return marked_;
+}
+
+std::optional<ItemGrid::Place> ItemGrid::placeOf(const std::string& garmentTypeId) const
+{
+    if (garmentTypeId.empty())
+        return std::nullopt;
+    for (std::size_t g = 0; g < groups_.size() && g < grids_.size(); ++g) {
+        const auto& tiles = grids_[g]->tiles();
+        for (std::size_t i = 0; i < tiles.size(); ++i)
+            if (tiles[i].garmentTypeId == garmentTypeId)
+                return Place{g, i};
+    }
+    return std::nullopt;
+}
+
+bool ItemGrid::offeredAt(Place place) const
+{
+    return place.group < groups_.size() && place.group < grids_.size() &&
+           place.index < grids_[place.group]->tiles().size() && grids_[place.group]->tiles()[place.index].view.offered;
+}
+
+std::optional<ItemGrid::Place> ItemGrid::firstOffered() const
+{
+    for (std::size_t g = 0; g < groups_.size() && g < grids_.size(); ++g)
+        for (std::size_t i = 0; i < grids_[g]->tiles().size(); ++i)
+            if (offeredAt({g, i}))
+                return Place{g, i};
+    return std::nullopt;
+}
+
+std::optional<ItemGrid::Place> ItemGrid::lastOffered() const
+{
+    for (std::size_t g = std::min(groups_.size(), grids_.size()); g-- > 0;)
+        for (std::size_t i = grids_[g]->tiles().size(); i-- > 0;)
+            if (offeredAt({g, i}))
+                return Place{g, i};
+    return std::nullopt;
+}
+
+std::optional<ItemGrid::Place> ItemGrid::step(Place from, int key) const
+{
+    const std::size_t groupCount = std::min(groups_.size(), grids_.size());
+    const auto size = [&](std::size_t g) { return grids_[g]->tiles().size(); };
+    const auto columns = [&](std::size_t g) {
+        return static_cast<std::size_t>(grids_[g]->columnsFor(grids_[g]->width()));
+    };
+    const std::size_t cols = columns(from.group);
+    const std::size_t column = from.index % cols;
+    switch (key) {
+    case Qt::Key_Right:
+        if (from.index + 1 < size(from.group))
+            return Place{from.group, from.index + 1};
+        for (std::size_t g = from.group + 1; g < groupCount; ++g)
+            if (size(g) > 0)
+                return Place{g, 0};
+        return std::nullopt;
+    case Qt::Key_Left:
+        if (from.index > 0)
+            return Place{from.group, from.index - 1};
+        for (std::size_t g = from.group; g-- > 0;)
+            if (size(g) > 0)
+                return Place{g, size(g) - 1};
+        return std::nullopt;
+    case Qt::Key_Down:
+        if (from.index + cols < size(from.group))
+            return Place{from.group, from.index + cols};
+        // Below a short last row: its last tile.
+        if (from.index / cols < (size(from.group) - 1) / cols)
+            return Place{from.group, size(from.group) - 1};
+        for (std::size_t g = from.group + 1; g < groupCount; ++g)
+            if (size(g) > 0)
+                return Place{g, std::min(column, size(g) - 1)};
+        return std::nullopt;
+    case Qt::Key_Up:
+        if (from.index >= cols)
+            return Place{from.group, from.index - cols};
+        for (std::size_t g = from.group; g-- > 0;)
+            if (size(g) > 0) {
+                const std::size_t lastRow = (size(g) - 1) / columns(g) * columns(g);
+                return Place{g, std::min(lastRow + column, size(g) - 1)};
+            }
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+void ItemGrid::markPlace(Place place)
+{
+    marked_ = groups_[place.group].items[place.index].id;
+    showMark(true);
+}
+
+void ItemGrid::showMark(bool scroll)
+{
+    const auto place = placeOf(marked_);
+    const bool shown = place && hasFocus();
+    for (std::size_t g = 0; g < grids_.size(); ++g)
+        grids_[g]->setMarked(shown && place->group == g ? static_cast<int>(place->index) : -1);
+    if (!place) {
+        setAccessibleDescription(QString());
+        return;
+    }
+    const ItemTileView& view = grids_[place->group]->tiles()[place->index].view;
+    QString description = QString::fromStdString(groups_[place->group].items[place->index].name + ", " + view.priceLabel);
+    if (view.count > 0)
+        description += ", " + QString::number(view.count);
+    if (!view.summary.empty())
+        description += ", " + QString::fromStdString(view.summary);
+    if (description != accessibleDescription()) {
+        setAccessibleDescription(description);
+        if (shown && QAccessible::isActive()) {
+            QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
+            QAccessible::updateAccessibility(&changed);
+        }
+    }
+    if (!shown || !scroll)
+        return;
+    for (QWidget* up = parentWidget(); up; up = up->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(up); area && area->widget()) {
+            const QRect cell = tileRect(marked_);
+            const QPoint centre = mapTo(area->widget(), cell.center());
+            area->ensureVisible(centre.x(), centre.y(), cell.width() / 2 + kSpacing, cell.height() / 2 + kSpacing);
+            break;
+        }
+}
+
+void ItemGrid::keyPressEvent(QKeyEvent* event)
+{
+    const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    const auto place = placeOf(marked_);
+    const auto clickAndHold = [&] {
+        return key == Qt::Key_Menu ||
+               ((key == Qt::Key_Return || key == Qt::Key_Enter) && modifiers == Qt::ShiftModifier);
+    };
+    if (modifiers == Qt::NoModifier &&
+        (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down)) {
+        std::optional<Place> next = place;
+        if (!place) {
+            next = firstOffered();
+        } else {
+            // Past the tiles that cannot be added, as past a disabled button.
+            do
+                next = step(*next, key);
+            while (next && !offeredAt(*next));
+        }
+        if (next)
+            markPlace(*next);
+        event->accept();
+        return;
+    }
+    if (modifiers == Qt::NoModifier && (key == Qt::Key_Home || key == Qt::Key_End)) {
+        if (const auto next = key == Qt::Key_Home ? firstOffered() : lastOffered())
+            markPlace(*next);
+        event->accept();
+        return;
+    }
+    const bool click = modifiers == Qt::NoModifier &&
+                       (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space);
+    if (click || clickAndHold()) {
+        event->accept();
+        // A key held down is one click, as a held mouse button is.
+        if (event->isAutoRepeat() || !place)
+            return;
+        const std::string id = marked_;
+        shell::runGuarded([&] {
+            if (click)
+                tapItem(id);
+            else
+                holdItem(id);
+        });
+        return;
+    }
+    NewOrderSection::keyPressEvent(event);
+}
+
+void ItemGrid::focusInEvent(QFocusEvent* event)
+{
+    NewOrderSection::focusInEvent(event);
+    const auto place = placeOf(marked_);
+    if (!place || !offeredAt(*place)) {
+        const auto first = firstOffered();
+        marked_ = first ? groups_[first->group].items[first->index].id : std::string();
+    }
+    showMark(true);
+}
+
+void ItemGrid::focusOutEvent(QFocusEvent* event)
+{
+    NewOrderSection::focusOutEvent(event);
+    showMark(false);
 }
 
 QRect ItemGrid::tileRect(const std::string& garmentTypeId) const

@@ -21,7 +21,9 @@ class ItemTileGrid;
 // groups, each tile with its price at the chosen service and speed, the pieces already on the
 // order and the item's other lines. A click adds a piece (or asks a weight); click and hold
 // asks how many. The deleted prices are watched here, so an item whose price was removed is
-// still offered at it.
+// still offered at it. From the keyboard, Tab reaches the tiles, the arrows move a mark between
+// them in reading order (across groups), Enter or Space clicks and Shift+Enter or the Menu key
+// clicks and holds.
 class ItemGrid : public NewOrderSection {
     Q_OBJECT
 public:
@@ -44,7 +46,29 @@ public:
     // "How many …?" and adds that many pieces at the chosen service and speed.
     void askQuantityAndAdd(const db::GarmentType& item, const db::Service& service, const db::Price& price);
 
+    // The item whose tile carries the keyboard mark; none when no tile does.
+    std::optional<std::string> markedItem() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
 private:
+    struct Place {
+        std::size_t group = 0;
+        std::size_t index = 0;
+    };
+    std::optional<Place> placeOf(const std::string& garmentTypeId) const;
+    bool offeredAt(Place place) const;
+    std::optional<Place> firstOffered() const;
+    std::optional<Place> lastOffered() const;
+    // One step of the mark for an arrow key, offered or not; none at the edge.
+    std::optional<Place> step(Place from, int key) const;
+    void markPlace(Place place);
+    // Hands the mark to the tiles (shown only while the grid has focus) and brings it into view.
+    void showMark(bool scroll);
+
     struct Target {
         db::GarmentType item;
         db::Service service;
@@ -57,6 +81,8 @@ private:
     std::vector<QLabel*> headings_;
     std::vector<QWidget*> scaleMarks_;
     std::vector<ItemTileGrid*> grids_;
+    // Kept by item, not by position, so the mark stays on its tile when the grid is rebuilt.
+    std::string marked_;
     QVBoxLayout* column_ = nullptr;
     pricing::PriceMap deletedPrices_;
     state::Subscription deletedPricesWatch_;

@@ -9,12 +9,14 @@
 #include "shell/ui/kit/text_button.h"
 #include "shell/ui/kit/theme.h"
 
+#include <QAccessible>
 #include <QButtonGroup>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -89,6 +91,7 @@ QString controlTip(OrderLinesPanel::Control control)
 OrderLinesPanel::OrderLinesPanel(const NewOrderPageContext& page, QWidget* parent) : NewOrderSection(page, parent)
 {
     setObjectName("orderLines");
+    setAccessibleName(QStringLiteral("Order lines"));
     setMouseTracking(true);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
@@ -105,6 +108,13 @@ void OrderLinesPanel::rebuild()
         pressed_.reset();
     if (hovered_ && hovered_->index >= tiles_.size())
         hovered_.reset();
+    // Tab passes by while there are no lines.
+    setFocusPolicy(tiles_.empty() ? Qt::NoFocus : Qt::TabFocus);
+    if (marked_ && tiles_.empty())
+        marked_.reset();
+    else if (marked_)
+        marked_->index = std::min(marked_->index, tiles_.size() - 1);
+    describeMark();
     if (!sameShape)
         updateGeometry();
     update();
@@ -264,6 +274,17 @@ void OrderLinesPanel::paintEvent(QPaintEvent* event)
             paintIcon(p, controlIcon(control), QRectF(r).adjusted(7, 7, -7, -7), c.onSurfaceVariant);
         }
 
+        if (hasFocus() && marked_ && marked_->index == i) {
+            // The kit's focus ring: the primary colour, 2 px, round the line or the control.
+            const auto hit = markedHit();
+            p.setPen(QPen(c.primary, 2));
+            p.setBrush(Qt::NoBrush);
+            if (hit && hit->control)
+                p.drawEllipse(QRectF(controlRect(i, *hit->control)).adjusted(1, 1, -1, -1));
+            else
+                p.drawRoundedRect(QRectF(tile).adjusted(2, 2, -2, -2), 8, 8);
+        }
+
         p.setFont(title);
         p.setPen(c.onSurface);
         const QRect amount(tile.right() + 1 - kSide - kAmountWidth, tile.top(), kAmountWidth, tile.height());
@@ -277,6 +298,15 @@ void OrderLinesPanel::mousePressEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return QWidget::mousePressEvent(event);
     pressed_ = hitAt(event->position().toPoint());
+    // The keyboard mark follows the mouse.
+    if (pressed_) {
+        const bool weighed = tiles_[pressed_->index].weighed;
+        int slot = 0;
+        if (pressed_->control)
+            slot = *pressed_->control == (weighed ? Control::changeWeight : Control::minus) ? 1 : 2;
+        marked_ = Place{pressed_->index, slot};
+        describeMark();
+    }
     update();
 }
 
@@ -318,6 +348,100 @@ bool OrderLinesPanel::event(QEvent* event)
         return true;
     }
     return QWidget::event(event);
+}
+
+std::optional<OrderLinesPanel::Hit> OrderLinesPanel::markedHit() const
+{
+    if (!marked_ || marked_->index >= tiles_.size())
+        return std::nullopt;
+    const bool weighed = tiles_[marked_->index].weighed;
+    std::optional<Control> control;
+    if (marked_->slot == 1)
+        control = weighed ? Control::changeWeight : Control::minus;
+    else if (marked_->slot == 2)
+        control = weighed ? Control::remove : Control::plus;
+    return Hit{marked_->index, control};
+}
+
+std::optional<OrderLinesPanel::Mark> OrderLinesPanel::mark() const
+{
+    const auto hit = markedHit();
+    if (!hit)
+        return std::nullopt;
+    return Mark{hit->index, hit->control};
+}
+
+void OrderLinesPanel::describeMark()
+{
+    const auto hit = markedHit();
+    QString description;
+    if (hit) {
+        const LineTileView& v = tiles_[hit->index];
+        description = QString::fromStdString(v.title + ", " + v.amount);
+        if (hit->control)
+            description = controlTip(*hit->control) + ": " + description;
+    }
+    if (description == accessibleDescription())
+        return;
+    setAccessibleDescription(description);
+    if (hasFocus() && QAccessible::isActive()) {
+        QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&changed);
+    }
+}
+
+void OrderLinesPanel::keyPressEvent(QKeyEvent* event)
+{
+    const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    if (modifiers != Qt::NoModifier || tiles_.empty())
+        return NewOrderSection::keyPressEvent(event);
+    Place place = marked_.value_or(Place{});
+    switch (key) {
+    case Qt::Key_Up:
+        place.index = place.index > 0 ? place.index - 1 : 0;
+        break;
+    case Qt::Key_Down:
+        place.index = std::min(place.index + 1, tiles_.size() - 1);
+        break;
+    case Qt::Key_Left:
+        place.slot = std::max(0, place.slot - 1);
+        break;
+    case Qt::Key_Right:
+        place.slot = std::min(2, place.slot + 1);
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space: {
+        event->accept();
+        // A key held down is one click, as a held mouse button is.
+        const auto hit = markedHit();
+        if (!event->isAutoRepeat() && hit)
+            shell::runGuarded([&] { activate(*hit); });
+        return;
+    }
+    default:
+        return NewOrderSection::keyPressEvent(event);
+    }
+    event->accept();
+    marked_ = place;
+    describeMark();
+    update();
+}
+
+void OrderLinesPanel::focusInEvent(QFocusEvent* event)
+{
+    NewOrderSection::focusInEvent(event);
+    if (!marked_ && !tiles_.empty())
+        marked_ = Place{};
+    describeMark();
+    update();
+}
+
+void OrderLinesPanel::focusOutEvent(QFocusEvent* event)
+{
+    NewOrderSection::focusOutEvent(event);
+    update();
 }
 
 void OrderLinesPanel::activate(const Hit& hit)

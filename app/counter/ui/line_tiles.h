@@ -19,6 +19,8 @@ namespace vp::counter::ui {
 // price per kg and note, what the packages did for the line, its controls (minus and plus, or
 // "Change weight" and "Remove" on a weighed line) and its amount. Clicking a tile elsewhere
 // than on a control changes the line (editLine). Shows nothing while there are no lines.
+// From the keyboard, Tab reaches the lines, Up and Down move a mark between them, Left and
+// Right between the line and its two controls, and Enter or Space clicks what is marked.
 class OrderLinesPanel : public NewOrderSection {
     Q_OBJECT
 public:
@@ -36,6 +38,14 @@ public:
     QRect tileRect(std::size_t index) const;
     QRect controlRect(std::size_t index, Control control) const;
 
+    // What carries the keyboard mark: a line, and the control of it or none for the line itself.
+    struct Mark {
+        std::size_t index = 0;
+        std::optional<Control> control;
+        friend bool operator==(const Mark&, const Mark&) = default;
+    };
+    std::optional<Mark> mark() const;
+
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
@@ -47,6 +57,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     struct Hit {
@@ -70,6 +83,15 @@ private:
     mutable int textsWidth_ = -1;
     std::optional<Hit> pressed_;
     std::optional<Hit> hovered_;
+    // The marked line and place in it (0 the line, 1 and 2 its controls); kept by position, so
+    // it stays on the same line, or the one now in its place, when the lines are rebuilt.
+    struct Place {
+        std::size_t index = 0;
+        int slot = 0;
+    };
+    std::optional<Place> marked_;
+    std::optional<Hit> markedHit() const;
+    void describeMark();
 };
 
 // The dialog that changes a line's service, speed and note. `done` gets the choices on "Save"

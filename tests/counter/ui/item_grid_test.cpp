@@ -3,9 +3,11 @@
 #include "counter/ui/quantity_dialog.h"
 #include "counter/ui/weight_dialog.h"
 #include "item_page_fixture.h"
+#include "shell/ui/kit/theme.h"
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -199,6 +201,197 @@ TEST_F(ItemGridTest, TilesThatTakeAQuantitySayHowInMouseWords)
     EXPECT_EQ(tipOver("shirt"), "Click and hold to enter a quantity.");
     EXPECT_EQ(tipOver("duvet"), "") << "a weighed item always asks its weight";
     EXPECT_EQ(tipOver("tie"), "") << "not offered";
+}
+
+// The keyboard: Tab in, the arrows move the mark, Enter and Space click, Shift+Enter and Menu
+// click and hold.
+struct ItemGridKeysTest : ItemGridTest {
+    QLineEdit* before = nullptr;
+
+    // Focus starts in a field beside the grid, as on the page, and Tab goes on to the tiles.
+    void tabIn()
+    {
+        before = new QLineEdit(&p.host.window);
+        p.host.window.layout()->addWidget(before);
+        p.host.window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&p.host.window));
+        before->setFocus();
+        pumpEvents(5);
+        QTest::keyClick(before, Qt::Key_Tab);
+        pumpEvents(5);
+        ASSERT_TRUE(grid->hasFocus()) << "Tab reaches the tiles";
+    }
+    // The window active again after a dialog (the offscreen platform does not do it by itself):
+    // the grid is still where its keys go.
+    void backFromDialog()
+    {
+        p.host.window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&p.host.window));
+        pumpEvents(5);
+        ASSERT_TRUE(grid->hasFocus());
+    }
+    // Tie, which has no price, between two tiles that have one.
+    void tieBetween()
+    {
+        p.inputs.allGarmentTypes = {garment("shirt", "Shirt"), garment("tie", "Tie"), garment("trousers", "Trousers"),
+                                    garment("duvet", "Duvet", "Household", true), garment("suit", "Suit")};
+        p.page.changed();
+        std::vector<std::string> clothes;
+        for (const auto& item : grid->groups().at(1).items)
+            clothes.push_back(item.id);
+        ASSERT_EQ(clothes, (std::vector<std::string>{"shirt", "tie", "trousers", "suit"}));
+    }
+    std::string marked() const { return grid->markedItem().value_or("(none)"); }
+    void key(Qt::Key k, Qt::KeyboardModifiers modifiers = {})
+    {
+        QTest::keyClick(grid, k, modifiers);
+        pumpEvents(5);
+    }
+    // Whether the tile is drawn with the primary-coloured ring just inside its edge.
+    bool ringed(const std::string& item)
+    {
+        const QRect r = grid->tileRect(item);
+        const QImage image = grid->grab(r).toImage();
+        return image.pixelColor(2, r.height() / 2) == kit::currentAppTheme().colors.primary;
+    }
+};
+
+TEST_F(ItemGridKeysTest, TheArrowsMoveTheMarkInReadingOrderPastTilesNotOffered)
+{
+    p.host.window.resize(700, 600);
+    pumpEvents(10);
+    // Duvet / Shirt Tie Trousers Suit.
+    tieBetween();
+    EXPECT_FALSE(grid->markedItem()) << "no mark before the grid has focus";
+
+    tabIn();
+    EXPECT_EQ(marked(), "duvet") << "the first tile";
+    const struct {
+        Qt::Key key;
+        const char* mark;
+        const char* why;
+    } steps[] = {
+        {Qt::Key_Left, "duvet", "nothing before the first tile"},
+        {Qt::Key_Up, "duvet", "nothing above"},
+        {Qt::Key_Right, "shirt", "on into the next group"},
+        {Qt::Key_Right, "trousers", "past Tie, which has no price"},
+        {Qt::Key_Right, "suit", ""},
+        {Qt::Key_Right, "suit", "nothing after the last tile"},
+        {Qt::Key_Left, "trousers", ""},
+        {Qt::Key_Up, "duvet", "up into the group above, clamped to its last tile"},
+        {Qt::Key_Down, "shirt", "down into the group below, same column"},
+        {Qt::Key_Right, "trousers", ""},
+        {Qt::Key_Left, "shirt", "back past Tie"},
+        {Qt::Key_Down, "shirt", "nothing below"},
+        {Qt::Key_End, "suit", ""},
+        {Qt::Key_Home, "duvet", ""},
+    };
+    for (const auto& s : steps) {
+        key(s.key);
+        EXPECT_EQ(marked(), s.mark) << QTest::toString(s.key) << " " << s.why;
+    }
+    EXPECT_TRUE(p.state.lines.empty()) << "moving adds nothing";
+}
+
+TEST_F(ItemGridKeysTest, UpAndDownGoByRowsWithinAGroup)
+{
+    // Two columns: Duvet / Shirt Tie / Trousers Suit.
+    p.host.window.resize(340, 600);
+    pumpEvents(10);
+    tieBetween();
+    tabIn();
+    const struct {
+        Qt::Key key;
+        const char* mark;
+        const char* why;
+    } steps[] = {
+        {Qt::Key_Down, "shirt", ""},
+        {Qt::Key_Down, "trousers", "a row down"},
+        {Qt::Key_Up, "shirt", "a row up"},
+        {Qt::Key_Right, "trousers", "past Tie onto the next row"},
+        {Qt::Key_Right, "suit", ""},
+        {Qt::Key_Up, "duvet", "Tie above has no price: on up to the group above"},
+        {Qt::Key_Down, "shirt", ""},
+    };
+    for (const auto& s : steps) {
+        key(s.key);
+        EXPECT_EQ(marked(), s.mark) << QTest::toString(s.key) << " " << s.why;
+    }
+}
+
+TEST_F(ItemGridKeysTest, EnterAndSpaceClickAndTheMarkStaysOnItsTile)
+{
+    tabIn();
+    key(Qt::Key_Right);
+    ASSERT_EQ(marked(), "shirt");
+    EXPECT_TRUE(ringed("shirt"));
+    EXPECT_FALSE(ringed("suit"));
+    key(Qt::Key_Return);
+    key(Qt::Key_Space);
+    key(Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(lines(), (std::vector<Line>{{"shirt", "wash", std::nullopt, 3, 700, std::nullopt}}));
+    EXPECT_EQ(p.changes, 3);
+    EXPECT_EQ(marked(), "shirt") << "rebuilt three times, the tile still there";
+    EXPECT_TRUE(ringed("shirt")) << "and drawn again after the rebuild";
+
+    // A click moves the mark to the clicked tile.
+    click("suit");
+    EXPECT_EQ(marked(), "suit");
+    EXPECT_TRUE(ringed("suit"));
+    EXPECT_FALSE(ringed("shirt"));
+
+    // The marked tile leaves the grid: the mark goes to the first tile left.
+    p.state.itemSearch = "sh";
+    p.page.changed();
+    EXPECT_EQ(marked(), "shirt");
+    p.state.itemSearch = "";
+    p.page.changed();
+    EXPECT_EQ(marked(), "shirt");
+
+    // Without focus the ring is not drawn; back in, it is where it was.
+    before->setFocus();
+    pumpEvents(5);
+    EXPECT_FALSE(ringed("shirt"));
+    QTest::keyClick(before, Qt::Key_Tab);
+    pumpEvents(5);
+    EXPECT_TRUE(ringed("shirt"));
+}
+
+TEST_F(ItemGridKeysTest, ShiftEnterAndMenuClickAndHold)
+{
+    tabIn();
+    key(Qt::Key_Right);
+    key(Qt::Key_Return, Qt::ShiftModifier);
+    QDialog* d = p.waitForDialog("quantityDialog");
+    ASSERT_NE(d, nullptr);
+    auto* field = d->findChild<QLineEdit*>("quantityField");
+    QTest::keyClicks(field, "4");
+    QTest::keyClick(field, Qt::Key_Return);
+    pumpEvents(10);
+    EXPECT_EQ(lines(), (std::vector<Line>{{"shirt", "wash", std::nullopt, 4, 700, std::nullopt}}));
+
+    backFromDialog();
+    key(Qt::Key_Menu);
+    d = p.waitForDialog("quantityDialog");
+    ASSERT_NE(d, nullptr);
+    QTest::keyClick(d->findChild<QLineEdit*>("quantityField"), Qt::Key_Escape);
+    pumpEvents(10);
+
+    // A weighed item asks its weight from either key, as from a click.
+    backFromDialog();
+    key(Qt::Key_Home);
+    ASSERT_EQ(marked(), "duvet");
+    for (auto [k, modifiers] : {std::pair{Qt::Key_Return, Qt::KeyboardModifiers{}},
+                                std::pair{Qt::Key_Return, Qt::KeyboardModifiers{Qt::ShiftModifier}}}) {
+        backFromDialog();
+        key(k, modifiers);
+        d = p.waitForDialog("weightDialog");
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(p.host.dialog("quantityDialog"), nullptr);
+        QTest::keyClick(d->findChild<QLineEdit*>("weightField"), Qt::Key_Escape);
+        pumpEvents(10);
+    }
+    EXPECT_EQ(lines().size(), 1u) << "the dialogs closed with Escape add nothing";
 }
 
 struct QuantityDialogTest : ::testing::Test {

@@ -2,9 +2,11 @@
 
 #include "counter/ui/item_grid.h"
 #include "item_page_fixture.h"
+#include "shell/ui/kit/theme.h"
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -180,6 +182,106 @@ TEST_F(LinesPanelTest, WithoutChoicesTheNoteHasTheCursorAndAWeighedTitleIsTheNam
     QTest::keyClick(d, Qt::Key_Escape);
     pumpEvents(10);
     EXPECT_EQ(p.host.dialog("lineDialog"), nullptr);
+}
+
+// The keyboard: Tab in, Up and Down between lines, Left and Right between a line and its
+// controls, Enter and Space click.
+struct LinesPanelKeysTest : LinesPanelTest {
+    using Mark = OrderLinesPanel::Mark;
+
+    void tabIn()
+    {
+        auto* before = new QLineEdit(&p.host.window);
+        p.host.window.layout()->addWidget(before);
+        p.host.window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&p.host.window));
+        before->setFocus();
+        pumpEvents(5);
+        QTest::keyClick(before, Qt::Key_Tab);
+        pumpEvents(5);
+        ASSERT_TRUE(panel->hasFocus()) << "Tab reaches the lines";
+    }
+    // The window active again after a dialog (the offscreen platform does not do it by itself).
+    void backFromDialog()
+    {
+        p.host.window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&p.host.window));
+        pumpEvents(5);
+        ASSERT_TRUE(panel->hasFocus());
+    }
+    void key(Qt::Key k)
+    {
+        QTest::keyClick(panel, k);
+        pumpEvents(5);
+    }
+    // Whether the primary-coloured ring is drawn just inside the line's edge.
+    bool lineRinged(std::size_t index)
+    {
+        const QRect r = panel->tileRect(index);
+        const QImage image = panel->grab(r).toImage();
+        return image.pixelColor(2, r.height() / 2) == kit::currentAppTheme().colors.primary;
+    }
+};
+
+TEST_F(LinesPanelKeysTest, TheMarkMovesBetweenLinesAndControlsAndEnterClicksIt)
+{
+    EXPECT_FALSE(panel->mark()) << "no mark before the lines have focus";
+    tabIn();
+    EXPECT_EQ(panel->mark(), (Mark{0, std::nullopt})) << "the first line";
+    EXPECT_TRUE(lineRinged(0));
+    EXPECT_FALSE(lineRinged(1));
+
+    const struct {
+        Qt::Key key;
+        Mark mark;
+    } moves[] = {
+        {Qt::Key_Up, {0, std::nullopt}},          {Qt::Key_Left, {0, std::nullopt}},
+        {Qt::Key_Right, {0, Control::minus}},     {Qt::Key_Right, {0, Control::plus}},
+        {Qt::Key_Right, {0, Control::plus}},      {Qt::Key_Down, {1, Control::plus}},
+        {Qt::Key_Down, {2, Control::remove}},     {Qt::Key_Down, {2, Control::remove}},
+        {Qt::Key_Left, {2, Control::changeWeight}}, {Qt::Key_Up, {1, Control::minus}},
+    };
+    for (const auto& m : moves) {
+        key(m.key);
+        ASSERT_TRUE(panel->mark());
+        EXPECT_EQ(panel->mark()->index, m.mark.index) << QTest::toString(m.key);
+        EXPECT_EQ(panel->mark()->control, m.mark.control) << QTest::toString(m.key);
+    }
+    EXPECT_FALSE(lineRinged(1)) << "the ring is on the control, not the line";
+    EXPECT_EQ(titles(), (std::vector<std::string>{"2 x Shirt", "1 x Shirt", "2 kg Duvet"})) << "moving changes nothing";
+
+    key(Qt::Key_Up);
+    key(Qt::Key_Right);
+    key(Qt::Key_Return);
+    key(Qt::Key_Space);
+    EXPECT_EQ(titles(), (std::vector<std::string>{"4 x Shirt", "1 x Shirt", "2 kg Duvet"}));
+    key(Qt::Key_Left);
+    key(Qt::Key_Down);
+    key(Qt::Key_Return);
+    EXPECT_EQ(titles(), (std::vector<std::string>{"4 x Shirt", "2 kg Duvet"})) << "minus on a line of 1 removes it";
+    EXPECT_EQ(panel->mark(), (Mark{1, Control::changeWeight})) << "the mark stays in place, on the line now there";
+
+    key(Qt::Key_Return);
+    QDialog* d = p.waitForDialog("weightDialog");
+    ASSERT_NE(d, nullptr);
+    QTest::keyClick(d->findChild<QLineEdit*>("weightField"), Qt::Key_Escape);
+    pumpEvents(10);
+    backFromDialog();
+
+    key(Qt::Key_Right);
+    key(Qt::Key_Return);
+    EXPECT_EQ(titles(), (std::vector<std::string>{"4 x Shirt"}));
+    EXPECT_EQ(panel->mark(), (Mark{0, Control::plus})) << "the last line gone: the one above, the same place";
+
+    key(Qt::Key_Left);
+    key(Qt::Key_Left);
+    EXPECT_TRUE(lineRinged(0));
+    key(Qt::Key_Enter);
+    d = p.waitForDialog("lineDialog");
+    ASSERT_NE(d, nullptr) << "Enter on the line itself changes it, as a click does";
+    QTest::keyClick(d, Qt::Key_Escape);
+    pumpEvents(10);
+    EXPECT_EQ(titles(), (std::vector<std::string>{"4 x Shirt"}));
 }
 
 TEST(LinesPanelShots, LightAndDark)
