@@ -23,16 +23,6 @@ using test::SyncDevice;
 
 constexpr std::int64_t kT = test::DatabaseFixture::kDefaultNowMs / 1000;
 
-std::vector<std::string> idsOf(SyncDevice& d, const std::string& sqlText)
-{
-    return d.run([&](sql::Connection& c) {
-        std::vector<std::string> out;
-        for (const auto& r : c.query(sqlText))
-            out.push_back(r.text(0));
-        return out;
-    });
-}
-
 // Every row of the compared tables, by id; prices by item and service.
 Json shopOf(SyncDevice& d)
 {
