@@ -4,4 +4,5 @@ target_sources(orders PRIVATE
   orders/order_details_providers.cpp
   orders/order_subtotal.cpp
   orders/payments.cpp
+  orders/tag_codes.cpp
 )
