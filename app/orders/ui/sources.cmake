@@ -5,4 +5,5 @@ target_sources(orders_ui PRIVATE
   orders/ui/take_payment_dialog.cpp
   orders/ui/refund_dialog.cpp
   orders/ui/payment_flows.cpp
+  orders/ui/tag_scan_listener.cpp
 )
