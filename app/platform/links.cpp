@@ -27,7 +27,12 @@ std::string encodeUriComponent(std::string_view text)
 
 QUrl whatsAppChatUrl(std::string_view phone, std::string_view text)
 {
-    return strictUrl("https://wa.me/" + encoded(phone) + "?text=" + encoded(text, "!*'()"));
+    // A stored phone may have come from another device; only its digits make the address.
+    QByteArray digits;
+    for (const char ch : phone)
+        if (ch >= '0' && ch <= '9')
+            digits += ch;
+    return strictUrl("https://wa.me/" + digits + "?text=" + encoded(text, "!*'()"));
 }
 
 QUrl mailtoUrl(std::string_view address, std::string_view subject, std::string_view body)

@@ -15,8 +15,9 @@ namespace vp {
 std::string encodeUriComponent(std::string_view text);
 
 // WhatsApp's click-to-chat link: https://wa.me/<phone>?text=<text>. The phone is the stored
-// digits with the country code (no "+", no separators) and goes into the path as it is; an
-// empty text still gives the "text" parameter, so the chat opens without a prepared message.
+// digits with the country code; only its digits go into the path, so a "+", separators or
+// anything else in the value cannot change the address. An empty text still gives the "text"
+// parameter, so the chat opens without a prepared message.
 QUrl whatsAppChatUrl(std::string_view phone, std::string_view text);
 
 // An e-mail link: mailto:<address>?subject=<subject>&body=<body>.

@@ -21,4 +21,5 @@ target_sources(shell PRIVATE
   shell/printer_settings.cpp
   shell/print_pdf.cpp
   shell/test_page.cpp
+  shell/whatsapp.cpp
 )

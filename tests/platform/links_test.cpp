@@ -48,8 +48,11 @@ TEST(Links, WhatsAppChatCarriesThePhoneAndTheWholeText)
          "https://wa.me/2348012345678?text=Hi%20Ada%2C%20your%20order%20A-12%20is%20ready.%0ATotal%3A%205%2C000%20%26%"
          "202%20bags"},
         {"2348012345678", "", "https://wa.me/2348012345678?text="},
-        // A value can add no parameter, path step or other site to the link.
-        {"1/../evil?x=1", "a&text=b#frag", "https://wa.me/1%2F..%2Fevil%3Fx%3D1?text=a%26text%3Db%23frag"},
+        // A value can add no parameter, path step or other site to the link: the phone gives
+        // only its digits, the text stays one parameter.
+        {"1/../evil?x=1", "a&text=b#frag", "https://wa.me/11?text=a%26text%3Db%23frag"},
+        {"+234 (801) 234-5678", "Hi", "https://wa.me/2348012345678?text=Hi"},
+        {"@evil.example/2348012345678", "Hi", "https://wa.me/2348012345678?text=Hi"},
     };
     for (const auto& c : cases) {
         const QUrl url = whatsAppChatUrl(c.phone, c.message);

@@ -1,0 +1,12 @@
+#include "shell/whatsapp.h"
+
+#include "platform/links.h"
+
+namespace vp {
+
+void openWhatsApp(UrlOpener& opener, std::string_view phone, std::string_view text)
+{
+    opener.open(whatsAppChatUrl(phone, text));
+}
+
+} // namespace vp
