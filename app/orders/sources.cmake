@@ -1,4 +1,5 @@
 target_sources(orders PRIVATE
+  orders/order_cancellation.cpp
   orders/order_creation.cpp
   orders/order_details.cpp
   orders/order_details_providers.cpp
