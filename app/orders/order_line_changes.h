@@ -4,9 +4,11 @@
 // transaction, so its checks see what is stored at save time, not what a dialog showed.
 
 #include "database/tables/order_items.h"
+#include "database/tables/services.h"
 #include "database/tables/users.h"
 #include "platform/sql/connection.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,5 +31,18 @@ std::string qtyText(const db::OrderItem& line);
 // paid — or none when the line was removed. Throws when the line or its order is missing.
 std::optional<std::string> removeOrderItem(sql::Connection& c, const std::string& lineId,
                                            const std::optional<db::User>& actor);
+
+// Stores a clothes line's note, service (when one is given whose id differs from the line's),
+// speed (none = normal) and unit price (kept when none is given), moves the order's subtotal by
+// the difference in the line's amount (raising the revision) and writes one "item_edited" entry
+// naming each change, in one transaction. Nothing is written when nothing differs. Returns the
+// refusal with nothing written — the line was removed, the order is cancelled or was collected,
+// or the new total would fall below what was paid — or none when saved. Throws when the line or
+// its order is missing.
+std::optional<std::string> changeOrderItem(sql::Connection& c, const std::string& lineId,
+                                           const std::optional<std::string>& userId, const std::string& note,
+                                           const std::optional<db::Service>& service,
+                                           const std::optional<std::string>& speed,
+                                           std::optional<std::int64_t> unitPrice);
 
 } // namespace vp::orders

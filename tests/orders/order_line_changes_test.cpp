@@ -2,6 +2,7 @@
 
 #include "database/tables/all_tables.h"
 #include "shell/country_currency.h"
+#include "shell/formatters.h"
 #include "support/database_fixture.h"
 #include "support/database_snapshot.h"
 #include "support/keep_currency_and_country.h"
@@ -29,6 +30,9 @@ struct Line {
     std::optional<double> weightKg;
     std::optional<std::string> kind;
     bool soldPackage = false; // a package line whose package had replaced an older one
+    std::optional<std::string> serviceId;
+    std::optional<std::string> notes;
+    std::optional<std::string> speed;
 };
 
 struct Stored {
@@ -54,6 +58,9 @@ Stored addOrderWithLine(sql::Connection& c, const std::string& role, std::int64_
     auto item = db::OrderItemsCompanion::insert(s.orderId, line.name, "Wash", line.qty, line.unitPrice, "0001-1");
     item.weightKg = line.weightKg;
     item.kind = line.kind;
+    item.serviceId = line.serviceId;
+    item.notes = line.notes;
+    item.speed = line.speed;
     if (line.soldPackage) {
         auto older = db::CustomerPackagesCompanion::insert(customer, "Family", 5000, at(kNow - 86'400),
                                                            at(kNow + 86'400), "[]");
@@ -213,6 +220,121 @@ TEST_F(OrderLineChangesDb, AFailedRemovalLeavesEverythingAsBefore)
         });
         const auto before = snapshot();
         EXPECT_THROW(run([&](sql::Connection& c) { return removeOrderItem(c, s.lineId, s.actor); }), sql::SqlError);
+        EXPECT_EQ(snapshot(), before);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// changeOrderItem
+
+db::Service service(std::string id, std::string name)
+{
+    db::Service s;
+    s.id = std::move(id);
+    s.name = std::move(name);
+    return s;
+}
+
+TEST_F(OrderLineChangesDb, ChangingALineStoresWhatDiffersAndLogsEachPart)
+{
+    struct Case {
+        const char* name;
+        Line line;
+        std::int64_t paid;
+        std::string note;
+        std::optional<db::Service> service;
+        std::optional<std::string> speed;
+        std::optional<std::int64_t> price;
+        std::int64_t subtotalAfter; // of a subtotal of 1,000
+        std::string details;        // "" when nothing was to be written
+    };
+    const Line shirt{.qty = 2, .unitPrice = 200, .serviceId = "wash", .notes = "torn", .speed = "express"};
+    const std::vector<Case> cases = {
+        {"nothing changed", shirt, 0, " torn ", service("wash", "Wash"), "express", none, 1000, ""},
+        {"the same price given again", shirt, 0, "torn", none, "express", 200, 1000, ""},
+        {"a new note", shirt, 0, "button missing", none, "express", none, 1000,
+         "Changed 2 x Shirt on #0001: note \"button missing\""},
+        {"the note cleared", shirt, 0, "  ", none, "express", none, 1000, "Changed 2 x Shirt on #0001: note \"\""},
+        {"another service and price", shirt, 0, "torn", service("dry", "Dry clean"), "express", 300, 1200,
+         "Changed 2 x Shirt on #0001: Wash → Dry clean; ₦200 → ₦300 each"},
+        {"a covered line made express costs the surcharge", {.qty = 1, .unitPrice = 0, .serviceId = "wash"}, 0, "",
+         none, "express", 500, 1500, "Changed 1 x Shirt on #0001: speed normal → express; ₦0 → ₦500 each"},
+        {"a covered line back to normal", {.qty = 1, .unitPrice = 500, .serviceId = "wash", .speed = "express"}, 0,
+         "", none, none, 0, 500, "Changed 1 x Shirt on #0001: speed express → normal; ₦500 → ₦0 each"},
+        {"a weighed line repriced", {.name = "Load", .unitPrice = 100, .weightKg = 2.5, .serviceId = "wash"}, 0, "",
+         none, none, 120, 1050, "Changed 2.5 kg Load on #0001: ₦100 → ₦120 each"},
+        {"down to exactly what was paid", shirt, 800, "torn", none, "express", 100, 800,
+         "Changed 2 x Shirt on #0001: ₦200 → ₦100 each"},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        const auto s = run([&](sql::Connection& c) { return addOrderWithLine(c, "cashier", 1000, tc.paid, tc.line); });
+        const auto before = snapshot();
+        const auto r = run([&](sql::Connection& c) {
+            clock.advance(60'000);
+            const auto refusal = changeOrderItem(c, s.lineId, s.actor.id, tc.note, tc.service, tc.speed, tc.price);
+            return std::tuple{refusal, *c.selectOne<db::Order>("WHERE id = ?", {s.orderId}),
+                              *c.selectOne<db::OrderItem>("WHERE id = ?", {s.lineId}),
+                              c.select<db::Activity>("WHERE order_id = ?", {s.orderId})};
+        });
+        const auto& [refusal, order, line, activity] = r;
+        EXPECT_EQ(refusal, none);
+        if (tc.details.empty()) {
+            EXPECT_EQ(snapshot(), before) << "nothing to write";
+            continue;
+        }
+        EXPECT_EQ(order.subtotal, tc.subtotalAfter);
+        EXPECT_EQ(order.total, tc.subtotalAfter);
+        EXPECT_EQ(order.revision, 1);
+        EXPECT_EQ(line.unitPrice, tc.price.value_or(tc.line.unitPrice));
+        EXPECT_EQ(line.speed, tc.speed);
+        EXPECT_EQ(line.notes, shell::blankToNull(tc.note));
+        if (tc.service) {
+            EXPECT_EQ(line.serviceId, std::optional(tc.service->id));
+            EXPECT_EQ(line.serviceName, tc.service->name);
+        }
+        ASSERT_EQ(activity.size(), 1u);
+        EXPECT_EQ(activity[0].action, "item_edited");
+        EXPECT_EQ(activity[0].details, tc.details);
+        EXPECT_EQ(activity[0].userId, std::optional(s.actor.id));
+    }
+}
+
+TEST_F(OrderLineChangesDb, RefusedChangesWriteNothing)
+{
+    struct Case {
+        const char* name;
+        std::int64_t paid;
+        std::string setup;
+        std::string note;
+        std::optional<std::int64_t> price;
+        std::string refusal;
+    };
+    const std::vector<Case> cases = {
+        {"below what was paid", 1000, "", "", 100, std::string(kPaidMoreThanNewTotal)},
+        {"already below what was paid, nothing changed", 1000, "UPDATE orders SET paid = 1001", "", none,
+         std::string(kPaidMoreThanNewTotal)},
+        {"a removed line", 0, "UPDATE order_items SET deleted_at = 1", "new note", none,
+         std::string(kLineAlreadyRemoved)},
+        {"a cancelled order", 0, "UPDATE orders SET status = 'cancelled', cancelled_at = 1", "new note", none,
+         "Order #0001 is cancelled."},
+        {"a collected order", 0, "UPDATE orders SET status = 'collected', collected_at = 1", "new note", none,
+         "Order #0001 was already collected."},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        const auto s = run([&](sql::Connection& c) {
+            c.execute("DELETE FROM order_items");
+            auto out = addOrderWithLine(c, "manager", 1000, tc.paid, {.qty = 1, .unitPrice = 300});
+            if (!tc.setup.empty())
+                c.execute(tc.setup);
+            return out;
+        });
+        const auto before = snapshot();
+        const auto refusal = run([&](sql::Connection& c) {
+            return changeOrderItem(c, s.lineId, s.actor.id, tc.note, none, none, tc.price);
+        });
+        EXPECT_EQ(refusal, std::optional(tc.refusal));
         EXPECT_EQ(snapshot(), before);
     }
 }
