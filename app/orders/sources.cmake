@@ -1,7 +1,9 @@
 target_sources(orders PRIVATE
+  orders/order_cancellation.cpp
   orders/order_creation.cpp
   orders/order_details.cpp
   orders/order_details_providers.cpp
+  orders/order_line_changes.cpp
   orders/order_subtotal.cpp
   orders/payments.cpp
   orders/tag_codes.cpp
