@@ -27,12 +27,12 @@ struct Line {
     std::string name = "Shirt";
     std::int64_t qty = 1;
     std::int64_t unitPrice = 0;
-    std::optional<double> weightKg;
-    std::optional<std::string> kind;
+    std::optional<double> weightKg = {};
+    std::optional<std::string> kind = {};
     bool soldPackage = false; // a package line whose package had replaced an older one
-    std::optional<std::string> serviceId;
-    std::optional<std::string> notes;
-    std::optional<std::string> speed;
+    std::optional<std::string> serviceId = {};
+    std::optional<std::string> notes = {};
+    std::optional<std::string> speed = {};
 };
 
 struct Stored {
