@@ -135,6 +135,24 @@ inline int runBenchmarks(int& argc, char** argv, const std::function<void()>& pr
     return 0;
 }
 
+// Customers "customer-000000" … named "Customer <n>" with phones 0803 followed by n, made 400
+// days before `nowSeconds`; inside the caller's transaction.
+inline void insertCustomers(sqlite3* db, int count, std::int64_t nowSeconds)
+{
+    constexpr std::int64_t kDay = 86'400;
+    SqlStatement customer(db, "INSERT INTO customers (id, created_at, updated_at, name, phone) VALUES (?, ?, ?, ?, ?)");
+    char phone[16];
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(phone, sizeof phone, "0803%07d", i);
+        customer.text(1, numbered("customer", i))
+            .integer(2, nowSeconds - 400 * kDay)
+            .integer(3, nowSeconds - 400 * kDay)
+            .text(4, "Customer " + std::to_string(i))
+            .text(5, phone)
+            .run();
+    }
+}
+
 // The scratch folder of one benchmark run: the databases go under `root`, SQLite's own
 // temporary files under `sqliteTemp`. Removed when the run ends.
 

@@ -54,17 +54,7 @@ double gGenerationSeconds = 0;
 void generate(sqlite3* db, std::int64_t now)
 {
     check(db, sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr));
-    SqlStatement customer(db, "INSERT INTO customers (id, created_at, updated_at, name, phone) VALUES (?, ?, ?, ?, ?)");
-    char phone[16];
-    for (int i = 0; i < kCustomerCount; ++i) {
-        std::snprintf(phone, sizeof phone, "0803%07d", i);
-        customer.text(1, numbered("customer", i))
-            .integer(2, now - 400 * kDay)
-            .integer(3, now - 400 * kDay)
-            .text(4, "Customer " + std::to_string(i))
-            .text(5, phone)
-            .run();
-    }
+    insertCustomers(db, kCustomerCount, now);
     SqlStatement order(db, "INSERT INTO orders (id, created_at, updated_at, number, customer_id, status, received_at, "
                         "due_at, subtotal, total, paid) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     SqlStatement item(db, "INSERT INTO order_items (id, created_at, updated_at, order_id, garment_type_id, item_name, "
