@@ -84,12 +84,20 @@ std::optional<db::Service> chosenService(const NewOrderScreenState& state, const
     return inputs.services.front();
 }
 
+std::vector<db::GarmentType> orderableGarmentTypes(const CounterInputs& inputs)
+{
+    std::vector<db::GarmentType> out;
+    for (const auto& type : inputs.allGarmentTypes)
+        if (inputs.orderableGarmentTypeIds.count(type.id))
+            out.push_back(type);
+    return out;
+}
+
 std::vector<db::GarmentType> itemCandidates(const NewOrderScreenState& state, const CounterInputs& inputs)
 {
     std::vector<db::GarmentType> all = packageOnlyItems(state, inputs);
-    for (const auto& g : inputs.allGarmentTypes)
-        if (inputs.orderableGarmentTypeIds.count(g.id))
-            all.push_back(g);
+    const auto orderable = orderableGarmentTypes(inputs);
+    all.insert(all.end(), orderable.begin(), orderable.end());
     const QString query = folded(trimmed(state.itemSearch));
     if (query.isEmpty())
         return all;

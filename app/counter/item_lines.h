@@ -28,6 +28,9 @@ inline constexpr std::int64_t kMaxLineQuantity = 100000;
 // when there are no services.
 std::optional<db::Service> chosenService(const NewOrderScreenState& state, const CounterInputs& inputs);
 
+// The garment types a new order offers, in the order of all garment types.
+std::vector<db::GarmentType> orderableGarmentTypes(const CounterInputs& inputs);
+
 // The grid's items: the package-only items, then the orderable ones in the price list's order,
 // keeping those whose name or category contains the trimmed search text (any case).
 std::vector<db::GarmentType> itemCandidates(const NewOrderScreenState& state, const CounterInputs& inputs);

@@ -1,5 +1,7 @@
 #include "counter/ui/customer_section.h"
 
+#include "counter/item_lines.h"
+
 #include "counter/order_checks.h"
 #include "counter/packages_panel.h"
 #include "counter/unfinished_orders.h"

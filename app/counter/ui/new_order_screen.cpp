@@ -261,15 +261,6 @@ auto loaded(const state::AsyncValue<V>& value)
 
 } // namespace
 
-std::vector<db::GarmentType> orderableGarmentTypes(const CounterInputs& inputs)
-{
-    std::vector<db::GarmentType> out;
-    for (const auto& type : inputs.allGarmentTypes)
-        if (inputs.orderableGarmentTypeIds.count(type.id))
-            out.push_back(type);
-    return out;
-}
-
 namespace {
 
 std::string itemsWord(std::int64_t count)

@@ -66,9 +66,6 @@ inline constexpr const char* kSaveFailedText =
 inline constexpr const char* kKeptAsDraftText = "Kept as a draft. Open New order to finish it.";
 inline constexpr const char* kDraftNotKeptText = "The order couldn't be kept as a draft. Nothing is lost: try again.";
 
-// The garment types a new order offers, in the order of all garment types.
-std::vector<db::GarmentType> orderableGarmentTypes(const CounterInputs& inputs);
-
 // The label of the save bar's button.
 std::string saveBarLabel(const NewOrderScreenState& state, const CounterInputs& inputs);
 
