@@ -46,6 +46,18 @@ inline db::Service service(const std::string& id, const std::string& name, std::
     return s;
 }
 
+inline db::GarmentType garmentType(const std::string& id, const std::string& name,
+                                   const std::string& category = "Clothes", bool perKg = false)
+{
+    db::GarmentType g{};
+    g.id = id;
+    g.name = name;
+    g.category = category;
+    g.perKg = perKg;
+    g.active = true;
+    return g;
+}
+
 inline db::Price price(const std::string& garmentTypeId, const std::string& serviceId, std::int64_t normal)
 {
     db::Price p{};

@@ -107,16 +107,6 @@ db::OrderItem oldItem(const std::string& garmentTypeId, const std::string& servi
     return i;
 }
 
-db::GarmentType garment(const std::string& id, const std::string& name, bool perKg = false)
-{
-    db::GarmentType g{};
-    g.id = id;
-    g.name = name;
-    g.perKg = perKg;
-    g.active = true;
-    return g;
-}
-
 struct Step {
     std::string item;
     std::string service;
@@ -139,8 +129,8 @@ TEST(RepeatSteps, KeepsWhatCanBeOrderedTodayAtTodaysPrice)
     CounterShop shop;
     auto prices = shop.inputs.prices;
     prices.emplace(pricing::PriceKey{"duvet", "wash"}, price("duvet", "wash", 1500));
-    const std::vector<db::GarmentType> orderable{garment("shirt", "Shirt"), garment("trousers", "Trousers"),
-                                                 garment("duvet", "Duvet", true)};
+    const std::vector<db::GarmentType> orderable{garmentType("shirt", "Shirt", ""), garmentType("trousers", "Trousers", ""),
+                                                 garmentType("duvet", "Duvet", "", true)};
     db::OrderItem extra = oldItem("shirt", "wash", 1);
     extra.garmentTypeId.reset();
 
@@ -166,7 +156,7 @@ TEST(RepeatSteps, KeepsWhatCanBeOrderedTodayAtTodaysPrice)
 TEST(RepeatSteps, PiecesMergeAtTheSpeedChosenNow)
 {
     CounterShop shop;
-    const std::vector<db::GarmentType> orderable{garment("shirt", "Shirt"), garment("duvet", "Duvet", true)};
+    const std::vector<db::GarmentType> orderable{garmentType("shirt", "Shirt", ""), garmentType("duvet", "Duvet", "", true)};
     auto prices = shop.inputs.prices;
     prices.emplace(pricing::PriceKey{"duvet", "wash"}, price("duvet", "wash", 1500));
     auto expressShirts = oldItem("shirt", "wash", 2);

@@ -13,18 +13,6 @@ using namespace vp::counter::test;
 using orders::DraftLine;
 constexpr std::nullopt_t none = std::nullopt;
 
-db::GarmentType item(const std::string& id, const std::string& name, const std::string& category = "Clothes",
-                     bool perKg = false)
-{
-    db::GarmentType g{};
-    g.id = id;
-    g.name = name;
-    g.category = category;
-    g.perKg = perKg;
-    g.active = true;
-    return g;
-}
-
 std::vector<std::string> names(const std::vector<db::GarmentType>& items)
 {
     std::vector<std::string> out;
@@ -56,12 +44,12 @@ std::vector<GroupShape> shapes(const std::vector<ItemGroup>& groups)
 
 TEST(ItemGroups, PackageOnlyThenByWeightThenCategoriesInOrderOfFirstUse)
 {
-    const auto shirt = item("shirt", "Shirt");
-    const auto duvet = item("duvet", "Duvet", "Household", true);
-    const auto curtain = item("curtain", "Curtain", "Household");
-    const auto tie = item("tie", "Tie");
-    const auto gown = item("gown", "Gown", "Bridal");
-    const auto towel = item("towel", "Towel", "Household", true);
+    const auto shirt = garmentType("shirt", "Shirt");
+    const auto duvet = garmentType("duvet", "Duvet", "Household", true);
+    const auto curtain = garmentType("curtain", "Curtain", "Household");
+    const auto tie = garmentType("tie", "Tie");
+    const auto gown = garmentType("gown", "Gown", "Bridal");
+    const auto towel = garmentType("towel", "Towel", "Household", true);
 
     struct Case {
         const char* name;
@@ -94,8 +82,8 @@ TEST(ItemGroups, PackageOnlyThenByWeightThenCategoriesInOrderOfFirstUse)
 TEST(ItemCandidates, PackageOnlyFirstAndFilteredByNameOrCategoryInAnyCase)
 {
     CounterShop shop;
-    shop.inputs.allGarmentTypes = {item("tie", "Tie"), item("shirt", "Shirt"), item("curtain", "Curtain", "Household"),
-                                   item("trousers", "Trousers")};
+    shop.inputs.allGarmentTypes = {garmentType("tie", "Tie"), garmentType("shirt", "Shirt"), garmentType("curtain", "Curtain", "Household"),
+                                   garmentType("trousers", "Trousers")};
     shop.inputs.orderableGarmentTypeIds = {"shirt", "curtain", "trousers"};
     NewOrderScreenState state;
     state.customer = customer();
@@ -128,7 +116,7 @@ TEST(TilePrice, LivePriceFirstThenTheDeletedOneThenNone)
 TEST(ItemTile, CountsThisServiceAndSpeedAndSummarisesTheOtherLines)
 {
     CounterShop shop;
-    const auto shirt = item("shirt", "Shirt");
+    const auto shirt = garmentType("shirt", "Shirt");
     DraftLine weighedShirt = line("shirt", 1, none, 700);
     weighedShirt.weightKg = 2.5;
     DraftLine hourly = line("shirt", 1, "rush", 700);
@@ -153,11 +141,11 @@ TEST(ItemTile, CountsThisServiceAndSpeedAndSummarisesTheOtherLines)
         << "an unknown speed is named Express";
     EXPECT_EQ(expressWash.priceLabel, "₦1,050");
 
-    const ItemTileView nothing = itemTile(state, shop.inputs, item("suit", "Suit"), "wash", none);
+    const ItemTileView nothing = itemTile(state, shop.inputs, garmentType("suit", "Suit"), "wash", none);
     EXPECT_EQ(nothing, (ItemTileView{0, "", "Not offered", false}));
 
     state.speed.reset();
-    const ItemTileView perKg = itemTile(state, shop.inputs, item("duvet", "Duvet", "Household", true), "wash",
+    const ItemTileView perKg = itemTile(state, shop.inputs, garmentType("duvet", "Duvet", "Household", true), "wash",
                                         price("duvet", "wash", 1500));
     EXPECT_EQ(perKg.priceLabel, "₦1,500 / kg");
 }
@@ -191,7 +179,7 @@ std::vector<Piece> pieces(const NewOrderScreenState& state)
 TEST(AddItem, MergesByItemServiceAndSpeedAndAppendsOtherwise)
 {
     CounterShop shop;
-    const auto shirt = item("shirt", "Shirt");
+    const auto shirt = garmentType("shirt", "Shirt");
     const auto wash = shop.inputs.services[0];
     const auto dry = shop.inputs.services[1];
     const auto washPrice = price("shirt", "wash", 700);
@@ -228,7 +216,7 @@ TEST(AddItem, MergesByItemServiceAndSpeedAndAppendsOtherwise)
 TEST(AddWeighedLine, EveryWeighingIsItsOwnLine)
 {
     CounterShop shop;
-    const auto duvet = item("duvet", "Duvet", "Household", true);
+    const auto duvet = garmentType("duvet", "Duvet", "Household", true);
     const auto p = price("duvet", "wash", 1500);
     NewOrderScreenState state;
     addWeighedLine(state, shop.inputs, duvet, shop.inputs.services[0], p, 2.5);

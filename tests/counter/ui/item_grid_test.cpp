@@ -233,8 +233,8 @@ struct ItemGridKeysTest : ItemGridTest {
     // Tie, which has no price, between two tiles that have one.
     void tieBetween()
     {
-        p.inputs.allGarmentTypes = {garment("shirt", "Shirt"), garment("tie", "Tie"), garment("trousers", "Trousers"),
-                                    garment("duvet", "Duvet", "Household", true), garment("suit", "Suit")};
+        p.inputs.allGarmentTypes = {garmentType("shirt", "Shirt"), garmentType("tie", "Tie"), garmentType("trousers", "Trousers"),
+                                    garmentType("duvet", "Duvet", "Household", true), garmentType("suit", "Suit")};
         p.page.changed();
         std::vector<std::string> clothes;
         for (const auto& item : grid->groups().at(1).items)

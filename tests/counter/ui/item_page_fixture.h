@@ -4,6 +4,7 @@
 // (Clothes) and a Duvet by weight at Wash & Iron and Dry Clean, a Suit whose only price was
 // removed, a Tie no service prices, one express option of 50 %, on a real temporary database.
 
+#include "counter/counter_test_support.h"
 #include "counter/ui/new_order_section.h"
 #include "orders/ui/dialog_test_support.h"
 #include "pricing/price_list_providers.h"
@@ -19,56 +20,27 @@
 
 namespace vp::counter::ui::test {
 
-inline db::GarmentType garment(const std::string& id, const std::string& name, const std::string& category = "Clothes",
-                               bool perKg = false)
-{
-    db::GarmentType g{};
-    g.id = id;
-    g.name = name;
-    g.category = category;
-    g.perKg = perKg;
-    g.active = true;
-    return g;
-}
-
-inline db::Price priceOf(const std::string& garmentTypeId, const std::string& serviceId, std::int64_t normal)
-{
-    db::Price p{};
-    p.id = "price-" + garmentTypeId + "-" + serviceId;
-    p.garmentTypeId = garmentTypeId;
-    p.serviceId = serviceId;
-    p.normal = normal;
-    p.express = normal;
-    return p;
-}
-
-inline db::Service serviceOf(const std::string& id, const std::string& name)
-{
-    db::Service s{};
-    s.id = id;
-    s.name = name;
-    s.turnaroundHours = 48;
-    s.expressHours = 24;
-    return s;
-}
+using counter::test::garmentType;
+using counter::test::price;
+using counter::test::service;
 
 struct ItemPage {
     ItemPage() : inputs(app.clock)
     {
         shell::setCurrentCurrency(shell::findCurrency("NGN"));
         app.container.overrideWithValue(pricing::deletedPricesProvider,
-                                        pricing::PriceMapValue::data(pricing::priceMapOf({priceOf("suit", "wash", 2500)})));
-        inputs.services = {serviceOf("wash", "Wash & Iron"), serviceOf("dry", "Dry Clean")};
-        inputs.prices = pricing::priceMapOf({priceOf("shirt", "wash", 700), priceOf("trousers", "wash", 900),
-                                             priceOf("shirt", "dry", 1000), priceOf("duvet", "wash", 1500)});
+                                        pricing::PriceMapValue::data(pricing::priceMapOf({price("suit", "wash", 2500)})));
+        inputs.services = {service("wash", "Wash & Iron"), service("dry", "Dry Clean")};
+        inputs.prices = pricing::priceMapOf({price("shirt", "wash", 700), price("trousers", "wash", 900),
+                                             price("shirt", "dry", 1000), price("duvet", "wash", 1500)});
         pricing::SpeedOption express;
         express.id = "express";
         express.name = "Express";
         express.percent = 50;
         inputs.speeds = {express};
-        inputs.allGarmentTypes = {garment("shirt", "Shirt"), garment("trousers", "Trousers"),
-                                  garment("duvet", "Duvet", "Household", true), garment("suit", "Suit"),
-                                  garment("tie", "Tie")};
+        inputs.allGarmentTypes = {garmentType("shirt", "Shirt"), garmentType("trousers", "Trousers"),
+                                  garmentType("duvet", "Duvet", "Household", true), garmentType("suit", "Suit"),
+                                  garmentType("tie", "Tie")};
         inputs.orderableGarmentTypeIds = {"shirt", "trousers", "duvet", "suit", "tie"};
         inputs.garmentTypeNames = {{"shirt", "Shirt"}, {"trousers", "Trousers"}, {"duvet", "Duvet"}};
         host.window.setLayout(new QVBoxLayout);
