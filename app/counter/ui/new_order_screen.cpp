@@ -341,11 +341,6 @@ NewOrderScreen::NewOrderScreen(state::Container& container, NewOrderStart start,
                              state_.addingItems() && start_.addTo
                                  ? qs("Add items to #" + start_.addTo->order.number)
                                  : QStringLiteral("New order"));
-    // The back arrow is a back attempt like any other: it asks first when lines would be lost.
-    if (auto* back = findChild<QToolButton*>("backButton")) {
-        QObject::disconnect(back, &QToolButton::clicked, this, nullptr);
-        connect(back, &QToolButton::clicked, this, shell::guarded([this] { attemptBack(); }));
-    }
 
     body_ = new QWidget(this);
     body_->setObjectName("newOrderBody");
@@ -916,29 +911,6 @@ void NewOrderScreen::resizeEvent(QResizeEvent* event)
     applyWidth();
 }
 
-bool NewOrderScreen::event(QEvent* event)
-{
-    // Escape on this page is a back attempt, not the navigator's plain pop: claim it before the
-    // window's shortcut sees it, then take it as a key press.
-    if (event->type() == QEvent::ShortcutOverride) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
-            event->accept();
-            return true;
-        }
-    }
-    return QWidget::event(event);
-}
-
-void NewOrderScreen::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        shell::runGuarded([this] { attemptBack(); });
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
 void NewOrderScreen::autosave()
 {
     if (state_.done || state_.saving)
@@ -948,11 +920,16 @@ void NewOrderScreen::autosave()
 
 void NewOrderScreen::attemptBack()
 {
-    if (state_.done || (state_.lines.empty() && !state_.sellPackageId)) {
+    if (mayLeaveNow())
         closePage();
-        return;
-    }
+}
+
+bool NewOrderScreen::mayLeaveNow()
+{
+    if (state_.done || (state_.lines.empty() && !state_.sellPackageId))
+        return true;
     confirmLeave();
+    return false;
 }
 
 void NewOrderScreen::confirmLeave()

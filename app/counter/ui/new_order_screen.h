@@ -11,6 +11,8 @@
 #include "platform/state/container.h"
 #include "platform/state/rebuild_scheduler.h"
 
+#include "shell/ui/kit/navigator.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -73,7 +75,7 @@ std::string saveBarLabel(const NewOrderScreenState& state, const CounterInputs& 
 std::string leaveDialogTitle(const NewOrderScreenState& state, const std::optional<orders::OrderDetails>& addTo);
 std::string leaveDialogText(const NewOrderScreenState& state, const CounterInputs& inputs);
 
-class NewOrderScreen : public QWidget {
+class NewOrderScreen : public QWidget, public kit::LeaveGuard {
     Q_OBJECT
 public:
     NewOrderScreen(state::Container& container, NewOrderStart start, QWidget* parent = nullptr);
@@ -99,13 +101,13 @@ public:
     void saveOrderSafely();
     // Any attempt to go back: leaves at once when nothing would be lost, else asks first.
     void attemptBack();
+    // Escape and the back arrow: true when nothing would be lost, else the leave dialog opens.
+    bool mayLeaveNow() override;
 
     bool isTwoColumns() const { return twoColumns_; }
     int rebuildCount() const { return rebuilds_; }
 
 protected:
-    bool event(QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

@@ -28,7 +28,7 @@ Navigator::Navigator(QWidget* parent) : QStackedWidget(parent), escape_(new QSho
     // The window's shortcut: it works wherever the focus is on the page, and not from a dialog,
     // which is a window of its own and closes on Escape itself.
     escape_->setContext(Qt::WindowShortcut);
-    connect(escape_, &QShortcut::activated, this, shell::guarded([this] { pop(); }));
+    connect(escape_, &QShortcut::activated, this, shell::guarded([this] { goBack(); }));
     updateEscape();
 }
 
@@ -56,6 +56,13 @@ void Navigator::push(QWidget* page)
     if (focusBelow && QApplication::focusWidget() == this)
         page->setFocus(Qt::OtherFocusReason);
     updateEscape();
+}
+
+void Navigator::goBack()
+{
+    if (auto* guard = dynamic_cast<LeaveGuard*>(currentWidget()); guard && count() > 1 && !guard->mayLeaveNow())
+        return;
+    pop();
 }
 
 void Navigator::pop()

@@ -6,9 +6,18 @@ class QShortcut;
 
 namespace vp::kit {
 
+// A pushed page that a person may not always leave at once (it holds unsaved work): asked before
+// Escape or its back arrow removes it. It answers true to be removed now; otherwise it takes
+// care of leaving itself (asking first, say) and pops itself when done.
+class LeaveGuard {
+public:
+    virtual ~LeaveGuard() = default;
+    virtual bool mayLeaveNow() = 0;
+};
+
 // The program's page stack. The first page is the root (the session gate); pages pushed over
-// it are removed again by pop(), which is also what Escape does while a pushed page shows in
-// the window (as the page's back arrow does). A removed page is deleted once control returns to
+// it are removed again by pop(); Escape, while a pushed page shows in the window, and the page's
+// back arrow go back through goBack(). A removed page is deleted once control returns to
 // the event loop, so a page may pop itself from one of its own slots.
 class Navigator : public QStackedWidget {
     Q_OBJECT
@@ -20,6 +29,9 @@ public:
     void push(QWidget* page);
     // Removes the top page and the dialogs opened over it; the root page is never removed.
     void pop();
+    // A person's way back (Escape, the page's back arrow): pop(), unless the top page is a
+    // LeaveGuard that holds it.
+    void goBack();
     // Closes every dialog opened from within the navigator (rejected, as if cancelled) and
     // removes every page above the root, so nothing of the previous user stays on screen.
     void popToFirst();

@@ -24,7 +24,7 @@ QLabel* addPageTitleBar(QWidget* page, QBoxLayout* layout, const QString& title)
     // A page on its way out may still get the click; it must not pop the page now showing.
     QObject::connect(back, &QToolButton::clicked, page, shell::guarded([page] {
                          if (auto* nav = navigator(); nav && nav->current() == page)
-                             nav->pop();
+                             nav->goBack();
                      }));
     barRow->addWidget(back);
     auto* heading = new QLabel(title, bar);

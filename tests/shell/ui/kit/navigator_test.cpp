@@ -73,6 +73,44 @@ TEST(Navigator, PopRemovesTheTopPageButNeverTheRoot)
     EXPECT_EQ(nav.depth(), 1);
 }
 
+// A page with unsaved work: it says whether it may go, and counts how often it was asked.
+class GuardedPage : public QLabel, public vp::kit::LeaveGuard {
+public:
+    GuardedPage() : QLabel("new order") {}
+    bool mayLeaveNow() override
+    {
+        ++asked;
+        return mayLeave;
+    }
+    bool mayLeave = false;
+    int asked = 0;
+};
+
+TEST(Navigator, GoingBackAsksAGuardedPageAndPopLeavesIt)
+{
+    Navigator nav;
+    nav.replaceRoot(new QLabel("root"));
+    nav.show();
+    auto* page = new GuardedPage;
+    nav.push(page);
+
+    nav.goBack();
+    EXPECT_EQ(page->asked, 1);
+    EXPECT_EQ(nav.depth(), 2) << "the page holds a person's way back";
+    nav.pop();
+    EXPECT_EQ(nav.depth(), 1) << "the page leaving by itself is not asked";
+    EXPECT_EQ(page->asked, 1);
+    runDeferredDeletes();
+
+    auto* ready = new GuardedPage;
+    ready->mayLeave = true;
+    nav.push(ready);
+    nav.goBack();
+    EXPECT_EQ(ready->asked, 1);
+    EXPECT_EQ(nav.depth(), 1);
+    runDeferredDeletes();
+}
+
 TEST(Navigator, ReplaceRootSwapsTheFirstPageAndKeepsThePagesAboveIt)
 {
     Navigator nav;
