@@ -2,7 +2,9 @@
 
 #include "counter/ui/counter_screens.h"
 #include "customers/ui/customer_screens.h"
+#include "documents/ui/document_screens.h"
 #include "host_interface.h"
+#include "orders/ui/order_screens.h"
 #include "shell/ui/app_main.h"
 #include "shell/ui/shell_screens.h"
 
@@ -25,5 +27,7 @@ VP_EXPORT int vp_app_main(VpHostContext* context)
         vp::shell::ui::registerShellScreens(screens);
         vp::counter::ui::registerCounterScreens(screens);
         vp::customers::ui::registerCustomerScreens(screens);
+        vp::orders::ui::registerOrderScreens(screens);
+        vp::documents::ui::registerDocumentScreens(screens);
     });
 }

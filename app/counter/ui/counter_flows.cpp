@@ -4,7 +4,7 @@
 #include "counter/packages_panel.h"
 #include "counter/ready_by.h"
 #include "counter/ui/discount_dialog.h"
-#include "counter/ui/ready_by_pickers.h"
+#include "shell/ui/kit/date_time_pickers.h"
 #include "counter/ui/sell_package_dialog.h"
 #include "pricing/discount_presets.h"
 #include "shell/current_user.h"
@@ -15,6 +15,9 @@
 #include <QWidget>
 
 namespace vp::counter::ui {
+
+using kit::pickReadyBy;
+using kit::ReadyByPick;
 
 void chooseDiscount(QWidget* screen, state::Container& container, NewOrderScreenState& state,
                     const CounterInputs& inputs, std::function<void()> changed)

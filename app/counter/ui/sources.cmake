@@ -1,7 +1,6 @@
 target_sources(counter_ui PRIVATE
   counter/ui/discount_dialog.cpp
   counter/ui/sell_package_dialog.cpp
-  counter/ui/ready_by_pickers.cpp
   counter/ui/counter_flows.cpp
   counter/ui/item_grid.cpp
   counter/ui/quantity_dialog.cpp

@@ -1,4 +1,5 @@
 target_sources(documents_ui PRIVATE
   documents/ui/document_flows.cpp
   documents/ui/document_actions.cpp
+  documents/ui/document_screens.cpp
 )

@@ -74,6 +74,9 @@ HomeShell::HomeShell(state::Container& container, db::User user, const ScreenReg
 
     buildPages();
     buildNavigation();
+    const ScreenContext context{container_, user_, screens_, [this](const std::string& id) { selectTab(id); }};
+    for (const auto& makeCompanion : screens_.shellCompanions())
+        makeCompanion(context, this);
 
     // Start-up jobs: started, not awaited, so the shell shows at once.
     auto db = container_.read(db::databaseProvider);

@@ -111,6 +111,13 @@ std::vector<MoreEntry> ScreenRegistry::moreEntriesFor(const db::User& user) cons
     return reachedBy(moreEntries_, user);
 }
 
+void ScreenRegistry::addShellCompanion(ShellCompanionFactory makeCompanion)
+{
+    if (!makeCompanion)
+        throw std::logic_error("A shell companion needs a factory");
+    companions_.push_back(std::move(makeCompanion));
+}
+
 const PageEntry* ScreenRegistry::page(const std::string& id) const
 {
     const auto it = findId(pages_, id);

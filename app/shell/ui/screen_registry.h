@@ -70,6 +70,11 @@ struct PageEntry {
     ScreenFactory makePage{};
 };
 
+// Something that lives as long as the home shell of a signed-in user and watches over all its
+// screens (a listener of the whole program, say): made once when the shell is built, with the
+// shell as the parent of whatever it makes, so it goes when the user signs out.
+using ShellCompanionFactory = std::function<void(const ScreenContext&, QWidget* shell)>;
+
 // The tabs, More entries and pages each part of the program offers, so the home shell and the
 // More menu show them without knowing the screens. Entries keep the order they were added in
 // (or the place `before` gives them). Everything is added at start, on the UI thread, before
@@ -86,6 +91,8 @@ public:
     void replaceTabPage(const std::string& id, ScreenFactory makePage);
     void addMoreEntry(MoreEntry entry);
     void addPage(PageEntry page);
+    // Throws std::logic_error, adding nothing, for a missing factory.
+    void addShellCompanion(ShellCompanionFactory makeCompanion);
 
     // The entries the user's role reaches, in their order.
     std::vector<TabEntry> tabsFor(const db::User& user) const;
@@ -93,17 +100,22 @@ public:
 
     // Null when no page has the id.
     const PageEntry* page(const std::string& id) const;
+    const std::vector<ShellCompanionFactory>& shellCompanions() const { return companions_; }
     // A new instance of the page. Throws std::logic_error for an unknown id and
     // PermissionError when the context's user does not reach the page's role, so a page is
     // never built for someone the menus would not offer it to.
     QWidget* makePage(const std::string& id, const ScreenContext& context) const;
 
-    bool empty() const { return tabs_.empty() && moreEntries_.empty() && pages_.empty(); }
+    bool empty() const
+    {
+        return tabs_.empty() && moreEntries_.empty() && pages_.empty() && companions_.empty();
+    }
 
 private:
     std::vector<TabEntry> tabs_;
     std::vector<MoreEntry> moreEntries_;
     std::vector<PageEntry> pages_;
+    std::vector<ShellCompanionFactory> companions_;
 };
 
 // The program's registry, filled at start (registerShellScreens and its likes).

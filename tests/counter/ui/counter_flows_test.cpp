@@ -1,9 +1,9 @@
 #include "counter/ui/counter_flows.h"
 
-#include "counter/ui/ready_by_pickers.h"
+#include "shell/ui/kit/date_time_pickers.h"
 #include "database/settings_store.h"
 #include "orders/ui/choice_row.h"
-#include "orders/ui/dialog_test_support.h"
+#include "support/dialog_test_support.h"
 #include "pricing/discount_presets.h"
 #include "shell/country_currency.h"
 #include "shell/ui/kit/snack_bar.h"

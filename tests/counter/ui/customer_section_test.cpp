@@ -16,7 +16,7 @@
 #include "database/tables/packages.h"
 #include "database/tables/prices.h"
 #include "database/tables/services.h"
-#include "orders/ui/dialog_test_support.h"
+#include "support/dialog_test_support.h"
 #include "shell/country_currency.h"
 #include "shell/ui/kit/navigator.h"
 #include "shell/ui/kit/section_card.h"

@@ -1,7 +1,7 @@
 #include "counter/ui/discount_dialog.h"
 #include "orders/ui/amount_field.h"
 #include "orders/ui/choice_row.h"
-#include "orders/ui/dialog_test_support.h"
+#include "support/dialog_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include "counter/counter_test_support.h"
 #include "counter/ui/new_order_section.h"
-#include "orders/ui/dialog_test_support.h"
+#include "support/dialog_test_support.h"
 #include "pricing/price_list_providers.h"
 #include "shell/country_currency.h"
 #include "support/app_fixture.h"

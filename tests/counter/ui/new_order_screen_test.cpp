@@ -20,7 +20,7 @@
 #include "shell/ui/kit/snack_bar.h"
 #include "shell/ui/kit/theme.h"
 #include "shell/ui/screen_registry.h"
-#include "orders/ui/dialog_test_support.h"
+#include "support/dialog_test_support.h"
 #include "database/settings_store.h"
 #include "support/app_fixture.h"
 #include "support/keep_currency_and_country.h"

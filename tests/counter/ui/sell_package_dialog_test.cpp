@@ -1,6 +1,6 @@
 #include "counter/ui/sell_package_dialog.h"
 #include "orders/ui/choice_row.h"
-#include "orders/ui/dialog_test_support.h"
+#include "support/dialog_test_support.h"
 
 #include <gtest/gtest.h>
 

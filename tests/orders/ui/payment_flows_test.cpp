@@ -9,7 +9,7 @@
 #include "shell/ui/kit/snack_bar.h"
 #include "support/app_fixture.h"
 #include "support/keep_currency_and_country.h"
-#include "orders/ui/dialog_test_support.h"
+#include "support/dialog_test_support.h"
 
 #include <gtest/gtest.h>
 

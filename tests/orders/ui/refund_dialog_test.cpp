@@ -1,6 +1,6 @@
 #include "orders/ui/refund_dialog.h"
 #include "orders/ui/choice_row.h"
-#include "orders/ui/dialog_test_support.h"
+#include "support/dialog_test_support.h"
 #include "shell/formatters.h"
 
 #include <gtest/gtest.h>

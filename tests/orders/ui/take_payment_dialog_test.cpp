@@ -1,7 +1,7 @@
 #include "orders/ui/take_payment_dialog.h"
 #include "orders/ui/amount_field.h"
 #include "orders/ui/payment_method_picker.h"
-#include "orders/ui/dialog_test_support.h"
+#include "support/dialog_test_support.h"
 #include "shell/country_currency.h"
 #include "support/keep_currency_and_country.h"
 

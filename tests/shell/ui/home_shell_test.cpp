@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QPointer>
 #include <QToolButton>
 
 namespace {
@@ -247,6 +248,28 @@ TEST_F(HomeShellTest, PagesComeFromTheRegistryAndCanSelectATabById)
 
     shell.setFingerprint("GHS/GH/null/null");
     EXPECT_EQ(builtFor, (std::vector<std::string>{"Ben", "Ben"})) << "a new fingerprint builds the pages again";
+}
+
+TEST_F(HomeShellTest, CompanionsAreMadeOnceForTheSignedInUserAndGoWithTheShell)
+{
+    vp::shell::ui::ScreenRegistry own;
+    own.addTab({.id = "counter", .label = "Counter", .makePage = [](const vp::shell::ui::ScreenContext&) {
+                    return new QLabel("counter page");
+                }});
+    std::vector<std::string> madeFor;
+    QPointer<QObject> companion;
+    own.addShellCompanion([&](const vp::shell::ui::ScreenContext& c, QWidget* shell) {
+        madeFor.push_back(c.user.name);
+        companion = new QObject(shell);
+    });
+    EXPECT_THROW(own.addShellCompanion({}), std::logic_error);
+    {
+        HomeShell shell(app.container, app.addUser("Ben", "cashier", "1234"), own);
+        shell.setFingerprint("GHS/GH/null/null");
+        EXPECT_EQ(madeFor, std::vector<std::string>{"Ben"}) << "rebuilding the pages makes no second one";
+        EXPECT_FALSE(companion.isNull());
+    }
+    EXPECT_TRUE(companion.isNull());
 }
 
 TEST_F(HomeShellTest, AnEmptyRegistryGivesAnEmptyFrame)

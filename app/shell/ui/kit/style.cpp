@@ -79,8 +79,14 @@ void KitStyle::polish(QWidget* widget)
     // Not a min-height in the style sheet: that would replace, at every polish, the taller
     // minimum a screen sets (52 for set-up's main button, 48 for "Save settings").
     auto* button = qobject_cast<QPushButton*>(widget);
-    if (button && !button->property("vpFill").toString().isEmpty())
+    if (!button)
+        return;
+    if (!button->property("vpFill").toString().isEmpty())
         button->setMinimumHeight(std::max(button->minimumHeight(), kFilledButtonHeight));
+    // A tag scanner ends every scan with Enter, whatever has the focus. Left to Qt, Enter would
+    // press a dialog's first button; only the places that ask for Enter (a field's
+    // returnPressed, a button made the default on purpose) act on it.
+    button->setAutoDefault(false);
 }
 
 QRect KitStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl subControl,

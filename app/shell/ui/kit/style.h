@@ -19,7 +19,7 @@ public:
     QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl subControl,
                          const QWidget* widget = nullptr) const override;
     // Filled buttons (dynamic property "vpFill") are at least kFilledButtonHeight high; a
-    // taller minimum the screen gave the button stays.
+    // taller minimum the screen gave the button stays. No push button is an auto-default one.
     void polish(QWidget* widget) override;
     using QProxyStyle::polish;
 };

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -293,4 +294,55 @@ TEST(SharedParts, TabGoesFromTheWindowStraightToTheFirstControlOfAScrollColumn)
     QTest::keyClick(&page, Qt::Key_Tab);
     EXPECT_NE(page.focusWidget(), scroll.scroll);
     EXPECT_EQ(page.focusWidget(), first);
+}
+
+namespace {
+
+// A dialog with a text field (focused) over a row of buttons, as most of the program's are.
+struct EnterDialog {
+    QDialog dialog;
+    QLineEdit* field = new QLineEdit(&dialog);
+    QPushButton* first = new QPushButton("First", &dialog);
+    QPushButton* second = new QPushButton("Second", &dialog);
+    int firstClicks = 0, secondClicks = 0;
+
+    EnterDialog()
+    {
+        auto* col = new QVBoxLayout(&dialog);
+        col->addWidget(field);
+        col->addWidget(first);
+        col->addWidget(second);
+        QObject::connect(first, &QPushButton::clicked, [this] { ++firstClicks; });
+        QObject::connect(second, &QPushButton::clicked, [this] { ++secondClicks; });
+    }
+
+    void pressEnterInField()
+    {
+        dialog.show();
+        dialog.activateWindow();
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+};
+
+} // namespace
+
+// A scanner's Enter arrives in whatever field has the focus; it must not press a dialog button.
+TEST(SharedParts, EnterInADialogPressesOnlyAButtonMadeTheDefaultOnPurpose)
+{
+    applyAppTheme(*qApp, false);
+    {
+        EnterDialog plain;
+        plain.pressEnterInField();
+        EXPECT_FALSE(plain.first->autoDefault());
+        EXPECT_EQ(plain.firstClicks + plain.secondClicks, 0);
+        EXPECT_TRUE(plain.dialog.isVisible());
+    }
+    {
+        EnterDialog withDefault;
+        withDefault.second->setDefault(true);
+        withDefault.pressEnterInField();
+        EXPECT_EQ(withDefault.firstClicks, 0);
+        EXPECT_EQ(withDefault.secondClicks, 1);
+    }
 }

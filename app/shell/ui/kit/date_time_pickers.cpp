@@ -1,4 +1,4 @@
-#include "counter/ui/ready_by_pickers.h"
+#include "shell/ui/kit/date_time_pickers.h"
 
 #include "shell/error_hooks.h"
 #include "shell/ui/kit/answer_dialog.h"
@@ -22,9 +22,9 @@
 #include <algorithm>
 #include <memory>
 
-namespace vp::counter::ui {
+namespace vp::kit {
 
-using namespace kit;
+
 using shell::guarded;
 
 namespace {
@@ -190,4 +190,4 @@ QDialog* pickReadyBy(QWidget* parent, QDate first, QDate last, QDate start, int 
     });
 }
 
-} // namespace vp::counter::ui
+} // namespace vp::kit

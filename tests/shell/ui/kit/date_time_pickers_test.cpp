@@ -1,5 +1,5 @@
-#include "counter/ui/ready_by_pickers.h"
-#include "orders/ui/dialog_test_support.h"
+#include "shell/ui/kit/date_time_pickers.h"
+#include "support/dialog_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 
 namespace {
 
-using vp::counter::ui::pickReadyBy;
-using vp::counter::ui::ReadyByPick;
-using vp::counter::ui::showReadyByDatePicker;
-using vp::counter::ui::showReadyByTimePicker;
+using vp::kit::pickReadyBy;
+using vp::kit::ReadyByPick;
+using vp::kit::showReadyByDatePicker;
+using vp::kit::showReadyByTimePicker;
 using vp::test::Answers;
 using vp::test::DialogHost;
 

@@ -11,7 +11,7 @@
 class QDialog;
 class QWidget;
 
-namespace vp::counter::ui {
+namespace vp::kit {
 
 // A day between `first` and `last`, starting at `start` (kept inside them). Opened at once
 // (open(), window-modal over `parent`) and deleted when it closes. "OK", Enter or a double
@@ -37,4 +37,4 @@ struct ReadyByPick {
 QDialog* pickReadyBy(QWidget* parent, QDate first, QDate last, QDate start, int hour, int minute,
                      std::function<void(std::optional<ReadyByPick>)> done);
 
-} // namespace vp::counter::ui
+} // namespace vp::kit

@@ -1,0 +1,52 @@
+#include "orders/ui/order_screens.h"
+
+#include "database/database_providers.h"
+#include "orders/tag_codes.h"
+#include "orders/ui/order_detail_route.h"
+#include "orders/ui/tag_scan_listener.h"
+#include "platform/platform_services.h"
+#include "shell/error_hooks.h"
+#include "shell/ui/kit/snack_bar.h"
+#include "shell/ui/screen_registry.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace vp::orders::ui {
+
+namespace {
+
+// Opens the order of a completed scan, or says why none opens.
+void openScannedOrder(QWidget* shell, state::Container& container, const std::string& scanned)
+{
+    auto database = container.read(db::databaseProvider);
+    QPointer<QWidget> alive(shell);
+    database->run([scanned](sql::Connection& c) { return lookUpTag(c, scanned); })
+        .then(shell, [alive, &container](QFuture<TagLookup> done) {
+            shell::runGuarded([&] {
+                const TagLookup found = done.result();
+                if (!alive)
+                    return;
+                if (found.row)
+                    openOrderDetail(container, *found.row);
+                else
+                    kit::showMessage(alive, found.message);
+            });
+        });
+}
+
+} // namespace
+
+void registerOrderScreens(shell::ui::ScreenRegistry& registry)
+{
+    registry.addShellCompanion([](const shell::ui::ScreenContext& context, QWidget* shell) {
+        state::Container& container = context.container;
+        const auto clock = container.read(clockProvider);
+        // The clock lives in the container, which outlives every shell.
+        new TagScanListener(
+            *clock, [shell, &container](const std::string& scanned) { openScannedOrder(shell, container, scanned); },
+            shell);
+    });
+}
+
+} // namespace vp::orders::ui
