@@ -1,9 +1,11 @@
 #include "counter/ui/counter_screens.h"
 
 #include "counter/ui/new_order_screen.h"
+#include "orders/ui/order_screen_hooks.h"
 #include "shell/error_hooks.h"
 #include "shell/ui/kit/filled_button.h"
 #include "shell/ui/kit/icon.h"
+#include "shell/ui/kit/navigator.h"
 #include "shell/ui/kit/theme.h"
 #include "shell/ui/screen_registry.h"
 
@@ -46,6 +48,17 @@ QWidget* counterHome(const shell::ui::ScreenContext& context)
 void registerCounterScreens(shell::ui::ScreenRegistry& registry)
 {
     registry.replaceTabPage("counter", [](const shell::ui::ScreenContext& context) { return counterHome(context); });
+    // An order's page adds items on the New order page, in its adding mode.
+    orders::ui::orderScreenHooks().addItems = [](state::Container& container, const orders::OrderDetails& order,
+                                                 std::function<void(const std::vector<std::string>&)> added) {
+        auto* nav = navigator();
+        if (!nav)
+            return;
+        NewOrderStart start;
+        start.addTo = order;
+        start.itemsAdded = std::move(added);
+        nav->push(new NewOrderScreen(container, std::move(start)));
+    };
 }
 
 } // namespace vp::counter::ui

@@ -2,7 +2,7 @@
 
 #include "documents/customer_messages.h"
 #include "documents/document_settings.h"
-#include "orders/ui/order_document_hooks.h"
+#include "orders/ui/order_screen_hooks.h"
 #include "shell/ui/screen_registry.h"
 
 namespace vp::documents::ui {
@@ -10,11 +10,13 @@ namespace vp::documents::ui {
 void registerDocumentScreens(shell::ui::ScreenRegistry& registry)
 {
     (void)registry;
-    orders::ui::OrderDocumentHooks hooks;
+    auto& hooks = orders::ui::orderScreenHooks();
     hooks.readyForPickupMessage = [](state::Container& container, const orders::OrderWithCustomer& row) {
         return readyForPickupMessage(row, container.read(documentSettingsProvider));
     };
-    orders::ui::setOrderDocumentHooks(std::move(hooks));
+    hooks.collectionReminderMessage = [](state::Container& container, const orders::OrderWithCustomer& row) {
+        return collectionReminderMessage(row, container.read(documentSettingsProvider));
+    };
 }
 
 } // namespace vp::documents::ui

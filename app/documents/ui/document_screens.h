@@ -6,7 +6,7 @@ class ScreenRegistry;
 
 namespace vp::documents::ui {
 
-// The documents' part of the program: what the order screens show of the customer documents.
+// The documents' part of the program: the customer messages the order screens send.
 void registerDocumentScreens(shell::ui::ScreenRegistry& registry);
 
 } // namespace vp::documents::ui

@@ -6,7 +6,7 @@ target_sources(orders_ui PRIVATE
   orders/ui/refund_dialog.cpp
   orders/ui/payment_flows.cpp
   orders/ui/tag_scan_listener.cpp
-  orders/ui/order_document_hooks.cpp
+  orders/ui/order_screen_hooks.cpp
   orders/ui/order_detail_route.cpp
   orders/ui/order_screens.cpp
 )
