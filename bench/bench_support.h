@@ -101,6 +101,16 @@ public:
         reset();
         return out;
     }
+    // Calls onRow with the statement for each row of the result.
+    template <class F>
+    void eachRow(F&& onRow)
+    {
+        int rc;
+        while ((rc = sqlite3_step(st_)) == SQLITE_ROW)
+            onRow(st_);
+        check(db_, rc, SQLITE_DONE);
+        reset();
+    }
 
 private:
     void reset()

@@ -1,9 +1,10 @@
-// Finding the order of a scanned garment tag on a shop with years of history: one lookup by
-// order number among 100,000 orders of 50,000 customers, with the code read first as the
-// scanner listener hands it over.
+// The order flows of the counter on a shop with years of history (100,000 orders of 50,000
+// customers): finding the order of a scanned garment tag, and cancelling an order that was paid
+// in five parts, against the bare SQLite statements of the same rows.
 
 #include "bench_shop.h"
 #include "bench_support.h"
+#include "orders/order_cancellation.h"
 #include "orders/tag_codes.h"
 #include "platform/clock.h"
 #include "platform/sql/connection.h"
@@ -26,6 +27,9 @@ using namespace vp::bench;
 
 constexpr int kOrderCount = 100'000;
 constexpr int kCustomerCount = 50'000;
+
+const std::string kManagerId = "user-manager";
+constexpr int kPaymentsPerOrder = 5;
 
 std::string gScratchRoot;
 std::string gSqliteTempFolder;
@@ -67,6 +71,9 @@ void generate(sqlite3* db, std::int64_t nowSeconds)
             order.null(12);
         order.run();
     }
+    SqlStatement manager(db, "INSERT INTO users (id, created_at, updated_at, name, role, pin_hash, pin_salt) "
+                             "VALUES (?, ?, ?, 'Mona', 'manager', 'x', 'y')");
+    manager.text(1, kManagerId).integer(2, nowSeconds).integer(3, nowSeconds).run();
     check(db, sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr));
     check(db, sqlite3_exec(db, "ANALYZE", nullptr, nullptr, nullptr));
 }
@@ -111,6 +118,132 @@ void BM_FindOrderByTag(benchmark::State& state)
 
 BENCHMARK(BM_FindOrderByTag)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+// A fresh order of 12,000 paid in five parts, two of them cash.
+void addPaidOrder(sqlite3* db, const std::string& id, int serial, std::int64_t now)
+{
+    SqlStatement order(db, "INSERT INTO orders (id, created_at, updated_at, number, customer_id, status, received_at, "
+                           "due_at, subtotal, total, paid) VALUES (?, ?, ?, ?, ?, 'received', ?, ?, 12000, 12000, 12000)");
+    order.text(1, id).integer(2, now).integer(3, now).text(4, "C" + std::to_string(serial))
+        .text(5, numbered("customer", serial % kCustomerCount)).integer(6, now).integer(7, now + 86'400).run();
+    SqlStatement payment(db, "INSERT INTO payments (id, created_at, updated_at, order_id, method, amount, received_by) "
+                             "VALUES (?, ?, ?, ?, ?, 2400, ?)");
+    for (int p = 0; p < kPaymentsPerOrder; ++p)
+        payment.text(1, id + "-pay" + std::to_string(p)).integer(2, now).integer(3, now).text(4, id)
+            .text(5, p < 2 ? "cash" : "pos").text(6, kManagerId).run();
+}
+
+struct RawCancelStatements {
+    explicit RawCancelStatements(sqlite3* db)
+        : actor(db, "SELECT role FROM users WHERE id = ? AND active = 1 AND deleted_at IS NULL"),
+          order(db, "SELECT number, status, collected_at, total FROM orders WHERE id = ?"),
+          refundable(db, "SELECT id, method, amount FROM payments p WHERE order_id = ? AND amount >= 1 AND "
+                         "deleted_at IS NULL AND NOT EXISTS (SELECT 1 FROM payments r WHERE r.order_id = p.order_id "
+                         "AND r.reverses_id = p.id) ORDER BY created_at, rowid"),
+          refund(db, "INSERT INTO payments (id, created_at, updated_at, order_id, method, amount, note, received_by, "
+                     "reverses_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+          paid(db, "UPDATE orders SET paid = paid + ?, updated_at = ? WHERE id = ?"),
+          packages(db, "SELECT id, replaces_id FROM customer_packages WHERE order_id = ? AND closed_at IS NULL AND "
+                       "deleted_at IS NULL"),
+          activity(db, "INSERT INTO activity_log (id, created_at, updated_at, action, order_id, details, user_id) "
+                       "VALUES (?, ?, ?, 'order_cancelled', ?, ?, ?)"),
+          cancel(db, "UPDATE orders SET updated_at = ?, status = 'cancelled', cancelled_at = ?, cancelled_by = ?, "
+                     "cancel_reason = ? WHERE id = ?")
+    {
+    }
+    SqlStatement actor, order, refundable, refund, paid, packages, activity, cancel;
+};
+
+// The same rows as the cancellation writes, by hand: the checks' reads, five refunds with the
+// order's paid amount, the packages sold on it, one activity entry and the order's columns.
+void rawCancel(sqlite3* db, RawCancelStatements& st, const std::string& orderId, std::int64_t now)
+{
+    check(db, sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr));
+    (void)st.actor.text(1, kManagerId).firstText();
+    (void)st.order.text(1, orderId).firstText();
+    struct Paid {
+        std::string id, method;
+        std::int64_t amount;
+    };
+    std::vector<Paid> payments;
+    st.refundable.text(1, orderId).eachRow([&](sqlite3_stmt* row) {
+        payments.push_back({reinterpret_cast<const char*>(sqlite3_column_text(row, 0)),
+                            reinterpret_cast<const char*>(sqlite3_column_text(row, 1)), sqlite3_column_int64(row, 2)});
+    });
+    for (const auto& p : payments) {
+        st.refund.text(1, p.id + "-r").integer(2, now).integer(3, now).text(4, orderId).text(5, p.method)
+            .integer(6, -p.amount).text(7, "Refund: Duplicate order").text(8, kManagerId).text(9, p.id).run();
+        st.paid.integer(1, -p.amount).integer(2, now).text(3, orderId).run();
+    }
+    st.packages.text(1, orderId).eachRow([](sqlite3_stmt*) {});
+    st.activity.text(1, orderId + "-log").integer(2, now).integer(3, now).text(4, orderId)
+        .text(5, "Cancelled #C (12,000): Duplicate order. Refunded 12,000").text(6, kManagerId).run();
+    st.cancel.integer(1, now).integer(2, now).text(3, kManagerId).text(4, "Duplicate order").text(5, orderId).run();
+    check(db, sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr));
+}
+
+// The two cancellations take turns, so a busy machine slows both alike.
+void BM_CancelAgainstRaw(benchmark::State& state)
+{
+    auto c = vp::sql::Connection::open(gDatabaseFile, vp::systemClock());
+    vp::db::User manager;
+    manager.id = kManagerId;
+    manager.name = "Mona";
+    manager.role = "manager";
+    std::vector<double> ours, raws;
+    // Google Benchmark runs the function more than once on the same database.
+    static int serial = 0;
+    try {
+        RawCancelStatements statements(c->handle());
+        for (auto _ : state) {
+            const std::int64_t now = vp::sql::DateTime::fromMs(vp::systemClock().nowMs()).seconds();
+            const std::string mine = numbered("cancel", ++serial), bare = numbered("cancel", ++serial);
+            addPaidOrder(c->handle(), mine, serial - 1, now);
+            addPaidOrder(c->handle(), bare, serial, now);
+            (void)c->takeNotices();
+
+            auto start = SteadyClock::now();
+            const auto refusal = vp::orders::cancelOrder(*c, mine, manager, "Duplicate order");
+            const double cancel = secondsSince(start);
+            if (refusal) {
+                state.SkipWithError(refusal->c_str());
+                return;
+            }
+            start = SteadyClock::now();
+            rawCancel(c->handle(), statements, bare, now);
+            const double raw = secondsSince(start);
+
+            state.SetIterationTime(cancel);
+            ours.push_back(cancel * 1e3);
+            raws.push_back(raw * 1e3);
+        }
+        const auto paid = vp::bench::SqlStatement(c->handle(), "SELECT COUNT(*) FROM orders WHERE id LIKE 'cancel%' "
+                                                                 "AND status = 'cancelled' AND paid = 0")
+                              .firstText();
+        if (paid != std::to_string(serial))
+            state.SkipWithError("not every cancelled order was refunded in full");
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+    }
+    gMedianMs["cancel"] = median(ours);
+    gMedianMs["cancel_raw"] = median(raws);
+    state.counters["cancel_ms"] = gMedianMs["cancel"];
+    state.counters["raw_ms"] = gMedianMs["cancel_raw"];
+}
+
+BENCHMARK(BM_CancelAgainstRaw)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// "  what: 1.234 ms; bare SQLite 0.789 ms; ratio 1.56  (goal <= 2 met)"
+void printAgainstRaw(std::ostream& out, const std::string& what, const std::string& ours, const std::string& raw)
+{
+    const auto a = gMedianMs.find(ours);
+    const auto b = gMedianMs.find(raw);
+    if (a == gMedianMs.end() || b == gMedianMs.end() || b->second <= 0)
+        return;
+    const double ratio = a->second / b->second;
+    out << "  " << what << ": " << fixed(a->second, 3) << " ms; bare SQLite " << fixed(b->second, 3) << " ms; ratio "
+        << fixed(ratio, 2) << (ratio <= 2 ? "  (goal <= 2 met)" : "  (goal <= 2 MISSED)") << "\n";
+}
+
 void printSummary(std::ostream& out)
 {
     out << "\nSummary (medians)\n";
@@ -120,6 +253,8 @@ void printSummary(std::ostream& out)
     if (find != gMedianMs.end())
         out << "  order of a scanned tag: " << fixed(find->second, 4) << " ms"
             << (find->second < 1 ? "  (goal < 1 ms met)" : "  (goal < 1 ms MISSED)") << "\n";
+    printAgainstRaw(out, "cancellation of an order paid in " + std::to_string(kPaymentsPerOrder) + " parts", "cancel",
+                    "cancel_raw");
     out.flush();
 }
 
