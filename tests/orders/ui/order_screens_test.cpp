@@ -1,0 +1,104 @@
+#include "orders/ui/order_screens.h"
+
+#include "database/tables/customers.h"
+#include "orders/order_creation.h"
+#include "orders/tag_codes.h"
+#include "shell/ui/home_shell.h"
+#include "shell/ui/kit/navigator.h"
+#include "shell/ui/kit/snack_bar.h"
+#include "shell/ui/screen_registry.h"
+#include "shell/ui/shell_screens.h"
+#include "support/app_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QTest>
+#include <QWindow>
+
+namespace vp::orders::ui {
+namespace {
+
+using vp::test::pumpEvents;
+using vp::test::pumpUntil;
+
+// The signed-in shell on the program's page stack, with the orders' part registered, and one
+// saved order.
+struct ScannerAroundTheShell : ::testing::Test {
+    ScannerAroundTheShell()
+    {
+        shell::ui::registerShellScreens(screens);
+        registerOrderScreens(screens);
+        number = app.query<std::string>([](sql::Connection& c) {
+            db::CustomersCompanion cu;
+            cu.name = std::string("Ada Obi");
+            cu.phone = std::string("2348000000000");
+            NewOrder o;
+            o.customerId = c.insertReturning(cu).id;
+            o.orderType = "walkin";
+            DraftLine shirt;
+            shirt.itemName = "Shirt";
+            shirt.unitPrice = 2000;
+            o.lines = {shirt};
+            const auto id = createOrder(c, o);
+            return c.query("SELECT number FROM orders WHERE id = ?", {id})[0].text(0);
+        });
+        const auto user = app.addUser("Bola", "cashier", "1234");
+        app.signIn(user);
+        nav.push(new shell::ui::HomeShell(app.container, user, screens));
+        nav.resize(1000, 700);
+        nav.show();
+        pumpEvents(10);
+        openHandOverChecks = 0;
+    }
+    ~ScannerAroundTheShell() override { openHandOverChecks = 0; }
+
+    // Keys as a scanner or a person sends them, gapMs apart on the program's clock, then Enter.
+    void type(const QString& text, int gapMs)
+    {
+        for (const QChar ch : text) {
+            app.clock.advance(gapMs);
+            QTest::keyClick(nav.windowHandle(), ch.toLatin1());
+        }
+        app.clock.advance(gapMs);
+        QTest::keyClick(nav.windowHandle(), Qt::Key_Return);
+    }
+    QString topTitle()
+    {
+        auto* label = nav.current() ? nav.current()->findChild<QLabel*>("pageTitle") : nullptr;
+        return label ? label->text() : QString();
+    }
+    std::string message() { return kit::SnackBarHost::of(nav.current())->currentText().toStdString(); }
+
+    shell::ui::ScreenRegistry screens;
+    vp::test::AppFixture app;
+    kit::Navigator nav;
+    std::string number;
+};
+
+TEST_F(ScannerAroundTheShell, AQuickScanOpensTheOrderAndASlowOneOrAScanDuringACheckDoesNot)
+{
+    type(QString::fromStdString("VP:" + number + "-1"), 200);
+    pumpEvents(50);
+    EXPECT_EQ(nav.depth(), 1) << "keys typed by a person open nothing";
+
+    openHandOverChecks = 1;
+    type(QString::fromStdString("VP:" + number + "-1"), 10);
+    pumpEvents(50);
+    EXPECT_EQ(nav.depth(), 1) << "a scan during a hand-over check belongs to the check";
+
+    openHandOverChecks = 0;
+    type(QString::fromStdString("VP:" + number + "-1"), 10);
+    ASSERT_TRUE(pumpUntil([&] { return nav.depth() == 2; }));
+    EXPECT_EQ(topTitle().toStdString(), "Order #" + number);
+}
+
+TEST_F(ScannerAroundTheShell, AScanOfNoOrderSaysSo)
+{
+    type("VP:99999-1", 10);
+    ASSERT_TRUE(pumpUntil([&] { return message() == "No order found for tag 99999-1"; })) << message();
+    EXPECT_EQ(nav.depth(), 1);
+}
+
+} // namespace
+} // namespace vp::orders::ui
