@@ -9,4 +9,7 @@ target_sources(orders_ui PRIVATE
   orders/ui/order_screen_hooks.cpp
   orders/ui/order_detail_route.cpp
   orders/ui/order_screens.cpp
+  orders/ui/customer_picker_dialog.cpp
+  orders/ui/edit_order_dialog.cpp
+  orders/ui/edit_order_flow.cpp
 )

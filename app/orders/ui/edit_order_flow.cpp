@@ -1,0 +1,42 @@
+#include "orders/ui/edit_order_flow.h"
+
+#include "database/database_providers.h"
+#include "orders/order_editing.h"
+#include "orders/ui/edit_order_dialog.h"
+#include "shell/current_user.h"
+#include "shell/error_hooks.h"
+#include "shell/staff.h"
+#include "shell/ui/kit/snack_bar.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace vp::orders::ui {
+
+void confirmEditOrder(QWidget* screen, state::Container& container, const OrderDetails& details)
+{
+    auto database = container.read(db::databaseProvider);
+    const auto user = container.read(shell::currentUserProvider)->state();
+    const bool manager = user && shell::canManage(*user);
+    const std::string orderId = details.order.id;
+    QPointer<QWidget> page(screen);
+    openEditOrderDialog(screen, container, details, manager, [page, database, user, orderId](std::optional<OrderEdit> edit) {
+        if (!edit)
+            return;
+        auto done = database->run([orderId, user, edit = *edit](sql::Connection& c) {
+            return editOrder(c, orderId, user, edit);
+        });
+        if (!page)
+            return;
+        // The context ends the continuation quietly once the screen is gone.
+        done.then(page.data(), [page](QFuture<std::optional<std::string>> outcome) {
+            shell::runGuarded([&] {
+                const auto refusal = outcome.result();
+                if (page)
+                    kit::showMessage(page, refusal.value_or(kOrderUpdated));
+            });
+        });
+    });
+}
+
+} // namespace vp::orders::ui
