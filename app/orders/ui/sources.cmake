@@ -9,4 +9,5 @@ target_sources(orders_ui PRIVATE
   orders/ui/order_screen_hooks.cpp
   orders/ui/order_detail_route.cpp
   orders/ui/order_screens.cpp
+  orders/ui/reminders_screen.cpp
 )
