@@ -358,6 +358,28 @@ TEST_F(RemindersPage, ThePageAndTheStepDialogShowWholeInBothThemes)
     });
 }
 
+TEST_F(RemindersPage, AReminderThatCannotBeLoggedSaysSoAndEndsTheRun)
+{
+    add({{"Ada Obi", "0011", 5 * 24}, {"Bola Ade", "0012", 4 * 24}});
+    // The disk refuses the entry, as a full one would.
+    app.query<int>([](sql::Connection& c) {
+        c.execute("CREATE TRIGGER refuse_reminders BEFORE INSERT ON activity_log WHEN NEW.action = 'reminder' "
+                  "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+        return 0;
+    });
+    auto* page = open();
+    QTest::mouseClick(remindAll(page), Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return stepDialog(page) != nullptr; }));
+    QTest::mouseClick(stepDialog(page)->findChild<QPushButton*>("openWhatsAppButton"), Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return !messages.empty(); }));
+    pumpEvents(50);
+    EXPECT_EQ(messages, std::vector<std::string>{
+                            "WhatsApp was opened, but the reminder couldn't be written to the activity log. Try again."});
+    EXPECT_EQ(platform.urls.opened.size(), 1u);
+    EXPECT_EQ(stepDialog(page), nullptr) << "no second step";
+    EXPECT_TRUE(reminders().empty());
+}
+
 TEST_F(RemindersPage, LeavingThePageEndsTheRunWithoutAMessage)
 {
     add({{"Ada Obi", "0011", 5 * 24}, {"Bola Ade", "0012", 4 * 24}});
