@@ -6,6 +6,7 @@ target_sources(orders PRIVATE
   orders/order_editing.cpp
   orders/order_line_changes.cpp
   orders/order_subtotal.cpp
+  orders/collection_reminders.cpp
   orders/payments.cpp
   orders/tag_codes.cpp
 )

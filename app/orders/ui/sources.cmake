@@ -12,4 +12,5 @@ target_sources(orders_ui PRIVATE
   orders/ui/customer_picker_dialog.cpp
   orders/ui/edit_order_dialog.cpp
   orders/ui/edit_order_flow.cpp
+  orders/ui/reminders_screen.cpp
 )

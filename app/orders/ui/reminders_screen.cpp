@@ -1,0 +1,630 @@
+#include "orders/ui/reminders_screen.h"
+
+#include "database/database_providers.h"
+#include "orders/ui/order_detail_route.h"
+#include "orders/ui/order_screen_hooks.h"
+#include "platform/platform_services.h"
+#include "platform/url_opener.h"
+#include "shell/current_user.h"
+#include "shell/error_hooks.h"
+#include "shell/formatters.h"
+#include "shell/ui/kit/answer_dialog.h"
+#include "shell/ui/kit/async_value_view.h"
+#include "shell/ui/kit/dialog_heading.h"
+#include "shell/ui/kit/floating_button.h"
+#include "shell/ui/kit/icon.h"
+#include "shell/ui/kit/navigator.h"
+#include "shell/ui/kit/page_title_bar.h"
+#include "shell/ui/kit/plain_text.h"
+#include "shell/ui/kit/snack_bar.h"
+#include "shell/ui/kit/text_button.h"
+#include "shell/ui/kit/theme.h"
+#include "shell/whatsapp.h"
+
+#include <QDialog>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <memory>
+
+namespace vp::orders::ui {
+
+using namespace kit;
+using shell::guarded;
+using shell::runGuarded;
+using shell::runScreenGuarded;
+
+namespace {
+
+const char* const kRemindTooltip = "Remind on WhatsApp";
+const char* const kRunDone = "Done: all reminders sent.";
+const char* const kNotWrittenMessage =
+    "WhatsApp was opened, but the reminder couldn't be written to the activity log. Try again.";
+
+constexpr int kMaxColumnWidth = 720;
+constexpr int kSideMargin = 16;
+constexpr int kCardGap = 8;
+constexpr int kPadX = 16;
+constexpr int kPadY = 12;
+constexpr int kLineGap = 2;
+constexpr int kButtonSize = 40;
+// Room under the last card so the floating button never covers it.
+constexpr int kBottomRoom = 88;
+
+QFont titleFont() { return themeFont(TextStyle::title); }
+QFont subtitleFont() { return themeFont(TextStyle::body); }
+
+int cardHeight()
+{
+    const int lines = QFontMetrics(titleFont()).height() + kLineGap + QFontMetrics(subtitleFont()).height();
+    return kPadY + std::max(kButtonSize, lines) + kPadY;
+}
+
+std::string daysText(int days)
+{
+    return std::to_string(days) + " day" + (days == 1 ? "" : "s");
+}
+
+std::string owedText(const db::Order& order)
+{
+    return order.paid < order.total ? shell::formatMoney(order.total - order.paid) : std::string();
+}
+
+std::string cardSubtitle(const OrderWithCustomer& row, int days, const LastReminders& last)
+{
+    std::string out = "Ready " + daysText(days);
+    if (const std::string owed = owedText(row.order); !owed.empty())
+        out += " \u00B7 owes " + owed;
+    if (const auto it = last.find(row.order.id); it != last.end())
+        out += " \u00B7 reminded " + shell::formatLongDate(it->second);
+    return out;
+}
+
+QString chipLabel(int days)
+{
+    return days == 0 ? QStringLiteral("All ready") : QStringLiteral("Waiting %1+ days").arg(days);
+}
+
+// The state of one run: its fixed list and how far it got.
+struct ReminderRun {
+    QPointer<QWidget> screen;
+    state::Container* container;
+    std::vector<OrderWithCustomer> list;
+    std::size_t next = 0;
+};
+
+void stepRun(std::shared_ptr<ReminderRun> run)
+{
+    if (!run->screen)
+        return;
+    if (run->next >= run->list.size()) {
+        showMessage(run->screen, kRunDone);
+        return;
+    }
+    const OrderWithCustomer& row = run->list[run->next];
+    const auto clock = run->container->read(clockProvider);
+    const int index = static_cast<int>(run->next) + 1;
+    showReminderStepDialog(run->screen, index, static_cast<int>(run->list.size()), row, daysReady(row.order, *clock),
+                           [run](std::optional<ReminderStep> answer) {
+                               if (!run->screen || !answer || *answer == ReminderStep::stop)
+                                   return;
+                               const OrderWithCustomer current = run->list[run->next];
+                               ++run->next;
+                               if (*answer == ReminderStep::skip) {
+                                   stepRun(run);
+                                   return;
+                               }
+                               sendReminder(run->screen, *run->container, current, [run](bool sent) {
+                                   if (sent)
+                                       stepRun(run);
+                               });
+                           });
+}
+
+} // namespace
+
+// ---- The flows ----
+
+void sendReminder(QWidget* screen, state::Container& container, const OrderWithCustomer& row,
+                  std::function<void(bool sent)> done)
+{
+    const auto finish = [done](bool sent) {
+        if (done)
+            done(sent);
+    };
+    try {
+        openWhatsApp(*container.read(urlOpenerProvider), row.customer.phone, collectionReminderText(container, row));
+    } catch (const UrlRefused& refused) {
+        showMessage(screen, std::string("WhatsApp couldn't be opened: ") + refused.what());
+        finish(false);
+        return;
+    }
+    const auto user = container.read(shell::currentUserProvider)->state();
+    const std::optional<std::string> userId = user ? std::optional(user->id) : std::nullopt;
+    auto database = container.read(db::databaseProvider);
+    QPointer<QWidget> page(screen);
+    database->run([row, userId](sql::Connection& c) { logReminder(c, row, userId); })
+        .then(screen, [page, finish](QFuture<void> written) {
+            runGuarded([&] {
+                try {
+                    written.waitForFinished();
+                } catch (...) {
+                    if (page)
+                        showMessage(page, kNotWrittenMessage);
+                    finish(false);
+                    throw;
+                }
+                finish(static_cast<bool>(page));
+            });
+        });
+}
+
+QDialog* showReminderStepDialog(QWidget* parent, int index, int count, const OrderWithCustomer& row, int daysWaiting,
+                                std::function<void(std::optional<ReminderStep>)> done)
+{
+    const QString title =
+        QString::fromStdString(std::to_string(index) + " of " + std::to_string(count) + ": " + row.customer.name);
+    auto [dialog, result] = newAnswerDialog<ReminderStep>(parent, "reminderStepDialog", title, std::move(done));
+    dialog->setFixedWidth(460);
+
+    auto* col = dialogColumn(dialog, title, 0);
+    col->addSpacing(12);
+    std::string text = "Order #" + row.order.number + ", ready for " + std::to_string(daysWaiting) + " days";
+    if (const std::string owed = owedText(row.order); !owed.empty())
+        text += ", owes " + owed;
+    text += ".\n\nWhatsApp opens with the message written. Send it, then come back here for the next one.";
+    auto* body = plainText(text, TextStyle::body, dialog);
+    body->setObjectName("reminderStepText");
+    col->addWidget(body);
+
+    col->addSpacing(24);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch();
+    auto* stop = textButton(QStringLiteral("Stop"), "stopButton", dialog);
+    auto* skip = textButton(QStringLiteral("Skip"), "skipButton", dialog);
+    auto* send = new QPushButton(icon("chat", ThemeRole::onPrimary), QStringLiteral("Open WhatsApp"), dialog);
+    send->setObjectName("openWhatsAppButton");
+    send->setProperty("vpFill", "primary");
+    send->setAutoDefault(false);
+    send->setMinimumHeight(40);
+    buttons->addWidget(stop);
+    buttons->addWidget(skip);
+    buttons->addWidget(send);
+    col->addLayout(buttons);
+
+    const auto answerWith = [dialog, result](ReminderStep step) {
+        return guarded([dialog, result, step] {
+            if (result->has_value())
+                return;
+            *result = step;
+            dialog->accept();
+        });
+    };
+    QObject::connect(stop, &QPushButton::clicked, dialog, answerWith(ReminderStep::stop));
+    QObject::connect(skip, &QPushButton::clicked, dialog, answerWith(ReminderStep::skip));
+    QObject::connect(send, &QPushButton::clicked, dialog, answerWith(ReminderStep::send));
+
+    send->setFocus();
+    dialog->open();
+    return dialog;
+}
+
+void remindAllOnWhatsApp(QWidget* screen, state::Container& container, std::vector<OrderWithCustomer> list)
+{
+    auto run = std::make_shared<ReminderRun>();
+    run->screen = screen;
+    run->container = &container;
+    run->list = std::move(list);
+    stepRun(std::move(run));
+}
+
+// ---- ReminderListModel ----
+
+void ReminderListModel::setCards(std::vector<Card> cards)
+{
+    beginResetModel();
+    cards_ = std::move(cards);
+    endResetModel();
+}
+
+const ReminderListModel::Card* ReminderListModel::card(int row) const
+{
+    if (row < 0 || row >= static_cast<int>(cards_.size()))
+        return nullptr;
+    return &cards_[static_cast<std::size_t>(row)];
+}
+
+int ReminderListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(cards_.size());
+}
+
+QVariant ReminderListModel::data(const QModelIndex& index, int role) const
+{
+    const Card* c = card(index.row());
+    if (!index.isValid() || !c)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return c->title;
+    case kReminderSubtitleRole:
+    case Qt::AccessibleDescriptionRole:
+        return c->subtitle;
+    case kReminderOrderIdRole:
+        return QString::fromStdString(c->row.order.id);
+    default:
+        return {};
+    }
+}
+
+// ---- ReminderCardDelegate ----
+
+ReminderCardDelegate::ReminderCardDelegate(QListView* view) : QStyledItemDelegate(view), view_(view) {}
+
+QRect ReminderCardDelegate::cardRect(const QRect& row)
+{
+    const int width = std::max(0, std::min(kMaxColumnWidth, row.width() - 2 * kSideMargin));
+    return QRect(row.left() + (row.width() - width) / 2, row.top() + kCardGap / 2, width, cardHeight());
+}
+
+QRect ReminderCardDelegate::buttonRect(const QRect& row)
+{
+    const QRect card = cardRect(row);
+    return QRect(card.right() + 1 - kPadX / 2 - kButtonSize, card.top() + (card.height() - kButtonSize) / 2,
+                 kButtonSize, kButtonSize);
+}
+
+QSize ReminderCardDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
+{
+    const int width = view_->viewport()->width() > 0 ? view_->viewport()->width() : 600;
+    return {width, cardHeight() + kCardGap};
+}
+
+void ReminderCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const auto& c = currentAppTheme().colors;
+    const QRect card = cardRect(option.rect);
+    const QRect button = buttonRect(option.rect);
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    p->fillPath(shape, c.surfaceContainerLow);
+    p->setPen(QPen(c.outlineVariant, 1));
+    p->drawPath(shape);
+    if (option.state & (QStyle::State_MouseOver | QStyle::State_HasFocus)) {
+        QColor wash = c.onSurface;
+        wash.setAlphaF(option.state & QStyle::State_HasFocus ? 0.10 : 0.05);
+        p->fillPath(shape, wash);
+    }
+
+    const int textLeft = card.left() + kPadX;
+    const int textWidth = std::max(0, button.left() - 8 - textLeft);
+    const int titleHeight = QFontMetrics(titleFont()).height();
+    const int subtitleHeight = QFontMetrics(subtitleFont()).height();
+    const int top = card.top() + (card.height() - titleHeight - kLineGap - subtitleHeight) / 2;
+    p->setFont(titleFont());
+    p->setPen(c.onSurface);
+    p->drawText(QRect(textLeft, top, textWidth, titleHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                QFontMetrics(titleFont()).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textWidth));
+    p->setFont(subtitleFont());
+    p->setPen(c.onSurfaceVariant);
+    p->drawText(QRect(textLeft, top + titleHeight + kLineGap, textWidth, subtitleHeight),
+                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                QFontMetrics(subtitleFont())
+                    .elidedText(index.data(kReminderSubtitleRole).toString(), Qt::ElideRight, textWidth));
+
+    const QPoint mouse = view_->viewport()->mapFromGlobal(QCursor::pos());
+    if ((option.state & QStyle::State_MouseOver) && button.contains(mouse)) {
+        QColor hover = c.primary;
+        hover.setAlphaF(0.12);
+        p->setPen(Qt::NoPen);
+        p->setBrush(hover);
+        p->drawEllipse(button);
+    }
+    paintIcon(*p, "chat", QRectF(button).adjusted(8, 8, -8, -8), c.primary);
+    p->restore();
+}
+
+bool ReminderCardDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                     const QModelIndex& index)
+{
+    if (event->type() == QEvent::ToolTip && index.isValid()) {
+        if (buttonRect(option.rect).contains(event->pos())) {
+            QToolTip::showText(event->globalPos(), kRemindTooltip, view->viewport(), buttonRect(option.rect));
+            return true;
+        }
+        // A title or subtitle cut short shows whole.
+        QToolTip::showText(event->globalPos(),
+                           index.data(Qt::DisplayRole).toString() + "\n" + index.data(kReminderSubtitleRole).toString(),
+                           view->viewport(), option.rect);
+        return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
+// ---- ReminderListView ----
+
+ReminderListView::ReminderListView(QWidget* parent) : QListView(parent), model_(new ReminderListModel(this))
+{
+    setFrameShape(QFrame::NoFrame);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setResizeMode(QListView::Adjust);
+    setUniformItemSizes(true);
+    setFocusPolicy(Qt::TabFocus);
+    setMouseTracking(true);
+    viewport()->setAttribute(Qt::WA_Hover);
+    viewport()->setBackgroundRole(QPalette::Window);
+    setModel(model_);
+    setItemDelegate(new ReminderCardDelegate(this));
+}
+
+void ReminderListView::mouseReleaseEvent(QMouseEvent* event)
+{
+    QListView::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QPoint pos = event->position().toPoint();
+    const QModelIndex index = indexAt(pos);
+    const auto* card = model_->card(index.row());
+    if (!card)
+        return;
+    const QRect row = visualRect(index);
+    // Copied: the call may reset the model.
+    const OrderWithCustomer picked = card->row;
+    if (ReminderCardDelegate::buttonRect(row).contains(pos)) {
+        if (onRemind)
+            onRemind(picked);
+    } else if (ReminderCardDelegate::cardRect(row).contains(pos) && onOpen) {
+        onOpen(picked);
+    }
+}
+
+void ReminderListView::mouseMoveEvent(QMouseEvent* event)
+{
+    QListView::mouseMoveEvent(event);
+    const QModelIndex index = indexAt(event->position().toPoint());
+    viewport()->setCursor(index.isValid() && ReminderCardDelegate::cardRect(visualRect(index))
+                                                 .contains(event->position().toPoint())
+                              ? Qt::PointingHandCursor
+                              : Qt::ArrowCursor);
+    viewport()->update();
+}
+
+void ReminderListView::keyPressEvent(QKeyEvent* event)
+{
+    const auto* card = model_->card(currentIndex().row());
+    if (card && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
+        const OrderWithCustomer picked = card->row;
+        const auto& action = event->key() == Qt::Key_Space ? onRemind : onOpen;
+        if (action)
+            action(picked);
+        event->accept();
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+void ReminderListView::updateGeometries()
+{
+    const int scrolled = verticalScrollBar()->value();
+    QListView::updateGeometries();
+    if (model_->rowCount() == 0)
+        return;
+    const int needed = contentsSize().height() + kBottomRoom - viewport()->height();
+    verticalScrollBar()->setRange(0, std::max(0, needed));
+    if (scrolled > verticalScrollBar()->value())
+        verticalScrollBar()->setValue(scrolled);
+}
+
+// ---- RemindersScreen ----
+
+RemindersScreen::RemindersScreen(state::Container& container, QWidget* parent)
+    : QWidget(parent), container_(container)
+{
+    setObjectName("remindersScreen");
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    addPageTitleBar(this, outer, QStringLiteral("Remind customers"));
+
+    auto* chipScroll = new QScrollArea(this);
+    chipRow_ = chipScroll;
+    chipScroll->setObjectName("waitChips");
+    chipScroll->setFrameShape(QFrame::NoFrame);
+    chipScroll->setWidgetResizable(true);
+    chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    chipScroll->viewport()->setAutoFillBackground(false);
+    chipScroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* strip = new QWidget;
+    auto* chipLayout = new QHBoxLayout(strip);
+    chipLayout->setContentsMargins(kSideMargin, 4, kSideMargin, 8);
+    chipLayout->setSpacing(8);
+    for (int days : kReminderWaitChoices) {
+        auto* chip = new QPushButton(chipLabel(days), strip);
+        chip->setObjectName(QStringLiteral("chip_%1").arg(days));
+        chip->setProperty("vpChip", true);
+        chip->setCheckable(true);
+        chip->setAutoDefault(false);
+        chip->setCursor(Qt::PointingHandCursor);
+        connect(chip, &QPushButton::clicked, this, guarded([this, days] { setMinDaysWaiting(days); }));
+        chipLayout->addWidget(chip);
+        chips_.emplace_back(days, chip);
+    }
+    chipLayout->addStretch();
+    chipScroll->setWidget(strip);
+    chipScroll->setFixedHeight(strip->sizeHint().height() + 8);
+    outer->addWidget(chipScroll);
+
+    bodyHolder_ = new QWidget(this);
+    bodyHolder_->setObjectName("remindersBody");
+    bodyLayout_ = new QVBoxLayout(bodyHolder_);
+    bodyLayout_->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(bodyHolder_, 1);
+
+    list_ = new ReminderListView(bodyHolder_);
+    list_->setObjectName("reminderList");
+    list_->setAccessibleName(QStringLiteral("Ready orders"));
+    list_->onRemind = [this](const OrderWithCustomer& row) { runGuarded([&] { remind(row); }); };
+    list_->onOpen = [this](const OrderWithCustomer& row) { runGuarded([&] { openOrderDetail(container_, row); }); };
+    list_->hide();
+
+    empty_ = new QWidget(bodyHolder_);
+    empty_->setObjectName("remindersEmpty");
+    auto* emptyCol = new QVBoxLayout(empty_);
+    auto* emptyText = plainLabel(QStringLiteral("No clothes waiting that long."), empty_);
+    emptyText->setObjectName("remindersEmptyText");
+    emptyText->setAlignment(Qt::AlignCenter);
+    setTextColour(emptyText, currentAppTheme().colors.onSurfaceVariant);
+    emptyCol->addStretch();
+    emptyCol->addWidget(emptyText);
+    emptyCol->addStretch();
+    empty_->hide();
+
+    remindAll_ = new FloatingButton(QStringLiteral("campaign"), QString(), this);
+    remindAll_->setObjectName("remindAllButton");
+    remindAll_->hide();
+    connect(remindAll_, &QAbstractButton::clicked, this, guarded([this] { remindAll(); }));
+
+    styleChips();
+    scheduler_ = new state::RebuildScheduler(this, container_, [this] { runScreenGuarded([this] { rebuild(); }); });
+    runScreenGuarded([this] { rebuild(); });
+}
+
+void RemindersScreen::setMinDaysWaiting(int days)
+{
+    if (std::find(kReminderWaitChoices.begin(), kReminderWaitChoices.end(), days) == kReminderWaitChoices.end())
+        return;
+    minDaysWaiting_ = days;
+    rebuild();
+}
+
+void RemindersScreen::remind(const OrderWithCustomer& row)
+{
+    sendReminder(this, container_, row);
+}
+
+void RemindersScreen::remindAll()
+{
+    if (!selection_.empty())
+        remindAllOnWhatsApp(this, container_, selection_);
+}
+
+void RemindersScreen::rebuild()
+{
+    for (auto& [days, chip] : chips_)
+        chip->setChecked(days == minDaysWaiting_);
+
+    const auto& ready = scheduler_->watch(readyOrdersProvider);
+    const auto& lastValue = scheduler_->watch(lastReminderProvider);
+    const LastReminders none;
+    const LastReminders& last = lastValue.hasValue() ? lastValue.value() : none;
+    const auto clock = container_.read(clockProvider);
+
+    selection_.clear();
+    QWidget* view = asyncValueView(
+        ready,
+        [&](const std::vector<OrderWithCustomer>& rows) -> QWidget* {
+            selection_ = ordersWaitingAtLeast(rows, minDaysWaiting_, *clock);
+            if (selection_.empty())
+                return empty_;
+            std::vector<ReminderListModel::Card> cards;
+            cards.reserve(selection_.size());
+            for (const auto& row : selection_) {
+                ReminderListModel::Card card;
+                card.row = row;
+                card.title = QString::fromStdString("#" + row.order.number + "  " + row.customer.name);
+                card.subtitle = QString::fromStdString(cardSubtitle(row, daysReady(row.order, *clock), last));
+                cards.push_back(std::move(card));
+            }
+            list_->cardModel()->setCards(std::move(cards));
+            return list_;
+        },
+        bodyHolder_);
+    showBody(view);
+
+    remindAll_->setVisible(!selection_.empty());
+    remindAll_->setText(QStringLiteral("Remind all (%1)").arg(selection_.size()));
+    remindAll_->setAccessibleName(remindAll_->text());
+    placeFloatingButton();
+}
+
+void RemindersScreen::showBody(QWidget* widget)
+{
+    if (widget == body_)
+        return;
+    if (body_) {
+        bodyLayout_->removeWidget(body_);
+        if (body_ == list_ || body_ == empty_)
+            body_->hide();
+        else
+            body_->deleteLater();
+    }
+    body_ = widget;
+    bodyLayout_->addWidget(body_);
+    body_->show();
+    remindAll_->raise();
+}
+
+void RemindersScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeFloatingButton();
+}
+
+void RemindersScreen::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        runScreenGuarded([this] { styleChips(); });
+}
+
+void RemindersScreen::placeFloatingButton()
+{
+    const QSize size = remindAll_->sizeHint();
+    remindAll_->setGeometry(width() - size.width() - 16, height() - size.height() - 16, size.width(), size.height());
+    remindAll_->raise();
+}
+
+void RemindersScreen::styleChips()
+{
+    const auto& k = currentAppTheme().colors;
+    QColor hover = k.onSurface;
+    hover.setAlphaF(0.08);
+    chipRow_->setStyleSheet(
+        QStringLiteral(
+            "QPushButton[vpChip=\"true\"] { border: 1px solid %1; border-radius: 8px; padding: 5px 14px;"
+            " min-height: 20px; background: transparent; color: %2; font-weight: 500; }"
+            "QPushButton[vpChip=\"true\"]:hover { background: %5; }"
+            "QPushButton[vpChip=\"true\"]:checked { background: %3; color: %4; border-color: %3; }"
+            "QPushButton[vpChip=\"true\"]:focus { border: 2px solid %6; padding: 4px 13px; }"
+            "QScrollArea#waitChips { background: transparent; }")
+            .arg(k.outline.name(), k.onSurfaceVariant.name(), k.secondaryContainer.name(),
+                 k.onSecondaryContainer.name(), hover.name(QColor::HexArgb), k.primary.name()));
+}
+
+void openReminders(state::Container& container)
+{
+    if (auto* nav = navigator())
+        nav->push(new RemindersScreen(container));
+}
+
+} // namespace vp::orders::ui
