@@ -299,8 +299,9 @@ TEST_F(EditOrderFlow, TheChosenCustomerAndReadyByBecomeTheChanges)
         const OrderEdit& edit = *answers.last;
         EXPECT_EQ(edit.customerId, tc.customerId ? std::optional(customer(*tc.customerId).id) : none);
         EXPECT_EQ(edit.dueAt.has_value(), tc.dueChanged);
-        if (tc.dueChanged)
+        if (tc.dueChanged) {
             EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(edit.dueAt->ms), QDateTime(day, QTime(10, 15)));
+        }
         EXPECT_EQ(edit.discount, tc.discountChange);
         EXPECT_EQ(edit.notes, "Fold only");
         pumpEvents(10);
