@@ -3,6 +3,7 @@ target_sources(orders PRIVATE
   orders/order_creation.cpp
   orders/order_details.cpp
   orders/order_details_providers.cpp
+  orders/line_edit_choices.cpp
   orders/order_line_changes.cpp
   orders/order_subtotal.cpp
   orders/payments.cpp

@@ -9,4 +9,9 @@ target_sources(orders_ui PRIVATE
   orders/ui/order_screen_hooks.cpp
   orders/ui/order_detail_route.cpp
   orders/ui/order_screens.cpp
+  orders/ui/cancel_order_dialog.cpp
+  orders/ui/cancel_order_flow.cpp
+  orders/ui/remove_item_dialog.cpp
+  orders/ui/edit_item_dialog.cpp
+  orders/ui/line_change_flows.cpp
 )
