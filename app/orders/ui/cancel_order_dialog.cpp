@@ -93,7 +93,10 @@ QDialog* showCancelOrderDialog(QWidget* parent, const std::string& orderNumber,
     };
     const auto refresh = [dialog, cancel, reasonNow] {
         cancel->setEnabled(!reasonNow().empty());
-        dialog->adjustSize();
+        // The dialog grows and shrinks with what it shows; adjustSize() would stop a window at
+        // two thirds of the screen and squeeze the fields.
+        dialog->layout()->activate();
+        dialog->resize(dialog->width(), dialog->sizeHint().height());
     };
     refresh();
     QObject::connect(group, &QButtonGroup::idClicked, dialog,

@@ -186,7 +186,10 @@ QDialog* showEditItemDialog(QWidget* parent, LineEditOffer offer, std::function<
     const auto refresh = [onChoice = std::move(onChoice), dialog] {
         for (const auto& f : onChoice)
             f();
-        dialog->adjustSize();
+        // The dialog grows and shrinks with what it shows; adjustSize() would stop a window at
+        // two thirds of the screen and squeeze the fields.
+        dialog->layout()->activate();
+        dialog->resize(dialog->width(), dialog->sizeHint().height());
     };
     refresh();
     // After a chip has made its choice, the price follows it.
