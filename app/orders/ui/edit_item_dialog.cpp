@@ -59,7 +59,7 @@ public:
     {
         // A button reads "&" as the mark of a shortcut key; "Wash & Iron" means it.
         auto* b = new QPushButton(QString::fromStdString(label).replace('&', QStringLiteral("&&")), this);
-        b->setObjectName(QString::fromStdString(std::string(objectName().toStdString()) + "_" + key.value_or("normal")));
+        b->setObjectName(objectName() + "_" + QString::fromStdString(key.value_or("normal")));
         b->setProperty("vpChip", true);
         b->setCheckable(true);
         b->setAutoDefault(false);
