@@ -13,4 +13,9 @@ target_sources(orders_ui PRIVATE
   orders/ui/edit_order_dialog.cpp
   orders/ui/edit_order_flow.cpp
   orders/ui/reminders_screen.cpp
+  orders/ui/cancel_order_dialog.cpp
+  orders/ui/cancel_order_flow.cpp
+  orders/ui/remove_item_dialog.cpp
+  orders/ui/edit_item_dialog.cpp
+  orders/ui/line_change_flows.cpp
 )

@@ -1,0 +1,59 @@
+#include "orders/ui/cancel_order_flow.h"
+
+#include "database/database_providers.h"
+#include "orders/order_cancellation.h"
+#include "orders/payments.h"
+#include "orders/ui/cancel_order_dialog.h"
+#include "shell/current_user.h"
+#include "shell/error_hooks.h"
+#include "shell/staff.h"
+#include "shell/ui/kit/snack_bar.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace vp::orders::ui {
+
+void confirmCancelOrder(QWidget* screen, state::Container& container, const OrderDetails& details)
+{
+    const auto user = container.read(shell::currentUserProvider)->state();
+    if (!user || !shell::canManage(*user)) {
+        kit::showMessage(screen, std::string(kOnlyManagerCancels));
+        return;
+    }
+    auto database = container.read(db::databaseProvider);
+    const std::string orderId = details.order.id;
+    const std::string number = details.order.number;
+    // The continuation runs only while the screen exists, so a closed page gets no dialog.
+    database->run([orderId](sql::Connection& c) { return refundablePayments(c, orderId); })
+        .then(screen, [screen, database, user, orderId, number](QFuture<std::vector<db::Payment>> loaded) {
+            shell::runGuarded([&] {
+                QPointer<QWidget> page(screen);
+                showCancelOrderDialog(
+                    screen, number, loaded.result(),
+                    [page, database, user, orderId, number](std::optional<std::string> reason) {
+                        if (!reason || !page)
+                            return;
+                        database
+                            ->run([orderId, user, reason = *reason](sql::Connection& c) {
+                                return cancelOrder(c, orderId, user, reason);
+                            })
+                            .then(page.data(), [page, number](QFuture<std::optional<std::string>> outcome) {
+                                shell::runGuarded([&] {
+                                    std::optional<std::string> refusal;
+                                    try {
+                                        refusal = outcome.result();
+                                    } catch (...) {
+                                        kit::showMessage(page, "The order couldn't be cancelled, so nothing was "
+                                                               "changed. Try again.");
+                                        throw;
+                                    }
+                                    kit::showMessage(page, refusal.value_or("Order #" + number + " cancelled"));
+                                });
+                            });
+                    });
+            });
+        });
+}
+
+} // namespace vp::orders::ui

@@ -1,0 +1,212 @@
+#include "orders/ui/edit_item_dialog.h"
+
+#include "orders/order_line_changes.h"
+#include "shell/error_hooks.h"
+#include "shell/ui/kit/answer_dialog.h"
+#include "shell/ui/kit/dialog_heading.h"
+#include "shell/ui/kit/icon.h"
+#include "shell/ui/kit/plain_text.h"
+#include "shell/ui/kit/theme.h"
+#include "shell/ui/kit/wrap_layout.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace vp::orders::ui {
+
+using namespace kit;
+using shell::guarded;
+
+namespace {
+
+// One choice chip: its key (an id; none for "Normal") and the button.
+struct Chip {
+    std::optional<std::string> key;
+    QPushButton* button = nullptr;
+};
+
+// A row of choice chips that wraps at the dialog's width. Which one is selected is the
+// dialog's to say, so a click alone never changes the look.
+class ChipRow : public QWidget {
+public:
+    ChipRow(const char* name, QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(name);
+        flow_ = new WrapLayout(this);
+        const auto& k = currentAppTheme().colors;
+        QColor hover = k.onSurface;
+        hover.setAlphaF(0.08);
+        setStyleSheet(
+            QStringLiteral(
+                "QPushButton[vpChip=\"true\"] { border: 1px solid %1; border-radius: 8px; padding: 5px 14px;"
+                " min-height: 20px; background: transparent; color: %2; font-weight: 500; }"
+                "QPushButton[vpChip=\"true\"]:hover { background: %5; }"
+                "QPushButton[vpChip=\"true\"]:checked { background: %3; color: %4; border-color: %3; }"
+                "QPushButton[vpChip=\"true\"]:focus { border: 2px solid %6; padding: 4px 13px; }")
+                .arg(k.outline.name(), k.onSurfaceVariant.name(), k.secondaryContainer.name(),
+                     k.onSecondaryContainer.name(), hover.name(QColor::HexArgb), k.primary.name()));
+    }
+
+    QPushButton* add(const std::optional<std::string>& key, const std::string& label, bool lightning,
+                     std::function<void()> choose)
+    {
+        // A button reads "&" as the mark of a shortcut key; "Wash & Iron" means it.
+        auto* b = new QPushButton(QString::fromStdString(label).replace('&', QStringLiteral("&&")), this);
+        b->setObjectName(objectName() + "_" + QString::fromStdString(key.value_or("normal")));
+        b->setProperty("vpChip", true);
+        b->setCheckable(true);
+        b->setAutoDefault(false);
+        b->setCursor(Qt::PointingHandCursor);
+        if (lightning)
+            b->setIcon(icon("bolt", ThemeRole::onSurfaceVariant, ThemeRole::onSecondaryContainer));
+        connect(b, &QPushButton::clicked, this, guarded(std::move(choose)));
+        flow_->addWidget(b);
+        chips_.push_back({key, b});
+        return b;
+    }
+
+    void select(const std::optional<std::string>& key)
+    {
+        for (const Chip& chip : chips_)
+            chip.button->setChecked(chip.key == key);
+    }
+
+private:
+    WrapLayout* flow_;
+    std::vector<Chip> chips_;
+};
+
+QLabel* caption(const QString& text, const char* name, QWidget* parent)
+{
+    auto* l = plainLabel(text, parent);
+    l->setObjectName(name);
+    l->setFont(themeFont(TextStyle::label));
+    setTextColour(l, currentAppTheme().colors.onSurfaceVariant);
+    return l;
+}
+
+} // namespace
+
+QDialog* showEditItemDialog(QWidget* parent, LineEditOffer offer, std::function<void(std::optional<EditedLine>)> done)
+{
+    const auto fixed = std::make_shared<const LineEditOffer>(std::move(offer));
+    const db::OrderItem& line = fixed->line;
+    const QString title = QString::fromStdString(qtyText(line) + " " + line.itemName);
+    auto [dialog, result] = newAnswerDialog<EditedLine>(parent, "editItemDialog", title, std::move(done));
+    dialog->setFixedWidth(420);
+
+    auto* col = dialogColumn(dialog, title, 0);
+
+    // The choices are the dialog's own state, kept from the opening to the answer.
+    struct Choice {
+        std::optional<std::string> service;
+        std::optional<std::string> speed;
+    };
+    auto choice = std::make_shared<Choice>(Choice{line.serviceId, fixed->speed});
+
+    auto* price = new QLabel(dialog);
+    price->setObjectName("priceLine");
+    price->setTextFormat(Qt::PlainText);
+    QFont bold = themeFont(TextStyle::title);
+    bold.setBold(true);
+    price->setFont(bold);
+    price->setWordWrap(true);
+
+    const auto priceNow = [fixed, choice] {
+        return priceForChoice(fixed->line, fixed->prices, fixed->speeds, choice->service, choice->speed);
+    };
+    // Every choice moves the price shown, and with it what "Save" stores.
+    std::vector<std::function<void()>> onChoice;
+    onChoice.push_back([price, priceNow, fixed] {
+        const auto amount = priceNow();
+        price->setVisible(amount.has_value());
+        price->setText(amount ? QString::fromStdString(priceLineText(fixed->line, *amount)) : QString());
+    });
+
+    if (fixed->services.size() >= 2) {
+        col->addSpacing(16);
+        col->addWidget(caption(QStringLiteral("Service"), "serviceLabel", dialog));
+        col->addSpacing(8);
+        auto* chips = new ChipRow("serviceChip", dialog);
+        for (const db::Service& service : fixed->services)
+            chips->add(service.id, service.name, false, [choice, id = service.id, chips] {
+                choice->service = id;
+                chips->select(id);
+            });
+        chips->select(choice->service);
+        col->addWidget(chips);
+    }
+
+    const auto visible = pricing::visibleSpeeds(fixed->speeds);
+    if (!visible.empty()) {
+        col->addSpacing(16);
+        col->addWidget(caption(QStringLiteral("Speed"), "speedLabel", dialog));
+        col->addSpacing(8);
+        auto* chips = new ChipRow("speedChip", dialog);
+        chips->add(std::nullopt, "Normal", false, [choice, chips] {
+            choice->speed.reset();
+            chips->select(std::nullopt);
+        });
+        for (const pricing::SpeedOption& option : visible)
+            chips->add(option.id, option.name, true, [choice, id = option.id, chips] {
+                choice->speed = id;
+                chips->select(id);
+            });
+        // A hidden speed has no chip: none is shown chosen, and the line keeps it.
+        chips->select(choice->speed);
+        col->addWidget(chips);
+    }
+
+    col->addSpacing(16);
+    const QString noteText = QStringLiteral("Note (printed on the invoice and tag)");
+    auto* noteCaption = caption(noteText, "noteLabel", dialog);
+    col->addWidget(noteCaption);
+    col->addSpacing(6);
+    auto* note = new QLineEdit(QString::fromStdString(line.notes.value_or("")), dialog);
+    note->setObjectName("noteField");
+    note->setAccessibleName(noteText);
+    note->setPlaceholderText(QStringLiteral("e.g. colour may fade, button missing"));
+    note->setMinimumHeight(40);
+    noteCaption->setBuddy(note);
+    col->addWidget(note);
+
+    col->addSpacing(16);
+    col->addWidget(price);
+
+    const auto buttons = addDialogButtons(dialog, col, 24);
+    auto* save = addMainButton(buttons, QStringLiteral("Save"), "saveButton");
+
+    const auto refresh = [onChoice = std::move(onChoice), dialog] {
+        for (const auto& f : onChoice)
+            f();
+        // The dialog grows and shrinks with what it shows; adjustSize() would stop a window at
+        // two thirds of the screen and squeeze the fields.
+        dialog->layout()->activate();
+        dialog->resize(dialog->width(), dialog->sizeHint().height());
+    };
+    refresh();
+    // After a chip has made its choice, the price follows it.
+    for (auto* chip : dialog->findChildren<QPushButton*>())
+        if (chip->property("vpChip").toBool())
+            QObject::connect(chip, &QPushButton::clicked, dialog, guarded(refresh));
+
+    QObject::connect(save, &QPushButton::clicked, dialog, guarded([dialog, result, choice, note, priceNow] {
+                         if (result->has_value())
+                             return;
+                         *result = EditedLine{choice->service, choice->speed, note->text().toStdString(), priceNow()};
+                         dialog->accept();
+                     }));
+
+    note->setFocus();
+    dialog->open();
+    return dialog;
+}
+
+} // namespace vp::orders::ui
