@@ -162,8 +162,9 @@ TEST(LineEditChoices, ThePriceOfAChoiceAndHowItReads)
         SCOPED_TRACE(c.name);
         const auto p = priceForChoice(c.line, kPrices, kSpeeds, c.service, c.speed);
         EXPECT_EQ(p, c.price);
-        if (p)
+        if (p) {
             EXPECT_EQ(priceLineText(c.line, *p), c.text);
+        }
     }
 }
 

@@ -364,8 +364,9 @@ TEST_F(LineChangeFlow, TheChangeDialogOffersThePriceOfEachChoiceAndSavesIt)
         EXPECT_EQ(chips(dialog, "speedChip_"), tc.speedChips);
         auto* price = dialog->findChild<QLabel*>("priceLine");
         EXPECT_EQ(price->isVisibleTo(dialog), tc.priceLine.has_value());
-        if (tc.priceLine)
+        if (tc.priceLine) {
             EXPECT_EQ(price->text().toStdString(), *tc.priceLine);
+        }
         EXPECT_EQ(vp::test::clippedTexts(dialog), std::vector<std::string>{});
 
         QTest::mouseClick(dialog->findChild<QPushButton*>("saveButton"), Qt::LeftButton);
