@@ -3,7 +3,9 @@ target_sources(orders PRIVATE
   orders/order_creation.cpp
   orders/order_details.cpp
   orders/order_details_providers.cpp
+  orders/hand_over_check.cpp
   orders/order_line_changes.cpp
+  orders/order_stages.cpp
   orders/order_subtotal.cpp
   orders/payments.cpp
   orders/tag_codes.cpp
