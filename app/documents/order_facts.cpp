@@ -31,22 +31,6 @@ std::optional<std::string> lineSpeedName(const orders::OrderDetails& details, co
     return pricing::speedName(pricing::currentSpeeds(), id);
 }
 
-std::optional<std::string> speedNames(const orders::OrderDetails& details)
-{
-    std::vector<std::string> names;
-    for (const auto& item : details.items) {
-        const auto name = lineSpeedName(details, item);
-        if (name && std::find(names.begin(), names.end(), *name) == names.end())
-            names.push_back(*name);
-    }
-    if (names.empty())
-        return std::nullopt;
-    std::string out;
-    for (std::size_t i = 0; i < names.size(); ++i)
-        out += (i ? " + " : "") + names[i];
-    return out;
-}
-
 std::string currentOrderTypeName(const std::string& orderTypeId)
 {
     return shell::orderTypeName(shell::currentOrderTypes(), orderTypeId);

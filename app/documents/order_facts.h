@@ -3,6 +3,7 @@
 // What the documents and the customer texts read off a loaded order besides its rows.
 
 #include "orders/order_details.h"
+#include "orders/order_stages.h"
 
 #include <cstdint>
 #include <optional>
@@ -16,9 +17,8 @@ bool isPackageSale(const orders::OrderDetails& details);
 // The pieces of the order: the sum of qty over its clothes lines.
 std::int64_t orderPieceCount(const orders::OrderDetails& details);
 
-// The distinct names of the clothes lines' speeds, in first-seen order, joined with " + ";
-// none when no line has a speed. Against the express options in force.
-std::optional<std::string> speedNames(const orders::OrderDetails& details);
+// The order's speed names as the order screens show them.
+using orders::speedNames;
 
 // The name of a clothes line's speed, or none for a line at normal speed.
 std::optional<std::string> lineSpeedName(const orders::OrderDetails& details, const db::OrderItem& line);

@@ -5,6 +5,10 @@ target_sources(orders_ui PRIVATE
   orders/ui/take_payment_dialog.cpp
   orders/ui/refund_dialog.cpp
   orders/ui/payment_flows.cpp
+  orders/ui/hand_over_check_dialog.cpp
+  orders/ui/collect_dialog.cpp
+  orders/ui/stage_flow.cpp
+  orders/ui/order_status_section.cpp
   orders/ui/tag_scan_listener.cpp
   orders/ui/order_screen_hooks.cpp
   orders/ui/order_detail_route.cpp

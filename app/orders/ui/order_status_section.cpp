@@ -1,0 +1,171 @@
+#include "orders/ui/order_status_section.h"
+
+#include "orders/order_stages.h"
+#include "orders/ui/stage_flow.h"
+#include "platform/platform_services.h"
+#include "platform/state/rebuild_scheduler.h"
+#include "shell/error_hooks.h"
+#include "shell/formatters.h"
+#include "shell/settings_providers.h"
+#include "shell/ui/kit/filled_button.h"
+#include "shell/ui/kit/icon.h"
+#include "shell/ui/kit/plain_text.h"
+#include "shell/ui/kit/section_card.h"
+#include "shell/ui/kit/theme.h"
+#include "shell/ui/kit/wrap_layout.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vp::orders::ui {
+
+using namespace kit;
+using shell::guarded;
+
+namespace {
+
+QString chipStyle()
+{
+    const auto& k = currentAppTheme().colors;
+    QColor hover = k.onSurface;
+    hover.setAlphaF(0.08);
+    return QStringLiteral("QPushButton[vpChip=\"true\"] { border: 1px solid %1; border-radius: 8px;"
+                          " padding: 5px 12px 5px 8px; min-height: 22px; background: transparent; color: %2; }"
+                          "QPushButton[vpChip=\"true\"][vpDone=\"true\"] { background: %3; color: %4; border-color: %3; }"
+                          "QPushButton[vpChip=\"true\"]:hover { background: %5; }"
+                          "QPushButton[vpChip=\"true\"]:focus { border: 2px solid %6; padding: 4px 11px 4px 7px; }")
+        .arg(k.outline.name(), k.onSurfaceVariant.name(), k.secondaryContainer.name(), k.onSecondaryContainer.name(),
+             hover.name(QColor::HexArgb), k.primary.name());
+}
+
+} // namespace
+
+OrderStatusSection::OrderStatusSection(state::Container& container, OrderDetails details, QWidget* parent)
+    : QWidget(parent), container_(container), details_(std::move(details)),
+      watcher_(new state::RebuildScheduler(this, container, [this] { rebuild(); }))
+{
+    setObjectName("orderStatusSection");
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    rebuild();
+}
+
+void OrderStatusSection::setDetails(OrderDetails details)
+{
+    details_ = std::move(details);
+    rebuild();
+}
+
+QList<QPushButton*> OrderStatusSection::stageChips() const
+{
+    return card_ ? card_->findChildren<QPushButton*>("stageChip") : QList<QPushButton*>{};
+}
+
+void OrderStatusSection::rebuild()
+{
+    const shell::Workflow workflow = watcher_->watch(shell::workflowProvider);
+    const auto& order = details_.order;
+    const std::string& status = order.status;
+
+    if (card_) {
+        card_->hide();
+        card_->deleteLater();
+    }
+    auto* content = new QWidget;
+    content->setStyleSheet(chipStyle());
+    auto* col = new QVBoxLayout(content);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(10);
+
+    auto* chipBox = new QWidget(content);
+    chipBox->setObjectName("stageChips");
+    auto* chips = new WrapLayout(chipBox, 8);
+    chips->setContentsMargins(0, 0, 0, 0);
+    const std::size_t at = shell::stageIndexForStatus(workflow, status);
+    for (std::size_t i = 0; i < workflow.stages.size(); ++i) {
+        const auto& stage = workflow.stages[i];
+        const bool done = i <= at;
+        auto* chip = new QPushButton(QString::fromStdString(stage.name), chipBox);
+        chip->setObjectName("stageChip");
+        chip->setProperty("vpChip", true);
+        chip->setProperty("vpDone", done);
+        chip->setProperty("stageId", QString::fromStdString(stage.id));
+        chip->setIcon(done ? icon("check_circle", ThemeRole::primary)
+                           : icon("radio_button_unchecked", ThemeRole::onSurfaceVariant));
+        chip->setIconSize(QSize(18, 18));
+        chip->setToolTip(QString::fromStdString("Move to " + stage.name));
+        chip->setAccessibleName(QString::fromStdString(stage.name + (done ? ", done" : ", not done")));
+        chip->setCursor(Qt::PointingHandCursor);
+        chips->addWidget(chip);
+        connect(chip, &QPushButton::clicked, this, guarded([this, id = stage.id] {
+                    changeOrderStage(this, container_, details_, id);
+                }));
+    }
+    col->addWidget(chipBox);
+
+    std::string line;
+    bool overdue = false;
+    if (status == stage_id::kCollected) {
+        line = order.collectedHow == std::optional<std::string>(collected_how::kDelivered) ? "Delivered" : "Collected";
+        line += " " + shell::formatDateTime(order.collectedAt.value_or(order.updatedAt));
+        if (order.collectedName && !order.collectedName->empty())
+            line += " · by " + *order.collectedName;
+    } else {
+        const auto now = sql::DateTime::fromMs(container_.read(clockProvider)->nowMs());
+        overdue = isInProgress(status) && order.dueAt < now;
+        line = "Ready by " + shell::formatDateTime(order.dueAt) + (overdue ? " · OVERDUE" : "");
+    }
+    statusLine_ = plainText(line, TextStyle::body, content);
+    statusLine_->setObjectName("statusLine");
+    statusLine_->setProperty("overdue", overdue);
+    if (overdue) {
+        QFont bold = statusLine_->font();
+        bold.setBold(true);
+        statusLine_->setFont(bold);
+        setTextColour(statusLine_, currentAppTheme().colors.error);
+    }
+    col->addWidget(statusLine_);
+
+    std::string received = "Received " + shell::formatDateTime(order.receivedAt);
+    if (details_.creatorName)
+        received += " · Attendant: " + *details_.creatorName;
+    receivedLine_ = plainText(received, TextStyle::small, content, true);
+    receivedLine_->setObjectName("receivedLine");
+    col->addWidget(receivedLine_);
+
+    next_ = nullptr;
+    if (const auto next = shell::nextStage(workflow, status)) {
+        QString label;
+        const char* iconName;
+        if (next->id == stage_id::kReady) {
+            label = QStringLiteral("Mark ready");
+            iconName = "done_all";
+        } else if (next->id == stage_id::kCollected) {
+            label = QStringLiteral("Customer collected");
+            iconName = "shopping_bag";
+        } else {
+            label = QString::fromStdString("Move to " + stageName(workflow, next->id));
+            iconName = "local_laundry_service";
+        }
+        next_ = new QPushButton(label, content);
+        next_->setObjectName("nextStageButton");
+        next_->setProperty("stageId", QString::fromStdString(next->id));
+        next_->setIcon(icon(iconName, ThemeRole::onPrimary));
+        FilledButtonStyle{std::nullopt, QSize(kFullWidth, 48)}.applyTo(*next_);
+        next_->setMinimumHeight(48);
+        next_->setMaximumHeight(48);
+        col->addSpacing(4);
+        col->addWidget(next_);
+        connect(next_, &QPushButton::clicked, this, guarded([this, id = next->id] {
+                    changeOrderStage(this, container_, details_, id);
+                }));
+    }
+
+    const auto speeds = speedNames(details_);
+    card_ = new SectionCard(speeds ? "Status · " + *speeds : std::string("Status"), content, nullptr, this);
+    card_->setObjectName("statusCard");
+    layout()->addWidget(card_);
+}
+
+} // namespace vp::orders::ui
