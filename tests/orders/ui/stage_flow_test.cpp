@@ -99,7 +99,7 @@ TEST_F(StageFlow, AReadyOrderOffersTheWhatsAppMessage)
 TEST_F(StageFlow, MovingBackNeedsAManagerAndAConfirmation)
 {
     const auto details = storeOrder("ready");
-    for (const std::optional<std::string> role : {std::optional<std::string>(), std::optional<std::string>("cashier")}) {
+    for (const std::optional<std::string>& role : {std::optional<std::string>(), std::optional<std::string>("cashier")}) {
         SCOPED_TRACE(role.value_or("nobody"));
         if (role)
             signInAs(*role);

@@ -63,7 +63,7 @@ struct StageShop {
     OrderDetails storeOrder(const std::string& status = "received", std::int64_t paid = 0,
                             const std::string& orderType = "walkin")
     {
-        const auto id = app.query<std::string>([=](sql::Connection& c) {
+        const auto id = app.query<std::string>([=, this](sql::Connection& c) {
             db::CustomersCompanion cu;
             cu.name = std::string("Ada Obi");
             cu.phone = std::string("+234 800 000 0000");
