@@ -1,10 +1,12 @@
 // The order flows of the counter on a shop with years of history (100,000 orders of 50,000
 // customers): finding the order of a scanned garment tag, and cancelling an order that was paid
-// in five parts, against the bare SQLite statements of the same rows.
+// in five parts and handing over one paid in five parts, each against the bare SQLite statements
+// of the same rows.
 
 #include "bench_shop.h"
 #include "bench_support.h"
 #include "orders/order_cancellation.h"
+#include "orders/order_stages.h"
 #include "orders/tag_codes.h"
 #include "platform/clock.h"
 #include "platform/sql/connection.h"
@@ -232,6 +234,87 @@ void BM_CancelAgainstRaw(benchmark::State& state)
 
 BENCHMARK(BM_CancelAgainstRaw)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+struct RawCollectStatements {
+    explicit RawCollectStatements(sqlite3* db)
+        : actor(db, "SELECT role FROM users WHERE id = ? AND active = 1 AND deleted_at IS NULL"),
+          order(db, "SELECT number, status, total - paid FROM orders WHERE id = ?"),
+          activity(db, "INSERT INTO activity_log (id, created_at, updated_at, action, order_id, details, user_id) "
+                       "VALUES (?, ?, ?, 'collected_by', ?, ?, ?)"),
+          collect(db, "UPDATE orders SET status = 'collected', updated_at = ?, collected_at = ?, collected_how = 'other', "
+                      "collected_name = ? WHERE id = ?")
+    {
+    }
+    SqlStatement actor, order, activity, collect;
+};
+
+// The same rows as the hand-over writes, by hand: the order and the user read for the checks,
+// the new status with who took the clothes, and the "collected_by" entry.
+void rawCollect(sqlite3* db, RawCollectStatements& st, const std::string& orderId, std::int64_t now)
+{
+    check(db, sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr));
+    (void)st.actor.text(1, kManagerId).firstText();
+    (void)st.order.text(1, orderId).firstText();
+    st.collect.integer(1, now).integer(2, now).text(3, "Tunde").text(4, orderId).run();
+    st.activity.text(1, orderId + "-log").integer(2, now).integer(3, now).text(4, orderId)
+        .text(5, "#C collected for Ada by Tunde").text(6, kManagerId).run();
+    check(db, sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr));
+}
+
+void BM_CollectAgainstRaw(benchmark::State& state)
+{
+    auto c = vp::sql::Connection::open(gDatabaseFile, vp::systemClock());
+    vp::db::User manager;
+    manager.id = kManagerId;
+    manager.name = "Mona";
+    manager.role = "manager";
+    std::vector<double> ours, raws;
+    static int serial = 0;
+    try {
+        RawCollectStatements statements(c->handle());
+        for (auto _ : state) {
+            const std::int64_t now = vp::sql::DateTime::fromMs(vp::systemClock().nowMs()).seconds();
+            const std::string mine = numbered("collect", ++serial), bare = numbered("collect", ++serial);
+            addPaidOrder(c->handle(), mine, serial - 1, now);
+            addPaidOrder(c->handle(), bare, serial, now);
+            (void)c->takeNotices();
+
+            vp::orders::StageChange change;
+            change.orderId = mine;
+            change.target = "collected";
+            change.workflow = vp::shell::defaultWorkflow();
+            change.actor = manager;
+            change.collection = vp::orders::CollectionChoice{"other", "Tunde"};
+            auto start = SteadyClock::now();
+            const auto refusal = vp::orders::commitStageChange(*c, change);
+            const double collect = secondsSince(start);
+            if (refusal) {
+                state.SkipWithError(refusal->c_str());
+                return;
+            }
+            start = SteadyClock::now();
+            rawCollect(c->handle(), statements, bare, now);
+            const double raw = secondsSince(start);
+
+            state.SetIterationTime(collect);
+            ours.push_back(collect * 1e3);
+            raws.push_back(raw * 1e3);
+        }
+        const auto collected = vp::bench::SqlStatement(c->handle(), "SELECT COUNT(*) FROM orders WHERE id LIKE "
+                                                                      "'collect%' AND status = 'collected'")
+                                   .firstText();
+        if (collected != std::to_string(serial))
+            state.SkipWithError("not every order was handed over");
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+    }
+    gMedianMs["collect"] = median(ours);
+    gMedianMs["collect_raw"] = median(raws);
+    state.counters["collect_ms"] = gMedianMs["collect"];
+    state.counters["raw_ms"] = gMedianMs["collect_raw"];
+}
+
+BENCHMARK(BM_CollectAgainstRaw)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 // "  what: 1.234 ms; bare SQLite 0.789 ms; ratio 1.56  (goal <= 2 met)"
 void printAgainstRaw(std::ostream& out, const std::string& what, const std::string& ours, const std::string& raw)
 {
@@ -255,6 +338,8 @@ void printSummary(std::ostream& out)
             << (find->second < 1 ? "  (goal < 1 ms met)" : "  (goal < 1 ms MISSED)") << "\n";
     printAgainstRaw(out, "cancellation of an order paid in " + std::to_string(kPaymentsPerOrder) + " parts", "cancel",
                     "cancel_raw");
+    printAgainstRaw(out, "hand-over of an order paid in " + std::to_string(kPaymentsPerOrder) + " parts", "collect",
+                    "collect_raw");
     out.flush();
 }
 
