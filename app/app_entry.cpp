@@ -5,6 +5,7 @@
 #include "documents/ui/document_screens.h"
 #include "host_interface.h"
 #include "orders/ui/order_screens.h"
+#include "pricing/ui/pricing_screens.h"
 #include "shell/ui/app_main.h"
 #include "shell/ui/shell_screens.h"
 
@@ -25,6 +26,7 @@ VP_EXPORT int vp_app_main(VpHostContext* context)
         // Each part of the program adds its tabs, More entries and pages here, in the order the
         // menus show them; this file is the one place above every subsystem.
         vp::shell::ui::registerShellScreens(screens);
+        vp::pricing::ui::registerPricingScreens(screens);
         vp::counter::ui::registerCounterScreens(screens);
         vp::customers::ui::registerCustomerScreens(screens);
         vp::orders::ui::registerOrderScreens(screens);

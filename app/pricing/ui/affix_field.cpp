@@ -1,0 +1,51 @@
+#include "pricing/ui/affix_field.h"
+
+#include "shell/ui/kit/theme.h"
+
+#include <QLabel>
+
+namespace vp::pricing::ui {
+
+AffixField::AffixField(const QString& affix, Side side, QWidget* parent) : QLineEdit(parent), side_(side)
+{
+    setMinimumHeight(40);
+    affix_ = new QLabel(this);
+    affix_->setObjectName("fieldAffix");
+    affix_->setTextFormat(Qt::PlainText);
+    affix_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QPalette pal = affix_->palette();
+    pal.setColor(QPalette::WindowText, kit::currentAppTheme().colors.onSurfaceVariant);
+    affix_->setPalette(pal);
+    setAffix(affix, side);
+}
+
+QString AffixField::affix() const { return affix_->text(); }
+
+void AffixField::setAffix(const QString& affix, Side side)
+{
+    side_ = side;
+    affix_->setText(affix);
+    affix_->setVisible(!affix.isEmpty());
+    place();
+}
+
+void AffixField::resizeEvent(QResizeEvent* event)
+{
+    QLineEdit::resizeEvent(event);
+    place();
+}
+
+void AffixField::place()
+{
+    const int room = affix_->text().isEmpty() ? 0 : affix_->sizeHint().width() + 4;
+    const int h = affix_->sizeHint().height();
+    if (side_ == Side::prefix) {
+        setTextMargins(room, 0, 0, 0);
+        affix_->setGeometry(10, (height() - h) / 2, room, h);
+    } else {
+        setTextMargins(0, 0, room, 0);
+        affix_->setGeometry(width() - room - 10, (height() - h) / 2, room, h);
+    }
+}
+
+} // namespace vp::pricing::ui

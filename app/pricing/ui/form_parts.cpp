@@ -1,0 +1,104 @@
+#include "pricing/ui/form_parts.h"
+
+#include "shell/error_hooks.h"
+#include "shell/ui/kit/plain_text.h"
+#include "shell/ui/kit/text_button.h"
+#include "shell/ui/kit/theme.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vp::pricing::ui {
+
+using namespace kit;
+
+QLabel* fieldCaption(const QString& text, QWidget* parent, const char* objectName)
+{
+    auto* l = plainLabel(text, parent);
+    l->setObjectName(objectName);
+    l->setFont(themeFont(TextStyle::label));
+    setTextColour(l, currentAppTheme().colors.onSurfaceVariant);
+    return l;
+}
+
+QLabel* smallNote(const QString& text, QWidget* parent, const char* objectName)
+{
+    auto* l = plainLabel(text, parent);
+    l->setObjectName(objectName);
+    l->setFont(themeFont(TextStyle::small));
+    l->setWordWrap(true);
+    setTextColour(l, currentAppTheme().colors.onSurfaceVariant);
+    return l;
+}
+
+QPushButton* dangerTextButton(const QString& text, const char* objectName, QWidget* parent)
+{
+    auto* b = textButton(text, QString::fromLatin1(objectName), parent);
+    QPalette pal = b->palette();
+    pal.setColor(QPalette::ButtonText, currentAppTheme().colors.error);
+    b->setPalette(pal);
+    return b;
+}
+
+void addCaptioned(QVBoxLayout* column, QLabel* caption, QLineEdit* field, const char* objectName)
+{
+    field->setObjectName(objectName);
+    field->setAccessibleName(caption->text());
+    field->setMinimumHeight(40);
+    caption->setBuddy(field);
+    column->addWidget(caption);
+    column->addSpacing(4);
+    column->addWidget(field);
+}
+
+namespace {
+
+void rewriteKeepingCursor(QLineEdit* field, const std::function<QString(const QString&)>& change)
+{
+    QObject::connect(field, &QLineEdit::textEdited, field, shell::guarded([field, change](const QString& text) {
+                         const QString changed = change(text);
+                         if (changed == text)
+                             return;
+                         const int cursor = field->cursorPosition();
+                         field->setText(changed);
+                         field->setCursorPosition(cursor);
+                     }));
+}
+
+} // namespace
+
+void capitaliseWords(QLineEdit* field)
+{
+    rewriteKeepingCursor(field, [](const QString& text) {
+        QString out = text;
+        bool start = true;
+        for (auto& c : out) {
+            if (c.isSpace()) {
+                start = true;
+            } else {
+                if (start)
+                    c = c.toUpper();
+                start = false;
+            }
+        }
+        return out;
+    });
+}
+
+void capitaliseSentences(QLineEdit* field)
+{
+    rewriteKeepingCursor(field, [](const QString& text) {
+        QString out = text;
+        for (auto& c : out) {
+            if (!c.isSpace()) {
+                c = c.toUpper();
+                break;
+            }
+        }
+        return out;
+    });
+}
+
+} // namespace vp::pricing::ui

@@ -1,0 +1,279 @@
+#include "pricing/ui/prices_screen.h"
+
+#include "pricing/discount_presets.h"
+#include "pricing/price_list_providers.h"
+#include "pricing/ui/items_tab.h"
+#include "pricing/ui/price_list_flows.h"
+#include "pricing/ui/services_tab.h"
+#include "pricing/ui/tab_segment.h"
+#include "shell/error_hooks.h"
+#include "shell/settings_providers.h"
+#include "shell/ui/kit/async_value_view.h"
+#include "shell/ui/kit/card.h"
+#include "shell/ui/kit/floating_button.h"
+#include "shell/ui/kit/icon.h"
+#include "shell/ui/kit/page_title_bar.h"
+#include "shell/ui/kit/plain_text.h"
+#include "shell/ui/kit/scroll_column.h"
+#include "shell/ui/kit/theme.h"
+
+#include <QAbstractButton>
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace vp::pricing::ui {
+
+using namespace kit;
+using shell::guarded;
+using shell::runScreenGuarded;
+
+namespace {
+
+// Room under the last card so the floating button never covers it.
+constexpr int kBottomRoom = 88;
+constexpr int kMaxBodyWidth = 760;
+
+struct TabLook {
+    const char* objectName;
+    const char* label;
+    const char* icon;
+    const char* addLabel; // none on Packages
+};
+
+constexpr TabLook kTabs[] = {
+    {"itemsSegment", "Items", "checkroom", "Add item"},
+    {"kgSegment", "By weight", "scale", "Add per-kg item"},
+    {"servicesSegment", "Services", "local_laundry_service", "Add service"},
+    {"packagesSegment", "Packages", "card_membership", nullptr},
+};
+
+const TabLook& lookOf(PricesScreen::Tab tab) { return kTabs[static_cast<int>(tab)]; }
+
+} // namespace
+
+PricesScreen::PricesScreen(state::Container& container, QWidget* parent) : QWidget(parent), container_(container)
+{
+    setObjectName("pricesScreen");
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    addPageTitleBar(this, outer, QStringLiteral("Prices & services"));
+
+    auto* top = new QWidget(this);
+    auto* topCol = new QVBoxLayout(top);
+    topCol->setContentsMargins(16, 4, 16, 4);
+    topCol->setSpacing(8);
+    auto* segmentRow = new QHBoxLayout;
+    segmentRow->setSpacing(0);
+    for (int i = 0; i < 4; ++i) {
+        auto* segment = new TabSegment(QString::fromLatin1(kTabs[i].label), kTabs[i].icon, i, 4, top);
+        segment->setObjectName(kTabs[i].objectName);
+        segments_[static_cast<std::size_t>(i)] = segment;
+        segmentRow->addWidget(segment, 1);
+        connect(segment, &QAbstractButton::clicked, this,
+                guarded([this, i] { selectTab(static_cast<Tab>(i)); }));
+    }
+    segments_[0]->setChecked(true);
+    auto* segmentHolder = new QHBoxLayout;
+    segmentHolder->addStretch(1);
+    auto* segmentBox = new QWidget(top);
+    segmentBox->setLayout(segmentRow);
+    segmentBox->setMaximumWidth(kMaxBodyWidth);
+    segmentHolder->addWidget(segmentBox, 100);
+    segmentHolder->addStretch(1);
+    topCol->addLayout(segmentHolder);
+
+    tabTitle_ = plainLabel(QString(), top);
+    tabTitle_->setObjectName("tabTitle");
+    tabTitle_->setFont(themeFont(TextStyle::title));
+    tabTitle_->setAlignment(Qt::AlignHCenter);
+    tabTitle_->hide();
+    topCol->addWidget(tabTitle_);
+
+    searchRow_ = new QWidget(top);
+    auto* searchLine = new QHBoxLayout(searchRow_);
+    searchLine->setContentsMargins(0, 0, 0, 0);
+    searchLine->addStretch(1);
+    search_ = new QLineEdit(searchRow_);
+    search_->setObjectName("itemSearch");
+    search_->setPlaceholderText(QStringLiteral("Search items or categories"));
+    search_->setAccessibleName(QStringLiteral("Search items or categories"));
+    search_->setMinimumHeight(44);
+    search_->setMaximumWidth(kMaxBodyWidth);
+    search_->setClearButtonEnabled(true);
+    search_->addAction(icon("search", ThemeRole::onSurfaceVariant), QLineEdit::LeadingPosition);
+    searchLine->addWidget(search_, 100);
+    searchLine->addStretch(1);
+    topCol->addWidget(searchRow_);
+    outer->addWidget(top);
+
+    auto scroll = addCentredScrollColumn(outer, kMaxBodyWidth, QMargins(16, 8, 16, kBottomRoom));
+    scroll_ = scroll.scroll;
+    scroll_->setObjectName("pricesScroll");
+    scroll.column->setObjectName("pricesBody");
+    bodyColumn_ = new QVBoxLayout(scroll.column);
+    bodyColumn_->setContentsMargins(0, 0, 0, 0);
+
+    addButton_ = new FloatingButton(QStringLiteral("add"), QString::fromLatin1(kTabs[0].addLabel), this);
+    addButton_->setObjectName("addButton");
+    connect(addButton_, &QAbstractButton::clicked, this, guarded([this] { add(); }));
+
+    scheduler_ = new state::RebuildScheduler(this, container_, [this] { runScreenGuarded([this] { rebuild(); }); });
+    connect(search_, &QLineEdit::textChanged, this, guarded([this] { runScreenGuarded([this] { rebuild(); }); }));
+    showLayout();
+    runScreenGuarded([this] { rebuild(); });
+}
+
+std::string PricesScreen::searchText() const { return search_->text().trimmed().toLower().toStdString(); }
+
+void PricesScreen::selectTab(Tab tab)
+{
+    const bool changed = tab != tab_;
+    tab_ = tab;
+    segments_[static_cast<std::size_t>(tab)]->setChecked(true);
+    showLayout();
+    if (changed) {
+        runScreenGuarded([this] { rebuild(); });
+        scroll_->verticalScrollBar()->setValue(0);
+    }
+}
+
+void PricesScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    showLayout();
+}
+
+void PricesScreen::showLayout()
+{
+    const bool narrow = isNarrow();
+    for (auto* segment : segments_)
+        segment->setIconOnly(narrow);
+    tabTitle_->setText(QString::fromLatin1(lookOf(tab_).label));
+    tabTitle_->setVisible(narrow);
+    searchRow_->setVisible(tab_ == Tab::items || tab_ == Tab::kg);
+    const char* addLabel = lookOf(tab_).addLabel;
+    addButton_->setVisible(addLabel != nullptr);
+    if (addLabel) {
+        addButton_->setText(QString::fromLatin1(addLabel));
+        addButton_->setAccessibleName(addButton_->text());
+    }
+    placeAddButton();
+}
+
+void PricesScreen::placeAddButton()
+{
+    const QSize size = addButton_->sizeHint();
+    addButton_->setGeometry(width() - size.width() - 16, height() - size.height() - 16, size.width(), size.height());
+    addButton_->raise();
+}
+
+void PricesScreen::add()
+{
+    switch (tab_) {
+    case Tab::items:
+    case Tab::kg:
+        editGarmentType(this, container_, std::nullopt, tab_ == Tab::kg);
+        break;
+    case Tab::services:
+        editService(this, container_, std::nullopt);
+        break;
+    case Tab::packages:
+        break;
+    }
+}
+
+void PricesScreen::rebuild()
+{
+    const auto& servicesValue = scheduler_->watch(servicesProvider);
+    const auto& pricesValue = scheduler_->watch(pricesProvider);
+    const auto& itemsValue = scheduler_->watch(priceListGarmentTypesProvider);
+    const SpeedOptions& speeds = scheduler_->watch(shell::speedsProvider);
+    const DiscountPresets& presets = scheduler_->watch(discountPresetsProvider);
+    const std::vector<db::Service> services = servicesValue.hasValue() ? servicesValue.value() : std::vector<db::Service>{};
+    const PriceMap prices = pricesValue.hasValue() ? pricesValue.value() : PriceMap{};
+
+    // A rebuild after a change keeps the reader's place in the list.
+    const int scrolled = scroll_->verticalScrollBar()->value();
+    QWidget* next = nullptr;
+    switch (tab_) {
+    case Tab::items:
+    case Tab::kg: {
+        ItemsTabActions actions;
+        QWidget* screen = this;
+        state::Container* container = &container_;
+        actions.editPrice = [screen, container](const db::GarmentType& item, const db::Service& service,
+                                                std::optional<db::Price> price) {
+            editPrice(screen, *container, item, service, std::move(price));
+        };
+        actions.openMenu = [screen, container](const db::GarmentType& item, QWidget* anchor) {
+            garmentTypeMenu(screen, *container, item, anchor);
+        };
+        const bool perKg = tab_ == Tab::kg;
+        actions.reorder = [screen, container, perKg](const std::vector<db::GarmentType>& tabItems) {
+            reorderGarmentTypes(screen, *container, tabItems, perKg);
+        };
+        next = asyncValueView(
+            itemsValue,
+            [&](const std::vector<db::GarmentType>& items) {
+                return itemsTab({.perKg = perKg,
+                                 .items = items,
+                                 .services = services,
+                                 .prices = prices,
+                                 .speeds = speeds,
+                                 .search = searchText()},
+                                actions, nullptr);
+            },
+            nullptr);
+        break;
+    }
+    case Tab::services: {
+        ServicesTabActions actions;
+        QWidget* screen = this;
+        state::Container* container = &container_;
+        actions.editService = [screen, container](const std::optional<db::Service>& service) {
+            editService(screen, *container, service);
+        };
+        actions.reorderServices = [screen, container, services] { reorderServices(screen, *container, services); };
+        actions.editSpeed = [screen, container, speeds](const std::optional<SpeedOption>& option) {
+            editSpeedOption(screen, *container, speeds, option);
+        };
+        actions.editDiscount = [screen, container, presets](std::optional<std::size_t> index) {
+            editDiscountPreset(screen, *container, presets, index);
+        };
+        actions.removeDiscount = [screen, container, presets](std::size_t index) {
+            removeDiscountPreset(screen, *container, presets, index);
+        };
+        next = servicesTab(services, speeds, presets, actions, nullptr);
+        break;
+    }
+    case Tab::packages: {
+        next = new QWidget;
+        next->setObjectName("packagesTab");
+        break;
+    }
+    }
+
+    if (body_) {
+        bodyColumn_->removeWidget(body_);
+        body_->hide();
+        body_->deleteLater();
+    }
+    body_ = next;
+    body_->setParent(bodyColumn_->parentWidget());
+    bodyColumn_->addWidget(body_);
+    body_->show();
+    bodyColumn_->activate();
+    scroll_->widget()->adjustSize();
+    scroll_->verticalScrollBar()->setValue(scrolled);
+    addButton_->raise();
+}
+
+} // namespace vp::pricing::ui

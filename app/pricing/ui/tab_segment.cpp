@@ -1,0 +1,99 @@
+#include "pricing/ui/tab_segment.h"
+
+#include "shell/ui/kit/card.h"
+#include "shell/ui/kit/icon.h"
+#include "shell/ui/kit/theme.h"
+
+#include <QFocusEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace vp::pricing::ui {
+
+using namespace kit;
+
+TabSegment::TabSegment(const QString& label, std::string iconName, int index, int count, QWidget* parent)
+    : QAbstractButton(parent), icon_(std::move(iconName)), first_(index == 0), last_(index == count - 1)
+{
+    setText(label);
+    setToolTip(label);
+    setAccessibleName(label);
+    setCheckable(true);
+    setAutoExclusive(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setMinimumHeight(40);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void TabSegment::setIconOnly(bool iconOnly)
+{
+    iconOnly_ = iconOnly;
+    updateGeometry();
+    update();
+}
+
+QSize TabSegment::sizeHint() const
+{
+    QFont f = font();
+    f.setWeight(QFont::Medium);
+    const int textWidth = iconOnly_ ? 0 : QFontMetrics(f).horizontalAdvance(text()) + 8;
+    return {24 + 18 + textWidth + 24, 40};
+}
+
+QSize TabSegment::minimumSizeHint() const { return {48, 40}; }
+
+void TabSegment::focusInEvent(QFocusEvent* e)
+{
+    keyboardFocus_ = focusByKeyboard(e);
+    QAbstractButton::focusInEvent(e);
+}
+
+void TabSegment::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const auto& c = currentAppTheme().colors;
+    const qreal h = height() - 1.0;
+    QRectF bar(0.5, 0.5, width() - 1.0, h);
+    if (!first_)
+        bar.setLeft(-width() - h);
+    if (!last_)
+        bar.setRight(2.0 * width() + h);
+    QPainterPath outline;
+    outline.addRoundedRect(bar, h / 2, h / 2);
+    p.setClipRect(rect());
+    p.setPen(Qt::NoPen);
+    p.setBrush(isChecked() ? c.secondaryContainer : QColor(Qt::transparent));
+    p.drawPath(outline);
+    if (underMouse() || isDown()) {
+        QColor veil = c.onSurface;
+        veil.setAlphaF(isDown() ? 0.12 : 0.08);
+        p.setBrush(veil);
+        p.drawPath(outline);
+    }
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(hasFocus() && keyboardFocus_ ? c.primary : c.outline, hasFocus() && keyboardFocus_ ? 2 : 1));
+    p.drawPath(outline);
+    if (!first_) {
+        p.setPen(QPen(c.outline, 1));
+        p.drawLine(QPointF(0.5, 0), QPointF(0.5, height()));
+    }
+    const QColor ink = isChecked() ? c.onSecondaryContainer : c.onSurface;
+    QFont f = font();
+    f.setWeight(QFont::Medium);
+    const QFontMetricsF fm(f);
+    // The label is cut with "…" rather than run past the segment.
+    const qreal room = width() - 24 - 18 - 8;
+    const QString label = iconOnly_ ? QString() : fm.elidedText(text(), Qt::ElideRight, room);
+    const qreal textWidth = label.isEmpty() ? 0 : fm.horizontalAdvance(label) + 8;
+    const qreal x = (width() - 18 - textWidth) / 2;
+    paintIcon(p, icon_, QRectF(x, height() / 2.0 - 9, 18, 18), ink);
+    if (!label.isEmpty()) {
+        p.setFont(f);
+        p.setPen(ink);
+        p.drawText(QRectF(x + 18 + 8, 0, textWidth, height()), Qt::AlignVCenter | Qt::AlignLeft, label);
+    }
+}
+
+} // namespace vp::pricing::ui

@@ -1,0 +1,284 @@
+#include "pricing/ui/price_list_flows.h"
+
+#include "database/tables/activity_log.h"
+#include "pricing/price_list_writes.h"
+#include "pricing/ui/reorder_dialog.h"
+#include "shell/formatters.h"
+#include "shell/speeds.h"
+#include "price_list_ui_support.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTest>
+
+namespace vp::pricing::ui {
+namespace {
+
+using test::pumpEvents;
+using test::pumpUntil;
+using Texts = std::vector<std::string>;
+
+// The prices screen of a shop with Shirt at Wash & Iron for 700, signed in as a manager.
+class PriceListFlows : public test::PriceListShop {
+protected:
+    void SetUp() override
+    {
+        addService("wash", "Wash & Iron", 0);
+        addService("dry", "Dry Clean", 1);
+        addItem("shirt", "Shirt", "Clothes", false, 1);
+        addPrice("shirt", "wash", 700);
+        manager = app.addUser("Chidi", "manager", "5678");
+        cashier = app.addUser("Bisi", "cashier", "1234");
+        app.signIn(manager);
+    }
+
+    QDialog* dialog(const char* name)
+    {
+        QDialog* found = nullptr;
+        pumpUntil([&] { return (found = host.dialog(name)) != nullptr; });
+        return found;
+    }
+    QLineEdit* field(QDialog* d, const char* name) { return d->findChild<QLineEdit*>(name); }
+    void click(QWidget* parent, const char* name)
+    {
+        auto* b = parent->findChild<QAbstractButton*>(name);
+        ASSERT_NE(b, nullptr) << name;
+        QTest::mouseClick(b, Qt::LeftButton);
+        pumpEvents(10);
+    }
+    void clickChip(const std::string& itemId, const std::string& serviceId)
+    {
+        for (auto* card : visible("itemCard"))
+            if (card->property("garmentTypeId").toString().toStdString() == itemId)
+                for (auto* chip : card->findChildren<QPushButton*>("priceChip"))
+                    if (chip->property("serviceId").toString().toStdString() == serviceId)
+                        QTest::mouseClick(chip, Qt::LeftButton);
+        pumpEvents(10);
+    }
+    std::optional<db::Price> storedPrice(const std::string& itemId, const std::string& serviceId)
+    {
+        return app.query<std::optional<db::Price>>([=](sql::Connection& c) {
+            return c.selectOne<db::Price>("WHERE garment_type_id = ? AND service_id = ?", {itemId, serviceId});
+        });
+    }
+    Texts activity()
+    {
+        return app.query<Texts>([](sql::Connection& c) {
+            Texts out;
+            for (const auto& a : c.select<db::Activity>("WHERE action IN ('price', 'package') ORDER BY rowid"))
+                out.push_back(a.details);
+            return out;
+        });
+    }
+    bool waitForMessage(const std::string& text)
+    {
+        return pumpUntil([&] { return message() == text; });
+    }
+
+    db::User manager;
+    db::User cashier;
+};
+
+TEST_F(PriceListFlows, ThePriceEditorStoresTheNormalAndTheFirstSpeedsPrice)
+{
+    setSetting("speeds", R"([{"id":"express","name":"Express","percent":50},{"id":"s2","name":"Same day","percent":100}])");
+    openScreen();
+    clickChip("shirt", "dry");
+    auto* d = dialog("priceDialog");
+    ASSERT_NE(d, nullptr);
+    // Not offered yet: nothing to take off.
+    EXPECT_EQ(d->findChild<QWidget*>("notOfferedButton"), nullptr);
+    QTest::keyClicks(field(d, "priceField"), "730");
+    QTest::keyClick(field(d, "priceField"), Qt::Key_Return);
+    ASSERT_TRUE(pumpUntil([&] { return storedPrice("shirt", "dry").has_value(); }));
+    EXPECT_EQ(storedPrice("shirt", "dry")->normal, 730);
+    EXPECT_EQ(storedPrice("shirt", "dry")->express, 1100);
+    ASSERT_TRUE(pumpUntil([&] { return chipTexts("shirt").back().find("not offered") == std::string::npos; }));
+    EXPECT_EQ(chipTexts("shirt").back(), "Dry Clean: " + shell::formatMoney(730) + " \u00b7 Express " +
+                                             shell::formatMoney(1100) + " \u00b7 Same day " + shell::formatMoney(1500));
+}
+
+TEST_F(PriceListFlows, NotOfferedTakesThePriceOffAndAnUnreadableAmountWritesNothing)
+{
+    openScreen();
+    clickChip("shirt", "wash");
+    auto* d = dialog("priceDialog");
+    field(d, "priceField")->setText("seven");
+    click(d, "saveButton");
+    pumpEvents(50);
+    EXPECT_EQ(storedPrice("shirt", "wash")->normal, 700);
+    EXPECT_TRUE(activity().empty());
+
+    clickChip("shirt", "wash");
+    click(dialog("priceDialog"), "notOfferedButton");
+    ASSERT_TRUE(pumpUntil([&] { return chipTexts("shirt").front() == "Wash & Iron: not offered"; }));
+    EXPECT_TRUE(storedPrice("shirt", "wash")->deletedAt.has_value());
+    EXPECT_EQ(activity(), Texts{"Shirt \u00b7 Wash & Iron: no longer offered"});
+}
+
+TEST_F(PriceListFlows, ACashierIsRefusedAndNothingIsWritten)
+{
+    openScreen();
+    app.signIn(cashier);
+    clickChip("shirt", "wash");
+    auto* d = dialog("priceDialog");
+    field(d, "priceField")->setText("900");
+    click(d, "saveButton");
+    EXPECT_TRUE(waitForMessage(std::string(kOnlyManagerChangesPrices)));
+    EXPECT_EQ(storedPrice("shirt", "wash")->normal, 700);
+    EXPECT_TRUE(activity().empty());
+}
+
+TEST_F(PriceListFlows, AddingAServiceSaysSoWithTheTrimmedName)
+{
+    openScreen();
+    click(screen, "servicesSegment");
+    click(screen, "addButton");
+    auto* d = dialog("serviceDialog");
+    QTest::keyClicks(field(d, "serviceName"), "  Starch");
+    field(d, "normalHours")->clear();
+    click(d, "saveButton");
+    EXPECT_TRUE(waitForMessage("Starch added. Set its prices under Items & prices."));
+    const auto stored = app.query<std::optional<db::Service>>(
+        [](sql::Connection& c) { return c.selectOne<db::Service>("WHERE name = 'Starch'"); });
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->turnaroundHours, 48);
+    ASSERT_TRUE(pumpUntil([&] { return visible("serviceCard").size() == 3; }));
+}
+
+TEST_F(PriceListFlows, RemovingAServiceAsksFirst)
+{
+    openScreen();
+    click(screen, "servicesSegment");
+    QTest::mouseClick(visible<QAbstractButton>("serviceRow").back(), Qt::LeftButton);
+    click(dialog("serviceDialog"), "removeButton");
+    auto* question = dialog("removeServiceDialog");
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->windowTitle().toStdString(), "Remove Dry Clean?");
+    test::saveShot(question, "remove_service_question");
+    click(question, "confirmButton");
+    ASSERT_TRUE(pumpUntil([&] { return visible("serviceCard").size() == 1; }));
+    EXPECT_EQ(activity(), Texts{"Removed the service Dry Clean"});
+}
+
+TEST_F(PriceListFlows, ReorderingServicesByDragStoresTheNewSorts)
+{
+    addService("iron", "Iron Only", 2);
+    openScreen();
+    click(screen, "servicesSegment");
+    click(screen, "reorderServicesButton");
+    auto* d = dialog("reorderDialog");
+    auto* list = d->findChild<ReorderList*>("reorderList");
+    QWidget* handle = list->rows()[0]->findChild<QWidget*>("dragHandle");
+    const QPoint start = handle->rect().center();
+    QMouseEvent press(QEvent::MouseButtonPress, start, handle->mapToGlobal(start), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(handle, &press);
+    const QPoint over = handle->mapFrom(list, list->rows()[2]->geometry().center() + QPoint(0, 2));
+    QMouseEvent move(QEvent::MouseMove, over, handle->mapToGlobal(over), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, over, handle->mapToGlobal(over), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(handle, &release);
+    click(d, "saveButton");
+    const auto order = [&] {
+        return app.query<Texts>([](sql::Connection& c) {
+            Texts out;
+            for (const auto& s : c.select<db::Service>("ORDER BY sort"))
+                out.push_back(s.id + "=" + std::to_string(s.sort));
+            return out;
+        });
+    };
+    EXPECT_TRUE(pumpUntil([&] { return order() == Texts{"dry=0", "iron=1", "wash=2"}; })) << ::testing::PrintToString(order());
+}
+
+TEST_F(PriceListFlows, AddPerKgItemOpensTheDialogPerKgAndSaysWhatToDoNext)
+{
+    openScreen();
+    click(screen, "kgSegment");
+    click(screen, "addButton");
+    auto* d = dialog("garmentTypeDialog");
+    EXPECT_TRUE(d->findChild<QAbstractButton*>("perKgKind")->isChecked());
+    QTest::keyClicks(field(d, "itemName"), "Duvet");
+    click(d, "saveButton");
+    EXPECT_TRUE(waitForMessage("Duvet added. Now set its prices per kg."));
+    ASSERT_TRUE(pumpUntil([&] { return cardIds().size() == 1; }));
+}
+
+TEST_F(PriceListFlows, TheCardMenuHidesDuplicatesAndDeletes)
+{
+    openScreen();
+    const auto openMenu = [&]() -> QMenu* {
+        click(visible("itemCard").front(), "itemMenuButton");
+        QMenu* menu = nullptr;
+        pumpUntil([&] { return (menu = screen->findChild<QMenu*>("itemMenu")) && menu->isVisible(); });
+        return menu;
+    };
+    const auto trigger = [&](QMenu* menu, const char* name) {
+        auto* action = menu->findChild<QAction*>(name);
+        ASSERT_NE(action, nullptr) << name;
+        action->trigger();
+        menu->close();
+        pumpEvents(10);
+    };
+
+    QMenu* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->findChild<QAction*>("toggleItemAction")->text().toStdString(),
+              "Hide from new orders (e.g. for a season)");
+    trigger(menu, "toggleItemAction");
+    ASSERT_TRUE(pumpUntil([&] { return !visible("itemCard").empty() && visible<kit::ClampedText>("itemName").front()->text() == "Shirt (hidden)"; }));
+
+    trigger(openMenu(), "duplicateItemAction");
+    // The copy opens in the item dialog to be renamed at once.
+    auto* d = dialog("garmentTypeDialog");
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(field(d, "itemName")->text().toStdString(), "Shirt (copy)");
+    d->reject();
+    ASSERT_TRUE(pumpUntil([&] { return cardIds().size() == 2; }));
+
+    trigger(openMenu(), "deleteItemAction");
+    auto* question = dialog("deleteItemDialog");
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->windowTitle().toStdString(), "Delete Shirt?");
+    test::saveShot(question, "delete_item_question");
+    click(question, "confirmButton");
+    EXPECT_TRUE(waitForMessage("Shirt deleted"));
+    ASSERT_TRUE(pumpUntil([&] { return cardIds().size() == 1; }));
+}
+
+TEST_F(PriceListFlows, ExpressOptionsAndDiscountsAreStoredWhole)
+{
+    openScreen();
+    click(screen, "servicesSegment");
+    click(screen, "addSpeedButton");
+    auto* d = dialog("speedOptionDialog");
+    QTest::keyClicks(field(d, "speedName"), "Same day");
+    QTest::keyClicks(field(d, "speedPercent"), "100");
+    click(d, "saveButton");
+    ASSERT_TRUE(pumpUntil([&] { return visible("speedRow").size() == 2; }));
+    const SpeedOptions stored = app.query<SpeedOptions>([](sql::Connection& c) { return parseSpeeds(db::readSettingsMap(c)); });
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0].id, "express");
+    EXPECT_EQ(stored[1].name, "Same day");
+    EXPECT_EQ(stored[1].id.substr(0, 6), "speed_");
+
+    click(screen, "addDiscountButton");
+    auto* discount = dialog("discountPresetDialog");
+    QTest::keyClicks(field(discount, "discountName"), "Regular");
+    QTest::keyClicks(field(discount, "discountValue"), "10");
+    click(discount, "saveButton");
+    ASSERT_TRUE(pumpUntil([&] { return visible("discountRow").size() == 1; }));
+    test::saveShot(screen, "prices_services_after_edits");
+    click(visible("discountRow").front(), "removeDiscountButton");
+    ASSERT_TRUE(pumpUntil([&] { return visible("discountRow").empty(); }));
+    EXPECT_EQ(app.query<std::optional<std::string>>([](sql::Connection& c) { return db::readSetting(c, "discount_presets"); }),
+              std::optional<std::string>("[]"));
+}
+
+} // namespace
+} // namespace vp::pricing::ui

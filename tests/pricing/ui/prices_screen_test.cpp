@@ -1,0 +1,278 @@
+#include "pricing/ui/prices_screen.h"
+
+#include "pricing/ui/items_tab.h"
+#include "pricing/ui/pricing_screens.h"
+#include "pricing/ui/tab_segment.h"
+#include "shell/formatters.h"
+#include "shell/staff.h"
+#include "shell/ui/screen_registry.h"
+#include "shell/ui/shell_screens.h"
+#include "price_list_ui_support.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+namespace vp::pricing::ui {
+namespace {
+
+using test::pumpEvents;
+using test::pumpUntil;
+using Ids = std::vector<std::string>;
+
+class PricesScreenTest : public test::PriceListShop {
+protected:
+    TabSegment* segment(const char* name) { return screen->findChild<TabSegment*>(name); }
+    QLineEdit* search() { return screen->findChild<QLineEdit*>("itemSearch"); }
+    QAbstractButton* addButton() { return screen->findChild<QAbstractButton*>("addButton"); }
+    void choose(const char* segmentName)
+    {
+        QTest::mouseClick(segment(segmentName), Qt::LeftButton);
+        pumpEvents(20);
+    }
+    void typeSearch(const QString& text)
+    {
+        search()->setText(text);
+        pumpEvents(20);
+    }
+    void shoot(const std::string& name) { test::saveShot(screen, name); }
+
+    // Shirt and T-shirt (Clothes), Kids' wear under Kids, a blank-category Apron, a hidden
+    // Coat, and Duvet and Towels by weight.
+    void stockShop()
+    {
+        addService("wash", "Wash & Iron", 0);
+        addService("dry", "Dry Clean", 1, 72, 24, "DC");
+        addItem("shirt", "Shirt", "Clothes", false, 1);
+        addItem("tee", "T-shirt", "Clothes", false, 2);
+        addItem("kids", "Romper", "Kids", false, 3);
+        addItem("apron", "Apron", "", false, 4);
+        addItem("coat", "Coat", "Clothes", false, 5, false);
+        addItem("duvet", "Duvet", "Household", true, 6);
+        addItem("towels", "Towels", "Bath", true, 7);
+        addPrice("shirt", "wash", 700);
+        addPrice("duvet", "wash", 1500);
+    }
+};
+
+TEST_F(PricesScreenTest, SegmentsShowLabelsFrom560AndIconsWithATitleLineBelow)
+{
+    stockShop();
+    openScreen(560);
+    for (const char* name : {"itemsSegment", "kgSegment", "servicesSegment", "packagesSegment"}) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(segment(name), nullptr);
+        EXPECT_FALSE(segment(name)->iconOnly());
+    }
+    EXPECT_FALSE(screen->findChild<QLabel*>("tabTitle")->isVisible());
+    shoot("prices_items_wide");
+
+    screen->resize(559, 700);
+    pumpEvents(20);
+    struct Case {
+        const char* segment;
+        const char* title;
+    };
+    for (const Case& c : {Case{"itemsSegment", "Items"}, Case{"kgSegment", "By weight"},
+                          Case{"servicesSegment", "Services"}, Case{"packagesSegment", "Packages"}}) {
+        SCOPED_TRACE(c.segment);
+        choose(c.segment);
+        EXPECT_TRUE(segment(c.segment)->iconOnly());
+        EXPECT_TRUE(segment(c.segment)->isChecked());
+        EXPECT_EQ(segment(c.segment)->toolTip().toStdString(), c.title);
+        auto* title = screen->findChild<QLabel*>("tabTitle");
+        EXPECT_TRUE(title->isVisible());
+        EXPECT_EQ(title->text().toStdString(), c.title);
+        shoot(std::string("prices_narrow_") + c.segment);
+    }
+}
+
+TEST_F(PricesScreenTest, EachTabHasItsAddButtonAndPackagesNone)
+{
+    stockShop();
+    openScreen();
+    struct Case {
+        const char* segment;
+        std::optional<std::string> add;
+        const char* body;
+    };
+    for (const Case& c : {Case{"itemsSegment", "Add item", "itemsTab"}, Case{"kgSegment", "Add per-kg item", "kgTab"},
+                          Case{"servicesSegment", "Add service", "servicesTab"},
+                          Case{"packagesSegment", std::nullopt, "packagesTab"}}) {
+        SCOPED_TRACE(c.segment);
+        choose(c.segment);
+        EXPECT_EQ(addButton()->isVisible(), c.add.has_value());
+        if (c.add) {
+            EXPECT_EQ(addButton()->text().toStdString(), *c.add);
+        }
+        EXPECT_EQ(visible(c.body).size(), 1u);
+        // The search belongs to the two item tabs.
+        EXPECT_EQ(search()->isVisible(), std::string(c.segment) == "itemsSegment" || std::string(c.segment) == "kgSegment");
+    }
+    EXPECT_TRUE(visible("packagesTab").front()->findChildren<QWidget*>().empty());
+}
+
+TEST_F(PricesScreenTest, ItemsGroupByCategoryAndByWeightHasOneGroup)
+{
+    stockShop();
+    openScreen();
+    EXPECT_EQ(cardIds(), (Ids{"shirt", "tee", "coat", "kids", "apron"}));
+    std::vector<std::string> headings;
+    for (auto* h : visible<kit::ClampedText>("categoryHeading"))
+        headings.push_back(h->text().toStdString());
+    // Apron's blank category stands without a heading.
+    EXPECT_EQ(headings, (Ids{"Clothes", "Kids"}));
+    EXPECT_EQ(visible("reorderItemsButton").size(), 1u);
+    shoot("prices_items");
+
+    choose("kgSegment");
+    EXPECT_EQ(cardIds(), (Ids{"duvet", "towels"}));
+    EXPECT_TRUE(visible("categoryHeading").empty());
+    shoot("prices_by_weight");
+}
+
+TEST_F(PricesScreenTest, SearchMatchesNameOrCategoryInAnyCaseOnBothItemTabs)
+{
+    stockShop();
+    openScreen();
+    typeSearch("  SHIR ");
+    EXPECT_EQ(cardIds(), (Ids{"shirt", "tee"}));
+    // No reordering while a search narrows the list.
+    EXPECT_TRUE(visible("reorderItemsButton").empty());
+
+    typeSearch("kid");
+    EXPECT_EQ(cardIds(), (Ids{"kids"}));
+
+    typeSearch("house");
+    EXPECT_TRUE(cardIds().empty());
+    ASSERT_EQ(visible<QLabel>("itemsEmpty").size(), 1u);
+    EXPECT_EQ(visible<QLabel>("itemsEmpty").front()->text().toStdString(), "No items match");
+
+    // The same search is in force on By weight, and stays in the field after a trip to Services.
+    choose("servicesSegment");
+    choose("kgSegment");
+    EXPECT_EQ(search()->text().toStdString(), "house");
+    EXPECT_EQ(cardIds(), (Ids{"duvet"}));
+    shoot("prices_by_weight_search");
+}
+
+TEST_F(PricesScreenTest, EmptyTabsSayWhatToDo)
+{
+    openScreen();
+    ASSERT_EQ(visible<QLabel>("itemsEmpty").size(), 1u);
+    EXPECT_EQ(visible<QLabel>("itemsEmpty").front()->text().toStdString(), "No items yet.");
+    choose("kgSegment");
+    EXPECT_EQ(visible<QLabel>("itemsEmpty").front()->text().toStdString(),
+              shell::desktopWording("No items priced by weight yet. Tap \"Add per-kg item\" if you charge by the kilo."));
+}
+
+TEST_F(PricesScreenTest, ChipsShowThePriceAtEveryVisibleSpeed)
+{
+    stockShop();
+    setSetting("speeds", R"([{"id":"express","name":"Express","percent":50},)"
+                         R"({"id":"gone","name":"Old rush","percent":200,"hidden":true},)"
+                         R"({"id":"speed_1","name":"Same day","percent":100}])");
+    openScreen();
+    EXPECT_EQ(chipTexts("shirt"), (Ids{"Wash & Iron: " + shell::formatMoney(700) + " \u00b7 Express " +
+                                           shell::formatMoney(1050) + " \u00b7 Same day " + shell::formatMoney(1400),
+                                       "Dry Clean: not offered"}));
+    choose("kgSegment");
+    EXPECT_EQ(chipTexts("duvet"), (Ids{"Wash & Iron: " + shell::formatMoney(1500) + " per kg \u00b7 Express " +
+                                           shell::formatMoney(2250) + " \u00b7 Same day " + shell::formatMoney(3000),
+                                       "Dry Clean: not offered"}));
+
+    // Without a visible option only the normal price shows; the chips follow the change.
+    setSetting("speeds", R"([{"id":"express","name":"Express","percent":50,"hidden":true}])");
+    pumpUntil([&] { return chipTexts("duvet").front().find("Express") == std::string::npos; });
+    EXPECT_EQ(chipTexts("duvet").front(), "Wash & Iron: " + shell::formatMoney(1500) + " per kg");
+}
+
+TEST_F(PricesScreenTest, PriceChipTextRoundsEachSpeedUpTo50)
+{
+    db::GarmentType item{};
+    item.name = "Shirt";
+    db::Service service{};
+    service.name = "Wash";
+    db::Price price{};
+    price.normal = 730;
+    const SpeedOptions visible{{.id = "express", .name = "Express", .percent = 50, .min = {}, .max = {}}};
+    EXPECT_EQ(priceChipText(item, service, &price, visible),
+              "Wash: " + shell::formatMoney(730) + " \u00b7 Express " + shell::formatMoney(1100));
+    EXPECT_EQ(priceChipText(item, service, nullptr, visible), "Wash: not offered");
+}
+
+TEST_F(PricesScreenTest, HiddenItemsAreMarkedAndLongNamesEndInAnEllipsis)
+{
+    addService("wash", "Wash & Iron", 0);
+    addItem("coat", "Coat", "Clothes", false, 1, false);
+    addItem("long", std::string(120, 'W'), "Clothes", false, 2);
+    openScreen(600);
+    for (auto* card : visible("itemCard")) {
+        auto* name = card->findChild<kit::ClampedText*>("itemName");
+        if (card->property("garmentTypeId").toString() == "coat") {
+            EXPECT_EQ(name->text().toStdString(), "Coat (hidden)");
+        } else {
+            EXPECT_TRUE(name->isCut());
+            EXPECT_TRUE(name->displayedLines().back().endsWith(QStringLiteral("\u2026")));
+        }
+    }
+    shoot("prices_items_hidden_and_long");
+}
+
+TEST_F(PricesScreenTest, ServicesTabListsServicesAndBothCards)
+{
+    addService("wash", "Wash & Iron", 0, 36, 24);
+    addService("dry", "Dry Clean", 1, 72, 24, "dc");
+    setSetting("discount_presets", R"([{"name":"Regular","percent":10},{"name":"Staff","amount":500}])");
+    openScreen();
+    choose("servicesSegment");
+    std::vector<std::string> titles;
+    for (auto* row : visible<QAbstractButton>("serviceRow"))
+        titles.push_back(row->text().toStdString());
+    EXPECT_EQ(titles, (Ids{"Wash & Iron  \u00b7  WI", "Dry Clean  \u00b7  DC"}));
+    EXPECT_EQ(visible("reorderServicesButton").size(), 1u);
+    EXPECT_EQ(visible<QAbstractButton>("speedRow").size(), 1u);
+    EXPECT_EQ(visible<QAbstractButton>("discountRow").size(), 2u);
+    shoot("prices_services");
+
+    setSetting("speeds", R"([{"id":"express","name":"Express","percent":50,"hidden":true}])");
+    pumpUntil([&] { return !visible("noSpeedOptions").empty(); });
+    EXPECT_TRUE(visible("speedRow").empty());
+}
+
+TEST_F(PricesScreenTest, OneServiceHasNoChangeTheOrder)
+{
+    addService("wash", "Wash & Iron", 0);
+    openScreen();
+    choose("servicesSegment");
+    EXPECT_EQ(visible("serviceCard").size(), 1u);
+    EXPECT_TRUE(visible("reorderServicesButton").empty());
+}
+
+TEST(PricingScreens, PricesAndServicesIsTheFirstMoreEntryForManagersAndOwnersOnly)
+{
+    shell::ui::ScreenRegistry registry;
+    shell::ui::registerShellScreens(registry);
+    registerPricingScreens(registry);
+    struct Case {
+        const char* role;
+        bool offered;
+    };
+    for (const Case& c : {Case{"owner", true}, Case{"manager", true}, Case{"cashier", false}}) {
+        SCOPED_TRACE(c.role);
+        db::User user{};
+        user.role = c.role;
+        user.active = true;
+        const auto entries = registry.moreEntriesFor(user);
+        const bool found = std::any_of(entries.begin(), entries.end(), [](const auto& e) { return e.id == "prices"; });
+        EXPECT_EQ(found, c.offered);
+        if (c.offered) {
+            ASSERT_FALSE(entries.empty());
+            EXPECT_EQ(entries.front().title, "Prices & services");
+            EXPECT_EQ(entries.front().subtitle, "Items, prices, services and turnaround times");
+        }
+    }
+}
+
+} // namespace
+} // namespace vp::pricing::ui
