@@ -4,6 +4,7 @@ target_sources(orders PRIVATE
   orders/order_details.cpp
   orders/order_details_providers.cpp
   orders/order_line_changes.cpp
+  orders/order_search.cpp
   orders/order_subtotal.cpp
   orders/payments.cpp
   orders/tag_codes.cpp
