@@ -119,7 +119,9 @@ sql::WatchHandle watchOrders(sql::Database& db, std::optional<std::string> statu
 std::map<std::string, std::int64_t> orderCountsByStatus(sql::Connection& c)
 {
     std::map<std::string, std::int64_t> counts;
-    for (const auto& row : c.query("SELECT status, COUNT(id) FROM orders WHERE deleted_at IS NULL GROUP BY status"))
+    // COUNT(*) rather than COUNT(id): the same number (id is never null), and an index that holds
+    // status and deleted_at can then answer without reading the rows.
+    for (const auto& row : c.query("SELECT status, COUNT(*) FROM orders WHERE deleted_at IS NULL GROUP BY status"))
         counts[row.text(0)] = row.integer(1);
     return counts;
 }
