@@ -44,6 +44,7 @@ std::string gSqliteTempFolder;
 std::string gDatabaseFile;
 double gGenerationSeconds = 0;
 std::map<std::string, double> gMedianMs;
+std::map<std::string, std::size_t> gRows;
 
 std::string orderNumber(int n)
 {
@@ -129,7 +130,7 @@ const std::vector<Search> kSearches = {
     {"name filling 300 rows", std::nullopt, "customer 1"},
     {"order number", std::nullopt, "4242"},
     {"phone digits", std::nullopt, "0803 004 21"},
-    {"scanned tag", std::nullopt, "VP:04242-3"},
+    {"scanned tag", std::nullopt, "VP:4242-3"},
     {"text matching nothing (full scan)", std::nullopt, "zzzz"},
 };
 
@@ -149,6 +150,7 @@ void BM_SearchQuery(benchmark::State& state)
         times.push_back(seconds * 1e3);
     }
     gMedianMs[search.key] = median(times);
+    gRows[search.key] = rows;
     state.SetLabel(search.key);
     state.counters["median_ms"] = gMedianMs[search.key];
     state.counters["rows"] = static_cast<double>(rows);
@@ -287,8 +289,9 @@ void printSummary(std::ostream& out)
         if (found == gMedianMs.end())
             continue;
         const std::string key = s.key;
-        const double goal = key.find("nothing") != std::string::npos ? kNoMatchGoalMs : kFullListGoalMs;
-        out << "  query, " << key << ": " << fixed(found->second, 3) << " ms"
+        // A text that finds fewer than a full list reads every order, as one that finds nothing.
+        const double goal = gRows[key] < 300 ? kNoMatchGoalMs : kFullListGoalMs;
+        out << "  query, " << key << " (" << gRows[key] << " rows): " << fixed(found->second, 3) << " ms"
             << (found->second < goal ? "  (goal < " : "  (goal < ") << fixed(goal, 0)
             << (found->second < goal ? " ms met)" : " ms MISSED)");
         const auto raw = gMedianMs.find("raw " + key);

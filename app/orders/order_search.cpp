@@ -98,10 +98,18 @@ std::vector<OrderWithCustomer> searchOrders(sql::Connection& c, const std::optio
         where += "))";
     }
 
-    const bool collected = status && *status == kCollectedStatus;
-    where += collected ? " ORDER BY orders.collected_at DESC" : " ORDER BY orders.received_at DESC";
-    where += " LIMIT " + std::to_string(kOrderListLimit);
-    return joinedRows(c, where, args);
+    const std::string limit = " LIMIT " + std::to_string(kOrderListLimit);
+    if (status && *status == kCollectedStatus) {
+        // No index orders the collected ones by collection time, so most of a shop's history is
+        // sorted: the sort carries only row numbers, and the 300 it keeps are joined afterwards
+        // (a tenth of the time of sorting joined rows). An order whose customer row is missing
+        // is left out after the limit instead of before it; the join keeps every other.
+        return joinedRows(c,
+                          "WHERE orders.rowid IN (SELECT orders.rowid FROM orders " + where +
+                              " ORDER BY orders.collected_at DESC" + limit + ") ORDER BY orders.collected_at DESC",
+                          args);
+    }
+    return joinedRows(c, where + " ORDER BY orders.received_at DESC" + limit, args);
 }
 
 sql::WatchHandle watchOrders(sql::Database& db, std::optional<std::string> status, std::string query,

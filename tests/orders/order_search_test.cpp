@@ -146,6 +146,7 @@ TEST_F(OrderSearchTest, AStatusNarrowsAndOrdersTheList)
         {"ready", "chidi", {"1234"}},
         // By collection time: 0009 was received later but collected earlier.
         {"collected", "", {"0008", "0009"}},
+        {"collected", "chidi", {"0009"}},
         {"received", "", {"0042"}},
         {"washing", "0042", {"00421"}},
         {"nobody's stage", "", {}},
