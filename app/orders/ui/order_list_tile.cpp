@@ -1,6 +1,7 @@
 #include "orders/ui/order_list_tile.h"
 
 #include "orders/order_search.h"
+#include "orders/order_stages.h"
 #include "orders/ui/order_detail_route.h"
 #include "platform/platform_services.h"
 #include "shell/error_hooks.h"
@@ -46,21 +47,6 @@ int rowHeight()
 {
     const int lines = QFontMetrics(titleFont()).height() + kLineGap + QFontMetrics(subtitleFont()).height();
     return kPadY + std::max(kChipHeight, lines) + kPadY;
-}
-
-bool isInProgress(const std::string& status)
-{
-    return status != "ready" && status != kCollectedStatus && status != kCancelledStatus;
-}
-
-std::string stageName(const shell::Workflow& workflow, const std::string& status)
-{
-    if (status == kCancelledStatus)
-        return "Cancelled";
-    for (const auto& stage : workflow.stages)
-        if (stage.id == status)
-            return stage.name;
-    return "In progress";
 }
 
 QString qt(const std::string& text) { return QString::fromStdString(text); }
