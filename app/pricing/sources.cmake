@@ -1,5 +1,7 @@
 target_sources(pricing PRIVATE
   pricing/discount_presets.cpp
+  pricing/item_removal.cpp
   pricing/price_list_providers.cpp
   pricing/price_list_queries.cpp
+  pricing/price_list_writes.cpp
 )
