@@ -4,4 +4,5 @@ target_sources(pricing PRIVATE
   pricing/price_list_providers.cpp
   pricing/price_list_queries.cpp
   pricing/price_list_writes.cpp
+  pricing/trash_restores.cpp
 )
