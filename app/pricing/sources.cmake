@@ -1,6 +1,8 @@
 target_sources(pricing PRIVATE
   pricing/discount_presets.cpp
   pricing/item_removal.cpp
+  pricing/price_list_csv.cpp
+  pricing/price_list_import.cpp
   pricing/price_list_providers.cpp
   pricing/price_list_queries.cpp
   pricing/price_list_writes.cpp
