@@ -1,6 +1,7 @@
 #include "pricing/price_list_import.h"
 
 #include "pricing/item_removal.h"
+#include "pricing/speed_and_discount_writes.h"
 #include "shell/activity_log.h"
 #include "shell/formatters.h"
 
@@ -203,9 +204,6 @@ std::optional<std::string> applyPriceListImport(sql::Connection& c, const PriceL
         auto prices = priceMapOf(readActivePrices(c));
         const auto servicesByKey = indexByKey(services);
         auto itemsByKey = indexByKey(items);
-        const auto visible = visibleSpeeds(speeds);
-        const std::optional<std::string> expressId =
-            visible.empty() ? std::nullopt : std::optional<std::string>(visible.front().id);
 
         for (const auto& row : plan.rows) {
             const std::string key = priceListKey(row.name);
@@ -233,8 +231,7 @@ std::optional<std::string> applyPriceListImport(sql::Connection& c, const PriceL
                 if (amount) {
                     if (live && current->second.normal == *amount)
                         continue;
-                    storePrice(c, itemId, service->second.id, *amount,
-                               expressId ? priceForSpeed(speeds, *amount, expressId) : *amount);
+                    storePrice(c, itemId, service->second.id, *amount, expressPriceFor(speeds, *amount));
                 } else if (live) {
                     takePriceOff(c, itemId, service->second.id);
                 }
