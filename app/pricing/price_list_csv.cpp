@@ -190,6 +190,12 @@ std::string priceListCsv(const std::vector<db::GarmentType>& items, const std::v
     return out;
 }
 
+std::string currentPriceListCsv(sql::Connection& c)
+{
+    return priceListCsv(readGarmentTypes(c, GarmentTypeFilter{false, false}), readServices(c),
+                        priceMapOf(readActivePrices(c)));
+}
+
 std::string priceListTemplateCsv(const std::vector<db::Service>& services)
 {
     std::string out(kBom);

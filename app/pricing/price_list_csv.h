@@ -48,6 +48,9 @@ std::int64_t samplePrice(std::string_view serviceName, std::int64_t base);
 std::string priceListCsv(const std::vector<db::GarmentType>& items, const std::vector<db::Service>& services,
                          const PriceMap& prices);
 
+// priceListCsv of what the connection holds now.
+std::string currentPriceListCsv(sql::Connection& c);
+
 // The same header with seventeen example items priced by samplePrice for every service.
 std::string priceListTemplateCsv(const std::vector<db::Service>& services);
 

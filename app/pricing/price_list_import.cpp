@@ -173,6 +173,27 @@ PriceListImport planPriceListImport(std::string_view text, const std::vector<db:
     return plan;
 }
 
+PriceListFileReading readPriceListFile(std::string_view bytes, const std::vector<db::GarmentType>& items,
+                                       const std::vector<db::Service>& services, const PriceMap& prices)
+{
+    PriceListFileReading out;
+    if (static_cast<std::int64_t>(bytes.size()) > kMaxPriceListFileBytes) {
+        out.refusal = std::string(kPriceListFileTooBig);
+        return out;
+    }
+    try {
+        out.plan = planPriceListImport(decodeCsvFile(bytes), items, services, prices);
+        out.notInFile = garmentTypesNotInFile(*out.plan, items);
+    } catch (const PriceListFormatError& e) {
+        out.plan.reset();
+        out.refusal = e.what();
+    } catch (const std::exception&) {
+        out.plan.reset();
+        out.refusal = std::string(kUnreadablePriceListFile);
+    }
+    return out;
+}
+
 std::vector<db::GarmentType> garmentTypesNotInFile(const PriceListImport& plan,
                                                    const std::vector<db::GarmentType>& items)
 {

@@ -60,6 +60,17 @@ struct PriceListImport {
 PriceListImport planPriceListImport(std::string_view text, const std::vector<db::GarmentType>& items,
                                     const std::vector<db::Service>& services, const PriceMap& prices);
 
+// What reading a chosen file gives: the plan with the live items not in the file, or the
+// message to show (too big, not UTF-8, one of the plan's refusals, or the unreadable-file text
+// for anything else). Nothing is written.
+struct PriceListFileReading {
+    std::optional<PriceListImport> plan;
+    std::vector<db::GarmentType> notInFile;
+    std::string refusal;
+};
+PriceListFileReading readPriceListFile(std::string_view bytes, const std::vector<db::GarmentType>& items,
+                                       const std::vector<db::Service>& services, const PriceMap& prices);
+
 // The live items whose key is no row's key, in the items' order.
 std::vector<db::GarmentType> garmentTypesNotInFile(const PriceListImport& plan,
                                                    const std::vector<db::GarmentType>& items);

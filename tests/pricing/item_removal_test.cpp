@@ -139,16 +139,17 @@ TEST_F(ItemRemoval, HoldingsCountTheFirstListingEntryOfRunningPackagesPerCustome
     }
 }
 
-// The quick filter takes the id as a value: an id holding LIKE's wildcards matches only itself.
-TEST_F(ItemRemoval, AnIdWithWildcardsFindsOnlyPackagesNamingIt)
+// The quick filter takes the id as a value: quotes and LIKE's wildcards in an id (ids arrive by
+// sync) neither break the query nor widen it.
+TEST_F(ItemRemoval, AnIdWithQuotesAndWildcardsIsReadAsAValue)
 {
     const auto holdings = run([](sql::Connection& c) {
         addCustomer(c, "c-ada", "Ada");
         addCustomer(c, "c-ben", "Ben");
-        test::addItem(c, "g_%", "Odd");
+        test::addItem(c, "g'_%", "Odd");
         sellPackage(c, "c-ada", R"([{"items":["gx1"],"count":3}])");
-        sellPackage(c, "c-ben", R"([{"items":["g_%"],"count":2}])");
-        return customersHoldingGarmentType(c, "g_%");
+        sellPackage(c, "c-ben", R"([{"items":["g'_%"],"count":2}])");
+        return customersHoldingGarmentType(c, "g'_%");
     });
     EXPECT_EQ(holdings, (std::vector<GarmentTypeHolding>{{"Ben", 2}}));
 }

@@ -89,10 +89,7 @@ protected:
 
     std::string exported()
     {
-        return run([](sql::Connection& c) {
-            const auto live = readLive(c);
-            return priceListCsv(live.items, live.services, live.prices);
-        });
+        return run([](sql::Connection& c) { return currentPriceListCsv(c); });
     }
 
     std::optional<std::string> apply(const PriceListImport& p, const SpeedOptions& speeds = {},
@@ -226,6 +223,39 @@ TEST_F(PriceListImportTest, PreviewTexts)
     EXPECT_EQ(priceListImportedMessage(p), "Price list imported: 1 items.");
 }
 
+TEST_F(PriceListImportTest, ReadingAFileGivesThePlanOrOneMessage)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string refusal;
+    };
+    std::string big = "Item,Wash & Iron\n";
+    big.resize(static_cast<std::size_t>(kMaxPriceListFileBytes) + 1, ' ');
+    std::string justFits = "Item,Wash & Iron\nShirt,7\n";
+    justFits.resize(static_cast<std::size_t>(kMaxPriceListFileBytes), ' ');
+    const std::vector<Case> cases = {
+        {"too big", big, std::string(kPriceListFileTooBig)},
+        {"just fits", justFits, ""},
+        {"Windows code page", "Item,Wash & Iron\nCaf\xE9,7\n", std::string(kNotUtf8PriceListFile)},
+        {"no item column", "Thing,Wash & Iron\nShirt,7\n", std::string(kNoItemColumn)},
+        {"quote never closed", "Item,Wash & Iron\n\"Shirt,7\n", std::string(kUnreadablePriceListFile)},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        const auto reading = run([&](sql::Connection& c) {
+            const auto live = readLive(c);
+            return readPriceListFile(tc.bytes, live.items, live.services, live.prices);
+        });
+        EXPECT_EQ(reading.refusal, tc.refusal);
+        EXPECT_EQ(reading.plan.has_value(), tc.refusal.empty());
+        if (reading.plan) {
+            ASSERT_EQ(reading.notInFile.size(), 2u);
+            EXPECT_EQ(reading.notInFile[0].name, "Duvet");
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Round trips
 
@@ -260,6 +290,25 @@ TEST_F(PriceListImportTest, AnUnchangedExportImportsAsNoChange)
     auto expected = before;
     expected.erase("sync_outbox");
     EXPECT_EQ(after, expected);
+}
+
+TEST_F(PriceListImportTest, TheExportTakesHiddenItemsButNotDeletedOnesOrServices)
+{
+    run([](sql::Connection& c) {
+        test::addItem(c, "g-hidden", "Cap", none, false, 9, "Accessories");
+        db::GarmentTypesCompanion hide;
+        hide.active = false;
+        c.update(hide, "id = 'g-hidden'");
+        test::addItem(c, "g-gone", "Tie", test::kNowSeconds - 100, false, 10);
+        test::addService(c, "s-gone", "Starch", 3, test::kNowSeconds - 100);
+        test::addPrice(c, "p9", "g-hidden", "s-gone", 100);
+    });
+    EXPECT_EQ(exported(), kBom +
+                              "Item,Category,Priced by,Wash & Iron,Dry Clean\r\n"
+                              "Shirt,Men,piece,7,10.50\r\n"
+                              "Duvet,Household,kg,35,\r\n"
+                              "Gown,Women,piece,,12\r\n"
+                              "Cap,Accessories,piece,,\r\n");
 }
 
 TEST_F(PriceListImportTest, FilesAsSpreadsheetProgramsSaveThemImportToTheSamePrices)
