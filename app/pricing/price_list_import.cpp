@@ -225,6 +225,8 @@ std::optional<std::string> applyPriceListImport(sql::Connection& c, const PriceL
         auto prices = priceMapOf(readActivePrices(c));
         const auto servicesByKey = indexByKey(services);
         auto itemsByKey = indexByKey(items);
+        // New items go after every stored row in file order; one read serves them all.
+        std::int64_t nextSort = largestGarmentTypeSort(c) + 1;
 
         for (const auto& row : plan.rows) {
             const std::string key = priceListKey(row.name);
@@ -239,7 +241,7 @@ std::optional<std::string> applyPriceListImport(sql::Connection& c, const PriceL
                     changeGarmentType(c, itemId, change);
                 }
             } else {
-                const auto created = insertGarmentType(c, row.name, row.category, row.perKg);
+                const auto created = insertGarmentType(c, row.name, row.category, row.perKg, nextSort++);
                 itemId = created.id;
                 itemsByKey.insert_or_assign(key, created);
             }

@@ -64,11 +64,14 @@ bool takePriceOff(sql::Connection& c, const std::string& garmentTypeId, const st
                     {garmentTypeId, serviceId}) > 0;
 }
 
-db::GarmentType insertGarmentType(sql::Connection& c, const std::string& name, const std::string& category, bool perKg)
+std::int64_t largestGarmentTypeSort(sql::Connection& c) { return largestSort(c, "SELECT MAX(sort) FROM garment_types"); }
+
+db::GarmentType insertGarmentType(sql::Connection& c, const std::string& name, const std::string& category, bool perKg,
+                                  std::optional<std::int64_t> sort)
 {
     auto set = db::GarmentTypesCompanion::insert(trimmed(name));
     set.category = category;
-    set.sort = largestSort(c, "SELECT MAX(sort) FROM garment_types") + 1;
+    set.sort = sort ? *sort : largestGarmentTypeSort(c) + 1;
     set.perKg = perKg;
     return c.insertReturning(set);
 }

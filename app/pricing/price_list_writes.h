@@ -37,8 +37,12 @@ void storePrice(sql::Connection& c, const std::string& garmentTypeId, const std:
 // Removes the pair's live row; returns whether there was one.
 bool takePriceOff(sql::Connection& c, const std::string& garmentTypeId, const std::string& serviceId);
 
-// A new item at the end of the order: name trimmed, category as given.
-db::GarmentType insertGarmentType(sql::Connection& c, const std::string& name, const std::string& category, bool perKg);
+// A new item at the end of the order (after every stored row, deleted ones included, unless a
+// caller adding many passes the sort itself): name trimmed, category as given.
+db::GarmentType insertGarmentType(sql::Connection& c, const std::string& name, const std::string& category, bool perKg,
+                                  std::optional<std::int64_t> sort = std::nullopt);
+// The largest sort of every garment type row, deleted ones included; 0 when there is none.
+std::int64_t largestGarmentTypeSort(sql::Connection& c);
 
 struct GarmentTypeChange {
     std::optional<std::string> name;     // stored trimmed
