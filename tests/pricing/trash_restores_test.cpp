@@ -186,8 +186,9 @@ TEST_F(TrashRestores, ALiveRowWithTheSameNameRefusesTheRestore)
         });
         const auto before = snapshot();
         EXPECT_EQ(run([&](sql::Connection& c) { return tc.restore(c, owner); }), tc.refusal);
-        if (tc.refusal)
+        if (tc.refusal) {
             EXPECT_EQ(snapshot(), before);
+        }
     }
 }
 
