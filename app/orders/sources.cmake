@@ -8,6 +8,7 @@ target_sources(orders PRIVATE
   orders/hand_over_check.cpp
   orders/order_line_changes.cpp
   orders/order_stages.cpp
+  orders/order_search.cpp
   orders/order_subtotal.cpp
   orders/collection_reminders.cpp
   orders/payments.cpp

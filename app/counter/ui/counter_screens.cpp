@@ -59,6 +59,10 @@ void registerCounterScreens(shell::ui::ScreenRegistry& registry)
         start.itemsAdded = std::move(added);
         nav->push(new NewOrderScreen(container, std::move(start)));
     };
+    orders::ui::orderScreenHooks().newOrder = [](const shell::ui::ScreenContext& context,
+                                                 std::optional<db::Customer> customer) {
+        openNewOrder(context, std::move(customer));
+    };
 }
 
 } // namespace vp::counter::ui

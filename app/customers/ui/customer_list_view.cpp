@@ -1,9 +1,12 @@
 #include "customers/ui/customer_list_view.h"
 
+#include "shell/error_hooks.h"
 #include "shell/ui/kit/avatar.h"
+#include "shell/ui/kit/icon.h"
 #include "shell/ui/kit/theme.h"
 
 #include <QHelpEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QToolTip>
@@ -24,6 +27,8 @@ constexpr int kPadY = 10;
 constexpr int kBadgeSize = 40;
 constexpr int kGap = 16;
 constexpr int kLineGap = 2;
+constexpr int kButtonSize = 40;
+constexpr int kButtonIcon = 24;
 
 QFont nameFont() { return themeFont(TextStyle::title); }
 QFont phoneFont() { return themeFont(TextStyle::body); }
@@ -47,8 +52,13 @@ CustomerRowDelegate::Layout CustomerRowDelegate::layout(const QRect& row, const 
     const auto middle = [&](int height) { return inner.top() + (inner.height() - height) / 2; };
     l.badge = QRect(inner.left(), middle(kBadgeSize), kBadgeSize, kBadgeSize);
 
+    int textRight = inner.right() + 1;
+    if (view_->offersOrders()) {
+        l.ordersButton = QRect(inner.right() + 1 - kButtonSize, middle(kButtonSize), kButtonSize, kButtonSize);
+        textRight = l.ordersButton.left() - kGap / 2;
+    }
     const int textLeft = l.badge.right() + 1 + kGap;
-    const int textWidth = std::max(0, inner.right() + 1 - textLeft);
+    const int textWidth = std::max(0, textRight - textLeft);
     const int nameHeight = QFontMetrics(nameFont()).height();
     const int phoneHeight = QFontMetrics(phoneFont()).height();
     const int top = middle(nameHeight + kLineGap + phoneHeight);
@@ -82,6 +92,18 @@ void CustomerRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     p->setFont(phoneFont());
     p->setPen(c.onSurfaceVariant);
     p->drawText(l.phone, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, l.phoneText);
+    if (!l.ordersButton.isEmpty()) {
+        const QPoint mouse = view_->viewport()->mapFromGlobal(QCursor::pos());
+        if ((option.state & QStyle::State_MouseOver) && l.ordersButton.contains(mouse)) {
+            QColor wash = c.onSurface;
+            wash.setAlphaF(0.08);
+            p->setPen(Qt::NoPen);
+            p->setBrush(wash);
+            p->drawEllipse(l.ordersButton);
+        }
+        const int inset = (kButtonSize - kButtonIcon) / 2;
+        paintIcon(*p, "receipt_long", QRectF(l.ordersButton.adjusted(inset, inset, -inset, -inset)), c.onSurfaceVariant);
+    }
     if (!l.divider.isEmpty())
         p->fillRect(l.divider, c.outlineVariant);
     p->restore();
@@ -93,6 +115,10 @@ bool CustomerRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, 
     // A name cut short shows whole in a tooltip over it.
     if (event->type() == QEvent::ToolTip && index.isValid()) {
         const Layout l = layout(option.rect, index);
+        if (l.ordersButton.contains(event->pos())) {
+            QToolTip::showText(event->globalPos(), QStringLiteral("Orders"), view->viewport(), l.ordersButton);
+            return true;
+        }
         const QString whole = index.data(Qt::DisplayRole).toString();
         if (l.nameText != whole) {
             QToolTip::showText(event->globalPos(), whole, view->viewport(), option.rect);
@@ -100,6 +126,19 @@ bool CustomerRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, 
         }
     }
     return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
+bool CustomerRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                                      const QModelIndex& index)
+{
+    if (event->type() == QEvent::MouseButtonRelease && index.isValid()) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && layout(option.rect, index).ordersButton.contains(mouse->position().toPoint())) {
+            view_->openOrdersOf(index.row());
+            return true;
+        }
+    }
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
 }
 
 CustomerListView::CustomerListView(QWidget* parent)
@@ -116,6 +155,24 @@ CustomerListView::CustomerListView(QWidget* parent)
     viewport()->setBackgroundRole(QPalette::Window);
     setModel(model_);
     setItemDelegate(delegate_);
+    setMouseTracking(true);
+    viewport()->setAttribute(Qt::WA_Hover);
+}
+
+void CustomerListView::setOpenOrders(std::function<void(const db::Customer&)> open)
+{
+    openOrders_ = std::move(open);
+    viewport()->update();
+}
+
+void CustomerListView::openOrdersOf(int row)
+{
+    const db::Customer* customer = model_->customerAt(row);
+    if (!customer || !openOrders_)
+        return;
+    // A copy: what opens may refill the list under it.
+    const db::Customer chosen = *customer;
+    shell::runGuarded([&] { openOrders_(chosen); });
 }
 
 void CustomerListView::setBottomRoom(int pixels)

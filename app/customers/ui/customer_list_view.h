@@ -5,12 +5,15 @@
 #include <QListView>
 #include <QStyledItemDelegate>
 
+#include <functional>
+
 namespace vp::customers::ui {
 
 class CustomerListView;
 
 // One customer as a row: the round badge with the name's initial, the name (ending in "…" when
-// it does not fit) and the formatted phone under it; a thin divider between rows. Colours are
+// it does not fit) and the formatted phone under it, and at its end, once the list has
+// somewhere to open them, the "Orders" icon button; a thin divider between rows. Colours are
 // read while painting, so a switch between light and dark needs no rebuild. Everything is
 // drawn as plain text.
 class CustomerRowDelegate : public QStyledItemDelegate {
@@ -22,7 +25,8 @@ public:
         QString nameText;
         QRect phone;
         QString phoneText;
-        QRect divider; // empty under the last row
+        QRect ordersButton; // empty while the list opens no orders
+        QRect divider;      // empty under the last row
     };
 
     explicit CustomerRowDelegate(CustomerListView* view);
@@ -33,6 +37,8 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
 
 private:
     CustomerListView* view_;
@@ -51,6 +57,12 @@ public:
     void setBottomRoom(int pixels);
     int bottomRoom() const { return bottomRoom_; }
 
+    // What a row's "Orders" button does with the row's customer; the rows show the button once
+    // this is set.
+    void setOpenOrders(std::function<void(const db::Customer&)> open);
+    bool offersOrders() const { return static_cast<bool>(openOrders_); }
+    void openOrdersOf(int row);
+
 protected:
     void updateGeometries() override;
 
@@ -58,6 +70,7 @@ private:
     CustomerListModel* model_;
     CustomerRowDelegate* delegate_;
     int bottomRoom_ = 0;
+    std::function<void(const db::Customer&)> openOrders_;
 };
 
 } // namespace vp::customers::ui

@@ -4,10 +4,13 @@
 // customer documents, the counter). Those hand it in when the program starts instead of being
 // called from here.
 
+#include "database/tables/customers.h"
 #include "orders/order_details.h"
 #include "platform/state/container.h"
+#include "shell/ui/screen_registry.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,9 @@ struct OrderScreenHooks {
     // lines once they are stored. Unset: nothing opens.
     std::function<void(state::Container&, const OrderDetails&, std::function<void(const std::vector<std::string>&)> added)>
         addItems;
+    // Opens the counter's New order page, for the customer when one is given. Unset: the
+    // order lists offer no "New order".
+    std::function<void(const shell::ui::ScreenContext&, std::optional<db::Customer>)> newOrder;
 };
 
 // Set once at start, on the UI thread, before the first order screen opens.

@@ -1,11 +1,15 @@
 #include "orders/ui/order_screens.h"
 
+#include "customers/ui/customer_screens.h"
 #include "database/database_providers.h"
 #include "orders/tag_codes.h"
 #include "orders/ui/order_detail_route.h"
+#include "orders/ui/orders_list_screen.h"
 #include "orders/ui/tag_scan_listener.h"
 #include "platform/platform_services.h"
 #include "shell/error_hooks.h"
+#include "shell/formatters.h"
+#include "shell/ui/kit/navigator.h"
 #include "shell/ui/kit/snack_bar.h"
 #include "shell/ui/screen_registry.h"
 
@@ -37,8 +41,26 @@ void openScannedOrder(QWidget* shell, state::Container& container, const std::st
 
 } // namespace
 
+QWidget* makeOrdersListScreen(const shell::ui::ScreenContext& context, OrdersListStart start)
+{
+    return new OrdersListScreen(context, std::move(start));
+}
+
 void registerOrderScreens(shell::ui::ScreenRegistry& registry)
 {
+    registry.replaceTabPage("orders", [](const shell::ui::ScreenContext& context) {
+        return makeOrdersListScreen(context, {});
+    });
+    // A customer's orders are found by the phone as the list shows it, so the search field
+    // reads as the person would type it.
+    customers::ui::setOpenCustomerOrders([](const shell::ui::ScreenContext& context, const db::Customer& customer) {
+        auto* nav = kit::navigator();
+        if (!nav)
+            return;
+        nav->push(makeOrdersListScreen(
+            context, {.customer = customer, .initialSearch = shell::formatPhone(customer.phone), .pushed = true}));
+    });
+
     registry.addShellCompanion([](const shell::ui::ScreenContext& context, QWidget* shell) {
         state::Container& container = context.container;
         const auto clock = container.read(clockProvider);

@@ -12,6 +12,8 @@ target_sources(orders_ui PRIVATE
   orders/ui/tag_scan_listener.cpp
   orders/ui/order_screen_hooks.cpp
   orders/ui/order_detail_route.cpp
+  orders/ui/order_list_tile.cpp
+  orders/ui/orders_list_screen.cpp
   orders/ui/order_screens.cpp
   orders/ui/customer_picker_dialog.cpp
   orders/ui/edit_order_dialog.cpp

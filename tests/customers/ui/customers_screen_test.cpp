@@ -4,6 +4,8 @@
 
 #include "customers/ui/customer_dialog.h"
 #include "customers/ui/customer_list_view.h"
+#include "customers/ui/customer_screens.h"
+#include "shell/ui/screen_registry.h"
 #include "shell/country_currency.h"
 #include "shell/ui/kit/theme.h"
 #include "support/app_fixture.h"
@@ -258,6 +260,68 @@ TEST_F(CustomersScreenTest, TheTabAndTheDialogAreDrawnWholeInBothThemes)
         screen.reset();
     }
     kit::applyAppTheme(*qApp, false);
+}
+
+TEST_F(CustomersScreenTest, ARowsOrdersButtonOpensThatCustomersOrders)
+{
+    store({{"Ada Obi", "447700900123"}, {"Bola Adeyemi of the Very Long Family Name Street Traders Association of Lagos and Environs", "2348031234567"}});
+    openScreen();
+    ASSERT_TRUE(pumpUntil([&] { return rows().size() == 2; }));
+    const QModelIndex second = list()->model()->index(1, 0);
+    const auto drawn = [&] { return list()->rowDelegate()->layout(list()->visualRect(second), second); };
+    EXPECT_TRUE(drawn().ordersButton.isEmpty()) << "nothing to open, so no button";
+
+    std::vector<std::string> opened;
+    list()->setOpenOrders([&](const db::Customer& c) { opened.push_back(c.name + " " + c.phone); });
+    const auto withButton = drawn();
+    ASSERT_FALSE(withButton.ordersButton.isEmpty());
+    EXPECT_LE(withButton.name.right(), withButton.ordersButton.left()) << "the name ends before the button";
+    EXPECT_TRUE(withButton.nameText.endsWith(QChar(0x2026)));
+    pumpEvents(20);
+    saveShot(screen.get(), "customers-tab-orders-button");
+
+    // A click beside the button opens nothing; a click on it opens that row's customer's orders.
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, withButton.name.center());
+    EXPECT_TRUE(opened.empty());
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, withButton.ordersButton.center());
+    EXPECT_EQ(opened, std::vector<std::string>{
+                          "Bola Adeyemi of the Very Long Family Name Street Traders Association of Lagos and Environs 2348031234567"});
+}
+
+TEST_F(CustomersScreenTest, TheTabsRowsOpenOrdersThroughTheHookSetAtStart)
+{
+    store({{"Ada Obi", "447700900123"}});
+    const auto kemi = app.addUser("Kemi", "cashier", "1357");
+    shell::ui::ScreenRegistry screens;
+    screens.addTab({.id = "customers", .label = "Customers", .makePage = [](const shell::ui::ScreenContext&) {
+                        return new QWidget;
+                    }});
+    customers::ui::registerCustomerScreens(screens);
+    const shell::ui::ScreenContext context{app.container, kemi, screens, {}};
+
+    struct Case {
+        bool hookSet;
+        std::vector<std::string> opened;
+    };
+    for (const auto& c : std::vector<Case>{{false, {}}, {true, {"Kemi: Ada Obi"}}}) {
+        SCOPED_TRACE(c.hookSet);
+        std::vector<std::string> opened;
+        customers::ui::setOpenCustomerOrders(
+            c.hookSet ? customers::ui::OpenCustomerOrders([&](const shell::ui::ScreenContext& at, const db::Customer& who) {
+                opened.push_back(at.user.name + ": " + who.name);
+            })
+                      : customers::ui::OpenCustomerOrders{});
+        std::unique_ptr<QWidget> page(screens.tabsFor(kemi).front().makePage(context));
+        auto* tab = qobject_cast<CustomersScreen*>(page.get());
+        ASSERT_NE(tab, nullptr);
+        page->resize(800, 600);
+        page->show();
+        ASSERT_TRUE(pumpUntil([&] { return tab->list()->model()->rowCount() == 1; }));
+        EXPECT_EQ(tab->list()->offersOrders(), c.hookSet);
+        tab->list()->openOrdersOf(0);
+        EXPECT_EQ(opened, c.opened);
+    }
+    customers::ui::setOpenCustomerOrders({});
 }
 
 } // namespace

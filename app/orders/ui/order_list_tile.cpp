@@ -1,0 +1,298 @@
+#include "orders/ui/order_list_tile.h"
+
+#include "orders/order_search.h"
+#include "orders/order_stages.h"
+#include "orders/ui/order_detail_route.h"
+#include "platform/platform_services.h"
+#include "shell/error_hooks.h"
+#include "shell/formatters.h"
+#include "shell/settings_providers.h"
+#include "shell/staff.h"
+#include "shell/ui/kit/icon.h"
+#include "shell/ui/kit/theme.h"
+
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QToolTip>
+
+#include <algorithm>
+
+namespace vp::orders::ui {
+
+using namespace kit;
+
+namespace {
+
+// The express mark's colour in both themes: a warm orange that reads on light and dark.
+const QColor kExpressOrange(0xEF, 0x6C, 0x00);
+
+constexpr int kMaxColumnWidth = 760;
+constexpr int kSideMargin = 16;
+constexpr int kPadX = 16;
+constexpr int kPadY = 10;
+constexpr int kGap = 12;
+constexpr int kLineGap = 2;
+constexpr int kBoltSize = 20;
+constexpr int kChipPadX = 10;
+constexpr int kChipHeight = 26;
+
+QFont titleFont() { return themeFont(TextStyle::title); }
+QFont subtitleFont() { return themeFont(TextStyle::body); }
+QFont chipFont() { return themeFont(TextStyle::label); }
+
+int rowHeight()
+{
+    const int lines = QFontMetrics(titleFont()).height() + kLineGap + QFontMetrics(subtitleFont()).height();
+    return kPadY + std::max(kChipHeight, lines) + kPadY;
+}
+
+QString qt(const std::string& text) { return QString::fromStdString(text); }
+
+} // namespace
+
+OrderListTile orderListTile(const OrderWithCustomer& row, const shell::Workflow& workflow,
+                            const std::map<std::string, std::string>& userNames, std::int64_t nowMs)
+{
+    const db::Order& order = row.order;
+    OrderListTile tile;
+    tile.title = "#" + order.number + "  " + row.customer.name;
+
+    std::vector<std::string> parts;
+    if (order.status == kCollectedStatus && order.collectedAt)
+        parts.push_back("Collected " + shell::formatDateTime(*order.collectedAt));
+    else
+        parts.push_back("Due " + shell::formatDateTime(order.dueAt));
+    // A cancelled order's refunds bring paid down while its total stays: it owes nothing.
+    if (order.status != kCancelledStatus && order.total > order.paid)
+        parts.push_back("Owes " + shell::formatMoney(order.total - order.paid));
+    if (order.createdBy)
+        if (const auto name = userNames.find(*order.createdBy); name != userNames.end())
+            parts.push_back("by " + name->second);
+    tile.subtitle = shell::joinTexts(parts, " · ");
+
+    tile.overdue = isInProgress(order.status) && order.dueAt.ms < nowMs;
+    tile.express = order.express;
+    tile.stage = stageName(workflow, order.status);
+    return tile;
+}
+
+void OrderListModel::setRows(std::vector<OrderWithCustomer> rows, const shell::Workflow& workflow,
+                             const std::map<std::string, std::string>& userNames, std::int64_t nowMs)
+{
+    std::vector<OrderListTile> tiles;
+    tiles.reserve(rows.size());
+    for (const auto& row : rows)
+        tiles.push_back(orderListTile(row, workflow, userNames, nowMs));
+    if (rows == rows_ && tiles == tiles_)
+        return;
+    beginResetModel();
+    rows_ = std::move(rows);
+    tiles_ = std::move(tiles);
+    endResetModel();
+}
+
+const OrderWithCustomer* OrderListModel::rowAt(int row) const
+{
+    return row >= 0 && static_cast<std::size_t>(row) < rows_.size() ? &rows_[static_cast<std::size_t>(row)] : nullptr;
+}
+
+const OrderListTile* OrderListModel::tileAt(int row) const
+{
+    return row >= 0 && static_cast<std::size_t>(row) < tiles_.size() ? &tiles_[static_cast<std::size_t>(row)]
+                                                                     : nullptr;
+}
+
+int OrderListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+QVariant OrderListModel::data(const QModelIndex& index, int role) const
+{
+    const OrderListTile* tile = tileAt(index.row());
+    if (!index.isValid() || !tile)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return qt(tile->title);
+    case Qt::AccessibleTextRole: {
+        QString spoken = qt(tile->title + ", " + tile->subtitle);
+        if (tile->express)
+            spoken += QStringLiteral(", Express");
+        return spoken + ", " + qt(tile->stage);
+    }
+    case kOrderIdRole:
+        return qt(rows_[static_cast<std::size_t>(index.row())].order.id);
+    case kOrderSubtitleRole:
+        return qt(tile->subtitle);
+    case kOrderOverdueRole:
+        return tile->overdue;
+    case kOrderExpressRole:
+        return tile->express;
+    case kOrderStageRole:
+        return qt(tile->stage);
+    default:
+        return {};
+    }
+}
+
+OrderListTileDelegate::OrderListTileDelegate(OrderListView* view) : QStyledItemDelegate(view), view_(view) {}
+
+OrderListTileDelegate::Layout OrderListTileDelegate::layout(const QRect& row, const QModelIndex& index) const
+{
+    Layout l;
+    const int columnWidth = std::max(0, std::min(kMaxColumnWidth, row.width() - 2 * kSideMargin));
+    const QRect column(row.left() + (row.width() - columnWidth) / 2, row.top(), columnWidth, rowHeight());
+    const QRect inner = column.adjusted(kPadX, kPadY, -kPadX, -kPadY);
+    const auto middle = [&](int height) { return inner.top() + (inner.height() - height) / 2; };
+
+    // The end of the row first: the texts take what is left.
+    const QString stage = index.data(kOrderStageRole).toString();
+    const int chipWidth = QFontMetrics(chipFont()).horizontalAdvance(stage) + 2 * kChipPadX;
+    l.stageChip = QRect(inner.right() + 1 - chipWidth, middle(kChipHeight), chipWidth, kChipHeight);
+    int textRight = l.stageChip.left() - kGap;
+    if (index.data(kOrderExpressRole).toBool()) {
+        l.express = QRect(textRight - kBoltSize, middle(kBoltSize), kBoltSize, kBoltSize);
+        textRight = l.express.left() - kGap / 2;
+    }
+
+    const int textWidth = std::max(0, textRight - inner.left());
+    const int titleHeight = QFontMetrics(titleFont()).height();
+    const int subtitleHeight = QFontMetrics(subtitleFont()).height();
+    const int top = middle(titleHeight + kLineGap + subtitleHeight);
+    l.title = QRect(inner.left(), top, textWidth, titleHeight);
+    l.subtitle = QRect(inner.left(), top + titleHeight + kLineGap, textWidth, subtitleHeight);
+    l.titleText = QFontMetrics(titleFont()).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textWidth);
+    l.subtitleText =
+        QFontMetrics(subtitleFont()).elidedText(index.data(kOrderSubtitleRole).toString(), Qt::ElideRight, textWidth);
+    if (index.row() + 1 < index.model()->rowCount())
+        l.divider = QRect(inner.left(), column.bottom(), column.right() + 1 - inner.left() - kPadX, 1);
+    return l;
+}
+
+QSize OrderListTileDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
+{
+    const int width = view_->viewport()->width() > 0 ? view_->viewport()->width() : 600;
+    return {width, rowHeight()};
+}
+
+void OrderListTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const auto& c = currentAppTheme().colors;
+    const Layout l = layout(option.rect, index);
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    if (option.state & (QStyle::State_MouseOver | QStyle::State_HasFocus)) {
+        QColor wash = c.onSurface;
+        wash.setAlphaF(option.state & QStyle::State_HasFocus ? 0.10 : 0.05);
+        p->fillRect(option.rect, wash);
+    }
+    p->setFont(titleFont());
+    p->setPen(c.onSurface);
+    p->drawText(l.title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, l.titleText);
+    p->setFont(subtitleFont());
+    p->setPen(index.data(kOrderOverdueRole).toBool() ? c.error : c.onSurfaceVariant);
+    p->drawText(l.subtitle, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, l.subtitleText);
+    if (!l.express.isEmpty())
+        paintIcon(*p, "bolt", QRectF(l.express), kExpressOrange);
+
+    QPainterPath chip;
+    chip.addRoundedRect(QRectF(l.stageChip).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    p->fillPath(chip, c.secondaryContainer);
+    p->setFont(chipFont());
+    p->setPen(c.onSecondaryContainer);
+    p->drawText(l.stageChip, Qt::AlignCenter | Qt::TextSingleLine, index.data(kOrderStageRole).toString());
+
+    if (!l.divider.isEmpty())
+        p->fillRect(l.divider, c.outlineVariant);
+    p->restore();
+}
+
+bool OrderListTileDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                      const QModelIndex& index)
+{
+    if (event->type() == QEvent::ToolTip && index.isValid()) {
+        const Layout l = layout(option.rect, index);
+        QString tip;
+        if (l.express.contains(event->pos()))
+            tip = QStringLiteral("Express");
+        else if (l.title.contains(event->pos()) && l.titleText != index.data(Qt::DisplayRole).toString())
+            tip = index.data(Qt::DisplayRole).toString();
+        else if (l.subtitle.contains(event->pos()) && l.subtitleText != index.data(kOrderSubtitleRole).toString())
+            tip = index.data(kOrderSubtitleRole).toString();
+        if (!tip.isEmpty()) {
+            QToolTip::showText(event->globalPos(), tip, view->viewport(), option.rect);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
+OrderListView::OrderListView(state::Container& container, QWidget* parent)
+    : QListView(parent), container_(container), model_(new OrderListModel(this)),
+      delegate_(new OrderListTileDelegate(this))
+{
+    setFrameShape(QFrame::NoFrame);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setResizeMode(QListView::Adjust);
+    setUniformItemSizes(true);
+    // Reached with Tab after the search field; the wheel scrolls it with or without the focus.
+    setFocusPolicy(Qt::TabFocus);
+    setMouseTracking(true);
+    viewport()->setAttribute(Qt::WA_Hover);
+    viewport()->setCursor(Qt::PointingHandCursor);
+    viewport()->setBackgroundRole(QPalette::Window);
+    setModel(model_);
+    setItemDelegate(delegate_);
+    connect(this, &QListView::clicked, this,
+            shell::guarded([this](const QModelIndex& index) { openRow(index.row()); }));
+}
+
+void OrderListView::setRows(std::vector<OrderWithCustomer> rows)
+{
+    const auto& workflow = container_.read(shell::workflowProvider);
+    const auto& names = container_.read(shell::userNamesProvider);
+    const std::int64_t now = container_.read(clockProvider)->nowMs();
+    model_->setRows(std::move(rows), workflow, names, now);
+}
+
+void OrderListView::openRow(int row)
+{
+    if (const OrderWithCustomer* order = model_->rowAt(row))
+        openOrderDetail(container_, *order);
+}
+
+void OrderListView::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentIndex().isValid()) {
+        shell::runGuarded([&] { openRow(currentIndex().row()); });
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+void OrderListView::setBottomRoom(int pixels)
+{
+    bottomRoom_ = std::max(0, pixels);
+    updateGeometries();
+}
+
+void OrderListView::updateGeometries()
+{
+    // The list's own range ends at the last row; a place in the room below it is kept.
+    const int scrolled = verticalScrollBar()->value();
+    QListView::updateGeometries();
+    if (bottomRoom_ <= 0 || model_->rowCount() == 0)
+        return;
+    const int needed = contentsSize().height() + bottomRoom_ - viewport()->height();
+    verticalScrollBar()->setRange(0, std::max(0, needed));
+    if (scrolled > verticalScrollBar()->value())
+        verticalScrollBar()->setValue(scrolled);
+}
+
+} // namespace vp::orders::ui

@@ -1,0 +1,373 @@
+#include "orders/ui/orders_list_screen.h"
+
+#include "orders/ui/order_list_tile.h"
+#include "orders/ui/order_screen_hooks.h"
+#include "shell/error_hooks.h"
+#include "shell/settings_providers.h"
+#include "shell/staff.h"
+#include "shell/ui/kit/async_value_view.h"
+#include "shell/ui/kit/floating_button.h"
+#include "shell/ui/kit/icon.h"
+#include "shell/ui/kit/icon_button.h"
+#include "shell/ui/kit/page_title_bar.h"
+#include "shell/ui/kit/plain_text.h"
+#include "shell/ui/kit/theme.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+namespace vp::orders::ui {
+
+using namespace kit;
+using shell::guarded;
+using shell::runScreenGuarded;
+
+namespace {
+
+// Room under the last row so the floating button never covers it.
+constexpr int kBottomRoom = 88;
+constexpr int kMaxBodyWidth = 760;
+
+// A row that centres its one widget in a column of the body's width.
+QWidget* centred(QWidget* child, QWidget* parent, const QMargins& margins)
+{
+    auto* holder = new QWidget(parent);
+    auto* row = new QHBoxLayout(holder);
+    row->setContentsMargins(margins);
+    child->setParent(holder);
+    child->setMaximumWidth(kMaxBodyWidth);
+    child->setSizePolicy(QSizePolicy::Expanding, child->sizePolicy().verticalPolicy());
+    row->addStretch(1);
+    row->addWidget(child, 100);
+    row->addStretch(1);
+    return holder;
+}
+
+QString chipName(const std::optional<std::string>& status)
+{
+    return QString::fromStdString("chip_" + status.value_or("all"));
+}
+
+QString newOrderLabel(const std::optional<db::Customer>& customer)
+{
+    if (!customer)
+        return QStringLiteral("New order");
+    const QString first =
+        QString::fromStdString(customer->name).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).value(0);
+    return first.isEmpty() ? QStringLiteral("New order") : QStringLiteral("New order for ") + first;
+}
+
+} // namespace
+
+OrdersListScreen::OrdersListScreen(const shell::ui::ScreenContext& context, OrdersListStart start, QWidget* parent)
+    : QWidget(parent), context_(context), start_(std::move(start)), statusFilter_(start_.initialStatus)
+{
+    setObjectName("ordersListScreen");
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    remindButton_ = iconButton("campaign", kRemindCustomersToCollect, "remindButton", this);
+    connect(remindButton_, &QToolButton::clicked, this, guarded([this] {
+                if (remind_)
+                    remind_();
+            }));
+    remindButton_->hide();
+    if (start_.pushed) {
+        QLabel* heading = addPageTitleBar(this, outer, QStringLiteral("Orders"));
+        heading->parentWidget()->layout()->addWidget(remindButton_);
+    } else {
+        auto* bar = new QWidget(this);
+        bar->setObjectName("titleBar");
+        auto* barRow = new QHBoxLayout(bar);
+        barRow->setContentsMargins(0, 0, 0, 0);
+        auto* title = plainLabel(QStringLiteral("Orders"), bar);
+        title->setObjectName("pageTitle");
+        title->setFont(themeFont(TextStyle::headlineSmall));
+        barRow->addWidget(title, 1);
+        barRow->addWidget(remindButton_);
+        outer->addWidget(centred(bar, this, QMargins(32, 20, 32, 8)));
+    }
+
+    search_ = new QLineEdit;
+    search_->setObjectName("orderSearch");
+    search_->setAccessibleName(QString::fromUtf8(kOrderSearchHint));
+    search_->setPlaceholderText(QString::fromUtf8(kOrderSearchHint));
+    search_->setMinimumHeight(44);
+    search_->addAction(icon("search", ThemeRole::onSurfaceVariant), QLineEdit::LeadingPosition);
+    clear_ = search_->addAction(icon("close", ThemeRole::onSurfaceVariant), QLineEdit::TrailingPosition);
+    clear_->setObjectName("clearSearch");
+    clear_->setToolTip(QStringLiteral("Clear"));
+    clear_->setVisible(false);
+    connect(clear_, &QAction::triggered, this, guarded([this] { search_->clear(); }));
+    search_->setText(QString::fromStdString(start_.initialSearch));
+    outer->addWidget(centred(search_, this, QMargins(32, 4, 32, 4)));
+
+    chipRow_ = new QScrollArea(this);
+    chipRow_->setObjectName("statusChips");
+    chipRow_->setFrameShape(QFrame::NoFrame);
+    chipRow_->setWidgetResizable(true);
+    chipRow_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chipRow_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    chipRow_->viewport()->setAutoFillBackground(false);
+    chipRow_->viewport()->installEventFilter(this);
+    chipStrip_ = new QWidget;
+    chipStrip_->setObjectName("statusChipStrip");
+    chipLayout_ = new QHBoxLayout(chipStrip_);
+    chipLayout_->setContentsMargins(0, 4, 0, 8);
+    chipLayout_->setSpacing(8);
+    chipLayout_->addStretch();
+    chipRow_->setWidget(chipStrip_);
+    chipRow_->setFixedHeight(chipStrip_->sizeHint().height() + 36);
+    outer->addWidget(centred(chipRow_, this, QMargins(32, 0, 32, 0)));
+
+    bodyHolder_ = new QWidget(this);
+    bodyHolder_->setObjectName("ordersBody");
+    bodyLayout_ = new QVBoxLayout(bodyHolder_);
+    bodyLayout_->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(bodyHolder_, 1);
+
+    list_ = new OrderListView(context_.container, bodyHolder_);
+    list_->setObjectName("orderList");
+    list_->setAccessibleName(QStringLiteral("Orders"));
+    list_->setBottomRoom(kBottomRoom);
+    list_->hide();
+
+    empty_ = new QWidget(bodyHolder_);
+    empty_->setObjectName("ordersEmpty");
+    auto* emptyCol = new QVBoxLayout(empty_);
+    emptyText_ = plainLabel(QString::fromUtf8(kNoOrdersHere), empty_);
+    emptyText_->setObjectName("ordersEmptyText");
+    emptyText_->setAlignment(Qt::AlignCenter);
+    setTextColour(emptyText_, currentAppTheme().colors.onSurfaceVariant);
+    emptyCol->addStretch();
+    emptyCol->addWidget(emptyText_);
+    emptyCol->addStretch();
+    empty_->hide();
+
+    newOrderButton_ = new FloatingButton(QStringLiteral("add"), newOrderLabel(start_.customer), this);
+    newOrderButton_->setObjectName("newOrderButton");
+    newOrderButton_->setAccessibleName(newOrderButton_->text());
+    newOrderButton_->setVisible(static_cast<bool>(orderScreenHooks().newOrder));
+    connect(newOrderButton_, &QAbstractButton::clicked, this, guarded([this] { startNewOrder(); }));
+
+    styleChips();
+    scheduler_ = new state::RebuildScheduler(this, context_.container,
+                                             [this] { runScreenGuarded([this] { rebuild(); }); });
+    connect(search_, &QLineEdit::textChanged, this, guarded([this] { runScreenGuarded([this] { rebuild(); }); }));
+    setFocusProxy(search_);
+    runScreenGuarded([this] { rebuild(); });
+    placeNewOrderButton();
+}
+
+void OrdersListScreen::setRemindCustomers(std::function<void()> remind)
+{
+    remind_ = std::move(remind);
+    remindButton_->setVisible(remind_ && statusFilter_ == "ready");
+}
+
+void OrdersListScreen::selectStatus(std::optional<std::string> status)
+{
+    statusFilter_ = std::move(status);
+    runScreenGuarded([this] { rebuild(); });
+}
+
+void OrdersListScreen::startNewOrder()
+{
+    if (const auto& open = orderScreenHooks().newOrder)
+        open(context_, start_.customer);
+}
+
+void OrdersListScreen::rebuild()
+{
+    const QString text = search_->text();
+    const bool searching = !text.trimmed().isEmpty();
+    const OrderSearchKey key{text.toStdString(), searching ? std::nullopt : statusFilter_};
+    // Moving to another list lets the last one's query go once this screen no longer shows it.
+    if (watching_ && key != watchedKey_)
+        scheduler_->unwatch(orderSearchProvider(watchedKey_));
+    watchedKey_ = key;
+    watching_ = true;
+
+    const OrderCountsValue& counts = scheduler_->watch(orderCountsByStatusProvider);
+    const shell::Workflow& workflow = scheduler_->watch(shell::workflowProvider);
+    scheduler_->watch(shell::userNamesProvider);
+    // Only so that a change of currency, country or order types redraws the tiles.
+    scheduler_->watch(shell::settingsFingerprintProvider);
+    const OrderListValue& found = scheduler_->watch(orderSearchProvider(key));
+
+    clear_->setVisible(searching);
+    remindButton_->setVisible(remind_ && statusFilter_ == "ready");
+    // A chip reached with Tab may hold the focus as its row goes: it goes back to the field
+    // without selecting what is typed there, so the next key adds to it.
+    if (searching && chipRow_->isAncestorOf(QApplication::focusWidget()))
+        search_->setFocus(Qt::OtherFocusReason);
+    chipRow_->setVisible(!searching);
+
+    // While the counts load or failed, every count reads 0 and the cancelled chip stays away.
+    const auto countOf = [&](const std::string& status) -> std::int64_t {
+        if (!counts.hasValue())
+            return 0;
+        const auto it = counts.value().find(status);
+        return it == counts.value().end() ? 0 : it->second;
+    };
+    std::vector<Chip> chips{{std::nullopt, QStringLiteral("All")}};
+    for (const auto& stage : workflow.stages)
+        chips.push_back({stage.id, QString::fromStdString(stage.name + " (" + std::to_string(countOf(stage.id)) + ")")});
+    if (const auto cancelled = countOf(kCancelledStatus); cancelled > 0)
+        chips.push_back({std::string(kCancelledStatus),
+                         QString::fromStdString("Cancelled (" + std::to_string(cancelled) + ")")});
+    updateChips(chips);
+
+    emptyText_->setText(QString::fromUtf8(searching ? kNoMatchingOrders : kNoOrdersHere));
+
+    // The next list is on its way: the last one stays rather than a spinner per keystroke.
+    if (found.isLoading() && (body_ == list_ || body_ == empty_))
+        return;
+    QWidget* view = asyncValueView(
+        found,
+        [&](const std::vector<OrderWithCustomer>& rows) -> QWidget* {
+            list_->setRows(rows);
+            return rows.empty() ? empty_ : list_;
+        },
+        bodyHolder_);
+    showBody(view);
+}
+
+void OrdersListScreen::updateChips(const std::vector<Chip>& chips)
+{
+    bool same = chips.size() == chips_.size();
+    for (std::size_t i = 0; same && i < chips.size(); ++i)
+        same = chips_[i].first.status == chips[i].status;
+    if (!same) {
+        // A chip may be the sender of the click that led here: it goes once control returns.
+        for (auto& [chip, button] : chips_) {
+            chipLayout_->removeWidget(button);
+            button->hide();
+            button->deleteLater();
+        }
+        chips_.clear();
+        int at = 0;
+        for (const auto& chip : chips) {
+            auto* button = new QPushButton(chip.label, chipStrip_);
+            button->setObjectName(chipName(chip.status));
+            button->setProperty("vpChip", true);
+            button->setCheckable(true);
+            button->setAutoDefault(false);
+            button->setCursor(Qt::PointingHandCursor);
+            // A click leaves the cursor in the search field, where a scanner types.
+            button->setFocusPolicy(Qt::TabFocus);
+            connect(button, &QPushButton::clicked, this,
+                    guarded([this, status = chip.status] { selectStatus(status); }));
+            chipLayout_->insertWidget(at++, button);
+            chips_.emplace_back(chip, button);
+        }
+    }
+    for (std::size_t i = 0; i < chips.size(); ++i) {
+        auto& [chip, button] = chips_[i];
+        chip.label = chips[i].label;
+        button->setText(chips[i].label);
+        button->setChecked(chip.status == statusFilter_);
+    }
+}
+
+void OrdersListScreen::showBody(QWidget* widget)
+{
+    if (widget == body_)
+        return;
+    if (body_) {
+        bodyLayout_->removeWidget(body_);
+        if (body_ == list_ || body_ == empty_)
+            body_->hide();
+        else
+            body_->deleteLater();
+    }
+    body_ = widget;
+    bodyLayout_->addWidget(body_);
+    body_->show();
+    newOrderButton_->raise();
+}
+
+void OrdersListScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeNewOrderButton();
+}
+
+void OrdersListScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The search field has the cursor when the list first shows: a scanner or a typed number
+    // goes straight in.
+    if (!focusedOnce_) {
+        focusedOnce_ = true;
+        search_->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void OrdersListScreen::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        runScreenGuarded([this] {
+            styleChips();
+            setTextColour(emptyText_, currentAppTheme().colors.onSurfaceVariant);
+        });
+}
+
+bool OrdersListScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    // A plain mouse wheel moves the chips sideways; they have no other direction to go.
+    if (watched == chipRow_->viewport() && event->type() == QEvent::Wheel) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        const int delta = wheel->angleDelta().y() != 0 ? wheel->angleDelta().y() : wheel->angleDelta().x();
+        auto* bar = chipRow_->horizontalScrollBar();
+        bar->setValue(bar->value() - delta / 2);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void OrdersListScreen::placeNewOrderButton()
+{
+    const QSize size = newOrderButton_->sizeHint();
+    newOrderButton_->setGeometry(width() - size.width() - 16, height() - size.height() - 16, size.width(),
+                                 size.height());
+    newOrderButton_->raise();
+}
+
+void OrdersListScreen::styleChips()
+{
+    const auto& k = currentAppTheme().colors;
+    QColor hover = k.onSurface;
+    hover.setAlphaF(0.08);
+    const QString css =
+        QStringLiteral(
+            "QPushButton[vpChip=\"true\"] { border: 1px solid %1; border-radius: 8px; padding: 5px 14px;"
+            " min-height: 20px; background: transparent; color: %2; font-weight: 500; }"
+            "QPushButton[vpChip=\"true\"]:hover { background: %5; }"
+            "QPushButton[vpChip=\"true\"]:checked { background: %3; color: %4; border-color: %3; }"
+            "QPushButton[vpChip=\"true\"]:focus { border: 2px solid %6; padding: 4px 13px; }"
+            "QScrollArea#statusChips { background: transparent; }"
+            "QScrollBar:horizontal { height: 6px; background: transparent; margin: 0 8px; }"
+            "QScrollBar::handle:horizontal { background: %7; border-radius: 3px; min-width: 32px; }"
+            "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
+            "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: transparent; }")
+            .arg(k.outline.name(), k.onSurfaceVariant.name(), k.secondaryContainer.name(),
+                 k.onSecondaryContainer.name(), hover.name(QColor::HexArgb), k.primary.name(),
+                 k.outlineVariant.name());
+    chipRow_->setStyleSheet(css);
+}
+
+} // namespace vp::orders::ui

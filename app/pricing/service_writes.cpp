@@ -1,0 +1,122 @@
+#include "pricing/service_writes.h"
+
+#include "shell/activity_log.h"
+
+#include <QString>
+
+#include <stdexcept>
+
+namespace vp::pricing {
+namespace {
+
+sql::DateTime nowOf(sql::Connection& c) { return sql::DateTime::fromMs(c.clock().nowMs()); }
+
+std::optional<std::string> shortCodeOf(const std::string& text)
+{
+    const QString code = QString::fromStdString(text).trimmed().toUpper();
+    return code.isEmpty() ? std::nullopt : std::optional<std::string>(code.toStdString());
+}
+
+bool isBlankName(const std::string& name) { return QString::fromStdString(name).trimmed().isEmpty(); }
+
+} // namespace
+
+std::string hoursLabel(std::int64_t hours)
+{
+    if (hours < 24 || hours % 24 != 0)
+        return std::to_string(hours) + " hour" + (hours == 1 ? "" : "s");
+    return std::to_string(hours / 24) + " day" + (hours == 24 ? "" : "s");
+}
+
+std::int64_t hoursFromField(std::string_view text, std::int64_t fallback)
+{
+    bool ok = false;
+    const qlonglong n = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).trimmed().toLongLong(&ok);
+    return ok ? static_cast<std::int64_t>(n) : fallback;
+}
+
+std::string serviceAddedMessage(const std::string& name)
+{
+    return QString::fromStdString(name).trimmed().toStdString() + " added. Set its prices under Items & prices.";
+}
+
+std::string removeServiceTitle(const std::string& name) { return "Remove " + name + "?"; }
+
+std::optional<std::string> addService(sql::Connection& c, const Actor& actor, const std::string& name,
+                                      std::int64_t normalHours, std::int64_t expressHours,
+                                      const std::string& shortCode)
+{
+    return c.transaction([&]() -> std::optional<std::string> {
+        const auto checked = checkPriceListManager(c, actor);
+        if (checked.refusal)
+            return checked.refusal;
+        if (isBlankName(name))
+            return std::string(kServiceNeedsName);
+        insertService(c, name, normalHours, expressHours, shortCode);
+        return std::nullopt;
+    });
+}
+
+std::optional<std::string> updateService(sql::Connection& c, const Actor& actor, const std::string& serviceId,
+                                         const std::string& name, std::int64_t normalHours,
+                                         std::int64_t expressHours, const std::string& shortCode)
+{
+    return c.transaction([&]() -> std::optional<std::string> {
+        const auto checked = checkPriceListManager(c, actor);
+        if (checked.refusal)
+            return checked.refusal;
+        if (isBlankName(name))
+            return std::string(kServiceNeedsName);
+        db::ServicesCompanion set;
+        set.name = QString::fromStdString(name).trimmed().toStdString();
+        set.turnaroundHours = normalHours;
+        set.expressHours = expressHours;
+        set.shortCode = shortCodeOf(shortCode);
+        set.updatedAt = nowOf(c);
+        if (c.update(set, "id = ?", {serviceId}) != 1)
+            throw std::runtime_error("This service is no longer on this device.");
+        return std::nullopt;
+    });
+}
+
+std::optional<std::string> removeService(sql::Connection& c, const Actor& actor, const std::string& serviceId)
+{
+    return c.transaction([&]() -> std::optional<std::string> {
+        const auto checked = checkPriceListManager(c, actor);
+        if (checked.refusal)
+            return checked.refusal;
+        const auto service = c.selectOne<db::Service>("WHERE id = ?", {serviceId});
+        if (!service)
+            throw std::runtime_error("This service is no longer on this device.");
+        // Removing it again would move its removal time and log it twice.
+        if (service->deletedAt)
+            return std::nullopt;
+        const auto now = nowOf(c);
+        db::ServicesCompanion set;
+        set.deletedAt = std::optional<sql::DateTime>(now);
+        set.updatedAt = now;
+        c.update(set, "id = ?", {serviceId});
+        shell::logActivity(c, shell::action::kPrice, "Removed the service " + service->name, std::nullopt,
+                           checked.user->id);
+        return std::nullopt;
+    });
+}
+
+std::optional<std::string> saveServiceOrder(sql::Connection& c, const Actor& actor, const std::vector<std::string>& ids)
+{
+    return c.transaction([&]() -> std::optional<std::string> {
+        const auto checked = checkPriceListManager(c, actor);
+        if (checked.refusal)
+            return checked.refusal;
+        const auto now = nowOf(c);
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            db::ServicesCompanion set;
+            set.sort = static_cast<std::int64_t>(i);
+            set.updatedAt = now;
+            c.update(set, "id = ?", {ids[i]});
+        }
+        return std::nullopt;
+    });
+}
+
+} // namespace vp::pricing

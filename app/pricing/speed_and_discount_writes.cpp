@@ -1,0 +1,125 @@
+#include "pricing/speed_and_discount_writes.h"
+
+#include "database/settings_store.h"
+#include "shell/formatters.h"
+
+#include <QString>
+
+namespace vp::pricing {
+namespace {
+
+std::optional<std::int64_t> wholeNumber(const std::string& text)
+{
+    bool ok = false;
+    const qlonglong n = QString::fromStdString(text).trimmed().toLongLong(&ok);
+    return ok ? std::optional<std::int64_t>(n) : std::nullopt;
+}
+
+// The digits of the text as one number; none without digits or when it does not fit.
+std::optional<std::int64_t> digitsOf(const std::string& text)
+{
+    std::int64_t n = 0;
+    bool any = false;
+    for (char ch : text) {
+        if (ch < '0' || ch > '9')
+            continue;
+        any = true;
+        if (n > (INT64_MAX - (ch - '0')) / 10)
+            return std::nullopt;
+        n = n * 10 + (ch - '0');
+    }
+    return any ? std::optional<std::int64_t>(n) : std::nullopt;
+}
+
+} // namespace
+
+std::variant<SpeedOption, std::string> checkSpeedOptionFields(const SpeedOptionFields& fields,
+                                                              const std::optional<SpeedOption>& edited)
+{
+    const std::string name = QString::fromStdString(fields.name).trimmed().toStdString();
+    const auto percent = wholeNumber(fields.percent);
+    const auto from = wholeNumber(fields.from);
+    const auto to = wholeNumber(fields.to);
+    if (name.empty())
+        return std::string(kSpeedNeedsName);
+    if (!percent || *percent < 0 || *percent > 1000)
+        return std::string(kSpeedNeedsPercent);
+    if (from && !to)
+        return std::string(kSpeedNeedsMostHours);
+    if (from && to && *to < *from)
+        return std::string(kSpeedHoursReversed);
+    return SpeedOption{edited ? edited->id : std::string(), name, *percent, from, to, false};
+}
+
+SpeedOptions addSpeedOption(const SpeedOptions& options, const SpeedOption& option, const std::string& newId)
+{
+    SpeedOptions out = options;
+    SpeedOption added = option;
+    added.id = "speed_" + (newId.size() > 28 ? newId.substr(28) : newId);
+    added.hidden = false;
+    out.push_back(std::move(added));
+    return out;
+}
+
+SpeedOptions replaceSpeedOption(const SpeedOptions& options, const SpeedOption& option)
+{
+    SpeedOptions out = options;
+    for (auto& o : out)
+        if (o.id == option.id)
+            o = option;
+    return out;
+}
+
+std::string speedOptionTitle(const SpeedOption& option)
+{
+    return option.name + " · +" + std::to_string(option.percent) + "%";
+}
+
+std::string speedOptionSubtitle(const SpeedOption& option)
+{
+    const auto window = speedWindowLabel(option);
+    return window ? "Ready in " + *window : std::string("Ready in each service's express time");
+}
+
+std::optional<DiscountPreset> checkDiscountPresetFields(const std::string& name, DiscountKind kind,
+                                                        const std::string& value)
+{
+    const std::string trimmedName = QString::fromStdString(name).trimmed().toStdString();
+    const std::int64_t v =
+        (kind == DiscountKind::amount ? shell::parseAmountInput(value) : digitsOf(value)).value_or(0);
+    if (trimmedName.empty() || v <= 0 || (kind == DiscountKind::percent && v > 100))
+        return std::nullopt;
+    if (kind == DiscountKind::percent)
+        return DiscountPreset{trimmedName, v, std::nullopt};
+    return DiscountPreset{trimmedName, std::nullopt, v};
+}
+
+std::optional<std::string> saveSpeeds(sql::Connection& c, const Actor& actor, const SpeedOptions& options)
+{
+    return c.transaction([&]() -> std::optional<std::string> {
+        const auto checked = checkPriceListManager(c, actor);
+        if (checked.refusal)
+            return checked.refusal;
+        db::writeSetting(c, "speeds", speedsToJson(options));
+        return std::nullopt;
+    });
+}
+
+std::optional<std::string> saveDiscountPresets(sql::Connection& c, const Actor& actor, const DiscountPresets& presets)
+{
+    return c.transaction([&]() -> std::optional<std::string> {
+        const auto checked = checkPriceListManager(c, actor);
+        if (checked.refusal)
+            return checked.refusal;
+        db::writeSetting(c, "discount_presets", discountPresetsToJson(presets));
+        return std::nullopt;
+    });
+}
+
+std::int64_t expressPriceFor(const SpeedOptions& options, std::int64_t normal)
+{
+    const auto visible = visibleSpeeds(options);
+    return visible.empty() ? normal : priceForSpeed(options, normal, visible.front().id);
+}
+
+} // namespace vp::pricing
