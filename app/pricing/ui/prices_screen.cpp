@@ -4,6 +4,7 @@
 #include "pricing/price_list_providers.h"
 #include "pricing/ui/items_tab.h"
 #include "pricing/ui/price_list_flows.h"
+#include "pricing/ui/price_list_spreadsheet.h"
 #include "pricing/ui/services_tab.h"
 #include "pricing/ui/tab_segment.h"
 #include "shell/error_hooks.h"
@@ -12,6 +13,7 @@
 #include "shell/ui/kit/card.h"
 #include "shell/ui/kit/floating_button.h"
 #include "shell/ui/kit/icon.h"
+#include "shell/ui/kit/icon_button.h"
 #include "shell/ui/kit/page_title_bar.h"
 #include "shell/ui/kit/plain_text.h"
 #include "shell/ui/kit/scroll_column.h"
@@ -22,6 +24,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -64,7 +68,12 @@ PricesScreen::PricesScreen(state::Container& container, QWidget* parent) : QWidg
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    addPageTitleBar(this, outer, QStringLiteral("Prices & services"));
+    QLabel* heading = addPageTitleBar(this, outer, QStringLiteral("Prices & services"));
+    // The spreadsheet menu stands at the end of the title bar.
+    auto* spreadsheet = iconButton("table_chart", QStringLiteral("Spreadsheet"), QStringLiteral("spreadsheetButton"),
+                                   heading->parentWidget());
+    heading->parentWidget()->layout()->addWidget(spreadsheet);
+    connect(spreadsheet, &QToolButton::clicked, this, guarded([this, spreadsheet] { openSpreadsheetMenu(spreadsheet); }));
 
     auto* top = new QWidget(this);
     auto* topCol = new QVBoxLayout(top);
@@ -173,6 +182,26 @@ void PricesScreen::placeAddButton()
     const QSize size = addButton_->sizeHint();
     addButton_->setGeometry(width() - size.width() - 16, height() - size.height() - 16, size.width(), size.height());
     addButton_->raise();
+}
+
+void PricesScreen::openSpreadsheetMenu(QWidget* anchor)
+{
+    auto* menu = new QMenu(this);
+    menu->setObjectName("spreadsheetMenu");
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setToolTipsVisible(true);
+    menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 24px 0 12px; }"));
+    const auto add = [this, menu](const char* name, const char* iconName, const QString& text, auto run) {
+        QAction* a = menu->addAction(icon(iconName, ThemeRole::onSurfaceVariant), text);
+        a->setObjectName(name);
+        connect(a, &QAction::triggered, this, guarded([this, run] { run(this, container_); }));
+        return a;
+    };
+    add("exportAction", "download", QStringLiteral("Download my price list (CSV)"), exportPriceList);
+    add("templateAction", "description", QStringLiteral("Download a template (CSV)"), downloadPriceListTemplate)
+        ->setToolTip(QStringLiteral("Examples: Men, Women, Children, Household, Shoes\u2026"));
+    add("importAction", "upload_file", QStringLiteral("Import price list (CSV)"), importPriceList);
+    menu->popup(anchor->mapToGlobal(QPoint(0, anchor->height())));
 }
 
 void PricesScreen::add()

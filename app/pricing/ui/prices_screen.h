@@ -46,6 +46,7 @@ private:
     void showLayout();
     void placeAddButton();
     void add();
+    void openSpreadsheetMenu(QWidget* anchor);
 
     state::Container& container_;
     state::RebuildScheduler* scheduler_;

@@ -96,7 +96,7 @@ bool ReorderList::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseMove: {
         if (!dragged_)
             return false;
-        const QPoint at = mapFrom(handle, static_cast<QMouseEvent*>(event)->position().toPoint());
+        const QPoint at = handle->mapTo(this, static_cast<QMouseEvent*>(event)->position().toPoint());
         // The row whose middle the pointer passed last is where the dragged row goes.
         std::size_t target = 0;
         for (std::size_t i = 0; i < rows_.size(); ++i)

@@ -5,6 +5,7 @@ target_sources(pricing_ui PRIVATE
   pricing/ui/items_tab.cpp
   pricing/ui/price_dialog.cpp
   pricing/ui/price_list_flows.cpp
+  pricing/ui/price_list_spreadsheet.cpp
   pricing/ui/prices_screen.cpp
   pricing/ui/pricing_screens.cpp
   pricing/ui/question_dialog.cpp

@@ -69,8 +69,16 @@ protected:
     test::DialogHost host;
 };
 
-const SpeedOptions kTwoSpeeds{{.id = "express", .name = "Express", .percent = 50},
-                              {.id = "speed_1", .name = "Same day", .percent = 100}};
+SpeedOption speed(std::string id, std::string name, std::int64_t percent)
+{
+    SpeedOption o;
+    o.id = std::move(id);
+    o.name = std::move(name);
+    o.percent = percent;
+    return o;
+}
+
+const SpeedOptions kTwoSpeeds{speed("express", "Express", 50), speed("speed_1", "Same day", 100)};
 
 TEST_F(PriceListDialogs, PriceEditorPreviewsEverySpeedAsTyped)
 {
@@ -78,7 +86,7 @@ TEST_F(PriceListDialogs, PriceEditorPreviewsEverySpeedAsTyped)
     auto* d = showPriceDialog(&host.window, priceDialogTitle("Duvet", "Wash", true), "", kTwoSpeeds, false,
                               answers.callback());
     EXPECT_EQ(d->windowTitle().toStdString(), "Duvet \u00b7 Wash (per kg)");
-    EXPECT_EQ(QApplication::focusWidget(), field(d, "priceField"));
+    EXPECT_EQ(d->focusWidget(), field(d, "priceField"));
     EXPECT_EQ(child(d, "notOfferedButton"), nullptr);
     EXPECT_TRUE(visibleTexts(d, "pricePreview").empty());
 
@@ -87,10 +95,12 @@ TEST_F(PriceListDialogs, PriceEditorPreviewsEverySpeedAsTyped)
               (Texts{"Express (+50%): " + shell::formatMoney(1050), "Same day (+100%): " + shell::formatMoney(1400)}));
     expectLaidOut(d, "price_dialog");
 
-    // Text that is no amount shows no lines.
-    QTest::keyClicks(field(d, "priceField"), "x");
+    // Text without digits is no amount: no lines.
+    field(d, "priceField")->clear();
+    QTest::keyClicks(field(d, "priceField"), "abc");
     EXPECT_TRUE(visibleTexts(d, "pricePreview").empty());
-    QTest::keyClick(field(d, "priceField"), Qt::Key_Backspace);
+    field(d, "priceField")->clear();
+    QTest::keyClicks(field(d, "priceField"), "700");
 
     // Enter in the field saves.
     QTest::keyClick(field(d, "priceField"), Qt::Key_Return);
@@ -133,7 +143,7 @@ TEST_F(PriceListDialogs, EscapeClosesEachDialogWithNoAnswer)
         QPointer<QDialog> d = c.open([&] { ++closed; });
         pumpEvents(10);
         ASSERT_TRUE(d->isVisible());
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : d.data(), Qt::Key_Escape);
+        QTest::keyClick(d->focusWidget() ? d->focusWidget() : d.data(), Qt::Key_Escape);
         pumpEvents(10);
         EXPECT_EQ(closed, 1);
         EXPECT_TRUE(!d || !d->isVisible());
@@ -145,7 +155,7 @@ TEST_F(PriceListDialogs, ServiceEditorStartsFromTheServiceOrTheDefaults)
     test::Answers<ServiceAnswer> answers;
     auto* d = showServiceDialog(&host.window, std::nullopt, answers.callback());
     EXPECT_EQ(d->windowTitle().toStdString(), "New service (e.g. Starch & Iron)");
-    EXPECT_EQ(QApplication::focusWidget(), field(d, "serviceName"));
+    EXPECT_EQ(d->focusWidget(), field(d, "serviceName"));
     EXPECT_EQ(field(d, "normalHours")->text().toStdString(), "48");
     EXPECT_EQ(field(d, "expressHours")->text().toStdString(), "24");
     EXPECT_EQ(child(d, "removeButton"), nullptr);
@@ -156,7 +166,7 @@ TEST_F(PriceListDialogs, ServiceEditorStartsFromTheServiceOrTheDefaults)
     // Capitals, and never more than four.
     QTest::keyClicks(field(d, "shortCode"), "si2xy");
     EXPECT_EQ(field(d, "shortCode")->text().toStdString(), "SI2X");
-    type(d, "normalHours", "");
+    field(d, "normalHours")->clear();
     click(d, "saveButton");
     ASSERT_EQ(answers.calls, 1);
     EXPECT_EQ(answers.last, (ServiceAnswer{ServiceAnswer::Action::save, "Starch And Iron", "", "24", "SI2X"}));
@@ -221,7 +231,7 @@ TEST_F(PriceListDialogs, SpeedOptionEditorShowsTheFirstFailedCheck)
                      c.to.toStdString());
         test::Answers<SpeedOption> answers;
         QPointer<QDialog> d = showSpeedOptionDialog(&host.window, std::nullopt, answers.callback());
-        EXPECT_EQ(QApplication::focusWidget(), field(d, "speedName"));
+        EXPECT_EQ(d->focusWidget(), field(d, "speedName"));
         QTest::keyClicks(field(d, "speedName"), c.name);
         QTest::keyClicks(field(d, "speedPercent"), c.percent);
         QTest::keyClicks(field(d, "speedFrom"), c.from);
@@ -285,7 +295,7 @@ TEST_F(PriceListDialogs, DiscountEditorRefusesSilentlyAndSwitchesKind)
         shell::setCurrentCurrency(shell::findCurrency(c.amount ? "GHS" : "NGN"));
         test::Answers<DiscountPreset> answers;
         QPointer<QDialog> d = showDiscountPresetDialog(&host.window, std::nullopt, answers.callback());
-        EXPECT_EQ(QApplication::focusWidget(), field(d, "discountName"));
+        EXPECT_EQ(d->focusWidget(), field(d, "discountName"));
         EXPECT_EQ(d->findChild<QLabel*>("discountValueCaption")->text().toStdString(), "Percent off");
         QTest::keyClicks(field(d, "discountName"), c.name);
         if (c.amount) {
@@ -365,7 +375,7 @@ TEST_F(PriceListDialogs, ItemDialogChipsFollowTheCategoryAndUnusedOnesCanGo)
         {.item = std::nullopt, .perKg = true, .choices = {"Clothes", "Kids", "Shoes"}, .inUse = {"Clothes"}},
         [&](const std::vector<std::string>& choices) { stored.push_back(choices); }, answers.callback());
     EXPECT_EQ(d->windowTitle().toStdString(), "New item");
-    EXPECT_EQ(QApplication::focusWidget(), field(d, "itemName"));
+    EXPECT_EQ(d->focusWidget(), field(d, "itemName"));
     EXPECT_TRUE(child<TabSegment>(d, "perKgKind")->isChecked());
     EXPECT_EQ(child<QLabel>(d, "unitNote")->text().toStdString(),
               "Staff weigh it and type the weight on each order. Its prices are per kg.");
@@ -415,7 +425,7 @@ TEST_F(PriceListDialogs, ItemDialogOfAnItemUnderByWeightStartsOnClothes)
     item.category = "By weight";
     item.perKg = true;
     test::Answers<GarmentTypeAnswer> answers;
-    auto* d = showGarmentTypeDialog(&host.window, {.item = item, .choices = {"Clothes"}}, {}, answers.callback());
+    auto* d = showGarmentTypeDialog(&host.window, {.item = item, .perKg = false, .choices = {"Clothes"}, .inUse = {}}, {}, answers.callback());
     EXPECT_EQ(d->windowTitle().toStdString(), "Edit Duvet");
     EXPECT_EQ(field(d, "itemName")->text().toStdString(), "Duvet");
     EXPECT_EQ(field(d, "itemCategory")->text().toStdString(), "Clothes");

@@ -27,7 +27,17 @@ namespace vp::test {
 
 class PriceListShop : public ::testing::Test {
 protected:
-    PriceListShop() { shell::setCurrentCurrency(shell::findCurrency("NGN")); }
+    // A new database comes with a starter price list; each test stocks its own.
+    PriceListShop()
+    {
+        shell::setCurrentCurrency(shell::findCurrency("NGN"));
+        app.query<int>([](sql::Connection& c) {
+            c.execute("DELETE FROM prices");
+            c.execute("DELETE FROM garment_types");
+            c.execute("DELETE FROM services");
+            return 0;
+        });
+    }
 
     void addService(const std::string& id, const std::string& name, std::int64_t sort, std::int64_t hours = 48,
                     std::int64_t expressHours = 24, std::optional<std::string> shortCode = std::nullopt)
