@@ -37,14 +37,16 @@ void AffixField::resizeEvent(QResizeEvent* event)
 
 void AffixField::place()
 {
-    const int room = affix_->text().isEmpty() ? 0 : affix_->sizeHint().width() + 4;
+    // The affix stands 10 pixels in from its edge and the text keeps 6 pixels from it.
+    const int w = affix_->text().isEmpty() ? 0 : affix_->fontMetrics().horizontalAdvance(affix_->text());
+    const int room = w == 0 ? 0 : 10 + w + 6;
     const int h = affix_->sizeHint().height();
     if (side_ == Side::prefix) {
         setTextMargins(room, 0, 0, 0);
-        affix_->setGeometry(10, (height() - h) / 2, room, h);
+        affix_->setGeometry(10, (height() - h) / 2, w + 2, h);
     } else {
         setTextMargins(0, 0, room, 0);
-        affix_->setGeometry(width() - room - 10, (height() - h) / 2, room, h);
+        affix_->setGeometry(width() - 10 - w - 2, (height() - h) / 2, w + 2, h);
     }
 }
 

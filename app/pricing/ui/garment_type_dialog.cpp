@@ -66,7 +66,9 @@ struct CategoryChips {
             auto* row = new QHBoxLayout(box);
             row->setContentsMargins(0, 0, 0, 0);
             row->setSpacing(0);
-            auto* chip = new QPushButton(QString::fromStdString(choice), box);
+            // A button reads "&" as the mark of a shortcut key; the chip shows it as typed.
+            auto* chip = new QPushButton(QString::fromStdString(choice).replace('&', QStringLiteral("&&")), box);
+            chip->setProperty("category", QString::fromStdString(choice));
             chip->setObjectName("categoryChip");
             chip->setProperty("vpChip", true);
             chip->setCheckable(true);
@@ -104,7 +106,7 @@ struct CategoryChips {
     {
         const QString typed = field->text().trimmed();
         for (auto* chip : holder->findChildren<QPushButton*>("categoryChip"))
-            chip->setChecked(chip->text() == typed);
+            chip->setChecked(chip->property("category").toString() == typed);
     }
 };
 

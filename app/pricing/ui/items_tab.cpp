@@ -116,12 +116,14 @@ QWidget* garmentTypeCard(const db::GarmentType& item, const std::vector<db::Serv
     for (const auto& service : services) {
         const auto found = prices.find({item.id, service.id});
         const db::Price* price = found == prices.end() ? nullptr : &found->second;
-        auto* chip = new QPushButton(QString::fromStdString(priceChipText(item, service, price, visible)), chips);
+        const QString text = QString::fromStdString(priceChipText(item, service, price, visible));
+        // A button reads "&" as the mark of a shortcut key; the chip shows it as typed.
+        auto* chip = new QPushButton(QString(text).replace('&', QStringLiteral("&&")), chips);
         chip->setObjectName("priceChip");
         chip->setProperty("vpChip", true);
         chip->setProperty("serviceId", QString::fromStdString(service.id));
         chip->setCursor(Qt::PointingHandCursor);
-        chip->setAccessibleName(chip->text());
+        chip->setAccessibleName(text);
         QObject::connect(chip, &QPushButton::clicked, chip,
                          guarded([actions, item, service, price = price ? std::optional<db::Price>(*price) : std::nullopt] {
                              if (actions.editPrice)

@@ -48,7 +48,7 @@ QDialog* showPriceDialog(QWidget* parent, const std::string& title, const std::s
     auto* col = dialogColumn(dialog, heading, 0);
     col->addSpacing(16);
 
-    auto* field = new AffixField(QString::fromStdString(shell::currentCurrency().symbol), AffixField::Side::prefix, dialog);
+    auto* field = new AffixField(QString::fromStdString(shell::currentCurrency().symbol + " "), AffixField::Side::prefix, dialog);
     field->setText(QString::fromStdString(amountText));
     field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     addCaptioned(col, fieldCaption(QStringLiteral("Price"), dialog, "priceCaption"), field, "priceField");

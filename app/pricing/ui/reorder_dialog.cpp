@@ -36,7 +36,7 @@ ReorderList::ReorderList(std::vector<ReorderEntry> entries, QWidget* parent)
         auto* row = new QFrame(this);
         row->setObjectName("reorderRow");
         row->setFrameShape(QFrame::NoFrame);
-        row->setMinimumHeight(48);
+        row->setFixedHeight(52);
         auto* stack = new QVBoxLayout(row);
         stack->setContentsMargins(0, 0, 0, 0);
         stack->setSpacing(0);

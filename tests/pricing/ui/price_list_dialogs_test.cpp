@@ -384,7 +384,7 @@ TEST_F(PriceListDialogs, ItemDialogChipsFollowTheCategoryAndUnusedOnesCanGo)
         Texts out;
         for (auto* chip : d->findChildren<QPushButton*>("categoryChip"))
             if (chip->isChecked())
-                out.push_back(chip->text().toStdString());
+                out.push_back(chip->property("category").toString().toStdString());
         return out;
     };
     EXPECT_EQ(checkedChips(), Texts{"Clothes"});

@@ -1,11 +1,15 @@
 #include "pricing/ui/price_list_flows.h"
 
 #include "database/tables/activity_log.h"
+#include "pricing/price_list_import.h"
 #include "pricing/price_list_writes.h"
 #include "pricing/ui/reorder_dialog.h"
 #include "shell/formatters.h"
 #include "shell/speeds.h"
 #include "price_list_ui_support.h"
+#include "support/fake_platform.h"
+
+#include <QFile>
 
 #include <QApplication>
 #include <QDialog>
@@ -278,6 +282,91 @@ TEST_F(PriceListFlows, ExpressOptionsAndDiscountsAreStoredWhole)
     ASSERT_TRUE(pumpUntil([&] { return visible("discountRow").empty(); }));
     EXPECT_EQ(app.query<std::optional<std::string>>([](sql::Connection& c) { return db::readSetting(c, "discount_presets"); }),
               std::optional<std::string>("[]"));
+}
+
+class SpreadsheetFlows : public PriceListFlows {
+protected:
+    void SetUp() override
+    {
+        fakes.install(app.container);
+        PriceListFlows::SetUp();
+    }
+    void choose(const char* actionName)
+    {
+        click(screen, "spreadsheetButton");
+        QMenu* menu = nullptr;
+        pumpUntil([&] { return (menu = screen->findChild<QMenu*>("spreadsheetMenu")) && menu->isVisible(); });
+        ASSERT_NE(menu, nullptr);
+        auto* action = menu->findChild<QAction*>(actionName);
+        ASSERT_NE(action, nullptr) << actionName;
+        action->trigger();
+        menu->close();
+        pumpEvents(10);
+    }
+    void writeFile(const std::string& path, const QByteArray& bytes)
+    {
+        QFile f(QString::fromStdString(path));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QByteArray readFile(const std::string& path)
+    {
+        QFile f(QString::fromStdString(path));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    test::FakePlatform fakes;
+};
+
+TEST_F(SpreadsheetFlows, TheListIsSavedWhereChosenAndSaidSo)
+{
+    openScreen();
+    const std::string path = app.tmp.file("prices.csv");
+    fakes.dialogs.answers.push_back(test::FakeFileDialogs::Answer::choose(path));
+    choose("exportAction");
+    ASSERT_TRUE(waitForMessage("Saved prices.csv. Open it in Excel or Google Sheets."));
+    ASSERT_EQ(fakes.dialogs.requests.size(), 1u);
+    EXPECT_EQ(fakes.dialogs.requests[0].types, (std::vector<FileTypeGroup>{{"Spreadsheet (CSV)", {"csv"}}}));
+    EXPECT_TRUE(readFile(path).contains("Shirt"));
+}
+
+TEST_F(SpreadsheetFlows, CancellingTheSaveWritesNothing)
+{
+    openScreen();
+    fakes.dialogs.answers.push_back(test::FakeFileDialogs::Answer::cancel());
+    choose("templateAction");
+    pumpEvents(100);
+    EXPECT_EQ(fakes.dialogs.requests.size(), 1u);
+    EXPECT_EQ(message(), "");
+}
+
+TEST_F(SpreadsheetFlows, AnImportIsPreviewedThenApplied)
+{
+    openScreen();
+    const std::string path = app.tmp.file("in.csv");
+    writeFile(path, "Item,Category,Wash & Iron,Dry Clean\r\nShirt,Clothes,800,\r\nKaftan,Native wear,1500,2000\r\n");
+    fakes.dialogs.answers.push_back(test::FakeFileDialogs::Answer::choose(path));
+    choose("importAction");
+    auto* d = dialog("priceListImportDialog");
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->windowTitle().toStdString(), "Import this price list?");
+    test::saveShot(d, "import_preview");
+    click(d, "importButton");
+    ASSERT_TRUE(waitForMessage("Price list imported: 2 items."));
+    EXPECT_EQ(storedPrice("shirt", "wash")->normal, 800);
+    ASSERT_TRUE(pumpUntil([&] { return cardIds().size() == 2; }));
+}
+
+TEST_F(SpreadsheetFlows, AFileThatIsNoPriceListSaysWhyAndWritesNothing)
+{
+    openScreen();
+    const std::string path = app.tmp.file("empty.csv");
+    writeFile(path, "\r\n,,\r\n");
+    fakes.dialogs.answers.push_back(test::FakeFileDialogs::Answer::choose(path));
+    choose("importAction");
+    EXPECT_TRUE(waitForMessage(std::string(kEmptyPriceListFile)));
+    EXPECT_EQ(host.dialog("priceListImportDialog"), nullptr);
+    EXPECT_EQ(storedPrice("shirt", "wash")->normal, 700);
 }
 
 } // namespace

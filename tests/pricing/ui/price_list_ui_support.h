@@ -126,7 +126,7 @@ protected:
         for (auto* card : visible("itemCard"))
             if (card->property("garmentTypeId").toString().toStdString() == itemId)
                 for (auto* chip : card->findChildren<QPushButton*>("priceChip"))
-                    out.push_back(chip->text().toStdString());
+                    out.push_back(chip->accessibleName().toStdString());
         return out;
     }
 
