@@ -17,7 +17,8 @@ namespace vp::pricing::ui {
 
 class TabSegment;
 
-// The "Prices & services" page: the title bar with the "Spreadsheet" menu, four segments
+// The "Prices & services" page: the title bar with the "Spreadsheet" button
+// ("spreadsheetButton", its menu "spreadsheetMenu": export, template, import), four segments
 // ("itemsSegment", "kgSegment", "servicesSegment", "packagesSegment": icon and label, or the
 // icon alone with the title line "tabTitle" under them when the page is narrower than 560),
 // the search of the Items and By weight tabs ("itemSearch", one text for both), the selected

@@ -46,7 +46,7 @@ ReorderList::ReorderList(std::vector<ReorderEntry> entries, QWidget* parent)
         auto* name = new ClampedText({{QString::fromStdString(entries_[i].name), themeFont(TextStyle::body), std::nullopt}}, 1, row);
         name->setObjectName("reorderName");
         name->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        line->addWidget(name, 1);
+        line->addWidget(name, 1, Qt::AlignVCenter);
         auto* handle = new IconMark("drag_handle", 24, row, ThemeRole::onSurfaceVariant);
         handle->setObjectName("dragHandle");
         handle->setFixedSize(40, 40);

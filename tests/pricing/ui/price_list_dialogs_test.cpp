@@ -1,5 +1,6 @@
 #include "pricing/ui/garment_type_dialog.h"
 #include "pricing/ui/price_dialog.h"
+#include "pricing/ui/price_list_spreadsheet.h"
 #include "pricing/ui/reorder_dialog.h"
 #include "pricing/ui/service_dialog.h"
 #include "pricing/ui/service_tag_code.h"
@@ -8,6 +9,7 @@
 #include "shell/country_currency.h"
 #include "shell/formatters.h"
 #include "shell/ui/kit/segment_button.h"
+#include "shell/ui/kit/switch.h"
 #include "support/dialog_test_support.h"
 #include "support/keep_currency_and_country.h"
 
@@ -431,6 +433,34 @@ TEST_F(PriceListDialogs, ItemDialogOfAnItemUnderByWeightStartsOnClothes)
     EXPECT_EQ(field(d, "itemCategory")->text().toStdString(), "Clothes");
     EXPECT_TRUE(child<TabSegment>(d, "perKgKind")->isChecked());
     expectLaidOut(d, "item_dialog_edit");
+}
+
+TEST_F(PriceListDialogs, ImportPreviewOffersToRemoveWhatIsNotInTheFile)
+{
+    PriceListImport plan;
+    plan.rows = {{.name = "Shirt", .category = "Clothes", .perKg = false, .servicePrices = {{"Wash", 800}}}};
+    plan.serviceColumns = {"Wash"};
+    plan.changedPrices = 1;
+    plan.skipped = {"Row 3: \"Shirt\" is in the file twice; the first one is used."};
+    db::GarmentType coat{};
+    coat.id = "coat";
+    coat.name = "Coat";
+    test::Answers<bool> answers;
+    auto* d = showPriceListImportDialog(&host.window, plan, {coat}, answers.callback());
+    const auto lines = visibleTexts(d, "importLine");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "Items and services not in the file stay as they are. Express prices follow your express "
+                            "options.");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Skipped:"), lines.end());
+    auto* row = d->findChild<kit::SwitchRow*>();
+    ASSERT_NE(row, nullptr);
+    expectLaidOut(d, "import_preview_switch");
+    QTest::mouseClick(row->toggle(), Qt::LeftButton);
+    EXPECT_EQ(visibleTexts(d, "importLine").back(),
+              "Services not in the file stay as they are. Express prices follow your express options.");
+    click(d, "importButton");
+    ASSERT_EQ(answers.calls, 1);
+    EXPECT_EQ(answers.last, std::optional<bool>(true));
 }
 
 } // namespace
