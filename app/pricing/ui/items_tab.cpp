@@ -95,16 +95,22 @@ QWidget* garmentTypeCard(const db::GarmentType& item, const std::vector<db::Serv
     auto* nameText = new ClampedText({{name, bold, item.active ? std::nullopt : std::optional<QColor>(colours.onSurfaceVariant)}},
                                      1, body);
     nameText->setObjectName("itemName");
-    nameText->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    titleRow->addWidget(nameText, 1);
-    if (item.perKg)
-        titleRow->addWidget(perKgMark(body));
+    nameText->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    titleRow->addWidget(nameText, 0, Qt::AlignVCenter);
+    if (item.perKg) {
+        auto* mark = perKgMark(body);
+        mark->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        titleRow->addWidget(mark, 0, Qt::AlignVCenter);
+    }
+    titleRow->addStretch(1);
     auto* category = new ClampedText({{QString::fromStdString(item.category), themeFont(TextStyle::small), colours.onSurfaceVariant}}, 1,
                                      body);
     category->setObjectName("itemCategory");
+    // The category keeps its room (up to 160 pixels); a long name gives way first.
     category->setMaximumWidth(160);
+    category->setMinimumWidth(std::min(category->sizeHint().width(), 160));
     category->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    titleRow->addWidget(category);
+    titleRow->addWidget(category, 0, Qt::AlignVCenter);
     auto* menu = iconButton("more_vert", QStringLiteral("Item menu"), QStringLiteral("itemMenuButton"), body);
     titleRow->addWidget(menu);
     col->addLayout(titleRow);
