@@ -200,17 +200,32 @@ TEST_F(PriceListFlows, ReorderingServicesByDragStoresTheNewSorts)
     EXPECT_TRUE(pumpUntil([&] { return order() == Texts{"dry=0", "iron=1", "wash=2"}; })) << ::testing::PrintToString(order());
 }
 
-TEST_F(PriceListFlows, AddPerKgItemOpensTheDialogPerKgAndSaysWhatToDoNext)
+TEST_F(PriceListFlows, EachItemTabsAddButtonOpensTheDialogOnItsUnitAndSaysWhatToDoNext)
 {
     openScreen();
+    struct Case {
+        const char* segment;
+        bool perKg;
+        const char* name;
+        const char* message;
+    };
+    for (const Case& c : {Case{"itemsSegment", false, "Apron", "Apron added. Now set its prices."},
+                          Case{"kgSegment", true, "Duvet", "Duvet added. Now set its prices per kg."}}) {
+        SCOPED_TRACE(c.segment);
+        click(screen, c.segment);
+        click(screen, "addButton");
+        auto* d = dialog("garmentTypeDialog");
+        ASSERT_NE(d, nullptr);
+        EXPECT_TRUE(d->findChild<QAbstractButton*>(c.perKg ? "perKgKind" : "perPieceKind")->isChecked());
+        QTest::keyClicks(field(d, "itemName"), c.name);
+        click(d, "saveButton");
+        EXPECT_TRUE(waitForMessage(c.message));
+        kit::SnackBarHost::of(&host.window)->dismissCurrent();
+    }
     click(screen, "kgSegment");
-    click(screen, "addButton");
-    auto* d = dialog("garmentTypeDialog");
-    EXPECT_TRUE(d->findChild<QAbstractButton*>("perKgKind")->isChecked());
-    QTest::keyClicks(field(d, "itemName"), "Duvet");
-    click(d, "saveButton");
-    EXPECT_TRUE(waitForMessage("Duvet added. Now set its prices per kg."));
     ASSERT_TRUE(pumpUntil([&] { return cardIds().size() == 1; }));
+    click(screen, "itemsSegment");
+    ASSERT_TRUE(pumpUntil([&] { return cardIds().size() == 2; }));
 }
 
 TEST_F(PriceListFlows, TheCardMenuHidesDuplicatesAndDeletes)
