@@ -4,6 +4,7 @@
 #include "database/database_providers.h"
 #include "orders/tag_codes.h"
 #include "orders/ui/order_detail_route.h"
+#include "orders/ui/reminders_screen.h"
 #include "orders/ui/orders_list_screen.h"
 #include "orders/ui/tag_scan_listener.h"
 #include "platform/platform_services.h"
@@ -43,7 +44,9 @@ void openScannedOrder(QWidget* shell, state::Container& container, const std::st
 
 QWidget* makeOrdersListScreen(const shell::ui::ScreenContext& context, OrdersListStart start)
 {
-    return new OrdersListScreen(context, std::move(start));
+    auto* list = new OrdersListScreen(context, std::move(start));
+    list->setRemindCustomers([&container = context.container] { openReminders(container); });
+    return list;
 }
 
 void registerOrderScreens(shell::ui::ScreenRegistry& registry)
