@@ -24,6 +24,9 @@ struct OrderScreenHooks {
     // lines once they are stored. Unset: nothing opens.
     std::function<void(state::Container&, const OrderDetails&, std::function<void(const std::vector<std::string>&)> added)>
         addItems;
+    // The row of document buttons (print, share, ...) for the order's receipt (receipt true) or
+    // its invoice, made for `parent`. Unset: the order page has no document sections.
+    std::function<QWidget*(state::Container&, const OrderDetails&, bool receipt, QWidget* parent)> documentActions;
 };
 
 // Set once at start, on the UI thread, before the first order screen opens.

@@ -6,6 +6,7 @@
 #include "orders/ui/tag_scan_listener.h"
 #include "platform/platform_services.h"
 #include "shell/error_hooks.h"
+#include "shell/ui/activity_log_screen.h"
 #include "shell/ui/kit/snack_bar.h"
 #include "shell/ui/screen_registry.h"
 
@@ -39,6 +40,7 @@ void openScannedOrder(QWidget* shell, state::Container& container, const std::st
 
 void registerOrderScreens(shell::ui::ScreenRegistry& registry)
 {
+    shell::ui::setActivityOrderPageFactory(&orderDetailPage);
     registry.addShellCompanion([](const shell::ui::ScreenContext& context, QWidget* shell) {
         state::Container& container = context.container;
         const auto clock = container.read(clockProvider);
