@@ -154,6 +154,7 @@ void OrderDetailScreen::showDetails(const OrderDetails& details)
     }
     content_ = next;
     columnLayout_->addWidget(content_);
+    content_->show();
     scroll_->show();
 }
 
