@@ -323,8 +323,15 @@ TEST(OrderDetailFacts, ItemRows)
     test::KeepCurrencyAndCountry keep;
     shell::setCurrentCurrency(shell::findCurrency("NGN"));
     ManualClock clock(1'765'000'000'000);
-    const pricing::SpeedOptions speeds = {{.id = "express", .name = "Express", .percent = 50},
-                                         {.id = "same_day", .name = "Same day", .percent = 100}};
+    pricing::SpeedOption express;
+    express.id = "express";
+    express.name = "Express";
+    express.percent = 50;
+    pricing::SpeedOption sameDay = express;
+    sameDay.id = "same_day";
+    sameDay.name = "Same day";
+    sameDay.percent = 100;
+    const pricing::SpeedOptions speeds = {express, sameDay};
 
     OrderDetails d;
     db::CustomerPackage family;
