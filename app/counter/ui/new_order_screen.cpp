@@ -20,6 +20,7 @@
 #include "orders/order_creation.h"
 #include "orders/order_details_providers.h"
 #include "orders/ui/amount_field.h"
+#include "orders/ui/order_detail_route.h"
 #include "orders/ui/payment_method_picker.h"
 #include "platform/platform_services.h"
 #include "pricing/discount_presets.h"
@@ -61,6 +62,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <tuple>
+#include <utility>
 
 namespace vp::counter::ui {
 
@@ -1037,13 +1040,14 @@ void NewOrderScreen::saveNew()
         ->run([order, draftId](sql::Connection& c) {
             const std::string id = saveNewOrder(c, order, draftId);
             const auto row = c.selectOne<db::Order>("WHERE id = ?", {id});
-            return row ? row->number : std::string();
+            return std::pair(id, row ? row->number : std::string());
         })
-        .then(this, [this](QFuture<std::string> saved) {
+        .then(this, [this](QFuture<std::pair<std::string, std::string>> saved) {
             shell::runGuarded([&] {
+                std::string id;
                 std::string number;
                 try {
-                    number = saved.result();
+                    std::tie(id, number) = saved.result();
                 } catch (...) {
                     saveFailed(std::current_exception());
                     return;
@@ -1051,7 +1055,7 @@ void NewOrderScreen::saveNew()
                 state_.done = true;
                 state_.saving = false;
                 autosaveTimer_.cancel();
-                showMessage(closePage(), "Order #" + number + " saved.");
+                showMessage(replaceWithSavedOrder(id), "Order #" + number + " saved.");
             });
         });
 }
@@ -1101,6 +1105,15 @@ void NewOrderScreen::saveFailed(std::exception_ptr error)
     showMessage(this, shell::desktopWording(kSaveFailedText));
     // The autosave starts again with the rebuild.
     changed();
+}
+
+QWidget* NewOrderScreen::replaceWithSavedOrder(const std::string& orderId)
+{
+    auto* nav = qobject_cast<Navigator*>(parentWidget());
+    if (!nav || nav != navigator() || nav->current() != this)
+        return closePage();
+    orders::ui::openSavedOrder(container_, orderId);
+    return nav;
 }
 
 QWidget* NewOrderScreen::closePage()

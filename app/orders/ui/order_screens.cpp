@@ -11,6 +11,7 @@
 #include "shell/error_hooks.h"
 #include "shell/formatters.h"
 #include "shell/ui/kit/navigator.h"
+#include "shell/ui/activity_log_screen.h"
 #include "shell/ui/kit/snack_bar.h"
 #include "shell/ui/screen_registry.h"
 
@@ -64,6 +65,7 @@ void registerOrderScreens(shell::ui::ScreenRegistry& registry)
             context, {.customer = customer, .initialSearch = shell::formatPhone(customer.phone), .pushed = true}));
     });
 
+    shell::ui::setActivityOrderPageFactory(&orderDetailPage);
     registry.addShellCompanion([](const shell::ui::ScreenContext& context, QWidget* shell) {
         state::Container& container = context.container;
         const auto clock = container.read(clockProvider);

@@ -11,6 +11,9 @@ target_sources(orders_ui PRIVATE
   orders/ui/order_status_section.cpp
   orders/ui/tag_scan_listener.cpp
   orders/ui/order_screen_hooks.cpp
+  orders/ui/order_detail_cards.cpp
+  orders/ui/order_detail_flows.cpp
+  orders/ui/order_detail_screen.cpp
   orders/ui/order_detail_route.cpp
   orders/ui/order_list_tile.cpp
   orders/ui/orders_list_screen.cpp
