@@ -16,7 +16,9 @@ namespace vp::orders::ui {
 
 struct OrderDetailFlows {
     // The part that shows and moves the order's stage; given the page's column as parent.
-    std::function<QWidget*(state::Container&, const OrderDetails&, QWidget* parent)> statusSection;
+    // `screen` is the order's page: the stage flows the section starts live as long as it, not
+    // as long as the section, which the page makes anew whenever the order changes.
+    std::function<QWidget*(QWidget* screen, state::Container&, const OrderDetails&, QWidget* parent)> statusSection;
     // Each runs over the page (its first argument) for the order as shown.
     std::function<void(QWidget*, state::Container&, const OrderDetails&)> editDetails;
     std::function<void(QWidget*, state::Container&, const OrderDetails&)> cancel;

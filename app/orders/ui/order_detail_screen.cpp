@@ -245,7 +245,7 @@ QWidget* OrderDetailScreen::buildContent(const OrderDetails& details)
     }
 
     if (showsStatusSection(details) && flows_.statusSection) {
-        if (QWidget* status = flows_.statusSection(container_, details, content))
+        if (QWidget* status = flows_.statusSection(this, container_, details, content))
             col->addWidget(status);
     }
 

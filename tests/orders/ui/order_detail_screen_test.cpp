@@ -97,7 +97,7 @@ struct OrderPage : ::testing::Test {
     OrderDetailFlows flows()
     {
         OrderDetailFlows f;
-        f.statusSection = [this](state::Container&, const OrderDetails&, QWidget* parent) -> QWidget* {
+        f.statusSection = [this](QWidget*, state::Container&, const OrderDetails&, QWidget* parent) -> QWidget* {
             ++record.statusSections;
             auto* w = new QLabel("status section", parent);
             w->setObjectName("statusSection");

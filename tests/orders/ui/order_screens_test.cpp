@@ -91,7 +91,7 @@ TEST_F(ScannerAroundTheShell, AQuickScanOpensTheOrderAndASlowOneOrAScanDuringACh
     openHandOverChecks = 0;
     type(QString::fromStdString("VP:" + number + "-1"), 10);
     ASSERT_TRUE(pumpUntil([&] { return nav.depth() == 2; }));
-    EXPECT_EQ(topTitle().toStdString(), "Order #" + number);
+    EXPECT_TRUE(pumpUntil([&] { return topTitle().toStdString() == "Order #" + number; })) << topTitle().toStdString();
 }
 
 TEST_F(ScannerAroundTheShell, AScanOfNoOrderSaysSo)
