@@ -6,6 +6,7 @@
 #include "orders/ui/order_detail_route.h"
 #include "orders/ui/orders_list_screen.h"
 #include "orders/ui/tag_scan_listener.h"
+#include "orders/ui/trash_order_sections.h"
 #include "platform/platform_services.h"
 #include "shell/error_hooks.h"
 #include "shell/formatters.h"
@@ -60,6 +61,8 @@ void registerOrderScreens(shell::ui::ScreenRegistry& registry)
         nav->push(makeOrdersListScreen(
             context, {.customer = customer, .initialSearch = shell::formatPhone(customer.phone), .pushed = true}));
     });
+
+    registerTrashOrderSections();
 
     registry.addShellCompanion([](const shell::ui::ScreenContext& context, QWidget* shell) {
         state::Container& container = context.container;
