@@ -1,6 +1,7 @@
 #include "orders/ui/trash_order_sections.h"
 
 #include "database/tables/all_tables.h"
+#include "pricing/price_list_providers.h"
 #include "pricing/pricing_test_support.h"
 #include "pricing/ui/trash_screen.h"
 #include "pricing/ui/trash_sections.h"
@@ -141,7 +142,15 @@ protected:
         nav->push(new TrashScreen(app.container));
         auto* page = qobject_cast<TrashScreen*>(nav->current());
         EXPECT_NE(page, nullptr);
-        pumpEvents(80);
+        // The lists load on the database worker; the sections redraw on the turn after.
+        EXPECT_TRUE(pumpUntil([&] {
+            return app.container.read(pricing::deletedGarmentTypesProvider).hasValue() &&
+                   app.container.read(pricing::deletedServicesProvider).hasValue() &&
+                   app.container.read(pricing::deletedPackagesProvider).hasValue() &&
+                   app.container.read(removedOrderItemsProvider).hasValue() &&
+                   app.container.read(cancelledOrdersProvider).hasValue();
+        }));
+        pumpEvents(30);
         return page;
     }
 
@@ -256,8 +265,11 @@ TEST_F(TrashWithOrders, RemovedLinesAndCancelledOrdersShowAsRowsThatOpenTheirOrd
                                            "Cancelled " + when(kNow - 300) + " \u00B7 Customer changed mind"}}));
     EXPECT_EQ(emptyText(section(page, "trashRemovedItems")), "");
     EXPECT_EQ(emptyText(section(page, "trashCancelledOrders")), "");
-    for (const char* name : {"trashRemovedItems", "trashCancelledOrders"})
-        EXPECT_NE(visibleRows(section(page, name)).front()->findChild<QWidget*>("trashRowChevron"), nullptr) << name;
+    for (const char* name : {"trashRemovedItems", "trashCancelledOrders"}) {
+        const auto shown = visibleRows(section(page, name));
+        ASSERT_EQ(shown.size(), 1u) << name;
+        EXPECT_NE(shown.front()->findChild<QWidget*>("trashRowChevron"), nullptr) << name;
+    }
     saveShot(page, "trash_rows");
 
     struct Case {
@@ -266,7 +278,9 @@ TEST_F(TrashWithOrders, RemovedLinesAndCancelledOrdersShowAsRowsThatOpenTheirOrd
     };
     for (const Case k : {Case{"trashRemovedItems", "Order #0012"}, Case{"trashCancelledOrders", "Order #0013"}}) {
         SCOPED_TRACE(k.section);
-        QWidget* row = visibleRows(section(page, k.section)).front();
+        const auto shown = visibleRows(section(page, k.section));
+        ASSERT_EQ(shown.size(), 1u);
+        QWidget* row = shown.front();
         QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(20, row->height() / 2));
         ASSERT_TRUE(pumpUntil([&] { return nav->depth() == 3; }));
         EXPECT_EQ(shownPageTitle(), k.title);
@@ -277,7 +291,9 @@ TEST_F(TrashWithOrders, RemovedLinesAndCancelledOrdersShowAsRowsThatOpenTheirOrd
     }
 
     // Enter on a focused row opens it as a click does.
-    QWidget* row = visibleRows(section(page, "trashCancelledOrders")).front();
+    const auto shown = visibleRows(section(page, "trashCancelledOrders"));
+    ASSERT_EQ(shown.size(), 1u);
+    QWidget* row = shown.front();
     row->setFocus();
     QTest::keyClick(row, Qt::Key_Return);
     ASSERT_TRUE(pumpUntil([&] { return nav->depth() == 3; }));

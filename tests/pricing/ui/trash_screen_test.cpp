@@ -1,6 +1,7 @@
 #include "pricing/ui/trash_screen.h"
 
 #include "database/tables/all_tables.h"
+#include "pricing/price_list_providers.h"
 #include "pricing/pricing_test_support.h"
 #include "pricing/ui/trash_sections.h"
 #include "shell/country_currency.h"
@@ -24,6 +25,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -112,7 +114,13 @@ protected:
         nav->push(new TrashScreen(app.container));
         auto* page = qobject_cast<TrashScreen*>(nav->current());
         EXPECT_NE(page, nullptr);
-        pumpEvents(50);
+        // The lists load on the database worker; the page redraws on the turn after.
+        EXPECT_TRUE(pumpUntil([&] {
+            return app.container.read(deletedGarmentTypesProvider).hasValue() &&
+                   app.container.read(deletedServicesProvider).hasValue() &&
+                   app.container.read(deletedPackagesProvider).hasValue();
+        }));
+        pumpEvents(30);
         return page;
     }
 
@@ -146,6 +154,10 @@ protected:
     void restore(TrashSection* s, const std::string& title)
     {
         const std::size_t before = messages.size();
+        EXPECT_TRUE(pumpUntil([&] {
+            const auto shown = rows(s);
+            return std::any_of(shown.begin(), shown.end(), [&](const Row& r) { return r.title == title; });
+        })) << title;
         for (QWidget* row : s->body()->findChildren<QWidget*>("trashRow", Qt::FindDirectChildrenOnly)) {
             auto* t = row->findChild<kit::ClampedText*>("trashRowTitle");
             if (row->isVisible() && t && t->text().toStdString() == title) {
@@ -348,6 +360,7 @@ TEST_F(TrashPage, NoMessageOnceThePageIsClosed)
     add([](sql::Connection& c) { test::addService(c, "s1", "Ironing", 100, kDeletedAt); });
     auto* page = open();
     auto* button = section(page, "trashServices")->body()->findChild<QPushButton*>("restoreButton");
+    ASSERT_NE(button, nullptr);
     QTest::mouseClick(button, Qt::LeftButton);
     nav->pop(); // before the worker answers
     EXPECT_TRUE(pumpUntil([&] { return !deletedOf("services", "s1"); }));
@@ -373,7 +386,7 @@ TEST_F(TrashPage, ALongNameEndsInAnEllipsisAndTheWheelScrollsThePage)
 
     auto* scroll = page->findChild<QScrollArea*>();
     ASSERT_NE(scroll, nullptr);
-    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    ASSERT_TRUE(pumpUntil([&] { return scroll->verticalScrollBar()->maximum() > 0; }));
     const QPoint at = scroll->viewport()->rect().center();
     QWheelEvent wheel(at, scroll->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -240), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
