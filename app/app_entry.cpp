@@ -5,6 +5,7 @@
 #include "documents/ui/document_screens.h"
 #include "host_interface.h"
 #include "orders/ui/order_screens.h"
+#include "pricing/ui/trash_screen.h"
 #include "shell/ui/app_main.h"
 #include "shell/ui/shell_screens.h"
 
@@ -27,6 +28,7 @@ VP_EXPORT int vp_app_main(VpHostContext* context)
         vp::shell::ui::registerShellScreens(screens);
         vp::counter::ui::registerCounterScreens(screens);
         vp::customers::ui::registerCustomerScreens(screens);
+        vp::pricing::ui::registerTrashScreen(screens);
         vp::orders::ui::registerOrderScreens(screens);
         vp::documents::ui::registerDocumentScreens(screens);
     });

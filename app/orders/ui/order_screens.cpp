@@ -4,14 +4,15 @@
 #include "database/database_providers.h"
 #include "orders/tag_codes.h"
 #include "orders/ui/order_detail_route.h"
-#include "orders/ui/reminders_screen.h"
 #include "orders/ui/orders_list_screen.h"
+#include "orders/ui/reminders_screen.h"
 #include "orders/ui/tag_scan_listener.h"
+#include "orders/ui/trash_order_sections.h"
 #include "platform/platform_services.h"
 #include "shell/error_hooks.h"
 #include "shell/formatters.h"
-#include "shell/ui/kit/navigator.h"
 #include "shell/ui/activity_log_screen.h"
+#include "shell/ui/kit/navigator.h"
 #include "shell/ui/kit/snack_bar.h"
 #include "shell/ui/screen_registry.h"
 
@@ -66,6 +67,8 @@ void registerOrderScreens(shell::ui::ScreenRegistry& registry)
     });
 
     shell::ui::setActivityOrderPageFactory(&orderDetailPage);
+    registerTrashOrderSections();
+
     registry.addShellCompanion([](const shell::ui::ScreenContext& context, QWidget* shell) {
         state::Container& container = context.container;
         const auto clock = container.read(clockProvider);

@@ -27,4 +27,5 @@ target_sources(orders_ui PRIVATE
   orders/ui/remove_item_dialog.cpp
   orders/ui/edit_item_dialog.cpp
   orders/ui/line_change_flows.cpp
+  orders/ui/trash_order_sections.cpp
 )
