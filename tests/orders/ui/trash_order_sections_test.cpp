@@ -37,8 +37,6 @@ constexpr std::int64_t kNow = 1'765'000'000;
 
 std::string when(std::int64_t seconds) { return shell::formatDateTime(secondsAt(seconds)); }
 
-void PrintTo(const TrashRowTexts& t, std::ostream* os) { *os << "{" << t.title << " | " << t.subtitle << "}"; }
-
 db::OrderItem line(const std::string& name, std::int64_t qty, std::int64_t unitPrice, std::optional<double> kg,
                    std::int64_t removedAt)
 {
@@ -276,14 +274,14 @@ TEST_F(TrashWithOrders, RemovedLinesAndCancelledOrdersShowAsRowsThatOpenTheirOrd
         const char* section;
         std::string title;
     };
-    for (const Case k : {Case{"trashRemovedItems", "Order #0012"}, Case{"trashCancelledOrders", "Order #0013"}}) {
+    for (const Case& k : {Case{"trashRemovedItems", "Order #0012"}, Case{"trashCancelledOrders", "Order #0013"}}) {
         SCOPED_TRACE(k.section);
         const auto shown = visibleRows(section(page, k.section));
         ASSERT_EQ(shown.size(), 1u);
         QWidget* row = shown.front();
         QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(20, row->height() / 2));
         ASSERT_TRUE(pumpUntil([&] { return nav->depth() == 3; }));
-        EXPECT_EQ(shownPageTitle(), k.title);
+        EXPECT_TRUE(pumpUntil([&] { return shownPageTitle() == k.title; })) << shownPageTitle();
         // Escape goes back to the Trash, which is still there.
         QTest::keyClick(nav->current(), Qt::Key_Escape);
         ASSERT_TRUE(pumpUntil([&] { return nav->depth() == 2; }));
@@ -297,7 +295,7 @@ TEST_F(TrashWithOrders, RemovedLinesAndCancelledOrdersShowAsRowsThatOpenTheirOrd
     row->setFocus();
     QTest::keyClick(row, Qt::Key_Return);
     ASSERT_TRUE(pumpUntil([&] { return nav->depth() == 3; }));
-    EXPECT_EQ(shownPageTitle(), "Order #0013");
+    EXPECT_TRUE(pumpUntil([&] { return shownPageTitle() == "Order #0013"; })) << shownPageTitle();
 }
 
 TEST_F(TrashWithOrders, ARowFollowsItsListAsOrdersChange)
