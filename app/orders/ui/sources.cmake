@@ -4,6 +4,7 @@ target_sources(orders_ui PRIVATE
   orders/ui/payment_method_picker.cpp
   orders/ui/take_payment_dialog.cpp
   orders/ui/refund_dialog.cpp
+  orders/ui/flow_outcome.cpp
   orders/ui/payment_flows.cpp
   orders/ui/hand_over_check_dialog.cpp
   orders/ui/collect_dialog.cpp
