@@ -69,6 +69,8 @@ void fitNotes(QPlainTextEdit* notes)
     int lines = 0;
     for (QTextBlock b = notes->document()->begin(); b.isValid(); b = b.next())
         lines += b.layout() ? std::max(1, b.layout()->lineCount()) : 1;
+    // Below six lines everything shows, so a scroll bar would only crowd the text.
+    notes->setVerticalScrollBarPolicy(lines > 5 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     lines = std::clamp(lines, 1, 5);
     const int frame = 2 * notes->frameWidth() + static_cast<int>(2 * notes->document()->documentMargin());
     notes->setFixedHeight(lines * notes->fontMetrics().lineSpacing() + frame + 8);
