@@ -31,6 +31,7 @@
 #include "shell/problem_log.h"
 #include "shell/settings_providers.h"
 #include "shell/staff.h"
+#include "shell/ui/kit/growing_text.h"
 #include "shell/ui/kit/wrap_layout.h"
 #include "shell/ui/kit/filled_button.h"
 #include "shell/ui/kit/icon.h"
@@ -625,29 +626,14 @@ void NewOrderScreen::buildItemsPanel()
     notes_->setAccessibleName(notesLabel->text());
     notes_->setPlainText(qs(state_.notes));
     notesLabel->setBuddy(notes_);
-    // One line, growing with what is typed to five, then scrolling.
-    auto fitNotes = [this] {
-        const int lines = std::clamp(notes_->document()->blockCount() +
-                                         [&] {
-                                             int wrapped = 0;
-                                             for (QTextBlock b = notes_->document()->begin(); b.isValid(); b = b.next())
-                                                 if (b.layout())
-                                                     wrapped += std::max(0, b.layout()->lineCount() - 1);
-                                             return wrapped;
-                                         }(),
-                                     1, 5);
-        const int frame = 2 * notes_->frameWidth() + static_cast<int>(2 * notes_->document()->documentMargin());
-        notes_->setFixedHeight(lines * notes_->fontMetrics().lineSpacing() + frame + 8);
-    };
-    connect(notes_, &QPlainTextEdit::textChanged, this, shell::guarded([this, fitNotes] {
-                fitNotes();
+    growWithText(notes_, 5);
+    connect(notes_, &QPlainTextEdit::textChanged, this, shell::guarded([this] {
                 const std::string text = notes_->toPlainText().toStdString();
                 if (text != state_.notes) {
                     state_.notes = text;
                     changed();
                 }
             }));
-    fitNotes();
     auto* notesHint = plainLabel(QStringLiteral("e.g. colour may fade. Printed on the invoice for the customer to check"),
                                  "notesHint", orderContent);
     notesHint->setFont(themeFont(TextStyle::small));
