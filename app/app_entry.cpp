@@ -6,6 +6,7 @@
 #include "host_interface.h"
 #include "orders/ui/order_screens.h"
 #include "pricing/ui/pricing_screens.h"
+#include "pricing/ui/trash_screen.h"
 #include "shell/ui/app_main.h"
 #include "shell/ui/shell_screens.h"
 
@@ -29,6 +30,7 @@ VP_EXPORT int vp_app_main(VpHostContext* context)
         vp::pricing::ui::registerPricingScreens(screens);
         vp::counter::ui::registerCounterScreens(screens);
         vp::customers::ui::registerCustomerScreens(screens);
+        vp::pricing::ui::registerTrashScreen(screens);
         vp::orders::ui::registerOrderScreens(screens);
         vp::documents::ui::registerDocumentScreens(screens);
     });

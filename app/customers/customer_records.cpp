@@ -1,6 +1,7 @@
 #include "customers/customer_records.h"
 
 #include "customers/phone_numbers.h"
+#include "platform/sql/like_pattern.h"
 #include "shell/formatters.h"
 
 #include <QString>
@@ -12,20 +13,6 @@ namespace vp::customers {
 namespace {
 
 QString qtText(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-// A LIKE pattern that finds the text anywhere, with the text's own "%", "_" and "\" taken
-// literally (the statements name "\" as the escape character).
-std::string containsPattern(std::string_view text)
-{
-    std::string pattern = "%";
-    for (char ch : text) {
-        if (ch == '%' || ch == '_' || ch == '\\')
-            pattern += '\\';
-        pattern += ch;
-    }
-    pattern += '%';
-    return pattern;
-}
 
 } // namespace
 
@@ -46,10 +33,10 @@ std::vector<db::Customer> searchCustomers(sql::Connection& c, std::string_view s
     const std::string digits = phoneSearchDigits(query);
     if (digits.size() < 3)
         return c.select<db::Customer>("WHERE deleted_at IS NULL AND name LIKE ? ESCAPE '\\'" + limit,
-                                      {containsPattern(query)});
+                                      {sql::containsLikePattern(query)});
     return c.select<db::Customer>(
         "WHERE deleted_at IS NULL AND (name LIKE ? ESCAPE '\\' OR instr(phone, ?) > 0)" + limit,
-        {containsPattern(query), digits});
+        {sql::containsLikePattern(query), digits});
 }
 
 std::optional<db::Customer> findCustomerByPhone(sql::Connection& c, const std::string& storedPhone,

@@ -14,7 +14,6 @@ namespace vp::orders {
 namespace {
 
 constexpr std::int64_t kDayMs = 24LL * 60 * 60 * 1000;
-constexpr int kReadyListLimit = 300;
 
 } // namespace
 
@@ -45,35 +44,7 @@ std::vector<OrderWithCustomer> ordersWaitingAtLeast(const std::vector<OrderWithC
     return out;
 }
 
-std::vector<OrderWithCustomer> selectReadyOrders(sql::Connection& c)
-{
-    const auto rows = c.selectJoined<db::Order, db::Customer>(
-        "FROM orders JOIN customers ON customers.id = orders.customer_id "
-        "WHERE orders.deleted_at IS NULL AND orders.status = ? ORDER BY orders.received_at DESC LIMIT ?",
-        {std::string("ready"), static_cast<std::int64_t>(kReadyListLimit)});
-    std::vector<OrderWithCustomer> out;
-    out.reserve(rows.size());
-    for (const auto& [order, customer] : rows)
-        if (order && customer)
-            out.push_back(OrderWithCustomer{*order, *customer});
-    return out;
-}
-
-const state::Provider<ReadyOrdersValue> readyOrdersProvider(
-    [](state::Ref<ReadyOrdersValue>& ref) {
-        auto db = ref.read(db::databaseProvider);
-        auto context = std::make_shared<QObject>();
-        auto watch = db->db().watch<std::vector<OrderWithCustomer>>(
-            {"orders", "customers"}, [](sql::Connection& c) { return selectReadyOrders(c); }, context.get(),
-            [&ref](const std::vector<OrderWithCustomer>& rows) { ref.set(ReadyOrdersValue::data(rows)); },
-            [&ref](std::exception_ptr e) { ref.set(ReadyOrdersValue::error(e)); });
-        ref.onDispose([watch, context]() mutable {
-            watch->stop();
-            context.reset();
-        });
-        return ReadyOrdersValue::loading();
-    },
-    state::Lifetime::ReleaseWhenUnwatched);
+OrderSearchKey readyOrdersKey() { return {std::string(), std::string("ready")}; }
 
 LastReminders selectLastReminders(sql::Connection& c)
 {

@@ -6,6 +6,7 @@
 #include "database/tables/activity_log.h"
 #include "database/tables/orders.h"
 #include "orders/order_details.h"
+#include "orders/order_search.h"
 #include "platform/clock.h"
 #include "platform/sql/connection.h"
 #include "platform/sql/database.h"
@@ -38,15 +39,9 @@ int daysReady(const db::Order& order, const Clock& clock);
 std::vector<OrderWithCustomer> ordersWaitingAtLeast(const std::vector<OrderWithCustomer>& ready, int minDays,
                                                     const Clock& clock);
 
-// Orders not deleted at the stage "ready", with their customers, newest received first, at
-// most 300.
-std::vector<OrderWithCustomer> selectReadyOrders(sql::Connection& c);
-
-using ReadyOrdersValue = state::AsyncValue<std::vector<OrderWithCustomer>>;
-
-// selectReadyOrders, again after every change of orders or customers; its query stops once no
-// screen watches it.
-extern const state::Provider<ReadyOrdersValue> readyOrdersProvider;
+// The list the reminders go over: orderSearchProvider for the stage "ready" and no text (live
+// orders at that stage with their customers, newest received first, at most 300).
+OrderSearchKey readyOrdersKey();
 
 // Order id -> the time of its newest "reminder" entry. Removed entries count as well: the
 // customer was reminded all the same.

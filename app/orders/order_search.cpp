@@ -3,6 +3,7 @@
 #include "customers/phone_numbers.h"
 #include "database/database_providers.h"
 #include "orders/tag_codes.h"
+#include "platform/sql/like_pattern.h"
 
 #include <QObject>
 #include <QString>
@@ -14,20 +15,6 @@ namespace vp::orders {
 namespace {
 
 QString qtText(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-// A LIKE pattern that finds the text anywhere, with the text's own "%", "_" and "\" taken
-// literally (the statements name "\" as the escape character).
-std::string containsPattern(std::string_view text)
-{
-    std::string pattern = "%";
-    for (char ch : text) {
-        if (ch == '%' || ch == '_' || ch == '\\')
-            pattern += '\\';
-        pattern += ch;
-    }
-    pattern += '%';
-    return pattern;
-}
 
 std::vector<OrderWithCustomer> joinedRows(sql::Connection& c, const std::string& tail, const sql::SqlArgs& args)
 {
@@ -85,7 +72,7 @@ std::vector<OrderWithCustomer> searchOrders(sql::Connection& c, const std::optio
         // costs one pass over the customers and one over the orders' numbers. LIKE already
         // ignores the case of ASCII letters and SQLite's LOWER() folds no others, so names are
         // compared as stored. The digits hold no wildcard, so instr() finds them in the phone.
-        const std::string pattern = containsPattern(q);
+        const std::string pattern = sql::containsLikePattern(q);
         const std::string digits = customers::phoneSearchDigits(q);
         where += " AND (orders.number LIKE ? ESCAPE '\\' OR orders.customer_id IN "
                  "(SELECT id FROM customers WHERE name LIKE ? ESCAPE '\\'";

@@ -1,6 +1,7 @@
 target_sources(orders PRIVATE
   orders/order_cancellation.cpp
   orders/order_creation.cpp
+  orders/order_detail_facts.cpp
   orders/order_details.cpp
   orders/order_details_providers.cpp
   orders/order_editing.cpp

@@ -21,6 +21,7 @@ target_sources(platform PRIVATE
   platform/sql/field_codec.cpp
   platform/sql/connection.cpp
   platform/sql/migration.cpp
+  platform/sql/like_pattern.cpp
   platform/sql/database.h
   platform/sql/database.cpp
   platform/state/rebuild_scheduler.h

@@ -137,7 +137,7 @@ TEST_F(ReminderShop, ReadyOrdersAreTheLiveReadyOnesNewestReceivedFirstWithTheirC
         addOrder(c, bola, "0006", "ready", 0, /*deleted*/ true);
         addOrder(c, bola, "0007", "ready", 3 * kDayMs);
         std::vector<std::pair<std::string, std::string>> out;
-        for (const auto& row : selectReadyOrders(c))
+        for (const auto& row : searchOrders(c, readyOrdersKey().second, readyOrdersKey().first))
             out.emplace_back(row.order.number, row.customer.name);
         return out;
     });
@@ -154,7 +154,7 @@ TEST_F(ReminderShop, ReadyOrdersStopAtThreeHundredKeepingTheNewest)
             for (int i = 0; i < 302; ++i)
                 addOrder(c, ada, std::to_string(1000 + i), "ready", (302 - i) * kHourMs);
         });
-        return selectReadyOrders(c);
+        return searchOrders(c, readyOrdersKey().second, readyOrdersKey().first);
     });
     ASSERT_EQ(rows.size(), 300u);
     EXPECT_EQ(rows.front().order.number, "1301");

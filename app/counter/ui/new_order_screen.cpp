@@ -20,6 +20,7 @@
 #include "orders/order_creation.h"
 #include "orders/order_details_providers.h"
 #include "orders/ui/amount_field.h"
+#include "orders/ui/order_detail_route.h"
 #include "orders/ui/payment_method_picker.h"
 #include "platform/platform_services.h"
 #include "pricing/discount_presets.h"
@@ -30,6 +31,7 @@
 #include "shell/problem_log.h"
 #include "shell/settings_providers.h"
 #include "shell/staff.h"
+#include "shell/ui/kit/growing_text.h"
 #include "shell/ui/kit/wrap_layout.h"
 #include "shell/ui/kit/filled_button.h"
 #include "shell/ui/kit/icon.h"
@@ -61,6 +63,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <tuple>
+#include <utility>
 
 namespace vp::counter::ui {
 
@@ -622,29 +626,14 @@ void NewOrderScreen::buildItemsPanel()
     notes_->setAccessibleName(notesLabel->text());
     notes_->setPlainText(qs(state_.notes));
     notesLabel->setBuddy(notes_);
-    // One line, growing with what is typed to five, then scrolling.
-    auto fitNotes = [this] {
-        const int lines = std::clamp(notes_->document()->blockCount() +
-                                         [&] {
-                                             int wrapped = 0;
-                                             for (QTextBlock b = notes_->document()->begin(); b.isValid(); b = b.next())
-                                                 if (b.layout())
-                                                     wrapped += std::max(0, b.layout()->lineCount() - 1);
-                                             return wrapped;
-                                         }(),
-                                     1, 5);
-        const int frame = 2 * notes_->frameWidth() + static_cast<int>(2 * notes_->document()->documentMargin());
-        notes_->setFixedHeight(lines * notes_->fontMetrics().lineSpacing() + frame + 8);
-    };
-    connect(notes_, &QPlainTextEdit::textChanged, this, shell::guarded([this, fitNotes] {
-                fitNotes();
+    growWithText(notes_, 5);
+    connect(notes_, &QPlainTextEdit::textChanged, this, shell::guarded([this] {
                 const std::string text = notes_->toPlainText().toStdString();
                 if (text != state_.notes) {
                     state_.notes = text;
                     changed();
                 }
             }));
-    fitNotes();
     auto* notesHint = plainLabel(QStringLiteral("e.g. colour may fade. Printed on the invoice for the customer to check"),
                                  "notesHint", orderContent);
     notesHint->setFont(themeFont(TextStyle::small));
@@ -1037,13 +1026,14 @@ void NewOrderScreen::saveNew()
         ->run([order, draftId](sql::Connection& c) {
             const std::string id = saveNewOrder(c, order, draftId);
             const auto row = c.selectOne<db::Order>("WHERE id = ?", {id});
-            return row ? row->number : std::string();
+            return std::pair(id, row ? row->number : std::string());
         })
-        .then(this, [this](QFuture<std::string> saved) {
+        .then(this, [this](QFuture<std::pair<std::string, std::string>> saved) {
             shell::runGuarded([&] {
+                std::string id;
                 std::string number;
                 try {
-                    number = saved.result();
+                    std::tie(id, number) = saved.result();
                 } catch (...) {
                     saveFailed(std::current_exception());
                     return;
@@ -1051,7 +1041,7 @@ void NewOrderScreen::saveNew()
                 state_.done = true;
                 state_.saving = false;
                 autosaveTimer_.cancel();
-                showMessage(closePage(), "Order #" + number + " saved.");
+                showMessage(replaceWithSavedOrder(id), "Order #" + number + " saved.");
             });
         });
 }
@@ -1101,6 +1091,15 @@ void NewOrderScreen::saveFailed(std::exception_ptr error)
     showMessage(this, shell::desktopWording(kSaveFailedText));
     // The autosave starts again with the rebuild.
     changed();
+}
+
+QWidget* NewOrderScreen::replaceWithSavedOrder(const std::string& orderId)
+{
+    auto* nav = qobject_cast<Navigator*>(parentWidget());
+    if (!nav || nav != navigator() || nav->current() != this)
+        return closePage();
+    orders::ui::openSavedOrder(container_, orderId);
+    return nav;
 }
 
 QWidget* NewOrderScreen::closePage()

@@ -128,6 +128,9 @@ private:
     void saveFailed(std::exception_ptr error);
     // Leaves the page; returns where a message shows once it is gone.
     QWidget* closePage();
+    // Puts the saved order's page in place of this one (closes it when it is not the top page
+    // of the program's page stack); returns where a message shows.
+    QWidget* replaceWithSavedOrder(const std::string& orderId);
     void startWithDraftCustomer(const std::string& customerId);
 
     state::Container& container_;

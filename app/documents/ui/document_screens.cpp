@@ -2,6 +2,7 @@
 
 #include "documents/customer_messages.h"
 #include "documents/document_settings.h"
+#include "documents/ui/document_actions.h"
 #include "orders/ui/order_screen_hooks.h"
 #include "shell/ui/screen_registry.h"
 
@@ -16,6 +17,10 @@ void registerDocumentScreens(shell::ui::ScreenRegistry& registry)
     };
     hooks.collectionReminderMessage = [](state::Container& container, const orders::OrderWithCustomer& row) {
         return collectionReminderMessage(row, container.read(documentSettingsProvider));
+    };
+    hooks.documentActions = [](state::Container& container, const orders::OrderDetails& details, bool receipt,
+                               QWidget* parent) -> QWidget* {
+        return new DocumentActions(container, details, container.read(documentSettingsProvider), receipt, parent);
     };
 }
 

@@ -4,6 +4,7 @@
 #include "orders/order_cancellation.h"
 #include "orders/payments.h"
 #include "orders/ui/cancel_order_dialog.h"
+#include "orders/ui/flow_outcome.h"
 #include "shell/current_user.h"
 #include "shell/error_hooks.h"
 #include "shell/staff.h"
@@ -34,23 +35,11 @@ void confirmCancelOrder(QWidget* screen, state::Container& container, const Orde
                     [page, database, user, orderId, number](std::optional<std::string> reason) {
                         if (!reason || !page)
                             return;
-                        database
-                            ->run([orderId, user, reason = *reason](sql::Connection& c) {
-                                return cancelOrder(c, orderId, user, reason);
-                            })
-                            .then(page.data(), [page, number](QFuture<std::optional<std::string>> outcome) {
-                                shell::runGuarded([&] {
-                                    std::optional<std::string> refusal;
-                                    try {
-                                        refusal = outcome.result();
-                                    } catch (...) {
-                                        kit::showMessage(page, "The order couldn't be cancelled, so nothing was "
-                                                               "changed. Try again.");
-                                        throw;
-                                    }
-                                    kit::showMessage(page, refusal.value_or("Order #" + number + " cancelled"));
-                                });
-                            });
+                        auto done = database->run([orderId, user, reason = *reason](sql::Connection& c) {
+                            return cancelOrder(c, orderId, user, reason);
+                        });
+                        reportOutcome(page, std::move(done), "Order #" + number + " cancelled",
+                                      "The order couldn't be cancelled, so nothing was changed. Try again.");
                     });
             });
         });

@@ -8,6 +8,7 @@
 #include "shell/ui/kit/answer_dialog.h"
 #include "shell/ui/kit/date_time_pickers.h"
 #include "shell/ui/kit/dialog_heading.h"
+#include "shell/ui/kit/growing_text.h"
 #include "shell/ui/kit/icon.h"
 #include "shell/ui/kit/plain_text.h"
 #include "shell/ui/kit/snack_bar.h"
@@ -62,17 +63,6 @@ QLabel* textLine(const QString& text, TextStyle style, bool muted, const char* n
     return label;
 }
 
-// The notes field is one line high when empty and grows with what is typed, wrapped lines
-// counted, up to five; then it scrolls.
-void fitNotes(QPlainTextEdit* notes)
-{
-    int lines = 0;
-    for (QTextBlock b = notes->document()->begin(); b.isValid(); b = b.next())
-        lines += b.layout() ? std::max(1, b.layout()->lineCount()) : 1;
-    lines = std::clamp(lines, 1, 5);
-    const int frame = 2 * notes->frameWidth() + static_cast<int>(2 * notes->document()->documentMargin());
-    notes->setFixedHeight(lines * notes->fontMetrics().lineSpacing() + frame + 8);
-}
 
 } // namespace
 
@@ -123,7 +113,6 @@ EditOrderDialog::EditOrderDialog(state::Container& container, const OrderDetails
     col->addSpacing(4);
     col->addWidget(textLine(QStringLiteral("Printed on the invoice for the customer to check"), TextStyle::small, true,
                             "notesHint", this));
-    connect(notes_, &QPlainTextEdit::textChanged, this, guarded([this] { fitNotes(notes_); }));
 
     if (manager_) {
         col->addSpacing(16);
@@ -151,7 +140,7 @@ EditOrderDialog::EditOrderDialog(state::Container& container, const OrderDetails
     connect(saveButton, &QPushButton::clicked, this, guarded([this] { save(); }));
 
     // The layout measures the text only once the field has its width.
-    fitNotes(notes_);
+    growWithText(notes_, 5);
     notes_->setFocus();
 }
 

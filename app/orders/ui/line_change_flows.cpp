@@ -4,6 +4,7 @@
 #include "orders/line_edit_choices.h"
 #include "orders/order_line_changes.h"
 #include "orders/ui/edit_item_dialog.h"
+#include "orders/ui/flow_outcome.h"
 #include "orders/ui/remove_item_dialog.h"
 #include "platform/platform_services.h"
 #include "shell/current_user.h"
@@ -17,35 +18,6 @@
 #include <algorithm>
 
 namespace vp::orders::ui {
-
-namespace {
-
-// Shows the refusal of a refusable write, or `success` when it went through (nothing for an
-// empty text), while the page exists. A failure says nothing was changed, then reaches the log.
-void reportOutcome(QPointer<QWidget> page, QFuture<std::optional<std::string>> done, std::string success,
-                   std::string failure)
-{
-    if (!page)
-        return;
-    done.then(page.data(), [page, success = std::move(success), failure = std::move(failure)](
-                               QFuture<std::optional<std::string>> outcome) {
-        shell::runGuarded([&] {
-            std::optional<std::string> refusal;
-            try {
-                refusal = outcome.result();
-            } catch (...) {
-                kit::showMessage(page, failure);
-                throw;
-            }
-            if (refusal)
-                kit::showMessage(page, *refusal);
-            else if (!success.empty())
-                kit::showMessage(page, success);
-        });
-    });
-}
-
-} // namespace
 
 void confirmRemoveItem(QWidget* screen, state::Container& container, const OrderDetails& details,
                        const db::OrderItem& line)

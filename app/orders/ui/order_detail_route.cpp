@@ -1,30 +1,34 @@
 #include "orders/ui/order_detail_route.h"
 
+#include "orders/ui/order_detail_flows.h"
+#include "orders/ui/order_detail_screen.h"
 #include "shell/ui/kit/navigator.h"
-#include "shell/ui/kit/page_title_bar.h"
-
-#include <QVBoxLayout>
-#include <QWidget>
 
 namespace vp::orders::ui {
 
 QWidget* orderDetailRoute(state::Container& container, const OrderWithCustomer& row)
 {
-    (void)container;
-    auto* page = new QWidget;
-    page->setObjectName("orderPage");
-    auto* col = new QVBoxLayout(page);
-    col->setContentsMargins(24, 16, 24, 16);
-    col->setSpacing(16);
-    kit::addPageTitleBar(page, col, QStringLiteral("Order #") + QString::fromStdString(row.order.number));
-    col->addStretch();
-    return page;
+    return orderDetailPage(container, row.order.id);
+}
+
+QWidget* orderDetailPage(state::Container& container, const std::string& orderId)
+{
+    return new OrderDetailScreen(container, orderId, false, defaultOrderDetailFlows());
 }
 
 void openOrderDetail(state::Container& container, const OrderWithCustomer& row)
 {
     if (auto* nav = kit::navigator())
         nav->push(orderDetailRoute(container, row));
+}
+
+void openSavedOrder(state::Container& container, const std::string& orderId)
+{
+    auto* nav = kit::navigator();
+    if (!nav)
+        return;
+    nav->pop();
+    nav->push(new OrderDetailScreen(container, orderId, true, defaultOrderDetailFlows()));
 }
 
 } // namespace vp::orders::ui

@@ -30,6 +30,9 @@ struct OrderScreenHooks {
     // Opens the counter's New order page, for the customer when one is given. Unset: the
     // order lists offer no "New order".
     std::function<void(const shell::ui::ScreenContext&, std::optional<db::Customer>)> newOrder;
+    // The row of document buttons (print, share, ...) for the order's receipt (receipt true) or
+    // its invoice, made for `parent`. Unset: the order page has no document sections.
+    std::function<QWidget*(state::Container&, const OrderDetails&, bool receipt, QWidget* parent)> documentActions;
 };
 
 // Set once at start, on the UI thread, before the first order screen opens.

@@ -5,10 +5,13 @@
 #include "orders/tag_codes.h"
 #include "orders/ui/order_detail_route.h"
 #include "orders/ui/orders_list_screen.h"
+#include "orders/ui/reminders_screen.h"
 #include "orders/ui/tag_scan_listener.h"
+#include "orders/ui/trash_order_sections.h"
 #include "platform/platform_services.h"
 #include "shell/error_hooks.h"
 #include "shell/formatters.h"
+#include "shell/ui/activity_log_screen.h"
 #include "shell/ui/kit/navigator.h"
 #include "shell/ui/kit/snack_bar.h"
 #include "shell/ui/screen_registry.h"
@@ -43,7 +46,9 @@ void openScannedOrder(QWidget* shell, state::Container& container, const std::st
 
 QWidget* makeOrdersListScreen(const shell::ui::ScreenContext& context, OrdersListStart start)
 {
-    return new OrdersListScreen(context, std::move(start));
+    auto* list = new OrdersListScreen(context, std::move(start));
+    list->setRemindCustomers([&container = context.container] { openReminders(container); });
+    return list;
 }
 
 void registerOrderScreens(shell::ui::ScreenRegistry& registry)
@@ -60,6 +65,9 @@ void registerOrderScreens(shell::ui::ScreenRegistry& registry)
         nav->push(makeOrdersListScreen(
             context, {.customer = customer, .initialSearch = shell::formatPhone(customer.phone), .pushed = true}));
     });
+
+    shell::ui::setActivityOrderPageFactory(&orderDetailPage);
+    registerTrashOrderSections();
 
     registry.addShellCompanion([](const shell::ui::ScreenContext& context, QWidget* shell) {
         state::Container& container = context.container;

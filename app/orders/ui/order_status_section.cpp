@@ -41,8 +41,9 @@ QString chipStyle()
 
 } // namespace
 
-OrderStatusSection::OrderStatusSection(state::Container& container, OrderDetails details, QWidget* parent)
-    : QWidget(parent), container_(container), details_(std::move(details)),
+OrderStatusSection::OrderStatusSection(state::Container& container, OrderDetails details, QWidget* parent,
+                                       QWidget* flowScreen)
+    : QWidget(parent), container_(container), details_(std::move(details)), flowScreen_(flowScreen ? flowScreen : this),
       watcher_(new state::RebuildScheduler(this, container, [this] { rebuild(); }))
 {
     setObjectName("orderStatusSection");
@@ -99,7 +100,7 @@ void OrderStatusSection::rebuild()
         chip->setCursor(Qt::PointingHandCursor);
         chips->addWidget(chip);
         connect(chip, &QPushButton::clicked, this, guarded([this, id = stage.id] {
-                    changeOrderStage(this, container_, details_, id);
+                    changeOrderStage(flowScreen_, container_, details_, id);
                 }));
     }
     col->addWidget(chipBox);
@@ -158,7 +159,7 @@ void OrderStatusSection::rebuild()
         col->addSpacing(4);
         col->addWidget(next_);
         connect(next_, &QPushButton::clicked, this, guarded([this, id = next->id] {
-                    changeOrderStage(this, container_, details_, id);
+                    changeOrderStage(flowScreen_, container_, details_, id);
                 }));
     }
 

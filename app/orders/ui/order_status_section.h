@@ -6,6 +6,7 @@
 #include "orders/order_details.h"
 #include "platform/state/container.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class QLabel;
@@ -18,11 +19,13 @@ class RebuildScheduler;
 namespace vp::orders::ui {
 
 // Rebuilt whenever the workflow or the order changes. Its stage chips and its next-stage button
-// start changeOrderStage with itself as the screen.
+// start changeOrderStage.
 class OrderStatusSection : public QWidget {
     Q_OBJECT
 public:
-    OrderStatusSection(state::Container& container, OrderDetails details, QWidget* parent = nullptr);
+    // The stage flows run over `flowScreen` (the section itself when null) and stop when it goes.
+    OrderStatusSection(state::Container& container, OrderDetails details, QWidget* parent = nullptr,
+                       QWidget* flowScreen = nullptr);
 
     void setDetails(OrderDetails details);
     const OrderDetails& details() const { return details_; }
@@ -38,6 +41,7 @@ private:
 
     state::Container& container_;
     OrderDetails details_;
+    QPointer<QWidget> flowScreen_;
     state::RebuildScheduler* watcher_;
     QWidget* card_ = nullptr;
     QLabel* statusLine_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "database/database_providers.h"
 #include "orders/payments.h"
+#include "orders/ui/flow_outcome.h"
 #include "orders/ui/refund_dialog.h"
 #include "orders/ui/take_payment_dialog.h"
 #include "shell/current_user.h"
@@ -17,33 +18,6 @@
 #include <memory>
 
 namespace vp::orders::ui {
-
-namespace {
-
-// Shows the refusal of a refusable write, or `success` when it went through (nothing for an
-// empty text). A failure tells the cashier that nothing was recorded, then reaches the log.
-void reportOutcome(QWidget* screen, QFuture<std::optional<std::string>> done, std::string success,
-                   std::string failure)
-{
-    done.then(screen, [screen, success = std::move(success), failure = std::move(failure)](
-                          QFuture<std::optional<std::string>> outcome) {
-        shell::runGuarded([&] {
-            std::optional<std::string> refusal;
-            try {
-                refusal = outcome.result();
-            } catch (...) {
-                kit::showMessage(screen, failure);
-                throw;
-            }
-            if (refusal)
-                kit::showMessage(screen, *refusal);
-            else if (!success.empty())
-                kit::showMessage(screen, success);
-        });
-    });
-}
-
-} // namespace
 
 void confirmRefund(QWidget* screen, state::Container& container, const OrderDetails& details)
 {

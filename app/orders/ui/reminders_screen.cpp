@@ -533,7 +533,7 @@ void RemindersScreen::rebuild()
     for (auto& [days, chip] : chips_)
         chip->setChecked(days == minDaysWaiting_);
 
-    const auto& ready = scheduler_->watch(readyOrdersProvider);
+    const auto& ready = scheduler_->watch(orderSearchProvider(readyOrdersKey()));
     const auto& lastValue = scheduler_->watch(lastReminderProvider);
     const LastReminders none;
     const LastReminders& last = lastValue.hasValue() ? lastValue.value() : none;

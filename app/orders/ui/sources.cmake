@@ -4,6 +4,7 @@ target_sources(orders_ui PRIVATE
   orders/ui/payment_method_picker.cpp
   orders/ui/take_payment_dialog.cpp
   orders/ui/refund_dialog.cpp
+  orders/ui/flow_outcome.cpp
   orders/ui/payment_flows.cpp
   orders/ui/hand_over_check_dialog.cpp
   orders/ui/collect_dialog.cpp
@@ -11,6 +12,9 @@ target_sources(orders_ui PRIVATE
   orders/ui/order_status_section.cpp
   orders/ui/tag_scan_listener.cpp
   orders/ui/order_screen_hooks.cpp
+  orders/ui/order_detail_cards.cpp
+  orders/ui/order_detail_flows.cpp
+  orders/ui/order_detail_screen.cpp
   orders/ui/order_detail_route.cpp
   orders/ui/order_list_tile.cpp
   orders/ui/orders_list_screen.cpp
@@ -24,4 +28,5 @@ target_sources(orders_ui PRIVATE
   orders/ui/remove_item_dialog.cpp
   orders/ui/edit_item_dialog.cpp
   orders/ui/line_change_flows.cpp
+  orders/ui/trash_order_sections.cpp
 )

@@ -14,6 +14,7 @@
 #include "database/tables/prices.h"
 #include "database/tables/services.h"
 #include "orders/order_details.h"
+#include "orders/ui/order_detail_screen.h"
 #include "shell/country_currency.h"
 #include "shell/formatters.h"
 #include "shell/ui/kit/navigator.h"
@@ -158,7 +159,17 @@ struct NewOrderPage : ::testing::Test {
         });
         return found;
     }
-    bool pageGone() { return pumpUntil([&] { return nav->current() == root; }); }
+    // The New order page has left the stack: gone back to the first page, or, once a new order
+    // is saved, replaced by that order's page.
+    bool pageGone()
+    {
+        return pumpUntil([&] {
+            for (int i = 0; i < nav->count(); ++i)
+                if (qobject_cast<NewOrderScreen*>(nav->widget(i)))
+                    return false;
+            return true;
+        });
+    }
     void refuse(const std::string& trigger)
     {
         app.query<int>([trigger](sql::Connection& c) {
@@ -304,6 +315,23 @@ TEST_F(NewOrderPage, AFailedSaveKeepsLinesDepositAndDraft)
         for (const auto& m : messages())
             EXPECT_NE(m, shell::desktopWording(kSaveFailedText));
     }
+}
+
+TEST_F(NewOrderPage, ASavedOrderOpensInPlaceOfThePage)
+{
+    seed();
+    auto* page = open();
+    fill(page, 2);
+    page->findChild<QPushButton*>("saveOrderButton")->click();
+    ASSERT_TRUE(pageGone());
+    const auto id = app.query<std::string>([](sql::Connection& c) { return c.select<db::Order>()[0].id; });
+    auto* saved = qobject_cast<orders::ui::OrderDetailScreen*>(nav->current());
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->orderId(), id);
+    EXPECT_TRUE(saved->justSaved());
+    EXPECT_EQ(nav->depth(), 2) << "in place of the New order page, not over it";
+    nav->goBack();
+    EXPECT_EQ(nav->current(), root);
 }
 
 TEST_F(NewOrderPage, BackLeavesAnEmptyPageAtOnce)

@@ -226,11 +226,14 @@ TEST_F(EditOrderFlow, TheDialogShowsTheOrderAndTheDiscountOnlyToManagers)
         }
         // One line high when short; five lines at most.
         const int oneLine = dialog->notesField()->height();
+        const auto bar = [&] { return dialog->notesField()->verticalScrollBarPolicy(); };
+        EXPECT_EQ(bar(), Qt::ScrollBarAlwaysOff) << "what shows whole needs no scroll bar";
         dialog->notesField()->setPlainText("1\n2\n3");
         const int threeLines = dialog->notesField()->height();
         dialog->notesField()->setPlainText("1\n2\n3\n4\n5\n6\n7\n8");
         EXPECT_GT(threeLines, oneLine);
         EXPECT_EQ(dialog->notesField()->height() - threeLines, threeLines - oneLine) << "five lines, no more";
+        EXPECT_EQ(bar(), Qt::ScrollBarAsNeeded) << "more than five lines scroll";
         QTest::keyClick(dialog, Qt::Key_Escape);
         pumpEvents(10);
         EXPECT_EQ(host.dialog("editOrderDialog"), nullptr) << "Escape closes";

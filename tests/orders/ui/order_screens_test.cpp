@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QTest>
 #include <QWindow>
@@ -90,7 +91,7 @@ TEST_F(ScannerAroundTheShell, AQuickScanOpensTheOrderAndASlowOneOrAScanDuringACh
     openHandOverChecks = 0;
     type(QString::fromStdString("VP:" + number + "-1"), 10);
     ASSERT_TRUE(pumpUntil([&] { return nav.depth() == 2; }));
-    EXPECT_EQ(topTitle().toStdString(), "Order #" + number);
+    EXPECT_TRUE(pumpUntil([&] { return topTitle().toStdString() == "Order #" + number; })) << topTitle().toStdString();
 }
 
 TEST_F(ScannerAroundTheShell, AScanOfNoOrderSaysSo)
@@ -98,6 +99,22 @@ TEST_F(ScannerAroundTheShell, AScanOfNoOrderSaysSo)
     type("VP:99999-1", 10);
     ASSERT_TRUE(pumpUntil([&] { return message() == "No order found for tag 99999-1"; })) << message();
     EXPECT_EQ(nav.depth(), 1);
+}
+
+// The Orders tab is the registry's and its Ready chip leads to the reminders.
+TEST_F(ScannerAroundTheShell, TheOrdersTabsReadyChipOffersTheReminders)
+{
+    auto* list = nav.current()->findChild<QWidget*>("ordersListScreen");
+    ASSERT_NE(list, nullptr);
+    auto* ready = list->findChild<QAbstractButton*>("chip_ready");
+    auto* remind = list->findChild<QAbstractButton*>("remindButton");
+    ASSERT_TRUE(ready && remind);
+    EXPECT_FALSE(remind->isVisibleTo(list));
+    ready->click();
+    ASSERT_TRUE(remind->isVisibleTo(list));
+    remind->click();
+    ASSERT_TRUE(pumpUntil([&] { return nav.depth() == 2; }));
+    EXPECT_EQ(topTitle(), "Remind customers");
 }
 
 } // namespace

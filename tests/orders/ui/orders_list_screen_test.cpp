@@ -433,8 +433,8 @@ TEST_F(OrdersListScreenTest, ACancelledTileOwesNothingAndATileOpensItsOrder)
     const QRect second = screen->list()->visualRect(screen->list()->orderModel()->index(1));
     QTest::mouseClick(screen->list()->viewport(), Qt::LeftButton, {}, second.center());
     ASSERT_EQ(nav->depth(), depth + 1);
-    EXPECT_EQ(nav->current()->objectName(), "orderPage");
-    EXPECT_EQ(nav->current()->findChild<QLabel*>("pageTitle")->text(), "Order #10042");
+    EXPECT_EQ(nav->current()->objectName(), "orderDetailScreen");
+    EXPECT_TRUE(pumpUntil([&] { return nav->current()->findChild<QLabel*>("pageTitle")->text() == "Order #10042"; }));
 }
 
 TEST_F(OrdersListScreenTest, TheSearchFieldHasTheFocusAndTheWheelScrollsTheList)

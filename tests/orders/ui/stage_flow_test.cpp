@@ -2,9 +2,12 @@
 
 #include "orders/order_stages.h"
 #include "orders/payments.h"
+#include "orders/ui/order_detail_flows.h"
+#include "orders/ui/order_detail_screen.h"
 #include "stage_test_support.h"
 
 #include <QCheckBox>
+#include <QVBoxLayout>
 #include <QUrlQuery>
 
 namespace vp::orders::ui {
@@ -208,6 +211,27 @@ TEST_F(StageFlow, TheBalanceIsPaidOrReleasedBeforeCollection)
         EXPECT_EQ(host.dialog("releaseDialog"), nullptr);
         dismissMessages();
     }
+}
+
+// On the order's page the payment redraws the page, status section included; the collection
+// goes on all the same.
+TEST_F(StageFlow, TheOrderPageCollectsAcrossTheRedrawThatItsPaymentCauses)
+{
+    signInAs("cashier");
+    const auto details = storeOrder("ready", 500);
+    auto* page = new OrderDetailScreen(app.container, details.order.id, false, defaultOrderDetailFlows());
+    auto* layout = new QVBoxLayout(&host.window);
+    layout->addWidget(page);
+    QPushButton* next = nullptr;
+    ASSERT_TRUE(pumpUntil([&] { return (next = page->findChild<QPushButton*>("nextStageButton")) != nullptr; }));
+    EXPECT_EQ(next->text(), "Customer collected");
+    QTest::mouseClick(next, Qt::LeftButton);
+    chooseWhoTakes();
+    pay("1500");
+    ASSERT_TRUE(showsMessage("Order collected. You can print or send the receipt below.")) << message();
+    EXPECT_EQ(order(details.order.id).status, "collected");
+    EXPECT_TRUE(pumpUntil([&] { return page->findChild<QPushButton*>("nextStageButton") == nullptr; }))
+        << "the page shows the collected order";
 }
 
 TEST_F(StageFlow, ADeliveryWithoutARiderNameStoresNoName)

@@ -20,6 +20,7 @@ target_sources(ui_kit PRIVATE
   shell/ui/kit/floating_button.cpp
   shell/ui/kit/wrap_layout.cpp
   shell/ui/kit/date_time_pickers.cpp
+  shell/ui/kit/growing_text.cpp
   shell/ui/kit/saving_dialog.cpp
   shell/ui/kit/filled_button.cpp
   shell/ui/kit/plain_text.cpp

@@ -1,0 +1,315 @@
+#include "orders/ui/order_detail_cards.h"
+
+#include "orders/order_detail_facts.h"
+#include "shell/error_hooks.h"
+#include "shell/formatters.h"
+#include "shell/ui/kit/card.h"
+#include "shell/ui/kit/icon.h"
+#include "shell/ui/kit/icon_button.h"
+#include "shell/ui/kit/money_row.h"
+#include "shell/ui/kit/plain_text.h"
+#include "shell/ui/kit/text_button.h"
+#include "shell/ui/kit/theme.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vp::orders::ui {
+
+using namespace kit;
+
+namespace {
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+// A row of the items card; a row with an action reacts to a click, Enter and Space, and shows
+// a wash while the pointer or the keyboard is on it.
+class LineRow : public QFrame {
+public:
+    LineRow(std::function<void()> onClick, QWidget* parent) : QFrame(parent), onClick_(std::move(onClick))
+    {
+        setObjectName("orderLineRow");
+        setProperty("clickable", bool(onClick_));
+        if (onClick_) {
+            setCursor(Qt::PointingHandCursor);
+            setFocusPolicy(Qt::StrongFocus);
+            setAttribute(Qt::WA_Hover);
+        }
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (onClick_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+            shell::runGuarded([&] { onClick_(); });
+            event->accept();
+            return;
+        }
+        QFrame::mouseReleaseEvent(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const int key = event->key();
+        if (onClick_ && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+            shell::runGuarded([&] { onClick_(); });
+            event->accept();
+            return;
+        }
+        QFrame::keyPressEvent(event);
+    }
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (onClick_ && (underMouse() || hasFocus())) {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            QColor wash = currentAppTheme().colors.onSurface;
+            wash.setAlphaF(hasFocus() ? 0.10 : 0.06);
+            p.setPen(Qt::NoPen);
+            p.setBrush(wash);
+            p.drawRoundedRect(QRectF(rect()), 8, 8);
+        }
+        QFrame::paintEvent(event);
+    }
+    void enterEvent(QEnterEvent* event) override
+    {
+        update();
+        QFrame::enterEvent(event);
+    }
+    void leaveEvent(QEvent* event) override
+    {
+        update();
+        QFrame::leaveEvent(event);
+    }
+
+private:
+    std::function<void()> onClick_;
+};
+
+QVBoxLayout* columnOf(QWidget* widget, int spacing)
+{
+    auto* col = new QVBoxLayout(widget);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(spacing);
+    return col;
+}
+
+QLabel* boldText(const std::string& text, QWidget* parent)
+{
+    QLabel* l = plainText(text, TextStyle::body, parent);
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    return l;
+}
+
+const char* extraLineIcon(const std::optional<std::string>& kind)
+{
+    if (kind == "pickup")
+        return "moped";
+    if (kind == "delivery")
+        return "local_shipping";
+    return "card_membership";
+}
+
+} // namespace
+
+// ---- TintedCard ----
+
+TintedCard::TintedCard(Tint tint, QWidget* parent) : QFrame(parent), tint_(tint)
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    const auto& k = currentAppTheme().colors;
+    setTextColour(this, tint == Tint::error ? k.onErrorContainer : k.onPrimaryContainer);
+}
+
+void TintedCard::paintEvent(QPaintEvent*)
+{
+    const auto& k = currentAppTheme().colors;
+    QPainter p(this);
+    paintCard(p, cardRect(this), tint_ == Tint::error ? k.errorContainer : k.primaryContainer);
+}
+
+// ---- CancelledBanner ----
+
+CancelledBanner::CancelledBanner(const db::Order& order, const std::map<std::string, std::string>& userNames,
+                                 QWidget* parent)
+    : TintedCard(Tint::error, parent)
+{
+    setObjectName("cancelledBanner");
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16 + kCardShadowSide, 16, 16 + kCardShadowSide, 16 + kCardShadowBottom);
+    row->setSpacing(16);
+    row->addWidget(new IconMark("cancel", 28, this, currentAppTheme().colors.onErrorContainer), 0, Qt::AlignTop);
+    auto* texts = new QWidget(this);
+    auto* col = columnOf(texts, 4);
+    QLabel* title = plainText("Cancelled", TextStyle::title, texts);
+    title->setObjectName("cancelledTitle");
+    QFont f = title->font();
+    f.setBold(true);
+    title->setFont(f);
+    col->addWidget(title);
+    line_ = plainText(cancelledLine(order, userNames), TextStyle::body, texts);
+    line_->setObjectName("cancelledLine");
+    line_->setVisible(!line_->text().isEmpty());
+    col->addWidget(line_);
+    row->addWidget(texts, 1);
+}
+
+// ---- OrderPackagesCard ----
+
+OrderPackagesCard::OrderPackagesCard(const std::vector<std::string>& packageLines, QWidget* parent)
+    : SectionCard(packageSectionTitle(packageLines.size()), new QWidget, nullptr, parent)
+{
+    setObjectName("orderPackagesCard");
+    auto* col = columnOf(child(), 12);
+    for (const auto& text : packageLines) {
+        auto* block = new QWidget(child());
+        block->setObjectName("packageText");
+        auto* lines = columnOf(block, 2);
+        const QStringList parts = qs(text).split('\n');
+        for (int i = 0; i < parts.size(); ++i)
+            lines->addWidget(i == 0 ? boldText(parts[i].toStdString(), block)
+                                    : plainText(parts[i].toStdString(), TextStyle::body, block));
+        col->addWidget(block);
+    }
+}
+
+// ---- OrderCustomerCard ----
+
+OrderCustomerCard::OrderCustomerCard(const OrderDetails& details, const std::vector<std::string>& lines,
+                                     std::function<void()> openWhatsApp, QWidget* parent)
+    : SectionCard(std::string("Customer"), new QWidget, nullptr, parent)
+{
+    setObjectName("orderCustomerCard");
+    auto* row = new QHBoxLayout(child());
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    auto* texts = new QWidget(child());
+    auto* col = columnOf(texts, 4);
+    QLabel* name = boldText(details.customer.name, texts);
+    name->setObjectName("customerName");
+    col->addWidget(name);
+    std::string joinedLines;
+    for (const auto& line : lines)
+        joinedLines += (joinedLines.empty() ? "" : "\n") + line;
+    lines_ = plainText(joinedLines, TextStyle::body, texts, true);
+    lines_->setObjectName("customerLines");
+    col->addWidget(lines_);
+    row->addWidget(texts, 1);
+    auto* whatsApp = textButton("WhatsApp", "whatsAppButton", child());
+    whatsApp->setIcon(icon("chat", ThemeRole::primary));
+    connect(whatsApp, &QPushButton::clicked, this, shell::guarded([open = std::move(openWhatsApp)] {
+                if (open)
+                    open();
+            }));
+    row->addWidget(whatsApp, 0, Qt::AlignTop);
+}
+
+// ---- OrderItemsCard ----
+
+OrderItemsCard::OrderItemsCard(const OrderDetails& details, const pricing::SpeedOptions& speeds, const Clock& clock,
+                               const OrderItemsActions& actions, QWidget* parent)
+    : SectionCard(itemsCardTitle(details), new QWidget, nullptr, parent)
+{
+    setObjectName("orderItemsCard");
+    auto* col = columnOf(child(), 2);
+
+    auto addRow = [&](const db::OrderItem& line, bool clothes) {
+        std::function<void()> onClick;
+        if (clothes && actions.changeLine)
+            onClick = [change = actions.changeLine, line] { change(line); };
+        auto* row = new LineRow(std::move(onClick), child());
+        row->setProperty("lineId", qs(line.id));
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(8, 6, 4, 6);
+        h->setSpacing(12);
+        if (!clothes)
+            h->addWidget(new IconMark(extraLineIcon(line.kind), 24, row, ThemeRole::primary), 0, Qt::AlignVCenter);
+        auto* texts = new QWidget(row);
+        texts->setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto* tcol = columnOf(texts, 2);
+        QLabel* title = plainText(clothes ? itemRowTitle(line) : extraLineLabel(details, line, clock), TextStyle::body, texts);
+        title->setObjectName("lineTitle");
+        tcol->addWidget(title);
+        if (clothes) {
+            QLabel* second = plainText(itemRowDetails(details, line, speeds, clock), TextStyle::small, texts, true);
+            second->setObjectName("lineDetails");
+            tcol->addWidget(second);
+        }
+        h->addWidget(texts, 1);
+        QLabel* amount = plainLabel(qs(lineAmountText(line)), row);
+        amount->setObjectName("lineAmount");
+        amount->setAttribute(Qt::WA_TransparentForMouseEvents);
+        h->addWidget(amount, 0, Qt::AlignVCenter);
+        if (actions.removeLine) {
+            auto* remove = iconButton("delete", "Remove from order", "removeLineButton", row);
+            connect(remove, &QToolButton::clicked, this,
+                    shell::guarded([removeLine = actions.removeLine, line] { removeLine(line); }));
+            h->addWidget(remove, 0, Qt::AlignVCenter);
+        }
+        col->addWidget(row);
+    };
+    for (const auto& line : details.items)
+        addRow(line, true);
+    for (const auto& line : details.extraLines)
+        addRow(line, false);
+
+    if (actions.addItems) {
+        auto* add = textButton("Add items", "addItemsButton", child());
+        add->setIcon(icon("add", ThemeRole::primary));
+        connect(add, &QPushButton::clicked, this, shell::guarded([addItems = actions.addItems] { addItems(); }));
+        col->addSpacing(6);
+        col->addWidget(add, 0, Qt::AlignLeft);
+    }
+    if (details.order.notes && !details.order.notes->empty()) {
+        QLabel* note = plainText("Note: " + *details.order.notes, TextStyle::body, child(), true);
+        note->setObjectName("orderNote");
+        col->addSpacing(6);
+        col->addWidget(note);
+    }
+}
+
+// ---- OrderPaymentsCard ----
+
+OrderPaymentsCard::OrderPaymentsCard(const OrderDetails& details, const std::map<std::string, std::string>& userNames,
+                                     std::function<void()> takePayment, QWidget* parent)
+    : SectionCard(std::string("Payment"), new QWidget, nullptr, parent)
+{
+    setObjectName("orderPaymentsCard");
+    auto* col = columnOf(child(), 0);
+    const auto& o = details.order;
+    auto add = [&](MoneyRow* row, const char* name) {
+        row->setObjectName(name);
+        col->addWidget(row);
+    };
+    if (o.discount > 0) {
+        add(new MoneyRow("Subtotal", o.subtotal, false, std::nullopt, child()), "subtotalRow");
+        add(new MoneyRow("Discount", -o.discount, false, std::nullopt, child()), "discountRow");
+    }
+    add(new MoneyRow("Total", o.total, true, std::nullopt, child()), "totalRow");
+    for (const auto& payment : details.payments)
+        add(new MoneyRow(paymentRowLabel(payment, userNames), payment.amount, false, std::nullopt, child()),
+            "paymentRow");
+    const std::int64_t balance = balanceShown(o);
+    const auto& k = currentAppTheme().colors;
+    add(new MoneyRow(balanceLabel(balance), balance, true, balance > 0 ? k.error : k.primary, child()), "balanceRow");
+    if (takePayment && showsTakePayment(details)) {
+        auto* take = new QPushButton("Take payment", child());
+        take->setObjectName("takePaymentButton");
+        take->setProperty("vpFill", "primary");
+        take->setCursor(Qt::PointingHandCursor);
+        take->setIcon(icon("payments", ThemeRole::onPrimary));
+        connect(take, &QPushButton::clicked, this, shell::guarded([takePayment] { takePayment(); }));
+        col->addSpacing(12);
+        col->addWidget(take, 0, Qt::AlignLeft);
+    }
+}
+
+} // namespace vp::orders::ui

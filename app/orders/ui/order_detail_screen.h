@@ -1,0 +1,69 @@
+#pragma once
+
+#include "orders/order_details.h"
+#include "orders/ui/order_detail_flows.h"
+#include "platform/state/container.h"
+#include "platform/state/rebuild_scheduler.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+#include <string>
+
+class QLabel;
+class QMenu;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+
+namespace vp::orders::ui {
+
+// The page of one order, from which everything that happens to it after the counter starts.
+// It keeps nothing of its own: it is drawn from the order's details and the readings around
+// them, and drawn again whenever one of them changes, so every change shows at once. A page
+// opened by saving a new order (justSaved) also holds the card that hands out its documents.
+class OrderDetailScreen : public QWidget {
+    Q_OBJECT
+public:
+    OrderDetailScreen(state::Container& container, std::string orderId, bool justSaved, OrderDetailFlows flows,
+                      QWidget* parent = nullptr);
+
+    const std::string& orderId() const { return orderId_; }
+    bool justSaved() const { return justSaved_; }
+
+    // The order as drawn now; none while loading, after an error or when there is no such order.
+    const std::optional<OrderDetails>& shownDetails() const { return shown_; }
+
+    // What an entry of the "Fix this order" menu runs: "edit", "refund" or "cancel".
+    void runFixEntry(const std::string& value);
+
+private:
+    void refresh();
+    QWidget* buildContent(const OrderDetails& details);
+    void showDetails(const OrderDetails& details);
+    void showOther(QWidget* widget);
+    void fillMenu(const OrderDetails& details);
+    void openAddItems(const OrderDetails& details);
+
+    state::Container& container_;
+    const std::string orderId_;
+    const bool justSaved_;
+    const OrderDetailFlows flows_;
+    state::RebuildScheduler* scheduler_;
+    std::optional<std::string> watchedCustomer_;
+
+    QLabel* title_;
+    QToolButton* menuButton_;
+    QMenu* menu_;
+    QVBoxLayout* bodyLayout_;
+    // The scrolling column of a loaded order; kept across redraws so the place read stays.
+    QScrollArea* scroll_;
+    QVBoxLayout* columnLayout_;
+    QWidget* content_ = nullptr;
+    // The loading, error or not-found view while one shows.
+    QWidget* other_ = nullptr;
+    std::optional<OrderDetails> shown_;
+};
+
+} // namespace vp::orders::ui

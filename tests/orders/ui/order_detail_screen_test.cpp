@@ -1,0 +1,693 @@
+#include "orders/ui/order_detail_screen.h"
+
+#include "customers/package_contents.h"
+#include "database/tables/all_tables.h"
+#include "orders/order_detail_facts.h"
+#include "orders/payments.h"
+#include "orders/ui/order_detail_cards.h"
+#include "orders/ui/order_detail_route.h"
+#include "orders/ui/order_screen_hooks.h"
+#include "platform/platform_services.h"
+#include "shell/country_currency.h"
+#include "shell/formatters.h"
+#include "shell/ui/kit/money_row.h"
+#include "shell/ui/kit/navigator.h"
+#include "shell/ui/kit/snack_bar.h"
+#include "shell/ui/kit/theme.h"
+#include "support/app_fixture.h"
+#include "support/dialog_test_support.h"
+#include "support/fake_url_opener.h"
+#include "support/keep_currency_and_country.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QUrlQuery>
+
+namespace vp::orders::ui {
+namespace {
+
+using vp::test::pumpUntil;
+constexpr std::nullopt_t none = std::nullopt;
+constexpr std::int64_t kNow = 1'765'000'000; // the fixture's clock, in seconds
+constexpr std::int64_t kDay = 86'400;
+
+sql::DateTime at(std::int64_t seconds) { return sql::DateTime::fromSeconds(seconds); }
+
+struct PaymentSpec {
+    std::string method = "cash";
+    std::int64_t amount = 0;
+    std::optional<std::string> receivedBy = std::nullopt; // a user's name, looked up when stored
+    std::optional<std::string> note = std::nullopt;
+};
+
+// One stored order as a test wants it; paid is the sum of the payments.
+struct OrderSpec {
+    std::string status = "received";
+    bool collected = false;
+    bool cancelled = false;
+    std::vector<std::int64_t> clothes = {2}; // qty per clothes line, 1,000 a piece
+    bool sellsPackage = false;
+    bool usesPackage = false;         // a clothes line drawn from a package of the customer
+    bool customerHasPackage = false;  // an active package the order does not use
+    std::int64_t extraTotal = 0;      // added to the total over the lines
+    std::vector<PaymentSpec> payments = {};
+    std::string orderType = "walkin";
+    std::optional<std::string> address = std::nullopt;
+    std::optional<std::string> notes = std::nullopt;
+};
+
+// Hands in recording flows and a stand-in for the document rows, and puts the hooks back after.
+struct Recorded {
+    struct Call {
+        std::string flow;
+        std::string orderId;
+        std::string lineId;
+    };
+    std::vector<Call> calls;
+    int statusSections = 0;
+};
+
+struct OrderPage : ::testing::Test {
+    OrderPage()
+    {
+        shell::setCurrentCurrency(shell::findCurrency("NGN"));
+        savedHooks = orderScreenHooks();
+        orderScreenHooks().documentActions = [](state::Container&, const OrderDetails&, bool receipt, QWidget* parent) {
+            auto* row = new QLabel(receipt ? "receipt buttons" : "invoice buttons", parent);
+            row->setObjectName(receipt ? "receiptActions" : "invoiceActions");
+            return static_cast<QWidget*>(row);
+        };
+        orderScreenHooks().addItems = [this](state::Container&, const OrderDetails& details,
+                                             std::function<void(const std::vector<std::string>&)> added) {
+            record.calls.push_back({"addItems", details.order.id, ""});
+            pendingAdded = std::move(added);
+        };
+        app.container.overrideWithValue(urlOpenerProvider, std::shared_ptr<UrlOpener>(&urls, [](UrlOpener*) {}));
+        window.resize(1000, 900);
+        window.show();
+    }
+    ~OrderPage() override { orderScreenHooks() = savedHooks; }
+
+    OrderDetailFlows flows()
+    {
+        OrderDetailFlows f;
+        f.statusSection = [this](QWidget*, state::Container&, const OrderDetails&, QWidget* parent) -> QWidget* {
+            ++record.statusSections;
+            auto* w = new QLabel("status section", parent);
+            w->setObjectName("statusSection");
+            return w;
+        };
+        f.editDetails = [this](QWidget*, state::Container&, const OrderDetails& d) {
+            record.calls.push_back({"edit", d.order.id, ""});
+        };
+        f.cancel = [this](QWidget*, state::Container&, const OrderDetails& d) {
+            record.calls.push_back({"cancel", d.order.id, ""});
+        };
+        f.changeLine = [this](QWidget*, state::Container&, const OrderDetails& d, const db::OrderItem& line) {
+            record.calls.push_back({"change", d.order.id, line.id});
+        };
+        f.removeLine = [this](QWidget*, state::Container&, const OrderDetails& d, const db::OrderItem& line) {
+            record.calls.push_back({"remove", d.order.id, line.id});
+        };
+        return f;
+    }
+
+    db::User signInAs(const std::string& role, const std::string& name = "Bola")
+    {
+        const auto user = app.addUser(name, role, "1234");
+        app.signIn(user);
+        return user;
+    }
+
+    std::string store(const OrderSpec& s)
+    {
+        return app.query<std::string>([&](sql::Connection& c) {
+            db::CustomersCompanion cu;
+            cu.name = std::string("Ada Obi");
+            cu.phone = std::string("2348012345678");
+            cu.address = s.address;
+            const std::string customer = c.insertReturning(cu).id;
+            auto addPackage = [&](const std::string& name, std::optional<std::string> soldOn) {
+                customers::PackageAllowance shirts;
+                shirts.items = {"shirt"};
+                shirts.count = 5;
+                auto p = db::CustomerPackagesCompanion::insert(customer, name, 5000, at(kNow - kDay),
+                                                               at(kNow + 29 * kDay),
+                                                               customers::encodePackageContents({shirts}));
+                p.orderId = std::move(soldOn);
+                return c.insertReturning(p).id;
+            };
+            if (s.customerHasPackage)
+                addPackage("Weekly", none);
+
+            std::int64_t subtotal = 0;
+            for (auto qty : s.clothes)
+                subtotal += qty * 1000;
+            if (s.sellsPackage)
+                subtotal += 5000;
+            subtotal += s.extraTotal;
+            std::int64_t paid = 0;
+            for (const auto& p : s.payments)
+                paid += p.amount;
+            auto o = db::OrdersCompanion::insert("0012", customer, at(kNow + kDay), subtotal, subtotal);
+            o.status = s.cancelled ? std::string("cancelled") : s.status;
+            o.paid = paid;
+            o.orderType = s.orderType;
+            o.notes = s.notes;
+            if (s.collected)
+                o.collectedAt = at(kNow - 60);
+            if (s.cancelled) {
+                o.cancelledAt = at(kNow - 120);
+                o.cancelReason = std::string("customer changed mind");
+            }
+            const std::string order = c.insertReturning(o).id;
+
+            const std::optional<std::string> usedPackage =
+                s.usesPackage ? std::optional(addPackage("Family", none)) : std::nullopt;
+            int n = 0;
+            for (auto qty : s.clothes) {
+                ++n;
+                auto item = db::OrderItemsCompanion::insert(order, n == 1 ? "Shirt" : "Trousers", "Wash & iron", qty,
+                                                            n == 1 && usedPackage ? 0 : 1000,
+                                                            "0012-" + std::to_string(n));
+                if (n == 1)
+                    item.customerPackageId = usedPackage;
+                c.insertReturning(item);
+            }
+            if (s.sellsPackage) {
+                const auto sold = addPackage("Monthly", order);
+                auto line = db::OrderItemsCompanion::insert(order, "Monthly package", "", 1, 5000, "");
+                line.kind = std::string("package");
+                line.customerPackageId = sold;
+                c.insertReturning(line);
+            }
+            for (const auto& p : s.payments) {
+                auto row = db::PaymentsCompanion::insert(order, p.method, p.amount);
+                row.note = p.note;
+                if (p.receivedBy) {
+                    auto u = db::UsersCompanion::insert(*p.receivedBy, "cashier", "h", "s");
+                    row.receivedBy = c.insertReturning(u).id;
+                }
+                c.insertReturning(row);
+            }
+            return order;
+        });
+    }
+
+    OrderDetailScreen* open(const std::string& orderId, bool justSaved = false)
+    {
+        delete page;
+        page = new OrderDetailScreen(app.container, orderId, justSaved, flows(), &window);
+        page->resize(window.size());
+        page->show();
+        EXPECT_TRUE(pumpUntil([&] {
+            return page->findChild<QWidget*>("orderContent") || page->findChild<QWidget*>("orderNotFound");
+        }));
+        vp::test::pumpEvents(20);
+        return page;
+    }
+
+    template <class T = QWidget>
+    std::vector<T*> shown(const char* name)
+    {
+        std::vector<T*> out;
+        for (auto* w : page->findChildren<T*>(name))
+            if (w->isVisibleTo(page))
+                out.push_back(w);
+        return out;
+    }
+    bool has(const char* name) { return !shown(name).empty(); }
+    std::string text(const char* name)
+    {
+        auto labels = shown<QLabel>(name);
+        return labels.empty() ? std::string("<none>") : labels.front()->text().toStdString();
+    }
+    QToolButton* menuButton() { return page->findChild<QToolButton*>("fixOrderMenuButton"); }
+    std::vector<std::string> menuTexts()
+    {
+        std::vector<std::string> out;
+        for (auto* a : menuButton()->menu()->actions())
+            out.push_back(a->text().toStdString());
+        return out;
+    }
+    kit::MoneyRow* balanceRow()
+    {
+        auto rows = shown<kit::MoneyRow>("balanceRow");
+        return rows.empty() ? nullptr : rows.front();
+    }
+    std::vector<QWidget*> clickableRows()
+    {
+        std::vector<QWidget*> out;
+        for (auto* row : shown("orderLineRow"))
+            if (row->property("clickable").toBool())
+                out.push_back(row);
+        return out;
+    }
+    std::string message() { return kit::SnackBarHost::of(&window)->currentText().toStdString(); }
+
+    vp::test::KeepCurrencyAndCountry keep;
+    vp::test::AppFixture app;
+    vp::test::FakeUrlOpener urls;
+    OrderScreenHooks savedHooks;
+    Recorded record;
+    std::function<void(const std::vector<std::string>&)> pendingAdded;
+    QWidget window;
+    OrderDetailScreen* page = nullptr;
+};
+
+// ---------------------------------------------------------------------------------------------
+// What shows in each state, for each role
+
+TEST_F(OrderPage, StatesAndRolesDecideTheControls)
+{
+    struct Case {
+        const char* name;
+        OrderSpec order;
+        std::string role;
+        bool justSaved = false;
+        // What the page shows.
+        bool banner, menu, status, invoice, receipt, addItems;
+        std::size_t removeButtons, clickable;
+        bool takePayment;
+        std::string balanceLabel;
+        std::int64_t balance;
+    };
+    const PaymentSpec deposit{"cash", 500};
+    const std::vector<Case> cases = {
+        {"open, cashier", {.payments = {deposit}}, "cashier", false,
+         false, true, true, true, true, true, 0, 1, true, "Balance due", 1500},
+        {"open, manager", {.payments = {deposit}}, "manager", false,
+         false, true, true, true, true, true, 1, 1, true, "Balance due", 1500},
+        {"open, owner, two lines", {.clothes = {1, 3}}, "owner", false,
+         false, true, true, true, false, true, 2, 2, true, "Balance due", 4000},
+        {"cancelled with a balance", {.cancelled = true}, "owner", true,
+         true, false, false, false, false, false, 0, 0, false, "Balance", 0},
+        {"collected owing, nothing paid", {.status = "collected", .collected = true}, "owner", false,
+         false, true, true, true, true, false, 0, 0, true, "Balance due", 2000},
+        {"collected and paid", {.status = "collected", .collected = true, .payments = {{"pos", 2000}}}, "manager", false,
+         false, true, true, true, true, false, 0, 0, false, "Balance", 0},
+        {"package only, just saved, paid", {.clothes = {}, .sellsPackage = true, .payments = {{"cash", 5000}}},
+         "cashier", true, false, true, false, false, true, false, 0, 0, false, "Balance", 0},
+        {"package only, just saved, unpaid", {.clothes = {}, .sellsPackage = true}, "manager", true,
+         false, true, false, false, false, false, 1, 0, true, "Balance due", 5000},
+        {"balance of one", {.payments = {{"cash", 1999}}}, "cashier", false,
+         false, true, true, true, true, true, 0, 1, true, "Balance due", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        signInAs(c.role, c.role + " user");
+        record = {};
+        const auto id = store(c.order);
+        open(id, c.justSaved);
+        EXPECT_EQ(has("cancelledBanner"), c.banner);
+        EXPECT_EQ(menuButton()->isVisibleTo(page), c.menu);
+        EXPECT_EQ(has("statusSection"), c.status);
+        EXPECT_EQ(has("invoiceSection"), c.invoice);
+        EXPECT_EQ(has("receiptSection"), c.receipt);
+        EXPECT_EQ(has("addItemsButton"), c.addItems);
+        EXPECT_EQ(shown("removeLineButton").size(), c.removeButtons);
+        EXPECT_EQ(clickableRows().size(), c.clickable);
+        EXPECT_EQ(has("takePaymentButton"), c.takePayment);
+        ASSERT_NE(balanceRow(), nullptr);
+        EXPECT_EQ(balanceRow()->labelWidget()->text().toStdString(), c.balanceLabel);
+        EXPECT_EQ(balanceRow()->valueWidget()->text().toStdString(), shell::formatMoney(c.balance));
+        EXPECT_EQ(has("savedCard"), c.justSaved && !c.order.cancelled);
+        if (c.banner) {
+            EXPECT_EQ(text("cancelledLine"),
+                      shell::formatDateTime(at(kNow - 120)) + " · customer changed mind");
+        }
+    }
+}
+
+TEST_F(OrderPage, TheSavedCardHandsOutTheRightDocument)
+{
+    signInAs("cashier");
+    struct Case {
+        const char* name;
+        OrderSpec order;
+        std::string heading;
+        std::string documents; // the stand-in row's name
+        bool noClothesLine;
+    };
+    const std::vector<Case> cases = {
+        {"clothes", {}, "Order #0012 saved. Give the customer their invoice:", "invoiceActions", false},
+        {"nothing yet", {.clothes = {}, .extraTotal = 500}, "Order #0012 saved. Give the customer their invoice:",
+         "invoiceActions", true},
+        {"a package paid for", {.clothes = {}, .sellsPackage = true, .payments = {{"cash", 100}}},
+         "Package sold. Give the customer their receipt:", "receiptActions", false},
+        {"a package not paid for", {.clothes = {}, .sellsPackage = true},
+         "Package sold. Give the customer their receipt:", "invoiceActions", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(store(c.order), true);
+        auto* card = page->findChild<QWidget*>("savedCard");
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->findChild<QLabel*>("savedCardHeading")->text().toStdString(), c.heading);
+        EXPECT_NE(card->findChild<QWidget*>(QString::fromStdString(c.documents)), nullptr);
+        EXPECT_EQ(card->findChild<QLabel*>("savedCardNoClothes") != nullptr, c.noClothesLine);
+    }
+}
+
+TEST_F(OrderPage, NoDocumentSectionsWithoutTheDocumentsPart)
+{
+    signInAs("owner");
+    orderScreenHooks().documentActions = nullptr;
+    open(store({.payments = {{"cash", 500}}}), true);
+    EXPECT_FALSE(has("invoiceSection"));
+    EXPECT_FALSE(has("receiptSection"));
+    EXPECT_TRUE(has("savedCard"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The menu
+
+TEST_F(OrderPage, MenuEntriesFollowTheOrderAndRunTheirFlows)
+{
+    const auto cashier = signInAs("cashier");
+    struct Case {
+        const char* name;
+        OrderSpec order;
+        std::vector<std::string> entries;
+    };
+    const std::vector<Case> cases = {
+        {"open, nothing paid", {}, {"Edit details", "Cancel order"}},
+        {"open, part paid", {.payments = {{"cash", 500}}}, {"Edit details", "Refund a payment", "Cancel order"}},
+        {"collected and paid", {.status = "collected", .collected = true, .payments = {{"cash", 2000}}},
+         {"Refund a payment"}},
+        {"collected, nothing paid", {.status = "collected", .collected = true}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto id = store(c.order);
+        open(id);
+        ASSERT_TRUE(menuButton()->isVisibleTo(page));
+        EXPECT_EQ(menuButton()->toolTip().toStdString(), "Fix this order");
+        EXPECT_EQ(menuTexts(), c.entries);
+    }
+
+    // Each entry runs its own flow with the order shown.
+    const auto id = store({.payments = {{"cash", 500}}});
+    open(id);
+    record = {};
+    page->findChild<QAction*>("fixOrder_edit")->trigger();
+    page->findChild<QAction*>("fixOrder_cancel")->trigger();
+    ASSERT_EQ(record.calls.size(), 2u);
+    EXPECT_EQ(record.calls[0].flow, "edit");
+    EXPECT_EQ(record.calls[1].flow, "cancel");
+    EXPECT_EQ(record.calls[0].orderId, id);
+    EXPECT_EQ(record.calls[1].orderId, id);
+    // The refund entry is the refund flow itself, which turns a cashier away.
+    page->findChild<QAction*>("fixOrder_refund")->trigger();
+    EXPECT_TRUE(pumpUntil([&] { return message() == "Only a manager or owner can refund a payment."; }));
+    EXPECT_EQ(record.calls.size(), 2u);
+    (void)cashier;
+}
+
+TEST_F(OrderPage, AnOrderThatDoesNotExist)
+{
+    signInAs("owner");
+    open("no-such-order");
+    EXPECT_EQ(page->findChild<QLabel*>("pageTitle")->text().toStdString(), "Order");
+    EXPECT_FALSE(menuButton()->isVisibleTo(page));
+    EXPECT_EQ(text("orderNotFoundText"), "Order not found");
+    EXPECT_FALSE(page->shownDetails().has_value());
+}
+
+TEST_F(OrderPage, TheTitleNamesTheOrderAndFollowsItsChanges)
+{
+    signInAs("cashier");
+    const auto id = store({});
+    open(id);
+    EXPECT_EQ(page->findChild<QLabel*>("pageTitle")->text().toStdString(), "Order #0012");
+    // A payment written anywhere shows at once: balance, a new row, the menu's refund entry.
+    app.query<int>([&](sql::Connection& c) {
+        recordPayment(c, id, "transfer", 2000, std::nullopt, std::nullopt);
+        return 0;
+    });
+    ASSERT_TRUE(pumpUntil([&] { return balanceRow() && balanceRow()->labelWidget()->text() == "Balance"; }));
+    EXPECT_EQ(shown("paymentRow").size(), 1u);
+    EXPECT_EQ(menuTexts(), (std::vector<std::string>{"Edit details", "Refund a payment", "Cancel order"}));
+    EXPECT_FALSE(has("takePaymentButton"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lines
+
+TEST_F(OrderPage, RowsAndRemoveButtonsRunTheirFlowsWithTheirLine)
+{
+    signInAs("manager");
+    const auto id = store({.clothes = {1, 3}});
+    open(id);
+    const auto lines = page->shownDetails()->items;
+    ASSERT_EQ(lines.size(), 2u);
+    const auto rows = clickableRows();
+    ASSERT_EQ(rows.size(), 2u);
+    const auto removes = shown<QToolButton>("removeLineButton");
+    ASSERT_EQ(removes.size(), 2u);
+
+    QTest::mouseClick(rows[1], Qt::LeftButton, {}, QPoint(20, rows[1]->height() / 2));
+    rows[0]->setFocus();
+    QTest::keyClick(rows[0], Qt::Key_Return);
+    removes[1]->click();
+    ASSERT_EQ(record.calls.size(), 3u);
+    EXPECT_EQ(record.calls[0].flow, "change");
+    EXPECT_EQ(record.calls[0].lineId, lines[1].id);
+    EXPECT_EQ(record.calls[1].flow, "change");
+    EXPECT_EQ(record.calls[1].lineId, lines[0].id);
+    EXPECT_EQ(record.calls[2].flow, "remove");
+    EXPECT_EQ(record.calls[2].lineId, lines[1].id);
+    for (const auto& call : record.calls)
+        EXPECT_EQ(call.orderId, id);
+}
+
+TEST_F(OrderPage, ExtraLinesDoNotReactToClicks)
+{
+    signInAs("owner");
+    open(store({.clothes = {1}, .sellsPackage = true}));
+    const auto rows = shown("orderLineRow");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_TRUE(rows[0]->property("clickable").toBool());
+    EXPECT_FALSE(rows[1]->property("clickable").toBool());
+    QTest::mouseClick(rows[1], Qt::LeftButton, {}, QPoint(20, rows[1]->height() / 2));
+    EXPECT_TRUE(record.calls.empty());
+    EXPECT_EQ(rows[1]->findChild<QLabel*>("lineAmount")->text().toStdString(), shell::formatMoney(5000));
+}
+
+TEST_F(OrderPage, AddingItemsSaysHowManyWereAdded)
+{
+    signInAs("cashier");
+    const auto id = store({});
+    open(id);
+    struct Case {
+        std::vector<std::string> ids;
+        std::string message;
+    };
+    for (const Case& c : {Case{{"a"}, "Added 1 item. The total has been updated."},
+                          Case{{"a", "b"}, "Added 2 items. The total has been updated."}}) {
+        SCOPED_TRACE(c.message);
+        kit::SnackBarHost::of(&window)->dismissCurrent();
+        shown<QPushButton>("addItemsButton").front()->click();
+        ASSERT_TRUE(pendingAdded);
+        EXPECT_EQ(record.calls.back().flow, "addItems");
+        EXPECT_EQ(record.calls.back().orderId, id);
+        pendingAdded(c.ids);
+        EXPECT_TRUE(pumpUntil([&] { return message() == c.message; }));
+    }
+    // Left without adding: nothing to say.
+    kit::SnackBarHost::of(&window)->dismissCurrent();
+    shown<QPushButton>("addItemsButton").front()->click();
+    pendingAdded({});
+    vp::test::pumpEvents(50);
+    EXPECT_FALSE(kit::SnackBarHost::of(&window)->isShowing());
+    // Nor once the page is gone.
+    shown<QPushButton>("addItemsButton").front()->click();
+    delete page;
+    page = nullptr;
+    pendingAdded({"a"});
+    vp::test::pumpEvents(50);
+    EXPECT_FALSE(kit::SnackBarHost::of(&window)->isShowing());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Customer and packages
+
+TEST_F(OrderPage, CustomerCardTypeLineAndPackages)
+{
+    signInAs("cashier");
+    const std::string phone = shell::formatPhone("2348012345678");
+    struct Case {
+        const char* name;
+        OrderSpec order;
+        bool packageSection;
+        std::string packageTitle;
+        std::vector<std::string> cardLineStarts; // each line of the card begins so
+    };
+    const std::vector<Case> cases = {
+        {"walk-in with no packages", {}, false, "", {phone}},
+        {"pickup, no address", {.orderType = "pickup"}, false, "", {phone, "Pickup · no address saved"}},
+        {"delivery with an address", {.orderType = "delivery", .address = "5 Allen Avenue"}, false, "",
+         {phone, "Delivery: 5 Allen Avenue"}},
+        {"the customer's running package is one of the order's texts", {.customerHasPackage = true}, true, "Package",
+         {phone}},
+        {"a cancelled order lists the customer's packages in the card", {.cancelled = true, .customerHasPackage = true},
+         false, "", {phone, "Weekly"}},
+        {"a package used here", {.usesPackage = true}, true, "Package", {phone}},
+        {"used here while another runs", {.usesPackage = true, .customerHasPackage = true}, true, "Packages", {phone}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(store(c.order));
+        EXPECT_EQ(text("customerName"), "Ada Obi");
+        // The customer's packages come in on their own reading.
+        pumpUntil([&] {
+            return QString::fromStdString(text("customerLines")).split('\n').size() ==
+                   static_cast<int>(c.cardLineStarts.size());
+        }, 1000);
+        const QStringList lines = QString::fromStdString(text("customerLines")).split('\n');
+        ASSERT_EQ(lines.size(), static_cast<int>(c.cardLineStarts.size()));
+        for (int i = 0; i < lines.size(); ++i)
+            EXPECT_TRUE(lines[i].startsWith(QString::fromStdString(c.cardLineStarts[static_cast<std::size_t>(i)])))
+                << lines[i].toStdString();
+        EXPECT_EQ(has("orderPackagesCard"), c.packageSection);
+        if (c.packageSection) {
+            auto* card = shown<kit::SectionCard>("orderPackagesCard").front();
+            EXPECT_EQ(card->titleLabel()->text().toStdString(), c.packageTitle);
+            const auto texts = page->shownDetails()->packageLines;
+            ASSERT_FALSE(texts.empty());
+            // Each text's first line is bold, the rest plain.
+            const auto blocks = card->findChildren<QWidget*>("packageText");
+            ASSERT_EQ(blocks.size(), static_cast<qsizetype>(texts.size()));
+            const auto labels = blocks.front()->findChildren<QLabel*>();
+            ASSERT_GE(labels.size(), 2);
+            EXPECT_TRUE(labels[0]->font().bold());
+            EXPECT_FALSE(labels[1]->font().bold());
+        }
+    }
+}
+
+TEST_F(OrderPage, WhatsAppOpensAChatWithNoText)
+{
+    signInAs("cashier");
+    open(store({}));
+    shown<QPushButton>("whatsAppButton").front()->click();
+    ASSERT_EQ(urls.opened.size(), 1u);
+    const QUrl url = urls.opened.front();
+    EXPECT_TRUE(url.toString().contains("2348012345678")) << url.toString().toStdString();
+    EXPECT_TRUE(QUrlQuery(url).queryItemValue("text").isEmpty()) << url.toString().toStdString();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Payments
+
+TEST_F(OrderPage, PaymentRowsNameMethodWhenAndWho)
+{
+    signInAs("cashier");
+    open(store({.payments = {{"voucher", 300, none, none},
+                             {"pos", 700, "Chidi", "deposit"},
+                             {"pos", -700, "Chidi", "Refund: wrong card"}}}));
+    // The names of the staff come in on their own reading.
+    pumpUntil([&] {
+        const auto rows = shown<kit::MoneyRow>("paymentRow");
+        return rows.size() == 3u && rows[1]->labelWidget()->text().contains("Chidi");
+    });
+    const auto rows = shown<kit::MoneyRow>("paymentRow");
+    ASSERT_EQ(rows.size(), 3u);
+    const auto& payments = page->shownDetails()->payments;
+    auto when = [&](std::size_t i) { return shell::formatDateTime(payments[i].createdAt); };
+    EXPECT_EQ(rows[0]->labelWidget()->text().toStdString(), "voucher · " + when(0));
+    EXPECT_EQ(rows[1]->labelWidget()->text().toStdString(), "POS · " + when(1) + " · deposit · by Chidi");
+    EXPECT_EQ(rows[2]->labelWidget()->text().toStdString(),
+              "Refund POS · " + when(2) + " · Refund: wrong card · by Chidi");
+    EXPECT_EQ(rows[2]->valueWidget()->text().toStdString(), shell::formatMoney(-700));
+}
+
+TEST_F(OrderPage, TakePaymentOpensTheDialogForTheBalance)
+{
+    signInAs("cashier");
+    open(store({.payments = {{"cash", 500}}}));
+    shown<QPushButton>("takePaymentButton").front()->click();
+    EXPECT_TRUE(pumpUntil([&] {
+        for (auto* d : window.findChildren<QDialog*>("takePaymentDialog"))
+            if (d->isVisible())
+                return true;
+        return false;
+    }));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Routes
+
+TEST_F(OrderPage, ASavedOrderTakesThePlaceOfThePageThatSavedIt)
+{
+    signInAs("cashier");
+    const auto id = store({});
+    kit::Navigator nav;
+    nav.resize(1000, 800);
+    nav.show();
+    nav.push(new QWidget); // the root
+    auto* counter = new QWidget;
+    nav.push(counter);
+    openSavedOrder(app.container, id);
+    EXPECT_EQ(nav.depth(), 2);
+    EXPECT_EQ(nav.indexOf(counter), -1);
+    auto* saved = qobject_cast<OrderDetailScreen*>(nav.current());
+    ASSERT_NE(saved, nullptr);
+    EXPECT_TRUE(saved->justSaved());
+    EXPECT_EQ(saved->orderId(), id);
+    EXPECT_TRUE(pumpUntil([&] { return saved->findChild<QWidget*>("savedCard") != nullptr; }));
+
+    // The lists' route opens the same page, not just saved.
+    OrderWithCustomer row;
+    row.order.id = id;
+    std::unique_ptr<QWidget> listed(orderDetailRoute(app.container, row));
+    auto* screen = qobject_cast<OrderDetailScreen*>(listed.get());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_FALSE(screen->justSaved());
+    EXPECT_EQ(screen->orderId(), id);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pictures of the page, for a look by eye (VP_DIALOG_SHOTS names the folder)
+
+TEST_F(OrderPage, Pictures)
+{
+    kit::applyAppTheme(*qApp, false);
+    signInAs("manager");
+    struct Case {
+        const char* name;
+        OrderSpec order;
+        bool justSaved;
+    };
+    const std::vector<Case> cases = {
+        {"order_detail_open",
+         {.clothes = {2, 1}, .usesPackage = true, .payments = {{"cash", 500, "Bola", "deposit"}},
+          .orderType = "pickup", .notes = "Starch the collars"},
+         false},
+        {"order_detail_cancelled", {.cancelled = true, .payments = {{"cash", 500}, {"cash", -500, none, "Refund: x"}}},
+         false},
+        {"order_detail_just_saved", {.customerHasPackage = true}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(store(c.order), c.justSaved);
+        pumpUntil([] { return false; }, 300);
+        const auto column = page->findChild<QWidget*>("orderColumn");
+        ASSERT_NE(column, nullptr);
+        EXPECT_LE(column->width(), 720);
+        const int left = column->mapTo(page, QPoint(0, 0)).x();
+        const int right = page->width() - left - column->width();
+        EXPECT_NEAR(left, right, 24) << "the column is centred";
+        EXPECT_TRUE(vp::test::clippedTexts(page).empty());
+        vp::test::saveShot(page, c.name);
+    }
+}
+
+} // namespace
+} // namespace vp::orders::ui
