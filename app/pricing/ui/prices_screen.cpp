@@ -154,6 +154,17 @@ void PricesScreen::selectTab(Tab tab)
     }
 }
 
+void PricesScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The search has the cursor when the page first shows, so an item is found by typing.
+    if (!focusedOnce_) {
+        focusedOnce_ = true;
+        if (search_->isVisible())
+            search_->setFocus(Qt::OtherFocusReason);
+    }
+}
+
 void PricesScreen::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);

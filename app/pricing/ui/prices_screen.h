@@ -41,6 +41,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void rebuild();
@@ -61,6 +62,7 @@ private:
     QWidget* body_ = nullptr;
     QAbstractButton* addButton_;
     bool narrowShown_ = false;
+    bool focusedOnce_ = false;
 };
 
 } // namespace vp::pricing::ui

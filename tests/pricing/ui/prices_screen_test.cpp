@@ -135,6 +135,7 @@ TEST_F(PricesScreenTest, SearchMatchesNameOrCategoryInAnyCaseOnBothItemTabs)
 {
     stockShop();
     openScreen();
+    EXPECT_TRUE(pumpUntil([&] { return search()->hasFocus(); })) << "the search has the cursor when the page shows";
     typeSearch("  SHIR ");
     EXPECT_EQ(cardIds(), (Ids{"shirt", "tee"}));
     // No reordering while a search narrows the list.
