@@ -7,6 +7,9 @@
 #include <QString>
 
 #include <array>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <stdexcept>
 
 namespace vp::pricing {
@@ -108,6 +111,27 @@ bool isUtf8(std::string_view bytes)
     return true;
 }
 
+// The list's text; priceOf(item index, service index) is the normal price, or none when the
+// pair is not offered.
+template <class PriceOf>
+std::string writePriceList(const std::vector<db::GarmentType>& items, const std::vector<db::Service>& services,
+                           PriceOf priceOf)
+{
+    std::string out(kBom);
+    appendLine(out, headerCells(services));
+    std::vector<std::string> cells;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const auto& item = items[i];
+        cells.assign({item.name, item.category, item.perKg ? "kg" : "piece"});
+        for (std::size_t s = 0; s < services.size(); ++s) {
+            const std::optional<std::int64_t> normal = priceOf(i, s);
+            cells.push_back(normal ? shell::amountInputText(*normal) : std::string());
+        }
+        appendLine(out, cells);
+    }
+    return out;
+}
+
 } // namespace
 
 std::string csvField(std::string_view cell)
@@ -176,24 +200,39 @@ std::int64_t samplePrice(std::string_view serviceName, std::int64_t base)
 std::string priceListCsv(const std::vector<db::GarmentType>& items, const std::vector<db::Service>& services,
                          const PriceMap& prices)
 {
-    std::string out(kBom);
-    appendLine(out, headerCells(services));
-    for (const auto& item : items) {
-        std::vector<std::string> cells{item.name, item.category, item.perKg ? "kg" : "piece"};
-        for (const auto& s : services) {
-            const auto it = prices.find({item.id, s.id});
-            cells.push_back(it == prices.end() || it->second.deletedAt ? std::string()
-                                                                       : shell::amountInputText(it->second.normal));
-        }
-        appendLine(out, cells);
-    }
-    return out;
+    return writePriceList(items, services, [&](std::size_t item, std::size_t service) -> std::optional<std::int64_t> {
+        const auto it = prices.find({items[item].id, services[service].id});
+        if (it == prices.end() || it->second.deletedAt)
+            return std::nullopt;
+        return it->second.normal;
+    });
 }
 
 std::string currentPriceListCsv(sql::Connection& c)
 {
-    return priceListCsv(readGarmentTypes(c, GarmentTypeFilter{false, false}), readServices(c),
-                        priceMapOf(readActivePrices(c)));
+    const auto items = readGarmentTypes(c, GarmentTypeFilter{false, false});
+    const auto services = readServices(c);
+    // A big list has a hundred thousand prices: they go straight into a grid of item by service
+    // instead of a map of whole rows, which took most of the export's time.
+    std::unordered_map<std::string_view, std::size_t> itemAt;
+    std::unordered_map<std::string_view, std::size_t> serviceAt;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        itemAt.emplace(items[i].id, i);
+    for (std::size_t s = 0; s < services.size(); ++s)
+        serviceAt.emplace(services[s].id, s);
+    std::vector<std::optional<std::int64_t>> grid(items.size() * services.size());
+    // The rows readActivePrices gives, in its order, so a later row of a pair wins as in priceMapOf.
+    const auto rows =
+        c.query("SELECT garment_type_id, service_id, normal FROM prices WHERE deleted_at IS NULL ORDER BY rowid ASC");
+    for (const auto& row : rows) {
+        const auto item = itemAt.find(row.text(0));
+        const auto service = serviceAt.find(row.text(1));
+        if (item != itemAt.end() && service != serviceAt.end())
+            grid[item->second * services.size() + service->second] = row.integer(2);
+    }
+    return writePriceList(items, services, [&](std::size_t item, std::size_t service) {
+        return grid[item * services.size() + service];
+    });
 }
 
 std::string priceListTemplateCsv(const std::vector<db::Service>& services)

@@ -311,6 +311,32 @@ TEST_F(PriceListImportTest, TheExportTakesHiddenItemsButNotDeletedOnesOrServices
                               "Cap,Accessories,piece,,\r\n");
 }
 
+// The export reads the prices on its own path: removed prices and prices of removed items or
+// services must come out as in the list the screens read.
+TEST_F(PriceListImportTest, TheExportLeavesRemovedPricesOutAsTheReadListDoes)
+{
+    run([](sql::Connection& c) {
+        test::addPrice(c, "p5", "g-gown", "s-wash", 900, test::kNowSeconds - 100);
+        test::addItem(c, "g-gone", "Tie", test::kNowSeconds - 100, false, 10);
+        test::addPrice(c, "p6", "g-gone", "s-wash", 300);
+        test::addService(c, "s-gone", "Starch", 3, test::kNowSeconds - 100);
+        test::addPrice(c, "p7", "g-shirt", "s-gone", 200);
+        // A price removed and set again is live under its old row.
+        c.execute("UPDATE prices SET deleted_at = ? WHERE id = 'p3'", {test::kNowSeconds - 50});
+        c.execute("UPDATE prices SET deleted_at = NULL, normal = 3600 WHERE id = 'p3'");
+        c.execute("UPDATE prices SET deleted_at = ? WHERE id = 'p4'", {test::kNowSeconds - 50});
+    });
+    EXPECT_EQ(exported(), kBom +
+                              "Item,Category,Priced by,Wash & Iron,Dry Clean\r\n"
+                              "Shirt,Men,piece,7,10.50\r\n"
+                              "Duvet,Household,kg,36,\r\n"
+                              "Gown,Women,piece,,\r\n");
+    EXPECT_EQ(exported(), run([](sql::Connection& c) {
+                  const auto live = readLive(c);
+                  return priceListCsv(live.items, live.services, live.prices);
+              }));
+}
+
 TEST_F(PriceListImportTest, FilesAsSpreadsheetProgramsSaveThemImportToTheSamePrices)
 {
     const auto original = run([](sql::Connection& c) { return offered(c); });
