@@ -38,11 +38,11 @@ struct ItemsTabActions {
 
 struct ItemsTabInput {
     bool perKg = false;
-    std::vector<db::GarmentType> items; // the price list's items, both kinds
+    const std::vector<db::GarmentType>& items; // the price list's items, both kinds
     std::vector<db::Service> services;
-    PriceMap prices;
-    SpeedOptions speeds; // all options; the chips show the visible ones
-    std::string search;  // trimmed, lower-cased
+    const PriceMap& prices; // read while the tab is built, never kept
+    SpeedOptions speeds;    // all options; the chips show the visible ones
+    std::string search;     // trimmed, lower-cased
 };
 
 // The intro, "Change the order" (objectName "reorderItemsButton", 2 or more items and no

@@ -238,7 +238,10 @@ void PricesScreen::rebuild()
     const SpeedOptions& speeds = scheduler_->watch(shell::speedsProvider);
     const DiscountPresets& presets = scheduler_->watch(discountPresetsProvider);
     const std::vector<db::Service> services = servicesValue.hasValue() ? servicesValue.value() : std::vector<db::Service>{};
-    const PriceMap prices = pricesValue.hasValue() ? pricesValue.value() : PriceMap{};
+    // A big list holds a hundred thousand prices: the tab reads the watched map in place, as a
+    // copy per keystroke of the search cost more than the rest of a narrow search's rebuild.
+    static const PriceMap kNoPrices;
+    const PriceMap& prices = pricesValue.hasValue() ? pricesValue.value() : kNoPrices;
 
     // A rebuild after a change keeps the reader's place in the list.
     const int scrolled = scroll_->verticalScrollBar()->value();
