@@ -7,7 +7,9 @@ namespace {
 struct IndexDef {
     const char* name;
     const char* table;
-    const char* column;
+    const char* columns;
+    // Empty: every row; else the rows the index holds.
+    const char* where = "";
 };
 
 constexpr IndexDef kIndexes[] = {
@@ -16,7 +18,13 @@ constexpr IndexDef kIndexes[] = {
     {"idx_payments_created", "payments", "created_at"},
     {"idx_orders_customer", "orders", "customer_id"},
     {"idx_orders_received", "orders", "received_at"},
-    {"idx_orders_status", "orders", "status"},
+    // The stage chips and the counts by stage read only live orders, so these hold nothing else.
+    // Each gives a chip's orders already in its list's order: a chip reads its first 300
+    // entries, where an index of the status alone made it sort all of that stage's orders
+    // (the planner's choice once a file has no statistics, which the program never gathers).
+    // Both start with the status: a search without a chip (status <> ?) cannot use them.
+    {"idx_orders_live_status", "orders", "status, received_at", "deleted_at IS NULL"},
+    {"idx_orders_live_collected", "orders", "status, collected_at", "deleted_at IS NULL"},
     {"idx_orders_number", "orders", "number"},
     {"idx_activity_created", "activity_log", "created_at"},
     {"idx_order_items_package", "order_items", "customer_package_id"},
@@ -83,11 +91,21 @@ std::string syncTriggerSql(const SyncedTable& t, std::string_view event)
     return sql;
 }
 
+// Indexes of earlier versions that others replaced: left in place, the planner could still
+// pick them over their replacements.
+constexpr const char* kRetiredIndexes[] = {"idx_orders_status"};
+
 void createIndexes(sql::Connection& c)
 {
-    for (const auto& ix : kIndexes)
-        c.execute(std::string("CREATE INDEX IF NOT EXISTS ") + ix.name + " ON " + ix.table + "(" +
-                  ix.column + ")");
+    for (const char* name : kRetiredIndexes)
+        c.execute(std::string("DROP INDEX IF EXISTS ") + name);
+    for (const auto& ix : kIndexes) {
+        std::string sql =
+            std::string("CREATE INDEX IF NOT EXISTS ") + ix.name + " ON " + ix.table + "(" + ix.columns + ")";
+        if (*ix.where)
+            sql += std::string(" WHERE ") + ix.where;
+        c.execute(sql);
+    }
 }
 
 void installSyncTriggers(sql::Connection& c)

@@ -85,18 +85,12 @@ std::vector<OrderWithCustomer> searchOrders(sql::Connection& c, const std::optio
         where += "))";
     }
 
-    const std::string limit = " LIMIT " + std::to_string(kOrderListLimit);
-    if (status && *status == kCollectedStatus) {
-        // No index orders the collected ones by collection time, so most of a shop's history is
-        // sorted: the sort carries only row numbers, and the 300 it keeps are joined afterwards
-        // (a tenth of the time of sorting joined rows). An order whose customer row is missing
-        // is left out after the limit instead of before it; the join keeps every other.
-        return joinedRows(c,
-                          "WHERE orders.rowid IN (SELECT orders.rowid FROM orders " + where +
-                              " ORDER BY orders.collected_at DESC" + limit + ") ORDER BY orders.collected_at DESC",
-                          args);
-    }
-    return joinedRows(c, where + " ORDER BY orders.received_at DESC" + limit, args);
+    // A chip's orders come in list order from its index (idx_orders_live_status, or
+    // idx_orders_live_collected for the collected ones), so a chip reads its first 300 entries
+    // and sorts nothing; without a chip the reception time index is walked newest first.
+    const char* order = status && *status == kCollectedStatus ? " ORDER BY orders.collected_at DESC"
+                                                              : " ORDER BY orders.received_at DESC";
+    return joinedRows(c, where + order + " LIMIT " + std::to_string(kOrderListLimit), args);
 }
 
 sql::WatchHandle watchOrders(sql::Database& db, std::optional<std::string> status, std::string query,
@@ -114,8 +108,8 @@ sql::WatchHandle watchOrders(sql::Database& db, std::optional<std::string> statu
 std::map<std::string, std::int64_t> orderCountsByStatus(sql::Connection& c)
 {
     std::map<std::string, std::int64_t> counts;
-    // COUNT(*) rather than COUNT(id): the same number (id is never null), and an index that holds
-    // status and deleted_at can then answer without reading the rows.
+    // COUNT(*) rather than COUNT(id): the same number (id is never null), so the live orders'
+    // status indexes answer without reading the rows.
     for (const auto& row : c.query("SELECT status, COUNT(*) FROM orders WHERE deleted_at IS NULL GROUP BY status"))
         counts[row.text(0)] = row.integer(1);
     return counts;

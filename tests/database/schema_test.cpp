@@ -72,6 +72,19 @@ std::vector<std::string> indexDescriptions(Connection& c)
     return out;
 }
 
+// The indexes that hold only some rows, with the condition their statement gives.
+std::map<std::string, std::string> partialIndexes(Connection& c)
+{
+    std::map<std::string, std::string> out;
+    for (const auto& r : c.query("SELECT m.name, m.sql FROM sqlite_master m, pragma_index_list(m.tbl_name) l "
+                                 "WHERE m.type = 'index' AND l.name = m.name AND l.partial")) {
+        const std::string sql = r.text(1);
+        const auto where = sql.find(" WHERE ");
+        out[r.text(0)] = where == std::string::npos ? sql : sql.substr(where + 7);
+    }
+    return out;
+}
+
 struct ColumnShape {
     std::string name;
     std::string type;
@@ -150,15 +163,19 @@ std::vector<std::string> expectedTriggers()
     return out;
 }
 
+// Each index with its columns in order, one line per column.
 const std::vector<std::string> kIndexes{
     "idx_activity_created activity_log(created_at)",
     "idx_customer_packages_customer customer_packages(customer_id)",
     "idx_order_items_order order_items(order_id)",
     "idx_order_items_package order_items(customer_package_id)",
     "idx_orders_customer orders(customer_id)",
+    "idx_orders_live_collected orders(status)",
+    "idx_orders_live_collected orders(collected_at)",
+    "idx_orders_live_status orders(status)",
+    "idx_orders_live_status orders(received_at)",
     "idx_orders_number orders(number)",
     "idx_orders_received orders(received_at)",
-    "idx_orders_status orders(status)",
     "idx_payments_created payments(created_at)",
     "idx_payments_order payments(order_id)",
 };
@@ -179,6 +196,10 @@ TEST_F(SchemaTest, FreshFileHasEveryTableIndexAndTriggerAtVersionTen)
         EXPECT_EQ(scalar(c, "SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND "
                             "name NOT IN ('sync_' || tbl_name || '_ai', 'sync_' || tbl_name || '_au')"),
                   0);
+        // The stage indexes hold the live orders only; every other index holds every row.
+        EXPECT_EQ(partialIndexes(c), (std::map<std::string, std::string>{
+                                         {"idx_orders_live_collected", "deleted_at IS NULL"},
+                                         {"idx_orders_live_status", "deleted_at IS NULL"}}));
         // None of the lookup indexes may refuse duplicate values (order numbers repeat across devices).
         EXPECT_EQ(scalar(c, "SELECT count(*) FROM sqlite_master m, pragma_index_list(m.tbl_name) l "
                             "WHERE m.type = 'index' AND l.name = m.name AND m.name LIKE 'idx_%' AND l.\"unique\""),
@@ -420,7 +441,7 @@ TEST_F(SchemaTest, FileFromANewerVersionIsOpenedWithoutCreateOrUpgradeAndStoredA
         raw->execute("DROP TABLE order_drafts");
         raw->execute("ALTER TABLE users DROP COLUMN signature");
         raw->execute("DROP TRIGGER sync_orders_au");
-        raw->execute("DROP INDEX idx_orders_status");
+        raw->execute("DROP INDEX idx_orders_live_status");
         raw->execute("DELETE FROM sync_state");
         raw->execute("PRAGMA user_version = 12");
     }
@@ -437,6 +458,27 @@ TEST_F(SchemaTest, FileFromANewerVersionIsOpenedWithoutCreateOrUpgradeAndStoredA
         EXPECT_EQ(row[0].integer(0), 1);
         EXPECT_EQ(row[0].integer(1), 0);
         EXPECT_EQ(row[0].integer(2), 0);
+    });
+}
+
+TEST_F(SchemaTest, OpeningAFileWithTheEarlierStatusIndexReplacesIt)
+{
+    run([](Connection& c) {
+        EXPECT_EQ(scalar(c, "SELECT count(*) FROM sqlite_master WHERE name = 'idx_orders_status'"), 0);
+    });
+    close();
+    {
+        // As an earlier version left it: one index of the status alone, no stage indexes.
+        auto raw = openDirect();
+        raw->execute("DROP INDEX idx_orders_live_status");
+        raw->execute("DROP INDEX idx_orders_live_collected");
+        raw->execute("CREATE INDEX idx_orders_status ON orders(status)");
+    }
+    reopen();
+    run([](Connection& c) {
+        EXPECT_EQ(scalar(c, "SELECT count(*) FROM sqlite_master WHERE name = 'idx_orders_status'"), 0);
+        EXPECT_THAT(indexDescriptions(c), ElementsAreArray(kIndexes));
+        EXPECT_EQ(partialIndexes(c).size(), 2u);
     });
 }
 

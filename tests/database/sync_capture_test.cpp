@@ -197,7 +197,7 @@ TEST_F(SyncCapture, TriggersAreStoredWithTheirExactText)
     EXPECT_EQ(stored, expected);
 }
 
-TEST_F(SyncCapture, EveryOpenPutsBackTheTriggersAndKeepsTenIndexes)
+TEST_F(SyncCapture, EveryOpenPutsBackTheTriggersAndKeepsElevenIndexes)
 {
     run([](Connection& c) {
         c.execute("DROP TRIGGER sync_orders_au");
@@ -224,7 +224,7 @@ TEST_F(SyncCapture, EveryOpenPutsBackTheTriggersAndKeepsTenIndexes)
         return o;
     });
     EXPECT_EQ(objects.triggers, 24);
-    EXPECT_EQ(objects.indexes, 10);
+    EXPECT_EQ(objects.indexes, 11);
     const std::map<std::string, std::string> restored{
         {"sync_customers_ai", storedTrigger("customers", "id", "INSERT")},
         {"sync_orders_au", storedTrigger("orders", "id", "UPDATE")},

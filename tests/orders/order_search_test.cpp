@@ -6,7 +6,9 @@
 #include "support/database_fixture.h"
 #include "support/keep_currency_and_country.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <map>
 #include <optional>
@@ -176,6 +178,108 @@ TEST_F(OrderSearchTest, CountsEveryStatusOfTheLiveOrders)
     const auto counts = run([](sql::Connection& c) { return orderCountsByStatus(c); });
     EXPECT_EQ(counts, (std::map<std::string, std::int64_t>{
                           {"cancelled", 1}, {"collected", 2}, {"ready", 2}, {"received", 1}, {"washing", 1}}));
+}
+
+// What one statement cost, caught as it finished, with the plan SQLite chose for it.
+struct StatementCost {
+    std::string sql;
+    int sorts = 0;
+    int scanSteps = 0; // rows stepped over in a table or index scan
+    std::string plan;
+};
+
+int recordCost(unsigned type, void* context, void* statement, void*)
+{
+    if (type != SQLITE_TRACE_PROFILE)
+        return 0;
+    auto* st = static_cast<sqlite3_stmt*>(statement);
+    const std::string sql = sqlite3_sql(st);
+    if (sql.rfind("SELECT", 0) == 0)
+        static_cast<std::vector<StatementCost>*>(context)->push_back(
+            {sql, sqlite3_stmt_status(st, SQLITE_STMTSTATUS_SORT, 1),
+             sqlite3_stmt_status(st, SQLITE_STMTSTATUS_FULLSCAN_STEP, 1), {}});
+    return 0;
+}
+
+std::string queryPlan(sqlite3* db, const std::string& sql)
+{
+    sqlite3_stmt* st = nullptr;
+    std::string plan;
+    if (sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &st, nullptr) != SQLITE_OK)
+        return std::string("cannot explain: ") + sqlite3_errmsg(db);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        plan += std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))) + "\n";
+    sqlite3_finalize(st);
+    return plan;
+}
+
+// The last SELECT that `job` ran, with what it cost. The job runs twice: the first run clears
+// what earlier runs of the cached statement counted.
+template <class F>
+StatementCost lastSelectOf(sql::Connection& c, F&& job)
+{
+    std::vector<StatementCost> seen;
+    sqlite3_trace_v2(c.handle(), SQLITE_TRACE_PROFILE, recordCost, &seen);
+    job();
+    job();
+    sqlite3_trace_v2(c.handle(), 0, nullptr, nullptr);
+    if (seen.empty())
+        return {"(no statement)", -1, -1, {}};
+    seen.back().plan = queryPlan(c.handle(), seen.back().sql);
+    return seen.back();
+}
+
+// The file has no statistics (the program never gathers them), which is when SQLite's planner
+// guesses: a stage chip must still read its first 300 rows in list order from an index instead
+// of sorting every order of that stage, and the counts must come from an index of live orders.
+TEST_F(OrderSearchTest, ChipsAndCountsReadAnIndexOfTheLiveOrdersAndSortNothing)
+{
+    constexpr int kEach = 320;
+    run([](sql::Connection& c) {
+        const auto customer = addCustomer(c, "Many Orders", "2348000000001");
+        for (int i = 0; i < kEach; ++i) {
+            addOrder(c, customer, {"7" + std::to_string(1000 + i), "", "ready", 10 + i});
+            // Collected in the reverse order of reception: the list must follow collection.
+            addOrder(c, customer, {"8" + std::to_string(1000 + i), "", "collected", 10 + i, 10 + kEach - i});
+            addOrder(c, customer, {"9" + std::to_string(1000 + i), "", "collected", 5, 1, true});
+        }
+        return 0;
+    });
+    struct Case {
+        std::string status;
+        std::string first;
+        std::string last;
+    };
+    const std::vector<Case> cases = {
+        // The small shop's own ready and collected orders are newer than the many; the removed
+        // ones, collected last of all, are not listed.
+        {"ready", "10042", "71297"},
+        {"collected", "0008", "81022"},
+    };
+    for (const auto& chip : cases) {
+        SCOPED_TRACE(chip.status);
+        std::vector<OrderWithCustomer> rows;
+        const auto cost = run([&](sql::Connection& c) {
+            return lastSelectOf(c, [&] { rows = searchOrders(c, chip.status, ""); });
+        });
+        ASSERT_EQ(rows.size(), 300u);
+        EXPECT_EQ(rows.front().order.number, chip.first);
+        EXPECT_EQ(rows.back().order.number, chip.last);
+        EXPECT_EQ(cost.sorts, 0) << cost.sql << "\n" << cost.plan;
+        EXPECT_EQ(cost.scanSteps, 0) << cost.sql << "\n" << cost.plan;
+        EXPECT_THAT(cost.plan, testing::HasSubstr("USING INDEX idx_orders_live_")) << cost.sql;
+    }
+
+    std::map<std::string, std::int64_t> counts;
+    const auto cost =
+        run([&](sql::Connection& c) { return lastSelectOf(c, [&] { counts = orderCountsByStatus(c); }); });
+    EXPECT_EQ(counts, (std::map<std::string, std::int64_t>{{"cancelled", 1},
+                                                           {"collected", 2 + kEach},
+                                                           {"ready", 2 + kEach},
+                                                           {"received", 1},
+                                                           {"washing", 1}}));
+    EXPECT_EQ(cost.sorts, 0) << cost.plan;
+    EXPECT_THAT(cost.plan, testing::HasSubstr("USING INDEX idx_orders_live_")) << cost.sql;
 }
 
 TEST_F(OrderSearchTest, RemovedLinesComeWithTheirOrdersNewestRemovalFirst)
