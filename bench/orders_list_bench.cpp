@@ -2,7 +2,9 @@
 // keystroke of the search, from the new text to the list painted with its rows, through the
 // search provider, the database worker and back; the query alone for each kind of text and
 // each stage chip; and the counts by stage. Each against the same statement run with bare
-// SQLite on the calling thread.
+// SQLite on the calling thread. Every query runs twice: on a file with ANALYZE statistics and on
+// an identical one without any, as a shop's file is (the program never analyzes), since the
+// planner picks its indexes differently without them.
 
 #include "bench_shop.h"
 #include "bench_support.h"
@@ -41,7 +43,9 @@ constexpr double kNoMatchGoalMs = 100.0;
 
 std::string gScratchRoot;
 std::string gSqliteTempFolder;
-std::string gDatabaseFile;
+// The same generated shop twice: [0] analyzed, [1] without statistics.
+std::string gDatabaseFiles[2];
+const char* const kStatsLabel[2] = {"analyzed", "no stats"};
 double gGenerationSeconds = 0;
 std::map<std::string, double> gMedianMs;
 std::map<std::string, std::size_t> gRows;
@@ -72,7 +76,7 @@ const char* statusOf(int i)
     }
 }
 
-void generate(sqlite3* db, std::int64_t nowSeconds)
+void generate(sqlite3* db, std::int64_t nowSeconds, bool analyze)
 {
     constexpr std::int64_t kDay = 86'400;
     check(db, sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr));
@@ -103,17 +107,27 @@ void generate(sqlite3* db, std::int64_t nowSeconds)
         order.run();
     }
     check(db, sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr));
-    check(db, sqlite3_exec(db, "ANALYZE", nullptr, nullptr, nullptr));
+    if (analyze)
+        check(db, sqlite3_exec(db, "ANALYZE", nullptr, nullptr, nullptr));
 }
+
+// The shop folder of each variant, as the keystroke's paths provider names it.
+std::string shopFolderName(int stats) { return stats == 0 ? "shop" : "shop-nostats"; }
 
 void prepareDatabase()
 {
-    gDatabaseFile = newShopDatabase(gScratchRoot, "shop", gSqliteTempFolder);
-    auto c = vp::sql::Connection::open(gDatabaseFile, vp::systemClock());
-    const auto start = SteadyClock::now();
-    generate(c->handle(), vp::sql::DateTime::fromMs(vp::systemClock().nowMs()).seconds());
-    gGenerationSeconds = secondsSince(start);
+    const std::int64_t now = vp::sql::DateTime::fromMs(vp::systemClock().nowMs()).seconds();
+    for (int stats = 0; stats < 2; ++stats) {
+        gDatabaseFiles[stats] = newShopDatabase(gScratchRoot, shopFolderName(stats), gSqliteTempFolder);
+        auto c = vp::sql::Connection::open(gDatabaseFiles[stats], vp::systemClock());
+        const auto start = SteadyClock::now();
+        generate(c->handle(), now, stats == 0);
+        if (stats == 0)
+            gGenerationSeconds = secondsSince(start);
+    }
 }
+
+std::string variantKey(const std::string& key, int stats) { return key + " | " + kStatsLabel[stats]; }
 
 struct Search {
     const char* key;
@@ -137,7 +151,8 @@ const std::vector<Search> kSearches = {
 void BM_SearchQuery(benchmark::State& state)
 {
     const Search& search = kSearches[static_cast<std::size_t>(state.range(0))];
-    auto c = vp::sql::Connection::open(gDatabaseFile, vp::systemClock());
+    const int stats = static_cast<int>(state.range(1));
+    auto c = vp::sql::Connection::open(gDatabaseFiles[stats], vp::systemClock());
     std::vector<double> times;
     std::size_t rows = 0;
     for (auto _ : state) {
@@ -149,10 +164,11 @@ void BM_SearchQuery(benchmark::State& state)
         state.SetIterationTime(seconds);
         times.push_back(seconds * 1e3);
     }
-    gMedianMs[search.key] = median(times);
-    gRows[search.key] = rows;
-    state.SetLabel(search.key);
-    state.counters["median_ms"] = gMedianMs[search.key];
+    const std::string key = variantKey(search.key, stats);
+    gMedianMs[key] = median(times);
+    gRows[key] = rows;
+    state.SetLabel(key);
+    state.counters["median_ms"] = gMedianMs[key];
     state.counters["rows"] = static_cast<double>(rows);
 }
 
@@ -161,8 +177,9 @@ void BM_SearchQuery(benchmark::State& state)
 void BM_RawJoinSearch(benchmark::State& state)
 {
     const Search& search = kSearches[static_cast<std::size_t>(state.range(0))];
+    const int stats = static_cast<int>(state.range(1));
     sqlite3* db = nullptr;
-    check(db, sqlite3_open_v2(gDatabaseFile.c_str(), &db, SQLITE_OPEN_READONLY, nullptr));
+    check(db, sqlite3_open_v2(gDatabaseFiles[stats].c_str(), &db, SQLITE_OPEN_READONLY, nullptr));
     std::string sql = "SELECT orders.*, customers.* FROM orders JOIN customers ON customers.id = orders.customer_id "
                       "WHERE orders.deleted_at IS NULL";
     sql += search.status ? " AND orders.status = ?1" : " AND orders.status <> 'cancelled'";
@@ -195,13 +212,15 @@ void BM_RawJoinSearch(benchmark::State& state)
     }
     sqlite3_finalize(st);
     sqlite3_close(db);
-    gMedianMs[std::string("raw ") + search.key] = median(times);
-    state.SetLabel(search.key);
+    const std::string key = variantKey(search.key, stats);
+    gMedianMs["raw " + key] = median(times);
+    state.SetLabel(key);
 }
 
 void BM_CountsByStatus(benchmark::State& state)
 {
-    auto c = vp::sql::Connection::open(gDatabaseFile, vp::systemClock());
+    const int stats = static_cast<int>(state.range(0));
+    auto c = vp::sql::Connection::open(gDatabaseFiles[stats], vp::systemClock());
     std::vector<double> times;
     for (auto _ : state) {
         const auto start = SteadyClock::now();
@@ -211,8 +230,10 @@ void BM_CountsByStatus(benchmark::State& state)
         state.SetIterationTime(seconds);
         times.push_back(seconds * 1e3);
     }
-    gMedianMs["counts"] = median(times);
-    state.counters["median_ms"] = gMedianMs["counts"];
+    const std::string key = variantKey("counts", stats);
+    gMedianMs[key] = median(times);
+    state.SetLabel(key);
+    state.counters["median_ms"] = gMedianMs[key];
 }
 
 // What a cashier types into the Orders tab, a character at a time from the second on.
@@ -224,7 +245,8 @@ const std::vector<std::string> kTyped = {"cu", "cus", "customer 4", "customer 42
 // member is released afterwards, so every keystroke pays for a query of its own.
 void BM_Keystroke(benchmark::State& state)
 {
-    const vp::FixedPaths paths(gScratchRoot + "/shop", gSqliteTempFolder);
+    const int stats = static_cast<int>(state.range(0));
+    const vp::FixedPaths paths(gScratchRoot + "/" + shopFolderName(stats), gSqliteTempFolder);
     vp::state::Container container;
     container.overrideWithValue(vp::pathsProvider, std::shared_ptr<const vp::Paths>(&paths, [](const vp::Paths*) {}));
     vp::orders::ui::OrderListView list(container);
@@ -268,44 +290,59 @@ void BM_Keystroke(benchmark::State& state)
         state.SkipWithError(e.what());
     }
     container.dispose();
-    gMedianMs["keystroke"] = median(times);
-    gMedianMs["slowest keystroke"] = times.empty() ? 0 : *std::max_element(times.begin(), times.end());
-    state.counters["median_ms"] = gMedianMs["keystroke"];
+    const std::string key = variantKey("keystroke", stats);
+    gMedianMs[key] = median(times);
+    gMedianMs["slowest " + key] = times.empty() ? 0 : *std::max_element(times.begin(), times.end());
+    state.SetLabel(key);
+    state.counters["median_ms"] = gMedianMs[key];
     state.counters["rows"] = times.empty() ? 0 : static_cast<double>(rows) / static_cast<double>(times.size());
 }
 
-BENCHMARK(BM_SearchQuery)->DenseRange(0, 8)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(BM_RawJoinSearch)->DenseRange(0, 8)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(BM_CountsByStatus)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(BM_Keystroke)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// The second argument (the first of the counts and the keystroke): 0 analyzed, 1 no statistics.
+BENCHMARK(BM_SearchQuery)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 8, 1), {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5);
+BENCHMARK(BM_RawJoinSearch)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 8, 1), {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5);
+BENCHMARK(BM_CountsByStatus)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_Keystroke)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void printSummary(std::ostream& out)
 {
     out << "\nSummary (medians)\n";
     out << "  generated " << kOrderCount << " orders, " << kCustomerCount << " customers in "
-        << fixed(gGenerationSeconds, 1) << " s\n";
-    for (const auto& s : kSearches) {
-        const auto found = gMedianMs.find(s.key);
-        if (found == gMedianMs.end())
-            continue;
-        const std::string key = s.key;
-        // A text that finds fewer than a full list reads every order, as one that finds nothing.
-        const double goal = gRows[key] < 300 ? kNoMatchGoalMs : kFullListGoalMs;
-        out << "  query, " << key << " (" << gRows[key] << " rows): " << fixed(found->second, 3) << " ms"
-            << (found->second < goal ? "  (goal < " : "  (goal < ") << fixed(goal, 0)
-            << (found->second < goal ? " ms met)" : " ms MISSED)");
-        const auto raw = gMedianMs.find("raw " + key);
-        if (raw != gMedianMs.end() && raw->second > 0)
-            out << "; plain join " << fixed(raw->second, 3) << " ms; ratio " << fixed(found->second / raw->second, 2);
-        out << "\n";
+        << fixed(gGenerationSeconds, 1) << " s (twice: analyzed, and without statistics)\n";
+    for (int stats = 0; stats < 2; ++stats) {
+        out << " " << (stats == 0 ? "with ANALYZE statistics" : "without statistics, as a shop's file") << ":\n";
+        for (const auto& s : kSearches) {
+            const std::string key = variantKey(s.key, stats);
+            const auto found = gMedianMs.find(key);
+            if (found == gMedianMs.end())
+                continue;
+            // A text that finds fewer than a full list reads every order, as one that finds nothing.
+            const double goal = gRows[key] < 300 ? kNoMatchGoalMs : kFullListGoalMs;
+            out << "  query, " << s.key << " (" << gRows[key] << " rows): " << fixed(found->second, 3) << " ms"
+                << "  (goal < " << fixed(goal, 0) << (found->second < goal ? " ms met)" : " ms MISSED)");
+            const auto raw = gMedianMs.find("raw " + key);
+            if (raw != gMedianMs.end() && raw->second > 0)
+                out << "; plain join " << fixed(raw->second, 3) << " ms; ratio "
+                    << fixed(found->second / raw->second, 2);
+            out << "\n";
+        }
+        if (const auto counts = gMedianMs.find(variantKey("counts", stats)); counts != gMedianMs.end())
+            out << "  counts by status: " << fixed(counts->second, 3) << " ms"
+                << (counts->second < kFullListGoalMs ? "  (goal < 16 ms met)" : "  (goal < 16 ms MISSED)") << "\n";
+        const std::string keystrokeKey = variantKey("keystroke", stats);
+        if (const auto keystroke = gMedianMs.find(keystrokeKey); keystroke != gMedianMs.end())
+            out << "  search keystroke, text to painted list: " << fixed(keystroke->second, 3) << " ms"
+                << (keystroke->second < kKeystrokeGoalMs ? "  (goal < 50 ms met)" : "  (goal < 50 ms MISSED)")
+                << "; slowest " << fixed(gMedianMs["slowest " + keystrokeKey], 3) << " ms\n";
     }
-    if (const auto counts = gMedianMs.find("counts"); counts != gMedianMs.end())
-        out << "  counts by status: " << fixed(counts->second, 3) << " ms"
-            << (counts->second < kFullListGoalMs ? "  (goal < 16 ms met)" : "  (goal < 16 ms MISSED)") << "\n";
-    if (const auto keystroke = gMedianMs.find("keystroke"); keystroke != gMedianMs.end())
-        out << "  search keystroke, text to painted list: " << fixed(keystroke->second, 3) << " ms"
-            << (keystroke->second < kKeystrokeGoalMs ? "  (goal < 50 ms met)" : "  (goal < 50 ms MISSED)")
-            << "; slowest " << fixed(gMedianMs["slowest keystroke"], 3) << " ms\n";
     out.flush();
 }
 
