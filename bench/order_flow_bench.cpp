@@ -183,53 +183,71 @@ void rawCancel(sqlite3* db, RawCancelStatements& st, const std::string& orderId,
     check(db, sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr));
 }
 
-// The two cancellations take turns, so a busy machine slows both alike.
-void BM_CancelAgainstRaw(benchmark::State& state)
+vp::db::User benchManager()
 {
-    auto c = vp::sql::Connection::open(gDatabaseFile, vp::systemClock());
     vp::db::User manager;
     manager.id = kManagerId;
     manager.name = "Mona";
     manager.role = "manager";
-    std::vector<double> ours, raws;
-    // Google Benchmark runs the function more than once on the same database.
-    static int serial = 0;
+    return manager;
+}
+
+// Our write and the bare statements of the same rows take turns, each on a fresh paid order, so
+// a busy machine slows both alike. `ours` returns a refusal, which ends the run; `check` is a
+// count of the orders named `prefix…` that must come out as `serial` when all went through.
+template <class Raw, class Ours, class RawRun>
+void runAgainstRaw(benchmark::State& state, const std::string& prefix, const std::string& key, int& serial,
+                   Ours ours, RawRun raw, const char* check, const char* failure)
+{
+    auto c = vp::sql::Connection::open(gDatabaseFile, vp::systemClock());
+    std::vector<double> mine, bare;
     try {
-        RawCancelStatements statements(c->handle());
+        Raw statements(c->handle());
         for (auto _ : state) {
             const std::int64_t now = vp::sql::DateTime::fromMs(vp::systemClock().nowMs()).seconds();
-            const std::string mine = numbered("cancel", ++serial), bare = numbered("cancel", ++serial);
-            addPaidOrder(c->handle(), mine, serial - 1, now);
-            addPaidOrder(c->handle(), bare, serial, now);
+            const std::string ourId = numbered(prefix.c_str(), ++serial), rawId = numbered(prefix.c_str(), ++serial);
+            addPaidOrder(c->handle(), ourId, serial - 1, now);
+            addPaidOrder(c->handle(), rawId, serial, now);
             (void)c->takeNotices();
 
             auto start = SteadyClock::now();
-            const auto refusal = vp::orders::cancelOrder(*c, mine, manager, "Duplicate order");
-            const double cancel = secondsSince(start);
+            const std::optional<std::string> refusal = ours(*c, ourId);
+            const double ourSeconds = secondsSince(start);
             if (refusal) {
                 state.SkipWithError(refusal->c_str());
                 return;
             }
             start = SteadyClock::now();
-            rawCancel(c->handle(), statements, bare, now);
-            const double raw = secondsSince(start);
+            raw(c->handle(), statements, rawId, now);
+            const double rawSeconds = secondsSince(start);
 
-            state.SetIterationTime(cancel);
-            ours.push_back(cancel * 1e3);
-            raws.push_back(raw * 1e3);
+            state.SetIterationTime(ourSeconds);
+            mine.push_back(ourSeconds * 1e3);
+            bare.push_back(rawSeconds * 1e3);
         }
-        const auto paid = vp::bench::SqlStatement(c->handle(), "SELECT COUNT(*) FROM orders WHERE id LIKE 'cancel%' "
-                                                                 "AND status = 'cancelled' AND paid = 0")
-                              .firstText();
-        if (paid != std::to_string(serial))
-            state.SkipWithError("not every cancelled order was refunded in full");
+        if (vp::bench::SqlStatement(c->handle(), check).firstText() != std::to_string(serial))
+            state.SkipWithError(failure);
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
     }
-    gMedianMs["cancel"] = median(ours);
-    gMedianMs["cancel_raw"] = median(raws);
-    state.counters["cancel_ms"] = gMedianMs["cancel"];
-    state.counters["raw_ms"] = gMedianMs["cancel_raw"];
+    gMedianMs[key] = median(mine);
+    gMedianMs[key + "_raw"] = median(bare);
+    state.counters[key + "_ms"] = gMedianMs[key];
+    state.counters["raw_ms"] = gMedianMs[key + "_raw"];
+}
+
+void BM_CancelAgainstRaw(benchmark::State& state)
+{
+    // Google Benchmark runs the function more than once on the same database.
+    static int serial = 0;
+    const auto manager = benchManager();
+    runAgainstRaw<RawCancelStatements>(
+        state, "cancel", "cancel", serial,
+        [&](vp::sql::Connection& c, const std::string& id) {
+            return vp::orders::cancelOrder(c, id, manager, "Duplicate order");
+        },
+        rawCancel, "SELECT COUNT(*) FROM orders WHERE id LIKE 'cancel%' AND status = 'cancelled' AND paid = 0",
+        "not every cancelled order was refunded in full");
 }
 
 BENCHMARK(BM_CancelAgainstRaw)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -262,55 +280,21 @@ void rawCollect(sqlite3* db, RawCollectStatements& st, const std::string& orderI
 
 void BM_CollectAgainstRaw(benchmark::State& state)
 {
-    auto c = vp::sql::Connection::open(gDatabaseFile, vp::systemClock());
-    vp::db::User manager;
-    manager.id = kManagerId;
-    manager.name = "Mona";
-    manager.role = "manager";
-    std::vector<double> ours, raws;
     static int serial = 0;
-    try {
-        RawCollectStatements statements(c->handle());
-        for (auto _ : state) {
-            const std::int64_t now = vp::sql::DateTime::fromMs(vp::systemClock().nowMs()).seconds();
-            const std::string mine = numbered("collect", ++serial), bare = numbered("collect", ++serial);
-            addPaidOrder(c->handle(), mine, serial - 1, now);
-            addPaidOrder(c->handle(), bare, serial, now);
-            (void)c->takeNotices();
-
+    const auto manager = benchManager();
+    runAgainstRaw<RawCollectStatements>(
+        state, "collect", "collect", serial,
+        [&](vp::sql::Connection& c, const std::string& id) {
             vp::orders::StageChange change;
-            change.orderId = mine;
+            change.orderId = id;
             change.target = "collected";
             change.workflow = vp::shell::defaultWorkflow();
             change.actor = manager;
             change.collection = vp::orders::CollectionChoice{"other", "Tunde"};
-            auto start = SteadyClock::now();
-            const auto refusal = vp::orders::commitStageChange(*c, change);
-            const double collect = secondsSince(start);
-            if (refusal) {
-                state.SkipWithError(refusal->c_str());
-                return;
-            }
-            start = SteadyClock::now();
-            rawCollect(c->handle(), statements, bare, now);
-            const double raw = secondsSince(start);
-
-            state.SetIterationTime(collect);
-            ours.push_back(collect * 1e3);
-            raws.push_back(raw * 1e3);
-        }
-        const auto collected = vp::bench::SqlStatement(c->handle(), "SELECT COUNT(*) FROM orders WHERE id LIKE "
-                                                                      "'collect%' AND status = 'collected'")
-                                   .firstText();
-        if (collected != std::to_string(serial))
-            state.SkipWithError("not every order was handed over");
-    } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
-    }
-    gMedianMs["collect"] = median(ours);
-    gMedianMs["collect_raw"] = median(raws);
-    state.counters["collect_ms"] = gMedianMs["collect"];
-    state.counters["raw_ms"] = gMedianMs["collect_raw"];
+            return vp::orders::commitStageChange(c, change);
+        },
+        rawCollect, "SELECT COUNT(*) FROM orders WHERE id LIKE 'collect%' AND status = 'collected'",
+        "not every order was handed over");
 }
 
 BENCHMARK(BM_CollectAgainstRaw)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
