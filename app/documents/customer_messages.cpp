@@ -59,7 +59,7 @@ std::string documentMessage(const orders::OrderDetails& details, const DocumentS
     else
         lines.push_back("Here is your updated invoice from " + settings.shopName + ".");
 
-    const std::int64_t pieces = orderPieceCount(details);
+    const std::int64_t pieces = pieceCount(details);
     if (pieces >= 1)
         lines.push_back("Order #" + order.number + ": " + std::to_string(pieces) + " item" + (pieces == 1 ? "" : "s"));
     else

@@ -1,27 +1,11 @@
 #include "documents/order_facts.h"
 
-#include "shell/order_types.h"
 #include "shell/speeds.h"
 
-#include <algorithm>
 #include <limits>
 #include <vector>
 
 namespace vp::documents {
-
-bool isPackageSale(const orders::OrderDetails& details)
-{
-    return details.items.empty() && std::any_of(details.extraLines.begin(), details.extraLines.end(),
-                                                [](const db::OrderItem& l) { return l.kind == "package"; });
-}
-
-std::int64_t orderPieceCount(const orders::OrderDetails& details)
-{
-    std::int64_t n = 0;
-    for (const auto& item : details.items)
-        n += item.qty;
-    return n;
-}
 
 std::optional<std::string> lineSpeedName(const orders::OrderDetails& details, const db::OrderItem& line)
 {
@@ -29,11 +13,6 @@ std::optional<std::string> lineSpeedName(const orders::OrderDetails& details, co
     if (!id)
         return std::nullopt;
     return pricing::speedName(pricing::currentSpeeds(), id);
-}
-
-std::string currentOrderTypeName(const std::string& orderTypeId)
-{
-    return shell::orderTypeName(shell::currentOrderTypes(), orderTypeId);
 }
 
 std::string firstName(const std::string& name)

@@ -2,6 +2,7 @@
 
 // What the documents and the customer texts read off a loaded order besides its rows.
 
+#include "orders/order_detail_facts.h"
 #include "orders/order_details.h"
 #include "orders/order_stages.h"
 
@@ -11,20 +12,17 @@
 
 namespace vp::documents {
 
-// No clothes lines and at least one line that sells a package.
-bool isPackageSale(const orders::OrderDetails& details);
-
+// The order page's facts, read the same way on paper.
+using orders::currentOrderTypeName;
+using orders::isPackageSale;
 // The pieces of the order: the sum of qty over its clothes lines.
-std::int64_t orderPieceCount(const orders::OrderDetails& details);
+using orders::pieceCount;
 
 // The order's speed names as the order screens show them.
 using orders::speedNames;
 
 // The name of a clothes line's speed, or none for a line at normal speed.
 std::optional<std::string> lineSpeedName(const orders::OrderDetails& details, const db::OrderItem& line);
-
-// The name of the order type in force ("Walk-in", "Other" for an id the shop does not know).
-std::string currentOrderTypeName(const std::string& orderTypeId);
 
 // The part of a name before its first blank; the whole name when it has none.
 std::string firstName(const std::string& name);

@@ -99,7 +99,7 @@ void totals(Column& c, const orders::OrderDetails& d)
 {
     const db::Order& o = d.order;
     if (!d.items.empty())
-        c.row("Items", std::to_string(orderPieceCount(d)));
+        c.row("Items", std::to_string(pieceCount(d)));
     if (o.discount > 0) {
         c.row("Subtotal", shell::formatMoney(o.subtotal));
         c.row("Discount", "-" + shell::formatMoney(o.discount));

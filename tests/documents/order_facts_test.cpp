@@ -59,14 +59,14 @@ TEST_F(OrderFacts, PackageSalePiecesAndLabels)
 {
     auto d = test::walkInOrder();
     EXPECT_FALSE(isPackageSale(d));
-    EXPECT_EQ(orderPieceCount(d), 3);
+    EXPECT_EQ(pieceCount(d), 3);
     d.items.clear();
     EXPECT_FALSE(isPackageSale(d)) << "no lines at all sells nothing";
     d.extraLines.push_back(test::extraLine("pickup", "Pickup", 500));
     EXPECT_FALSE(isPackageSale(d));
     d.extraLines.push_back(test::extraLine("package", "Family 20", 25000));
     EXPECT_TRUE(isPackageSale(d));
-    EXPECT_EQ(orderPieceCount(d), 0);
+    EXPECT_EQ(pieceCount(d), 0);
 
     const std::vector<std::pair<std::string, std::string>> names = {
         {"Ada Obi", "Ada"}, {"Chukwuemeka", "Chukwuemeka"}, {"Mary Jane Watson", "Mary"}, {"", ""}, {" Ada", ""}};
