@@ -62,7 +62,6 @@ public:
         b->setObjectName(objectName() + "_" + QString::fromStdString(key.value_or("normal")));
         b->setProperty("vpChip", true);
         b->setCheckable(true);
-        b->setAutoDefault(false);
         b->setCursor(Qt::PointingHandCursor);
         if (lightning)
             b->setIcon(icon("bolt", ThemeRole::onSurfaceVariant, ThemeRole::onSecondaryContainer));

@@ -264,7 +264,6 @@ void OrdersListScreen::updateChips(const std::vector<Chip>& chips)
             button->setObjectName(chipName(chip.status));
             button->setProperty("vpChip", true);
             button->setCheckable(true);
-            button->setAutoDefault(false);
             button->setCursor(Qt::PointingHandCursor);
             // A click leaves the cursor in the search field, where a scanner types.
             button->setFocusPolicy(Qt::TabFocus);

@@ -199,7 +199,6 @@ QDialog* showReminderStepDialog(QWidget* parent, int index, int count, const Ord
     auto* send = new QPushButton(icon("chat", ThemeRole::onPrimary), QStringLiteral("Open WhatsApp"), dialog);
     send->setObjectName("openWhatsAppButton");
     send->setProperty("vpFill", "primary");
-    send->setAutoDefault(false);
     send->setMinimumHeight(40);
     buttons->addWidget(stop);
     buttons->addWidget(skip);
@@ -463,7 +462,6 @@ RemindersScreen::RemindersScreen(state::Container& container, QWidget* parent)
         chip->setObjectName(QStringLiteral("chip_%1").arg(days));
         chip->setProperty("vpChip", true);
         chip->setCheckable(true);
-        chip->setAutoDefault(false);
         chip->setCursor(Qt::PointingHandCursor);
         connect(chip, &QPushButton::clicked, this, guarded([this, days] { setMinDaysWaiting(days); }));
         chipLayout->addWidget(chip);
