@@ -15,6 +15,7 @@
 #include "platform/paths.h"
 #include "platform/platform_services.h"
 #include "platform/sql/connection.h"
+#include "platform/sql/database.h"
 #include "shell/country_currency.h"
 
 #include <benchmark/benchmark.h>
@@ -141,6 +142,7 @@ const std::vector<Search> kSearches = {
     {"chip Ready", std::string("ready"), ""},
     {"chip Collected (by collection time)", std::string("collected"), ""},
     {"chip Cancelled", std::string("cancelled"), ""},
+    {"chip Washing", std::string("washing"), ""},
     {"name filling 300 rows", std::nullopt, "customer 1"},
     {"order number", std::nullopt, "4242"},
     {"phone digits", std::nullopt, "0803 004 21"},
@@ -153,6 +155,7 @@ void BM_SearchQuery(benchmark::State& state)
     const Search& search = kSearches[static_cast<std::size_t>(state.range(0))];
     const int stats = static_cast<int>(state.range(1));
     auto c = vp::sql::Connection::open(gDatabaseFiles[stats], vp::systemClock());
+    vp::sql::applyConnectionSettings(*c);
     std::vector<double> times;
     std::size_t rows = 0;
     for (auto _ : state) {
@@ -221,6 +224,7 @@ void BM_CountsByStatus(benchmark::State& state)
 {
     const int stats = static_cast<int>(state.range(0));
     auto c = vp::sql::Connection::open(gDatabaseFiles[stats], vp::systemClock());
+    vp::sql::applyConnectionSettings(*c);
     std::vector<double> times;
     for (auto _ : state) {
         const auto start = SteadyClock::now();
@@ -300,12 +304,12 @@ void BM_Keystroke(benchmark::State& state)
 
 // The second argument (the first of the counts and the keystroke): 0 analyzed, 1 no statistics.
 BENCHMARK(BM_SearchQuery)
-    ->ArgsProduct({benchmark::CreateDenseRange(0, 8, 1), {0, 1}})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, static_cast<int>(kSearches.size()) - 1, 1), {0, 1}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.5);
 BENCHMARK(BM_RawJoinSearch)
-    ->ArgsProduct({benchmark::CreateDenseRange(0, 8, 1), {0, 1}})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, static_cast<int>(kSearches.size()) - 1, 1), {0, 1}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.5);

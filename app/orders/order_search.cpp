@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QString>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace vp::orders {
@@ -47,11 +49,86 @@ state::AsyncValue<R> watched(state::Ref<state::AsyncValue<R>>& ref,
     return Value::loading();
 }
 
+// The list's orders picked by row number, newest first by `column`: the sort carries only row
+// numbers and the few it keeps are joined afterwards (a tenth of the time of sorting joined
+// rows). An order whose customer row is missing is left out after the limit instead of before
+// it; the join keeps every other.
+std::vector<OrderWithCustomer> pickedByRowid(sql::Connection& c, const std::string& rowids, const char* column,
+                                             const sql::SqlArgs& args)
+{
+    return joinedRows(c, std::string("WHERE orders.rowid IN (") + rowids + ") ORDER BY orders." + column + " DESC",
+                      args);
+}
+
+// Whether so many orders have this status that walking every order newest first meets the
+// list's 300 of them sooner than looking each of them up and sorting them all. With n orders of
+// which k have the status, the walk reads about 300 * n / k rows and the lookup k, so the walk
+// wins from k = sqrt(300 * n). The status index alone answers the count, reading no row, and
+// the count stops at that bound. The planner cannot know this without statistics, which a
+// shop's file does not have.
+bool statusIsCommon(sql::Connection& c, const std::string& status)
+{
+    const auto total = c.query("SELECT COUNT(*) FROM orders").front().integer(0);
+    const auto bound = static_cast<std::int64_t>(std::ceil(std::sqrt(double(kOrderListLimit) * double(total))));
+    if (bound == 0)
+        return false;
+    const auto found = c.query("SELECT COUNT(*) FROM (SELECT 1 FROM orders WHERE status = ? LIMIT ?)",
+                               {status, bound})
+                           .front()
+                           .integer(0);
+    return found >= bound;
+}
+
+// The newest orders of a common status: the reception-time index walked newest first (the
+// unary "+" keeps the planner off the status index, which would fetch and sort every one).
+std::vector<OrderWithCustomer> newestOfCommonStatus(sql::Connection& c, const std::string& status)
+{
+    return joinedRows(c,
+                      "WHERE orders.deleted_at IS NULL AND +orders.status = ? ORDER BY orders.received_at DESC "
+                      "LIMIT " + std::to_string(kOrderListLimit),
+                      {status});
+}
+
+// The last collected orders when most orders are collected. No index orders them by collection
+// time, so every row is read once; what makes that cheap is sorting only the few that can be
+// among the last 300. The 300 collected most recently received give a collection time that at
+// least 300 collected orders reach, so the last 300 all reach it too.
+std::optional<std::vector<OrderWithCustomer>> lastCollectedOfCommonStatus(sql::Connection& c, const std::string& status)
+{
+    const auto recent = c.query("SELECT collected_at FROM orders WHERE deleted_at IS NULL AND +status = ? "
+                                "ORDER BY received_at DESC LIMIT ?",
+                                {status, std::int64_t{kOrderListLimit}});
+    if (recent.size() < static_cast<std::size_t>(kOrderListLimit))
+        return std::nullopt;
+    std::int64_t floor = 0;
+    bool first = true;
+    for (const auto& row : recent) {
+        // An order marked collected without a time sorts last; the plain sort places it.
+        if (sql::isNull(row.at(0)))
+            return std::nullopt;
+        floor = first ? row.integer(0) : std::min(floor, row.integer(0));
+        first = false;
+    }
+    return pickedByRowid(c,
+                         "SELECT rowid FROM orders NOT INDEXED WHERE collected_at >= ? AND deleted_at IS NULL "
+                         "AND status = ? ORDER BY collected_at DESC LIMIT " + std::to_string(kOrderListLimit),
+                         "collected_at", {floor, status});
+}
+
 } // namespace
 
 std::vector<OrderWithCustomer> searchOrders(sql::Connection& c, const std::optional<std::string>& status,
                                             std::string_view query)
 {
+    const std::string q = qtText(query).trimmed().toLower().toStdString();
+    const bool byCollection = status && *status == kCollectedStatus;
+    if (status && q.empty() && statusIsCommon(c, *status)) {
+        if (!byCollection)
+            return newestOfCommonStatus(c, *status);
+        if (auto found = lastCollectedOfCommonStatus(c, *status))
+            return std::move(*found);
+    }
+
     std::string where = "WHERE orders.deleted_at IS NULL";
     sql::SqlArgs args;
     if (status) {
@@ -62,7 +139,6 @@ std::vector<OrderWithCustomer> searchOrders(sql::Connection& c, const std::optio
         args.push_back(std::string(kCancelledStatus));
     }
 
-    const std::string q = qtText(query).trimmed().toLower().toStdString();
     if (const auto tag = parseTagCode(q)) {
         // A tag names one order: "0042-3" must not also find "10042" or "00421".
         where += " AND orders.number = ?";
@@ -86,16 +162,13 @@ std::vector<OrderWithCustomer> searchOrders(sql::Connection& c, const std::optio
     }
 
     const std::string limit = " LIMIT " + std::to_string(kOrderListLimit);
-    if (status && *status == kCollectedStatus) {
-        // No index orders the collected ones by collection time, so most of a shop's history is
-        // sorted: the sort carries only row numbers, and the 300 it keeps are joined afterwards
-        // (a tenth of the time of sorting joined rows). An order whose customer row is missing
-        // is left out after the limit instead of before it; the join keeps every other.
-        return joinedRows(c,
-                          "WHERE orders.rowid IN (SELECT orders.rowid FROM orders " + where +
-                              " ORDER BY orders.collected_at DESC" + limit + ") ORDER BY orders.collected_at DESC",
-                          args);
-    }
+    if (byCollection)
+        return pickedByRowid(c, "SELECT orders.rowid FROM orders " + where + " ORDER BY orders.collected_at DESC" + limit,
+                             "collected_at", args);
+    if (status && q.empty())
+        // A rare status: its few orders are found through the status index, their row numbers sorted.
+        return pickedByRowid(c, "SELECT orders.rowid FROM orders " + where + " ORDER BY orders.received_at DESC" + limit,
+                             "received_at", args);
     return joinedRows(c, where + " ORDER BY orders.received_at DESC" + limit, args);
 }
 
@@ -114,9 +187,16 @@ sql::WatchHandle watchOrders(sql::Database& db, std::optional<std::string> statu
 std::map<std::string, std::int64_t> orderCountsByStatus(sql::Connection& c)
 {
     std::map<std::string, std::int64_t> counts;
-    // COUNT(*) rather than COUNT(id): the same number (id is never null), and an index that holds
-    // status and deleted_at can then answer without reading the rows.
-    for (const auto& row : c.query("SELECT status, COUNT(*) FROM orders WHERE deleted_at IS NULL GROUP BY status"))
+    // Every order counted by the status index alone (it reads no row), less the removed ones,
+    // found by one pass over the rows that sorts only those few. Grouping the live rows
+    // directly reads each row through the index or sorts them all: three to six times slower.
+    // A status whose every order is removed is left out, as the live count would leave it.
+    for (const auto& row : c.query("SELECT status, SUM(n) FROM ("
+                                   "SELECT status, COUNT(*) AS n FROM orders GROUP BY status "
+                                   "UNION ALL "
+                                   "SELECT status, -COUNT(*) FROM orders NOT INDEXED WHERE deleted_at IS NOT NULL "
+                                   "GROUP BY status) "
+                                   "GROUP BY status HAVING SUM(n) > 0"))
         counts[row.text(0)] = row.integer(1);
     return counts;
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -54,6 +55,21 @@ std::string addOrder(sql::Connection& c, const std::string& customerId, const Or
     return c.insertReturning(set).id;
 }
 
+const std::vector<OrderSpec>& smallShopOrders()
+{
+    static const std::vector<OrderSpec> orders = {
+        {"0042", "ada", "received", 1},
+        {"10042", "bola", "ready", 2},
+        {"00421", "chidi", "washing", 3},
+        {"0007", "ada", "cancelled", 4},
+        {"0008", "bola", "collected", 9, 1},
+        {"0009", "chidi", "collected", 5, 3},
+        {"0010", "ada", "received", 6, none, true},
+        {"1234", "chidi", "ready", 7},
+    };
+    return orders;
+}
+
 // A small shop whose numbers, names and phones overlap on purpose: "0042" is inside three
 // order numbers, "12345" inside Ada's phone, "100%" inside one name.
 class OrderSearchTest : public ::testing::Test, public test::DatabaseFixture {
@@ -67,18 +83,8 @@ protected:
                 {"bola", addCustomer(c, "Bola 100% Clean", "2348059998888")},
                 {"chidi", addCustomer(c, "Chidi Eze", "447700900123")},
             };
-            const std::vector<OrderSpec> orders = {
-                {"0042", "ada", "received", 1},
-                {"10042", "bola", "ready", 2},
-                {"00421", "chidi", "washing", 3},
-                {"0007", "ada", "cancelled", 4},
-                {"0008", "bola", "collected", 9, 1},
-                {"0009", "chidi", "collected", 5, 3},
-                {"0010", "ada", "received", 6, none, true},
-                {"1234", "chidi", "ready", 7},
-            };
             std::map<std::string, std::string> ids;
-            for (const auto& o : orders)
+            for (const auto& o : smallShopOrders())
                 ids[o.number] = addOrder(c, customers.at(o.customer), o);
             return ids;
         });
@@ -169,6 +175,78 @@ TEST_F(OrderSearchTest, ListsAtMostThreeHundredOfTheNewest)
     ASSERT_EQ(found.size(), 300u);
     EXPECT_EQ(found.front(), "91000");
     EXPECT_EQ(found.back(), "91299");
+}
+
+// A shop busy enough that the collected and ready orders are read by walking every order
+// rather than through the status index, while the quieter stages still are: each list must be
+// the one a plain sort of the live orders gives. Collection times do not follow reception
+// times (each a different hour), and the most recently collected order was received long ago.
+TEST_F(OrderSearchTest, BusyAndQuietStagesListTheNewestLiveOrders)
+{
+    struct Placed {
+        std::string number, status;
+        std::int64_t received;
+        std::optional<std::int64_t> collected;
+        bool removed;
+    };
+    const auto placed = run([](sql::Connection& c) {
+        const auto customer = addCustomer(c, "Busy Shop", "2348000000002");
+        std::vector<Placed> out;
+        auto note = [&](const OrderSpec& o) {
+            out.push_back({o.number, o.status, kNow - o.receivedHoursAgo * kHour,
+                           o.collectedHoursAgo ? std::optional(kNow - *o.collectedHoursAgo * kHour) : std::nullopt,
+                           o.removed});
+        };
+        for (const auto& o : smallShopOrders())
+            note(o);
+        auto place = [&](const std::string& status, std::int64_t receivedHoursAgo,
+                         std::optional<std::int64_t> collectedHoursAgo, bool removed) {
+            const OrderSpec o{std::to_string(50000 + out.size()), "", status, receivedHoursAgo, collectedHoursAgo,
+                              removed};
+            addOrder(c, customer, o);
+            note(o);
+        };
+        for (int i = 0; i < 2000; ++i) {
+            const std::int64_t received = 20 + 3 * i;
+            if (i % 20 < 9)
+                place("collected", received, 1 + (i * 7919) % 2000, i % 97 == 5);
+            else if (i % 20 < 17)
+                place("ready", received, none, i % 89 == 3);
+            else if (i % 20 < 19)
+                place("received", received, none, false);
+            else
+                place("washing", received, none, false);
+        }
+        place("collected", 9000, 0, false); // received long ago, collected just now
+        place("collected", 10, 1, true);    // removed: never listed
+        place("collected", 9500, none, false);
+        place("spare stage", 30, none, true); // its only order is removed
+        return out;
+    });
+
+    for (const std::string status : {"collected", "ready", "received", "washing", "spare stage"}) {
+        SCOPED_TRACE(status);
+        std::vector<const Placed*> live;
+        for (const auto& p : placed)
+            if (p.status == status && !p.removed)
+                live.push_back(&p);
+        const bool byCollection = status == "collected";
+        std::stable_sort(live.begin(), live.end(), [&](const Placed* a, const Placed* b) {
+            return byCollection ? a->collected.value_or(-1) > b->collected.value_or(-1) : a->received > b->received;
+        });
+        Numbers expected;
+        for (std::size_t i = 0; i < live.size() && i < 300; ++i)
+            expected.push_back(live[i]->number);
+        EXPECT_EQ(numbers(status, ""), expected);
+    }
+
+    const auto counts = run([](sql::Connection& c) { return orderCountsByStatus(c); });
+    std::map<std::string, std::int64_t> expectedCounts;
+    for (const auto& p : placed)
+        if (!p.removed)
+            ++expectedCounts[p.status];
+    EXPECT_EQ(counts, expectedCounts);
+    EXPECT_EQ(counts.count("spare stage"), 0u);
 }
 
 TEST_F(OrderSearchTest, CountsEveryStatusOfTheLiveOrders)

@@ -97,6 +97,17 @@ void Database::workerLoop()
     held_.reset();
 }
 
+void applyConnectionSettings(Connection& c)
+{
+    c.execute("PRAGMA busy_timeout = 5000");
+    c.execute("PRAGMA journal_mode = WAL");
+    // A committed payment must survive a power cut.
+    c.execute("PRAGMA synchronous = FULL");
+    // Years of orders fit in memory (32 MiB): the counts and stage lists that scan them read
+    // pages already held instead of asking the file for them again after every save.
+    c.execute("PRAGMA cache_size = -32768");
+}
+
 void Database::ensureOpen()
 {
     if (connection_ || openError_)
@@ -109,10 +120,7 @@ void Database::ensureOpen()
         if (spec_.holdWhileOpen && !held_)
             held_ = spec_.holdWhileOpen();
         auto c = Connection::open(file, *spec_.clock);
-        c->execute("PRAGMA busy_timeout = 5000");
-        c->execute("PRAGMA journal_mode = WAL");
-        // A committed payment must survive a power cut.
-        c->execute("PRAGMA synchronous = FULL");
+        applyConnectionSettings(*c);
         runMigrations(*c, spec_.migration);
         c->takeNotices(); // the opening itself announces nothing
         connection_ = std::move(c);

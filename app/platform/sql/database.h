@@ -35,6 +35,10 @@ struct OpenSpec {
 
 class Database;
 
+// The settings the program's connection runs with (the worker applies them on opening); a
+// benchmark opening the file itself applies them too, to measure what the shop gets.
+void applyConnectionSettings(Connection& c);
+
 // A query that runs again after every commit that writes one of its tables and delivers its
 // result on the UI thread. It stops when its handle is released or the database closes.
 class WatchBase {
