@@ -97,6 +97,10 @@ OrdersListScreen::OrdersListScreen(const shell::ui::ScreenContext& context, Orde
         title->setFont(themeFont(TextStyle::headlineSmall));
         barRow->addWidget(title, 1);
         barRow->addWidget(remindButton_);
+        // The list must not jump down when the Ready chip shows the remind button.
+        QSizePolicy keepRoom = remindButton_->sizePolicy();
+        keepRoom.setRetainSizeWhenHidden(true);
+        remindButton_->setSizePolicy(keepRoom);
         outer->addWidget(centred(bar, this, QMargins(32, 20, 32, 8)));
     }
 
