@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -25,6 +26,9 @@ using orders::ui::ChoiceRow;
 using shell::guarded;
 
 namespace {
+
+// About six packages show at once; more scroll.
+constexpr int kChoicesMaxHeight = 420;
 
 // The notice on a tinted panel with an info mark, so it reads apart from the choices.
 QWidget* noticePanel(const std::string& text, QWidget* parent)
@@ -61,12 +65,27 @@ QDialog* showSellPackageDialog(QWidget* parent, std::optional<std::string> notic
         col->addSpacing(8);
     }
 
+    // A shop with many packages gets a list that scrolls; the title and "Cancel" stay in view.
+    auto* scroll = new QScrollArea(dialog);
+    scroll->setObjectName("packageChoices");
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    scroll->setMaximumHeight(kChoicesMaxHeight);
+    auto* list = new QWidget(scroll);
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    scroll->setWidget(list);
+    col->addWidget(scroll, 1);
+
     QAbstractButton* first = nullptr;
     for (const PackageOffer& offer : offers) {
-        auto* row = new ChoiceRow(offer.title, offer.subtitle, offer.note, ChoiceRow::Mark::none, dialog);
+        auto* row = new ChoiceRow(offer.title, offer.subtitle, offer.note, ChoiceRow::Mark::none, list);
         row->setObjectName("packageChoice");
         row->setProperty("packageId", QString::fromStdString(offer.packageId));
-        col->addWidget(row);
+        rows->addWidget(row);
         if (!first)
             first = row;
         QObject::connect(row, &QAbstractButton::clicked, dialog, guarded([dialog, result, id = offer.packageId] {

@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 namespace {
@@ -95,6 +96,45 @@ TEST(SellPackageDialog, DrawnWithNothingCutOff)
         EXPECT_EQ(vp::test::clippedTexts(d.dialog), std::vector<std::string>{});
         vp::test::saveShot(d.dialog, std::string("sell_package_") + (dark ? "dark" : "light"));
     });
+    vp::test::inBothThemes([](bool dark) {
+        std::vector<PackageOffer> offers;
+        for (int i = 1; i <= 12; ++i)
+            offers.push_back({"pkg-" + std::to_string(i), "Package " + std::to_string(i), "10 Shirt", std::nullopt});
+        Sell d(std::nullopt, offers);
+        vp::test::pumpEvents(10);
+        vp::test::saveShot(d.dialog, std::string("sell_package_many_") + (dark ? "dark" : "light"));
+    });
+}
+
+TEST(SellPackageDialog, ManyPackagesScrollUnderTheTitleAndCancel)
+{
+    std::vector<PackageOffer> offers;
+    for (int i = 1; i <= 20; ++i)
+        offers.push_back({"pkg-" + std::to_string(i), "Package " + std::to_string(i) + " · ₦9,000",
+                          "10 Shirt · 30 days", std::nullopt});
+    Sell d(kNotice, offers);
+    d.dialog->adjustSize();
+    vp::test::pumpEvents(10);
+    EXPECT_LE(d.dialog->height(), 760);
+    auto* scroll = d.dialog->findChild<QScrollArea*>("packageChoices");
+    ASSERT_NE(scroll, nullptr);
+    const auto inView = [scroll](QWidget* w) {
+        const QRect shown = QRect(w->mapTo(scroll->viewport(), QPoint(0, 0)), w->size());
+        return scroll->viewport()->rect().contains(shown);
+    };
+    const auto rows = d.rows();
+    ASSERT_EQ(rows.size(), 20);
+    EXPECT_TRUE(inView(rows.front()));
+    EXPECT_FALSE(inView(rows.back()));
+
+    // Tab walks the packages and the list follows the keyboard.
+    for (int i = 0; i < 19; ++i)
+        QTest::keyClick(d.dialog->focusWidget(), Qt::Key_Tab);
+    vp::test::pumpEvents(10);
+    ASSERT_EQ(d.dialog->focusWidget(), rows.back());
+    EXPECT_TRUE(inView(rows.back()));
+    QTest::keyClick(rows.back(), Qt::Key_Space);
+    EXPECT_EQ(d.answers.last, std::optional<std::string>("pkg-20"));
 }
 
 } // namespace
