@@ -6,6 +6,7 @@
 #include "orders/payments.h"
 #include "orders/ui/order_detail_cards.h"
 #include "orders/ui/order_detail_route.h"
+#include "orders/ui/order_line_row.h"
 #include "orders/ui/order_screen_hooks.h"
 #include "platform/platform_services.h"
 #include "shell/country_currency.h"
@@ -60,6 +61,8 @@ struct OrderSpec {
     std::string orderType = "walkin";
     std::optional<std::string> address = std::nullopt;
     std::optional<std::string> notes = std::nullopt;
+    std::string firstItemName = "Shirt";
+    std::optional<std::string> firstLineNotes = std::nullopt;
 };
 
 // Hands in recording flows and a stand-in for the document rows, and puts the hooks back after.
@@ -173,11 +176,13 @@ struct OrderPage : ::testing::Test {
             int n = 0;
             for (auto qty : s.clothes) {
                 ++n;
-                auto item = db::OrderItemsCompanion::insert(order, n == 1 ? "Shirt" : "Trousers", "Wash & iron", qty,
-                                                            n == 1 && usedPackage ? 0 : 1000,
+                auto item = db::OrderItemsCompanion::insert(order, n == 1 ? s.firstItemName : "Trousers", "Wash & iron",
+                                                            qty, n == 1 && usedPackage ? 0 : 1000,
                                                             "0012-" + std::to_string(n));
-                if (n == 1)
+                if (n == 1) {
                     item.customerPackageId = usedPackage;
+                    item.notes = s.firstLineNotes;
+                }
                 c.insertReturning(item);
             }
             if (s.sellsPackage) {
@@ -477,7 +482,9 @@ TEST_F(OrderPage, ExtraLinesDoNotReactToClicks)
     EXPECT_FALSE(rows[1]->property("clickable").toBool());
     QTest::mouseClick(rows[1], Qt::LeftButton, {}, QPoint(20, rows[1]->height() / 2));
     EXPECT_TRUE(record.calls.empty());
-    EXPECT_EQ(rows[1]->findChild<QLabel*>("lineAmount")->text().toStdString(), shell::formatMoney(5000));
+    auto* extra = qobject_cast<OrderLineRow*>(rows[1]);
+    ASSERT_NE(extra, nullptr);
+    EXPECT_EQ(extra->amountText().toStdString(), shell::formatMoney(5000));
 }
 
 TEST_F(OrderPage, AddingItemsSaysHowManyWereAdded)
@@ -664,7 +671,18 @@ TEST_F(OrderPage, Pictures)
         const char* name;
         OrderSpec order;
         bool justSaved;
+        int width = 1000;
     };
+    const OrderSpec longTexts{.clothes = {2, 1, 1},
+                              .usesPackage = true,
+                              .payments = {{"cash", 500, "Bola", "deposit"}},
+                              .orderType = "delivery",
+                              .address = "14 Admiralty Way, Lekki Phase 1, Lagos",
+                              .notes = "Customer asked for starch on the shirts and the collars pressed flat; "
+                                       "call before delivery, the gate is locked after six",
+                              .firstItemName = "Embroidered wedding agbada with matching cap and trousers, "
+                                               "three pieces in a garment bag",
+                              .firstLineNotes = "Stain on the left sleeve; handle with care, the beads come loose"};
     const std::vector<Case> cases = {
         {"order_detail_open",
          {.clothes = {2, 1}, .usesPackage = true, .payments = {{"cash", 500, "Bola", "deposit"}},
@@ -673,9 +691,12 @@ TEST_F(OrderPage, Pictures)
         {"order_detail_cancelled", {.cancelled = true, .payments = {{"cash", 500}, {"cash", -500, none, "Refund: x"}}},
          false},
         {"order_detail_just_saved", {.customerHasPackage = true}, true},
+        {"order_detail_long_texts", longTexts, false},
+        {"order_detail_long_texts_narrow", longTexts, false, 500},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        window.resize(c.width, 900);
         open(store(c.order), c.justSaved);
         pumpUntil([] { return false; }, 300);
         const auto column = page->findChild<QWidget*>("orderColumn");
