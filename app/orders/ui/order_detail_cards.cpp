@@ -150,16 +150,16 @@ OrderCustomerCard::OrderCustomerCard(const OrderDetails& details, const std::vec
 // ---- OrderItemsCard ----
 
 OrderItemsCard::OrderItemsCard(const OrderDetails& details, const pricing::SpeedOptions& speeds, const Clock& clock,
-                               const OrderItemsActions& actions, QWidget* parent)
-    : SectionCard(itemsCardTitle(details), new QWidget, nullptr, parent)
+                               OrderItemsActions actions, QWidget* parent)
+    : SectionCard(itemsCardTitle(details), new QWidget, nullptr, parent), actions_(std::move(actions))
 {
     setObjectName("orderItemsCard");
     auto* col = columnOf(child(), 2);
 
     auto addRow = [&](const db::OrderItem& line, bool clothes) {
         std::function<void()> onClick;
-        if (clothes && actions.changeLine)
-            onClick = [change = actions.changeLine, line] { change(line); };
+        if (clothes && actions_.changeLine)
+            onClick = [this, line] { actions_.changeLine(line); };
         OrderLineRow::Texts texts;
         if (clothes) {
             texts.title = qs(itemRowTitle(line));
@@ -171,10 +171,9 @@ OrderItemsCard::OrderItemsCard(const OrderDetails& details, const pricing::Speed
         texts.amount = qs(lineAmountText(line));
         auto* row = new OrderLineRow(std::move(texts), std::move(onClick), child());
         row->setProperty("lineId", qs(line.id));
-        if (actions.removeLine) {
+        if (actions_.removeLine) {
             auto* remove = iconButton("delete", "Remove from order", "removeLineButton", row);
-            connect(remove, &QToolButton::clicked, this,
-                    shell::guarded([removeLine = actions.removeLine, line] { removeLine(line); }));
+            connect(remove, &QToolButton::clicked, this, shell::guarded([this, line] { actions_.removeLine(line); }));
             row->addTrailing(remove);
         }
         col->addWidget(row);
@@ -184,10 +183,10 @@ OrderItemsCard::OrderItemsCard(const OrderDetails& details, const pricing::Speed
     for (const auto& line : details.extraLines)
         addRow(line, false);
 
-    if (actions.addItems) {
+    if (actions_.addItems) {
         auto* add = textButton("Add items", "addItemsButton", child());
         add->setIcon(icon("add", ThemeRole::primary));
-        connect(add, &QPushButton::clicked, this, shell::guarded([addItems = actions.addItems] { addItems(); }));
+        connect(add, &QPushButton::clicked, this, shell::guarded([this] { actions_.addItems(); }));
         col->addSpacing(6);
         col->addWidget(add, 0, Qt::AlignLeft);
     }
