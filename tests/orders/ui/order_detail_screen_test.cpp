@@ -650,14 +650,18 @@ TEST(OrderLineRowTest, TextsShowWholeOrCutWithAnEllipsisAtAFixedHeight)
         } else {
             EXPECT_EQ(title, row->titleText());
         }
-        if (c.texts.details.isEmpty())
+        if (c.texts.details.isEmpty()) {
             EXPECT_TRUE(details.isEmpty());
-        else if (!c.detailsCut)
+        } else if (c.detailsCut) {
+            EXPECT_TRUE(row->detailsText().startsWith(details.chopped(1))) << details.toStdString();
+        } else {
             EXPECT_EQ(details, row->detailsText());
+        }
         EXPECT_EQ(row->amountText(), c.texts.amount) << "the amount is never cut";
         // Long or short, a row with a second line is as tall as any other.
-        if (!c.texts.details.isEmpty())
+        if (!c.texts.details.isEmpty()) {
             EXPECT_EQ(row->sizeHint().height(), heightWithDetails(c.withButton));
+        }
         EXPECT_FALSE(row->hasHeightForWidth());
 
         // A cut row shows its whole texts while the pointer rests on it.
