@@ -1,6 +1,7 @@
 #include "orders/ui/order_detail_cards.h"
 
 #include "orders/order_detail_facts.h"
+#include "orders/ui/order_line_row.h"
 #include "shell/error_hooks.h"
 #include "shell/formatters.h"
 #include "shell/ui/kit/card.h"
@@ -11,11 +12,8 @@
 #include "shell/ui/kit/text_button.h"
 #include "shell/ui/kit/theme.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
@@ -28,69 +26,6 @@ using namespace kit;
 namespace {
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
-
-// A row of the items card; a row with an action reacts to a click, Enter and Space, and shows
-// a wash while the pointer or the keyboard is on it.
-class LineRow : public QFrame {
-public:
-    LineRow(std::function<void()> onClick, QWidget* parent) : QFrame(parent), onClick_(std::move(onClick))
-    {
-        setObjectName("orderLineRow");
-        setProperty("clickable", bool(onClick_));
-        if (onClick_) {
-            setCursor(Qt::PointingHandCursor);
-            setFocusPolicy(Qt::StrongFocus);
-            setAttribute(Qt::WA_Hover);
-        }
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (onClick_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-            shell::runGuarded([&] { onClick_(); });
-            event->accept();
-            return;
-        }
-        QFrame::mouseReleaseEvent(event);
-    }
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        const int key = event->key();
-        if (onClick_ && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
-            shell::runGuarded([&] { onClick_(); });
-            event->accept();
-            return;
-        }
-        QFrame::keyPressEvent(event);
-    }
-    void paintEvent(QPaintEvent* event) override
-    {
-        if (onClick_ && (underMouse() || hasFocus())) {
-            QPainter p(this);
-            p.setRenderHint(QPainter::Antialiasing);
-            QColor wash = currentAppTheme().colors.onSurface;
-            wash.setAlphaF(hasFocus() ? 0.10 : 0.06);
-            p.setPen(Qt::NoPen);
-            p.setBrush(wash);
-            p.drawRoundedRect(QRectF(rect()), 8, 8);
-        }
-        QFrame::paintEvent(event);
-    }
-    void enterEvent(QEnterEvent* event) override
-    {
-        update();
-        QFrame::enterEvent(event);
-    }
-    void leaveEvent(QEvent* event) override
-    {
-        update();
-        QFrame::leaveEvent(event);
-    }
-
-private:
-    std::function<void()> onClick_;
-};
 
 QVBoxLayout* columnOf(QWidget* widget, int spacing)
 {
@@ -215,44 +150,31 @@ OrderCustomerCard::OrderCustomerCard(const OrderDetails& details, const std::vec
 // ---- OrderItemsCard ----
 
 OrderItemsCard::OrderItemsCard(const OrderDetails& details, const pricing::SpeedOptions& speeds, const Clock& clock,
-                               const OrderItemsActions& actions, QWidget* parent)
-    : SectionCard(itemsCardTitle(details), new QWidget, nullptr, parent)
+                               OrderItemsActions actions, QWidget* parent)
+    : SectionCard(itemsCardTitle(details), new QWidget, nullptr, parent), actions_(std::move(actions))
 {
     setObjectName("orderItemsCard");
     auto* col = columnOf(child(), 2);
 
     auto addRow = [&](const db::OrderItem& line, bool clothes) {
         std::function<void()> onClick;
-        if (clothes && actions.changeLine)
-            onClick = [change = actions.changeLine, line] { change(line); };
-        auto* row = new LineRow(std::move(onClick), child());
-        row->setProperty("lineId", qs(line.id));
-        auto* h = new QHBoxLayout(row);
-        h->setContentsMargins(8, 6, 4, 6);
-        h->setSpacing(12);
-        if (!clothes)
-            h->addWidget(new IconMark(extraLineIcon(line.kind), 24, row, ThemeRole::primary), 0, Qt::AlignVCenter);
-        auto* texts = new QWidget(row);
-        texts->setAttribute(Qt::WA_TransparentForMouseEvents);
-        auto* tcol = columnOf(texts, 2);
-        QLabel* title = plainText(clothes ? itemRowTitle(line) : extraLineLabel(details, line, clock), TextStyle::body, texts);
-        title->setObjectName("lineTitle");
-        tcol->addWidget(title);
+        if (clothes && actions_.changeLine)
+            onClick = [this, line] { actions_.changeLine(line); };
+        OrderLineRow::Texts texts;
         if (clothes) {
-            QLabel* second = plainText(itemRowDetails(details, line, speeds, clock), TextStyle::small, texts, true);
-            second->setObjectName("lineDetails");
-            tcol->addWidget(second);
+            texts.title = qs(itemRowTitle(line));
+            texts.details = qs(itemRowDetails(details, line, speeds, clock));
+        } else {
+            texts.title = qs(extraLineLabel(details, line, clock));
+            texts.icon = extraLineIcon(line.kind);
         }
-        h->addWidget(texts, 1);
-        QLabel* amount = plainLabel(qs(lineAmountText(line)), row);
-        amount->setObjectName("lineAmount");
-        amount->setAttribute(Qt::WA_TransparentForMouseEvents);
-        h->addWidget(amount, 0, Qt::AlignVCenter);
-        if (actions.removeLine) {
+        texts.amount = qs(lineAmountText(line));
+        auto* row = new OrderLineRow(std::move(texts), std::move(onClick), child());
+        row->setProperty("lineId", qs(line.id));
+        if (actions_.removeLine) {
             auto* remove = iconButton("delete", "Remove from order", "removeLineButton", row);
-            connect(remove, &QToolButton::clicked, this,
-                    shell::guarded([removeLine = actions.removeLine, line] { removeLine(line); }));
-            h->addWidget(remove, 0, Qt::AlignVCenter);
+            connect(remove, &QToolButton::clicked, this, shell::guarded([this, line] { actions_.removeLine(line); }));
+            row->addTrailing(remove);
         }
         col->addWidget(row);
     };
@@ -261,10 +183,10 @@ OrderItemsCard::OrderItemsCard(const OrderDetails& details, const pricing::Speed
     for (const auto& line : details.extraLines)
         addRow(line, false);
 
-    if (actions.addItems) {
+    if (actions_.addItems) {
         auto* add = textButton("Add items", "addItemsButton", child());
         add->setIcon(icon("add", ThemeRole::primary));
-        connect(add, &QPushButton::clicked, this, shell::guarded([addItems = actions.addItems] { addItems(); }));
+        connect(add, &QPushButton::clicked, this, shell::guarded([this] { actions_.addItems(); }));
         col->addSpacing(6);
         col->addWidget(add, 0, Qt::AlignLeft);
     }

@@ -80,7 +80,11 @@ class OrderItemsCard : public kit::SectionCard {
     Q_OBJECT
 public:
     OrderItemsCard(const OrderDetails& details, const pricing::SpeedOptions& speeds, const Clock& clock,
-                   const OrderItemsActions& actions, QWidget* parent = nullptr);
+                   OrderItemsActions actions, QWidget* parent = nullptr);
+
+private:
+    // Held once for all the rows, which call them with their line.
+    const OrderItemsActions actions_;
 };
 
 // Subtotal and discount, total, the payments, the balance and "Take payment".

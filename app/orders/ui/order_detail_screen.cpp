@@ -31,6 +31,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <map>
+#include <memory>
+#include <tuple>
+#include <vector>
+
 namespace vp::orders::ui {
 
 using namespace kit;
@@ -54,7 +59,75 @@ QWidget* notFoundView(QWidget* parent)
     return view;
 }
 
+// The details a part was drawn from: the same when equal, which they mostly are as the same
+// shared value.
+struct SameDetails {
+    std::shared_ptr<const OrderDetails> value;
+
+    friend bool operator==(const SameDetails& a, const SameDetails& b)
+    {
+        return a.value == b.value || (a.value && b.value && *a.value == *b.value);
+    }
+};
+
+using UserNames = std::map<std::string, std::string>;
+using BannerKey = std::tuple<db::Order, UserNames>;
+// The customer's name and phone, and the card's lines.
+using CustomerKey = std::tuple<std::string, std::string, std::vector<std::string>>;
+// The details, the speed options, and whether rows change, lines are removed and items added.
+using ItemsKey = std::tuple<SameDetails, pricing::SpeedOptions, bool, bool, bool>;
+// The details, the staff's names, and whether someone is signed in to take a payment.
+using PaymentsKey = std::tuple<SameDetails, UserNames, bool>;
+
+// A part of the column and what it was drawn from.
+template <class Key>
+struct KeptPart {
+    QWidget* widget = nullptr;
+    std::optional<Key> key;
+};
+
 } // namespace
+
+struct OrderDetailScreen::Column {
+    QWidget* content = nullptr;
+    QVBoxLayout* layout = nullptr;
+    KeptPart<BannerKey> banner;
+    KeptPart<SameDetails> saved;
+    KeptPart<SameDetails> status;
+    KeptPart<std::vector<std::string>> packages;
+    KeptPart<CustomerKey> customer;
+    KeptPart<ItemsKey> items;
+    KeptPart<PaymentsKey> payments;
+    KeptPart<SameDetails> invoice;
+    KeptPart<SameDetails> receipt;
+
+    // Keeps the part while it is drawn from what it was drawn from, else puts a new one (or
+    // none, for no key) in its place; `index` is the part's place in the column, moved past it.
+    template <class Key, class Make>
+    void place(KeptPart<Key>& part, std::optional<Key> key, int& index, Make make)
+    {
+        if (!(part.key && key && *part.key == *key)) {
+            if (part.widget) {
+                layout->removeWidget(part.widget);
+                // A flow started from the old part may still be on the stack.
+                part.widget->hide();
+                part.widget->deleteLater();
+                part.widget = nullptr;
+            }
+            if (key)
+                part.widget = make();
+            part.key = std::move(key);
+            if (part.widget) {
+                layout->insertWidget(index, part.widget);
+                // A part of a column not shown yet shows with it, laid out once with the rest.
+                if (content->isVisible())
+                    part.widget->show();
+            }
+        }
+        if (part.widget)
+            ++index;
+    }
+};
 
 OrderDetailScreen::OrderDetailScreen(state::Container& container, std::string orderId, bool justSaved,
                                      OrderDetailFlows flows, QWidget* parent)
@@ -98,36 +171,46 @@ OrderDetailScreen::OrderDetailScreen(state::Container& container, std::string or
     refresh();
 }
 
+OrderDetailScreen::~OrderDetailScreen() = default;
+
 void OrderDetailScreen::refresh()
 {
     const auto& value = scheduler_->watch(orderDetailsProvider(orderId_));
-    std::optional<OrderDetails> details;
+    const OrderDetails* loaded = nullptr;
     QWidget* view = asyncValueView(
         value,
-        [&](const std::optional<OrderDetails>& loaded) -> QWidget* {
-            if (!loaded)
+        [&](const std::optional<OrderDetails>& details) -> QWidget* {
+            if (!details)
                 return notFoundView(this);
-            details = loaded;
+            loaded = &*details;
             return nullptr;
         },
         this);
-    title_->setText(QString::fromStdString(orderPageTitle(details)));
-    menuButton_->setVisible(details && showsFixOrderMenu(details->order));
-    shown_ = details;
-    if (!details) {
+    if (!loaded) {
+        shown_.reset();
+        drawn_.reset();
+        title_->setText(QString::fromStdString(orderPageTitle(std::nullopt)));
+        menuButton_->setVisible(false);
         showOther(view);
         return;
     }
-    fillMenu(*details);
-    showDetails(*details);
+    // The details are copied only when they changed: parts drawn from the same details are kept.
+    if (!drawn_ || !(*drawn_ == *loaded)) {
+        shown_ = *loaded;
+        drawn_ = std::make_shared<const OrderDetails>(*loaded);
+    }
+    title_->setText(QString::fromStdString(orderPageTitle(shown_)));
+    menuButton_->setVisible(showsFixOrderMenu(drawn_->order));
+    fillMenu(*drawn_);
+    showDetails(drawn_);
 }
 
 void OrderDetailScreen::showOther(QWidget* widget)
 {
     scroll_->hide();
-    if (content_) {
-        delete content_;
-        content_ = nullptr;
+    if (column_) {
+        delete column_->content;
+        column_.reset();
     }
     if (other_)
         delete other_;
@@ -138,23 +221,25 @@ void OrderDetailScreen::showOther(QWidget* widget)
     }
 }
 
-void OrderDetailScreen::showDetails(const OrderDetails& details)
+void OrderDetailScreen::showDetails(const std::shared_ptr<const OrderDetails>& details)
 {
     if (other_) {
         delete other_;
         other_ = nullptr;
     }
-    // The new content takes the old one's place in the same scroll area, so the scroll
-    // position stays where the person was reading.
-    QWidget* next = buildContent(details);
-    if (content_) {
-        columnLayout_->removeWidget(content_);
-        content_->deleteLater();
-        content_->hide();
+    if (!column_) {
+        // Made in its place, so its parts are polished once, for where they stay; it shows with
+        // the scroll area, whole, so they are laid out together rather than one by one.
+        column_ = std::make_unique<Column>();
+        column_->content = new QWidget(columnLayout_->parentWidget());
+        column_->content->setObjectName("orderContent");
+        column_->layout = new QVBoxLayout(column_->content);
+        column_->layout->setContentsMargins(0, 0, 0, 0);
+        column_->layout->setSpacing(12);
+        column_->layout->addStretch();
+        columnLayout_->addWidget(column_->content);
     }
-    content_ = next;
-    columnLayout_->addWidget(content_);
-    content_->show();
+    drawParts(details);
     scroll_->show();
 }
 
@@ -185,8 +270,32 @@ void OrderDetailScreen::runFixEntry(const std::string& value)
         flows_.cancel(this, container_, details);
 }
 
-QWidget* OrderDetailScreen::buildContent(const OrderDetails& details)
+QWidget* OrderDetailScreen::savedCard(const OrderDetails& details, QWidget* parent)
 {
+    auto* saved = new TintedCard(TintedCard::Tint::primary, parent);
+    saved->setObjectName("savedCard");
+    auto* sc = new QVBoxLayout(saved);
+    sc->setContentsMargins(16 + kCardShadowSide, 16, 16 + kCardShadowSide, 16 + kCardShadowBottom);
+    sc->setSpacing(12);
+    QLabel* heading = plainText(savedCardHeading(details), TextStyle::title, saved);
+    heading->setObjectName("savedCardHeading");
+    sc->addWidget(heading);
+    if (const auto& documentActions = orderScreenHooks().documentActions) {
+        if (QWidget* actions = documentActions(container_, details, savedCardShowsReceipt(details), saved))
+            sc->addWidget(actions);
+    }
+    if (const auto line = savedCardNoClothesLine(details)) {
+        QLabel* noClothes = plainText(*line, TextStyle::body, saved);
+        noClothes->setObjectName("savedCardNoClothes");
+        sc->addWidget(noClothes);
+    }
+    return saved;
+}
+
+void OrderDetailScreen::drawParts(const std::shared_ptr<const OrderDetails>& shared)
+{
+    const OrderDetails& details = *shared;
+    const SameDetails same{shared};
     const auto& userNames = scheduler_->watch(shell::userNamesProvider);
     const std::optional<db::User> user = scheduler_->watch(shell::currentUserProvider)->state();
     const auto& speeds = scheduler_->watch(shell::speedsProvider);
@@ -212,85 +321,69 @@ QWidget* OrderDetailScreen::buildContent(const OrderDetails& details)
 
     const bool cancelled = isCancelled(details.order);
     const bool open = isOpenForChanges(details.order);
-    const auto& documentActions = orderScreenHooks().documentActions;
+    const bool documents = bool(orderScreenHooks().documentActions);
+    const bool changes = open && user && flows_.changeLine;
+    const bool removes = open && user && shell::canManage(*user) && flows_.removeLine;
+    const bool adds = showsAddItems(details) && user && orderScreenHooks().addItems;
+    Column& c = *column_;
+    QWidget* content = c.content;
+    int index = 0;
 
-    auto* content = new QWidget;
-    content->setObjectName("orderContent");
-    auto* col = new QVBoxLayout(content);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(12);
+    c.place(c.banner, cancelled ? std::optional(BannerKey{details.order, userNames}) : std::nullopt, index,
+            [&] { return new CancelledBanner(details.order, userNames, content); });
 
-    if (cancelled)
-        col->addWidget(new CancelledBanner(details.order, userNames, content));
+    c.place(c.saved, showsSavedCard(details, justSaved_) ? std::optional(same) : std::nullopt, index,
+            [&] { return savedCard(details, content); });
 
-    if (showsSavedCard(details, justSaved_)) {
-        auto* saved = new TintedCard(TintedCard::Tint::primary, content);
-        saved->setObjectName("savedCard");
-        auto* sc = new QVBoxLayout(saved);
-        sc->setContentsMargins(16 + kCardShadowSide, 16, 16 + kCardShadowSide, 16 + kCardShadowBottom);
-        sc->setSpacing(12);
-        QLabel* heading = plainText(savedCardHeading(details), TextStyle::title, saved);
-        heading->setObjectName("savedCardHeading");
-        sc->addWidget(heading);
-        if (documentActions) {
-            if (QWidget* actions = documentActions(container_, details, savedCardShowsReceipt(details), saved))
-                sc->addWidget(actions);
-        }
-        if (const auto line = savedCardNoClothesLine(details)) {
-            QLabel* noClothes = plainText(*line, TextStyle::body, saved);
-            noClothes->setObjectName("savedCardNoClothes");
-            sc->addWidget(noClothes);
-        }
-        col->addWidget(saved);
-    }
+    c.place(c.status,
+            showsStatusSection(details) && flows_.statusSection ? std::optional(same) : std::nullopt, index,
+            [&] { return flows_.statusSection(this, container_, details, content); });
 
-    if (showsStatusSection(details) && flows_.statusSection) {
-        if (QWidget* status = flows_.statusSection(this, container_, details, content))
-            col->addWidget(status);
-    }
+    c.place(c.packages, !details.packageLines.empty() ? std::optional(details.packageLines) : std::nullopt, index,
+            [&] { return new OrderPackagesCard(details.packageLines, content); });
 
-    if (!details.packageLines.empty())
-        col->addWidget(new OrderPackagesCard(details.packageLines, content));
+    CustomerKey customer{details.customer.name, details.customer.phone,
+                         customerCardLines(details, customerPackageLines, orderTypes)};
+    c.place(c.customer, std::optional(customer), index, [&] {
+        return new OrderCustomerCard(details, std::get<2>(customer), [this, phone = details.customer.phone] {
+            openWhatsApp(*container_.read(urlOpenerProvider), phone, "");
+        }, content);
+    });
 
-    const std::string phone = details.customer.phone;
-    col->addWidget(new OrderCustomerCard(
-        details, customerCardLines(details, customerPackageLines, orderTypes),
-        [this, phone] { openWhatsApp(*container_.read(urlOpenerProvider), phone, ""); }, content));
+    c.place(c.items, std::optional(ItemsKey{same, speeds, changes, removes, adds}), index, [&] {
+        OrderItemsActions actions;
+        if (changes)
+            actions.changeLine = [this, shared, change = flows_.changeLine](const db::OrderItem& line) {
+                change(this, container_, *shared, line);
+            };
+        if (removes)
+            actions.removeLine = [this, shared, remove = flows_.removeLine](const db::OrderItem& line) {
+                remove(this, container_, *shared, line);
+            };
+        if (adds)
+            actions.addItems = [this, shared] { openAddItems(*shared); };
+        return new OrderItemsCard(details, speeds, *clock, actions, content);
+    });
 
-    OrderItemsActions actions;
-    if (open && user && flows_.changeLine)
-        actions.changeLine = [this, details, change = flows_.changeLine](const db::OrderItem& line) {
-            change(this, container_, details, line);
-        };
-    if (open && user && shell::canManage(*user) && flows_.removeLine)
-        actions.removeLine = [this, details, remove = flows_.removeLine](const db::OrderItem& line) {
-            remove(this, container_, details, line);
-        };
-    if (showsAddItems(details) && user && orderScreenHooks().addItems)
-        actions.addItems = [this, details] { openAddItems(details); };
-    col->addWidget(new OrderItemsCard(details, speeds, *clock, actions, content));
+    c.place(c.payments, std::optional(PaymentsKey{same, userNames, user.has_value()}), index, [&] {
+        std::function<void()> takePayment;
+        if (user)
+            takePayment = [this, shared] { takeBalancePayment(this, container_, *shared); };
+        return new OrderPaymentsCard(details, userNames, std::move(takePayment), content);
+    });
 
-    std::function<void()> takePayment;
-    if (user)
-        takePayment = [this, details] { takeBalancePayment(this, container_, details); };
-    col->addWidget(new OrderPaymentsCard(details, userNames, std::move(takePayment), content));
-
-    if (documentActions) {
-        auto addDocuments = [&](const char* title, const char* name, bool receipt) {
-            QWidget* actionsRow = documentActions(container_, details, receipt, nullptr);
-            if (!actionsRow)
-                return;
-            auto* card = new SectionCard(std::string(title), actionsRow, nullptr, content);
-            card->setObjectName(name);
-            col->addWidget(card);
-        };
-        if (showsInvoiceSection(details))
-            addDocuments("Invoice", "invoiceSection", false);
-        if (showsReceiptSection(details))
-            addDocuments("Receipt", "receiptSection", true);
-    }
-    col->addStretch();
-    return content;
+    auto documentSection = [&](const char* title, const char* name, bool receipt) -> QWidget* {
+        QWidget* actionsRow = orderScreenHooks().documentActions(container_, details, receipt, nullptr);
+        if (!actionsRow)
+            return nullptr;
+        auto* card = new SectionCard(std::string(title), actionsRow, nullptr, content);
+        card->setObjectName(name);
+        return card;
+    };
+    c.place(c.invoice, documents && showsInvoiceSection(details) ? std::optional(same) : std::nullopt, index,
+            [&] { return documentSection("Invoice", "invoiceSection", false); });
+    c.place(c.receipt, documents && showsReceiptSection(details) ? std::optional(same) : std::nullopt, index,
+            [&] { return documentSection("Receipt", "receiptSection", true); });
 }
 
 void OrderDetailScreen::openAddItems(const OrderDetails& details)

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -21,13 +22,16 @@ namespace vp::orders::ui {
 
 // The page of one order, from which everything that happens to it after the counter starts.
 // It keeps nothing of its own: it is drawn from the order's details and the readings around
-// them, and drawn again whenever one of them changes, so every change shows at once. A page
-// opened by saving a new order (justSaved) also holds the card that hands out its documents.
+// them, and drawn again whenever one of them changes, so every change shows at once. Each part
+// of the column is made again only when what it is drawn from changed, so the customer's
+// packages coming in redraw the customer card, not fifty item rows. A page opened by saving a
+// new order (justSaved) also holds the card that hands out its documents.
 class OrderDetailScreen : public QWidget {
     Q_OBJECT
 public:
     OrderDetailScreen(state::Container& container, std::string orderId, bool justSaved, OrderDetailFlows flows,
                       QWidget* parent = nullptr);
+    ~OrderDetailScreen() override;
 
     const std::string& orderId() const { return orderId_; }
     bool justSaved() const { return justSaved_; }
@@ -39,9 +43,12 @@ public:
     void runFixEntry(const std::string& value);
 
 private:
+    struct Column;
+
     void refresh();
-    QWidget* buildContent(const OrderDetails& details);
-    void showDetails(const OrderDetails& details);
+    void showDetails(const std::shared_ptr<const OrderDetails>& details);
+    void drawParts(const std::shared_ptr<const OrderDetails>& details);
+    QWidget* savedCard(const OrderDetails& details, QWidget* parent);
     void showOther(QWidget* widget);
     void fillMenu(const OrderDetails& details);
     void openAddItems(const OrderDetails& details);
@@ -60,10 +67,13 @@ private:
     // The scrolling column of a loaded order; kept across redraws so the place read stays.
     QScrollArea* scroll_;
     QVBoxLayout* columnLayout_;
-    QWidget* content_ = nullptr;
+    // The parts of the column as drawn, with what each was drawn from; none while another view shows.
+    std::unique_ptr<Column> column_;
     // The loading, error or not-found view while one shows.
     QWidget* other_ = nullptr;
     std::optional<OrderDetails> shown_;
+    // The same details, shared by the parts and the flows they start instead of copied to each.
+    std::shared_ptr<const OrderDetails> drawn_;
 };
 
 } // namespace vp::orders::ui

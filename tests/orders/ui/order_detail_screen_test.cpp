@@ -6,10 +6,13 @@
 #include "orders/payments.h"
 #include "orders/ui/order_detail_cards.h"
 #include "orders/ui/order_detail_route.h"
+#include "orders/ui/order_line_row.h"
+#include "platform/state/rebuild_scheduler.h"
 #include "orders/ui/order_screen_hooks.h"
 #include "platform/platform_services.h"
 #include "shell/country_currency.h"
 #include "shell/formatters.h"
+#include "shell/ui/kit/icon_button.h"
 #include "shell/ui/kit/money_row.h"
 #include "shell/ui/kit/navigator.h"
 #include "shell/ui/kit/snack_bar.h"
@@ -24,9 +27,13 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 #include <QUrlQuery>
 
 namespace vp::orders::ui {
@@ -60,6 +67,8 @@ struct OrderSpec {
     std::string orderType = "walkin";
     std::optional<std::string> address = std::nullopt;
     std::optional<std::string> notes = std::nullopt;
+    std::string firstItemName = "Shirt";
+    std::optional<std::string> firstLineNotes = std::nullopt;
 };
 
 // Hands in recording flows and a stand-in for the document rows, and puts the hooks back after.
@@ -173,11 +182,13 @@ struct OrderPage : ::testing::Test {
             int n = 0;
             for (auto qty : s.clothes) {
                 ++n;
-                auto item = db::OrderItemsCompanion::insert(order, n == 1 ? "Shirt" : "Trousers", "Wash & iron", qty,
-                                                            n == 1 && usedPackage ? 0 : 1000,
+                auto item = db::OrderItemsCompanion::insert(order, n == 1 ? s.firstItemName : "Trousers", "Wash & iron",
+                                                            qty, n == 1 && usedPackage ? 0 : 1000,
                                                             "0012-" + std::to_string(n));
-                if (n == 1)
+                if (n == 1) {
                     item.customerPackageId = usedPackage;
+                    item.notes = s.firstLineNotes;
+                }
                 c.insertReturning(item);
             }
             if (s.sellsPackage) {
@@ -477,7 +488,9 @@ TEST_F(OrderPage, ExtraLinesDoNotReactToClicks)
     EXPECT_FALSE(rows[1]->property("clickable").toBool());
     QTest::mouseClick(rows[1], Qt::LeftButton, {}, QPoint(20, rows[1]->height() / 2));
     EXPECT_TRUE(record.calls.empty());
-    EXPECT_EQ(rows[1]->findChild<QLabel*>("lineAmount")->text().toStdString(), shell::formatMoney(5000));
+    auto* extra = qobject_cast<OrderLineRow*>(rows[1]);
+    ASSERT_NE(extra, nullptr);
+    EXPECT_EQ(extra->amountText().toStdString(), shell::formatMoney(5000));
 }
 
 TEST_F(OrderPage, AddingItemsSaysHowManyWereAdded)
@@ -513,6 +526,196 @@ TEST_F(OrderPage, AddingItemsSaysHowManyWereAdded)
     pendingAdded({"a"});
     vp::test::pumpEvents(50);
     EXPECT_FALSE(kit::SnackBarHost::of(&window)->isShowing());
+}
+
+TEST_F(OrderPage, ARedrawRemakesOnlyThePartsWhoseReadingsChanged)
+{
+    // Added before any page opens, so signing in adds no name to the staff's.
+    const auto manager = app.addUser("Ngozi", "manager", "1234");
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& orderId)> change;
+        bool itemsRemade, paymentsRemade, customerRemade;
+    };
+    const std::vector<Case> cases = {
+        {"a payment changes the order",
+         [&](const std::string& id) {
+             app.query<int>([&](sql::Connection& c) {
+                 recordPayment(c, id, "cash", 300, std::nullopt, std::nullopt);
+                 return 0;
+             });
+         },
+         true, true, false},
+        {"a new name among the staff",
+         [&](const std::string&) { app.addUser("Chidi", "cashier", "4321"); },
+         false, true, false},
+        {"a manager signs in: the rows gain their remove buttons",
+         [&](const std::string&) { app.signIn(manager); },
+         true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        signInAs("cashier", std::string("cashier for ") + c.name);
+        const auto id = store({.clothes = {1, 2, 3}});
+        open(id);
+        QPointer<QWidget> items = shown("orderItemsCard").front();
+        QPointer<QWidget> payments = shown("orderPaymentsCard").front();
+        QPointer<QWidget> customer = shown("orderCustomerCard").front();
+        const int rebuilds = page->findChild<state::RebuildScheduler*>()->rebuildCount();
+        c.change(id);
+        ASSERT_TRUE(pumpUntil([&] { return page->findChild<state::RebuildScheduler*>()->rebuildCount() > rebuilds; }));
+        vp::test::pumpEvents(20);
+        auto remade = [&](const QPointer<QWidget>& before, const char* name) {
+            const auto now = shown(name);
+            EXPECT_EQ(now.size(), 1u) << name;
+            return now.empty() || now.front() != before.data();
+        };
+        EXPECT_EQ(remade(items, "orderItemsCard"), c.itemsRemade);
+        EXPECT_EQ(remade(payments, "orderPaymentsCard"), c.paymentsRemade);
+        EXPECT_EQ(remade(customer, "orderCustomerCard"), c.customerRemade);
+        // The parts stay in their order down the column.
+        auto top = [&](const char* name) { return shown(name).front()->mapTo(page, QPoint(0, 0)).y(); };
+        EXPECT_LT(top("orderCustomerCard"), top("orderItemsCard"));
+        EXPECT_LT(top("orderItemsCard"), top("orderPaymentsCard"));
+    }
+}
+
+TEST_F(OrderPage, ARedrawKeepsThePlaceRead)
+{
+    signInAs("cashier");
+    window.resize(1000, 400);
+    const auto id = store({.clothes = {1, 1, 1, 1, 1, 1, 1, 1}});
+    open(id);
+    auto* bar = page->findChild<QScrollArea*>("orderScroll")->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 200);
+    bar->setValue(200);
+    app.query<int>([&](sql::Connection& c) {
+        recordPayment(c, id, "cash", 300, std::nullopt, std::nullopt);
+        return 0;
+    });
+    ASSERT_TRUE(pumpUntil([&] { return shown("paymentRow").size() == 1u; }));
+    vp::test::pumpEvents(20);
+    EXPECT_EQ(bar->value(), 200);
+}
+
+// ---------------------------------------------------------------------------------------------
+// An item row: one line each for the title and the details, cut with "…" when too long
+
+TEST(OrderLineRowTest, TextsShowWholeOrCutWithAnEllipsisAtAFixedHeight)
+{
+    const QString longName = "Embroidered wedding agbada with matching cap and trousers, three pieces in a bag";
+    const QString longDetails = "Wash & iron · Tag 0012-1 · Express · Stain on the left sleeve; handle with care";
+    struct Case {
+        const char* name;
+        OrderLineRow::Texts texts;
+        bool withButton;
+        int width;
+        bool titleCut, detailsCut;
+    };
+    const std::vector<Case> cases = {
+        {"short texts, wide", {"1 x Shirt", "Wash & iron · Tag 0012-1", "₦1,000", ""}, true, 700, false, false},
+        {"long texts, wide", {"2 x " + longName, longDetails, "₦12,000", ""}, true, 700, true, false},
+        {"long texts, narrow", {"2 x " + longName, longDetails, "₦12,000", ""}, true, 420, true, true},
+        {"long texts, no button", {"2 x " + longName, longDetails, "Package", ""}, false, 420, true, true},
+        {"an extra line with its icon", {"Delivery · from Family #0012 (3 Feb)", "", "₦1,500", "local_shipping"},
+         false, 260, true, false},
+        {"a typed line break stays on one line", {"1 x Shirt\nwith a note", "first\nsecond", "₦1,000", ""}, false, 700,
+         false, false},
+    };
+    auto heightWithDetails = [](bool withButton) {
+        OrderLineRow row({"1 x Shirt", "x", "₦1", ""}, {});
+        if (withButton)
+            row.addTrailing(kit::iconButton("delete", "Remove from order", "removeLineButton", &row));
+        return row.sizeHint().height();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget host;
+        auto* row = new OrderLineRow(c.texts, {}, &host);
+        if (c.withButton)
+            row->addTrailing(kit::iconButton("delete", "Remove from order", "removeLineButton", row));
+        row->resize(c.width, row->sizeHint().height());
+        host.resize(c.width, 200);
+        host.show();
+
+        const QString title = row->shownTitle();
+        const QString details = row->shownDetails();
+        EXPECT_FALSE(title.contains('\n'));
+        EXPECT_FALSE(details.contains('\n'));
+        EXPECT_EQ(title.endsWith(QChar(0x2026)), c.titleCut) << title.toStdString();
+        EXPECT_EQ(details.endsWith(QChar(0x2026)), c.detailsCut) << details.toStdString();
+        if (c.titleCut) {
+            EXPECT_GT(title.size(), 4) << "a few letters still show";
+            EXPECT_TRUE(row->titleText().startsWith(title.chopped(1))) << title.toStdString();
+        } else {
+            EXPECT_EQ(title, row->titleText());
+        }
+        if (c.texts.details.isEmpty()) {
+            EXPECT_TRUE(details.isEmpty());
+        } else if (c.detailsCut) {
+            EXPECT_TRUE(row->detailsText().startsWith(details.chopped(1))) << details.toStdString();
+        } else {
+            EXPECT_EQ(details, row->detailsText());
+        }
+        EXPECT_EQ(row->amountText(), c.texts.amount) << "the amount is never cut";
+        // Long or short, a row with a second line is as tall as any other.
+        if (!c.texts.details.isEmpty()) {
+            EXPECT_EQ(row->sizeHint().height(), heightWithDetails(c.withButton));
+        }
+        EXPECT_FALSE(row->hasHeightForWidth());
+
+        // A cut row shows its whole texts while the pointer rests on it.
+        QHelpEvent help(QEvent::ToolTip, QPoint(10, 10), row->mapToGlobal(QPoint(10, 10)));
+        QApplication::sendEvent(row, &help);
+        if (c.titleCut || c.detailsCut) {
+            EXPECT_TRUE(QToolTip::text().contains(row->titleText())) << QToolTip::text().toStdString();
+            EXPECT_TRUE(QToolTip::text().contains(row->detailsText())) << QToolTip::text().toStdString();
+        }
+        QToolTip::hideText();
+    }
+}
+
+TEST(OrderLineRowTest, AClickAnywhereButOnItsButtonRunsTheRow)
+{
+    struct Case {
+        const char* name;
+        bool clickable;
+        QPoint at; // from the row's left and centre
+        bool onButton;
+        int rowRuns, buttonRuns;
+    };
+    const std::vector<Case> cases = {
+        {"on the title", true, QPoint(20, 0), false, 1, 0},
+        {"on the amount", true, QPoint(560, 0), false, 1, 0},
+        {"on the remove button", true, QPoint(0, 0), true, 0, 1},
+        {"a row without an action", false, QPoint(20, 0), false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int rowRuns = 0, buttonRuns = 0;
+        QWidget host;
+        std::function<void()> onClick;
+        if (c.clickable)
+            onClick = [&] { ++rowRuns; };
+        auto* row = new OrderLineRow({"1 x Shirt", "Wash & iron", "₦1,000", ""}, onClick, &host);
+        auto* button = kit::iconButton("delete", "Remove from order", "removeLineButton", row);
+        QObject::connect(button, &QToolButton::clicked, [&] { ++buttonRuns; });
+        row->addTrailing(button);
+        row->resize(640, row->sizeHint().height());
+        host.resize(640, 200);
+        host.show();
+        EXPECT_EQ(row->property("clickable").toBool(), c.clickable);
+        if (c.onButton) {
+            // The button sits at the end of the row, in its middle.
+            EXPECT_EQ(button->geometry().right(), row->width() - 1 - 4);
+            EXPECT_EQ(button->geometry().top(), (row->height() - button->height()) / 2);
+            QTest::mouseClick(button, Qt::LeftButton);
+        } else {
+            QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(c.at.x(), row->height() / 2));
+        }
+        EXPECT_EQ(rowRuns, c.rowRuns);
+        EXPECT_EQ(buttonRuns, c.buttonRuns);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -664,7 +867,18 @@ TEST_F(OrderPage, Pictures)
         const char* name;
         OrderSpec order;
         bool justSaved;
+        int width = 1000;
     };
+    const OrderSpec longTexts{.clothes = {2, 1, 1},
+                              .usesPackage = true,
+                              .payments = {{"cash", 500, "Bola", "deposit"}},
+                              .orderType = "delivery",
+                              .address = "14 Admiralty Way, Lekki Phase 1, Lagos",
+                              .notes = "Customer asked for starch on the shirts and the collars pressed flat; "
+                                       "call before delivery, the gate is locked after six",
+                              .firstItemName = "Embroidered wedding agbada with matching cap and trousers, "
+                                               "three pieces in a garment bag",
+                              .firstLineNotes = "Stain on the left sleeve; handle with care, the beads come loose"};
     const std::vector<Case> cases = {
         {"order_detail_open",
          {.clothes = {2, 1}, .usesPackage = true, .payments = {{"cash", 500, "Bola", "deposit"}},
@@ -673,9 +887,12 @@ TEST_F(OrderPage, Pictures)
         {"order_detail_cancelled", {.cancelled = true, .payments = {{"cash", 500}, {"cash", -500, none, "Refund: x"}}},
          false},
         {"order_detail_just_saved", {.customerHasPackage = true}, true},
+        {"order_detail_long_texts", longTexts, false},
+        {"order_detail_long_texts_narrow", longTexts, false, 500},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        window.resize(c.width, 900);
         open(store(c.order), c.justSaved);
         pumpUntil([] { return false; }, 300);
         const auto column = page->findChild<QWidget*>("orderColumn");
