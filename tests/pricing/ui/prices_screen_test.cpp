@@ -117,17 +117,14 @@ TEST_F(PricesScreenTest, ItemsGroupByCategoryAndByWeightHasOneGroup)
     stockShop();
     openScreen();
     EXPECT_EQ(cardIds(), (Ids{"shirt", "tee", "coat", "kids", "apron"}));
-    std::vector<std::string> headings;
-    for (auto* h : visible<kit::ClampedText>("categoryHeading"))
-        headings.push_back(h->text().toStdString());
     // Apron's blank category stands without a heading.
-    EXPECT_EQ(headings, (Ids{"Clothes", "Kids"}));
+    EXPECT_EQ(headings(), (Ids{"Clothes", "Kids"}));
     EXPECT_EQ(visible("reorderItemsButton").size(), 1u);
     shoot("prices_items");
 
     choose("kgSegment");
     EXPECT_EQ(cardIds(), (Ids{"duvet", "towels"}));
-    EXPECT_TRUE(visible("categoryHeading").empty());
+    EXPECT_TRUE(headings().empty());
     shoot("prices_by_weight");
 }
 
@@ -208,15 +205,21 @@ TEST_F(PricesScreenTest, HiddenItemsAreMarkedAndLongNamesEndInAnEllipsis)
     addItem("coat", "Coat", "Clothes", false, 1, false);
     addItem("long", std::string(120, 'W'), "Clothes", false, 2);
     openScreen(600);
-    for (auto* card : visible("itemCard")) {
-        auto* name = card->findChild<kit::ClampedText*>("itemName");
-        if (card->property("garmentTypeId").toString() == "coat") {
-            EXPECT_EQ(name->text().toStdString(), "Coat (hidden)");
-        } else {
-            EXPECT_TRUE(name->isCut());
-            EXPECT_TRUE(name->displayedLines().back().endsWith(QStringLiteral("\u2026")));
-        }
-    }
+    auto* list = itemList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(cardIds(), (Ids{"coat", "long"}));
+    const QModelIndex coat = list->itemModel()->index(rowOf("coat"));
+    EXPECT_EQ(coat.data(Qt::DisplayRole).toString().toStdString(), "Coat (hidden)");
+    EXPECT_TRUE(coat.data(kItemHiddenRole).toBool());
+    EXPECT_EQ(list->shownName(rowOf("coat")).toStdString(), "Coat (hidden)");
+    EXPECT_FALSE(list->cardLayout(rowOf("coat")).nameCut);
+    const QString longName = list->shownName(rowOf("long"));
+    EXPECT_TRUE(list->cardLayout(rowOf("long")).nameCut);
+    EXPECT_TRUE(longName.endsWith(QStringLiteral("\u2026"))) << longName.toStdString();
+    EXPECT_TRUE(longName.startsWith(QStringLiteral("WWW")));
+    EXPECT_LT(longName.size(), 120);
+    // The cut name leaves the menu button its room.
+    EXPECT_LT(list->cardLayout(rowOf("long")).name.right(), list->cardLayout(rowOf("long")).category.left());
     shoot("prices_items_hidden_and_long");
 }
 
