@@ -8,9 +8,11 @@
 #include "shell/ui/kit/text_button.h"
 #include "shell/ui/kit/theme.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace vp::pricing::ui {
@@ -50,6 +52,7 @@ ItemsTab::ItemsTab(bool perKg, ItemsTabActions actions, QWidget* parent)
     // The intro and the button stand in the list's centred column, above it.
     auto* top = new QWidget(this);
     auto* centre = new QHBoxLayout(top);
+    topCentre_ = centre;
     centre->setContentsMargins(kSideMargin, 8, kSideMargin, 8);
     centre->addStretch();
     auto* column = new QWidget(top);
@@ -95,8 +98,24 @@ ItemsTab::ItemsTab(bool perKg, ItemsTabActions actions, QWidget* parent)
     list_ = new ItemListView(perKg, this);
     list_->setActions(actions_);
     list_->setBottomRoom(kBottomRoom);
+    list_->verticalScrollBar()->installEventFilter(this);
     outer->addWidget(list_, 1);
     showCounts();
+}
+
+bool ItemsTab::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == list_->verticalScrollBar() && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        alignTop();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ItemsTab::alignTop()
+{
+    // The intro stands over the cards' column, which the list's scroll bar narrows.
+    const QScrollBar* bar = list_->verticalScrollBar();
+    const int room = list_->isVisibleTo(this) && bar->isVisibleTo(list_) ? bar->width() : 0;
+    topCentre_->setContentsMargins(kSideMargin, 8, kSideMargin + room, 8);
 }
 
 void ItemsTab::setCatalogue(const std::vector<db::GarmentType>& items, std::vector<db::Service> services,
@@ -131,6 +150,7 @@ void ItemsTab::showCounts()
     }
     emptyBox_->setVisible(none);
     list_->setVisible(!none);
+    alignTop();
 }
 
 } // namespace vp::pricing::ui

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -57,11 +58,16 @@ public:
     // Trimmed and lower-cased.
     void setSearch(const std::string& search);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void showCounts();
+    void alignTop();
 
     bool perKg_;
     ItemsTabActions actions_;
+    QHBoxLayout* topCentre_;
     QWidget* reorderRow_;
     QPushButton* reorder_;
     QLabel* empty_;
