@@ -288,10 +288,11 @@ void ItemListView::keepPlaceWhile(const std::function<void()>& change)
     const std::string currentId = current ? current->item.id : std::string();
     change();
     executeDelayedItemsLayout();
-    verticalScrollBar()->setValue(scrolled);
+    // The card first: making it current would scroll to it.
     if (!currentId.empty())
         if (const int row = model_->rowOf(currentId); row >= 0)
             selectionModel()->setCurrentIndex(model_->index(row), QItemSelectionModel::NoUpdate);
+    verticalScrollBar()->setValue(scrolled);
 }
 
 void ItemListView::setBottomRoom(int pixels)
