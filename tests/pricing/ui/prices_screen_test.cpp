@@ -9,9 +9,12 @@
 #include "shell/ui/shell_screens.h"
 #include "price_list_ui_support.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace vp::pricing::ui {
 namespace {
@@ -221,6 +224,58 @@ TEST_F(PricesScreenTest, HiddenItemsAreMarkedAndLongNamesEndInAnEllipsis)
     // The cut name leaves the menu button its room.
     EXPECT_LT(list->cardLayout(rowOf("long")).name.right(), list->cardLayout(rowOf("long")).category.left());
     shoot("prices_items_hidden_and_long");
+}
+
+TEST_F(PricesScreenTest, ABigListScrollsInItselfAndItsChipsStayInTheirCardsAtAnyWidthInBothThemes)
+{
+    const char* services[] = {"Wash & Iron", "Dry Clean", "Press only", "Starch, iron and fold on a hanger", "Stain removal",
+                              "Repairs"};
+    for (int s = 0; s < 6; ++s)
+        addService("s" + std::to_string(s), services[s], s);
+    const char* categories[] = {"Men", "Women", "Children", "Household"};
+    for (int i = 0; i < 200; ++i) {
+        const std::string id = "item" + std::to_string(i);
+        addItem(id, "Item " + std::to_string(i), categories[i / 50], false, i, i % 7 != 3);
+        for (int s = 0; s < 6; s += 2)
+            addPrice(id, "s" + std::to_string(s), 500 + 50 * i);
+    }
+    setSetting("speeds", R"([{"id":"express","name":"Express","percent":50},{"id":"speed_1","name":"Same day","percent":100}])");
+    test::inBothThemes([&](bool dark) {
+        for (const int width : {900, 500}) {
+            SCOPED_TRACE(width);
+            delete screen;
+            openScreen(width);
+            auto* list = itemList();
+            ASSERT_NE(list, nullptr);
+            EXPECT_EQ(cardIds().size(), 200u);
+            EXPECT_EQ(headings(), (Ids{"Men", "Women", "Children", "Household"}));
+            // The list is what scrolls; the page's own column is put away.
+            EXPECT_FALSE(screen->findChild<QWidget*>("pricesScroll")->isVisibleTo(screen));
+            ASSERT_GT(list->verticalScrollBar()->maximum(), list->viewport()->height());
+            const int before = list->verticalScrollBar()->value();
+            const QPoint middle = list->viewport()->rect().center();
+            QWheelEvent wheel(middle, list->viewport()->mapToGlobal(middle), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(list->viewport(), &wheel);
+            EXPECT_GT(list->verticalScrollBar()->value(), before);
+            list->verticalScrollBar()->setValue(before);
+            pumpEvents(10);
+            // Every chip of the cards in sight stands inside its card.
+            int cards = 0;
+            for (int row = 0; row < list->itemModel()->rowCount(); ++row) {
+                const QRect rect = list->visualRect(list->itemModel()->index(row));
+                if (!list->itemModel()->cardAt(row) || !rect.intersects(list->viewport()->rect()))
+                    continue;
+                ++cards;
+                const auto layout = list->cardLayout(row);
+                ASSERT_EQ(layout.chips.size(), 6u);
+                for (const QRect& chip : layout.chips)
+                    EXPECT_TRUE(layout.card.contains(chip)) << row;
+            }
+            EXPECT_GT(cards, 0);
+            shoot(std::string("prices_items_many_") + (dark ? "dark_" : "light_") + std::to_string(width));
+        }
+    });
 }
 
 TEST_F(PricesScreenTest, ServicesTabListsServicesAndBothCards)
