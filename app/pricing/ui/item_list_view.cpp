@@ -12,6 +12,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
+#include <QPixmapCache>
 #include <QScrollBar>
 #include <QToolTip>
 
@@ -41,6 +43,34 @@ const QString& perKgText()
 QString elided(const QFont& font, const QString& text, int width, bool cut)
 {
     return cut ? QFontMetrics(font).elidedText(text, Qt::ElideRight, std::max(0, width)) : text;
+}
+
+// The card with its soft shadow, drawn once per size and theme: a list of thousands of cards
+// has only a few sizes, and a picture is copied much faster than the shadow's paths are filled.
+constexpr int kShadowRoomSide = 2;
+constexpr int kShadowRoomBottom = 4;
+
+void paintCardPicture(QPainter& p, const QRect& card, const QColor& fill)
+{
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const QSize size(card.width() + 2 * kShadowRoomSide, card.height() + kShadowRoomBottom);
+    const QString key = QStringLiteral("vpItemCard:%1x%2@%3:%4:%5")
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(dpr)
+                            .arg(fill.rgba())
+                            .arg(currentAppTheme().colors.shadow.rgba());
+    QPixmap picture;
+    if (!QPixmapCache::find(key, &picture)) {
+        picture = QPixmap(size * dpr);
+        picture.setDevicePixelRatio(dpr);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        paintCard(painter, QRectF(kShadowRoomSide, 0, card.width(), card.height()), fill);
+        painter.end();
+        QPixmapCache::insert(key, picture);
+    }
+    p.drawPixmap(card.topLeft() - QPoint(kShadowRoomSide, 0), picture);
 }
 
 ItemCardLayout shifted(ItemCardLayout l, int dx)
@@ -110,7 +140,7 @@ void ItemListDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
 
     const ItemCardLayout l = shifted(layoutItemCard(option.rect.top(), option.rect.width(), view_->measuresOf(*card), m),
                                      option.rect.left());
-    paintCard(*p, QRectF(l.card), c.surfaceContainerLow);
+    paintCardPicture(*p, l.card, c.surfaceContainerLow);
     if (view_->showsFocusRing() && (option.state & QStyle::State_HasFocus)) {
         p->setPen(QPen(c.primary, 2));
         p->setBrush(Qt::NoBrush);
