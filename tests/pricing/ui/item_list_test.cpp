@@ -10,7 +10,9 @@
 
 #include <QApplication>
 #include <QScrollBar>
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
 
 #include <set>
 #include <string>
@@ -397,6 +399,28 @@ TEST_F(ItemListViewTest, ThePointerIsAHandOverChipsAndTheMenuAndTheTooltipIsTheW
     QTest::mouseMove(view->viewport(), shirt.chips[0].center());
     pumpEvents(5);
     EXPECT_EQ(view->hoveredChip(), std::make_pair(index("shirt").row(), 0));
+
+    // The tooltip of a chip is its whole text, even when the chip shows it cut.
+    services = {service("wash", "Wash, starch, iron and fold with the shop's own premium hangers and covers")};
+    items.push_back(garment("long", std::string(80, 'W'), "Clothes"));
+    open(false, 360);
+    const ItemCardLayout cut = view->cardLayout(index("shirt").row());
+    ASSERT_TRUE(cut.chipCut.at(0));
+    const auto tooltipAt = [&](QPoint at) {
+        QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view->viewport(), &help);
+        const std::string text = QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string();
+        QToolTip::hideText();
+        test::pumpUntil([] { return !QToolTip::isVisible(); });
+        return text;
+    };
+    EXPECT_EQ(tooltipAt(cut.chips[0].center()), "Wash, starch, iron and fold with the shop's own premium hangers and covers: " +
+                                                    shell::formatMoney(700) + " \u00b7 Express " + shell::formatMoney(1050));
+    EXPECT_EQ(tooltipAt(cut.menu.center()), "Item menu");
+    EXPECT_EQ(tooltipAt(cut.name.center()), "") << "a name shown whole has no tooltip";
+    const ItemCardLayout longName = view->cardLayout(index("long").row());
+    ASSERT_TRUE(longName.nameCut);
+    EXPECT_EQ(tooltipAt(longName.name.center()), std::string(80, 'W'));
 }
 
 TEST_F(ItemListViewTest, InANarrowWindowLongChipsEndInAnEllipsisInsideTheCard)
