@@ -18,7 +18,6 @@
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
-class QVBoxLayout;
 
 namespace vp::pricing::ui {
 
@@ -49,7 +48,6 @@ public:
     ItemsTab(bool perKg, ItemsTabActions actions, QWidget* parent = nullptr);
 
     bool perKg() const { return perKg_; }
-    ItemListView* list() const { return list_; }
 
     // The price list as it stands; `items` holds both kinds and `prices` is read here, not kept.
     // The reader's place in the list is kept.
