@@ -140,7 +140,9 @@ void ItemListDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
     const ItemCardLayout l = shifted(layoutItemCard(option.rect.top(), option.rect.width(), view_->measuresOf(*card), m),
                                      option.rect.left());
     paintCardPicture(*p, l.card, c.surfaceContainerLow);
-    if (view_->showsFocusRing() && (option.state & QStyle::State_HasFocus)) {
+    const bool ringed = view_->showsFocusRing() && (option.state & QStyle::State_HasFocus);
+    const int ringedChip = ringed ? view_->keyboardChip() : -1;
+    if (ringed && ringedChip < 0) {
         p->setPen(QPen(c.primary, 2));
         p->setBrush(Qt::NoBrush);
         p->drawRoundedRect(QRectF(l.card).adjusted(1, 1, -1, -1), kCardRadius - 1, kCardRadius - 1);
@@ -186,8 +188,12 @@ void ItemListDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
     for (std::size_t i = 0; i < l.chips.size() && i < static_cast<std::size_t>(card->chips.size()); ++i) {
         const QRectF box = QRectF(l.chips[i]).adjusted(0.5, 0.5, -0.5, -0.5);
         p->setBrush(hoveredRow == index.row() && hoveredChip == static_cast<int>(i) ? QBrush(wash) : QBrush(Qt::NoBrush));
-        p->setPen(QPen(c.outline, kChipBorder));
-        p->drawRoundedRect(box, kChipRadius, kChipRadius);
+        if (ringedChip == static_cast<int>(i))
+            p->setPen(QPen(c.primary, 2));
+        else
+            p->setPen(QPen(c.outline, kChipBorder));
+        p->drawRoundedRect(ringedChip == static_cast<int>(i) ? QRectF(l.chips[i]).adjusted(1, 1, -1, -1) : box,
+                           kChipRadius, kChipRadius);
         const QRect text = l.chips[i].adjusted(kChipTextInset, 0, -kChipTextInset, 0);
         p->setPen(c.onSurfaceVariant);
         p->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
@@ -217,6 +223,7 @@ ItemListView::ItemListView(bool perKg, QWidget* parent)
     menuAnchor_->setObjectName("itemMenuAnchor");
     menuAnchor_->hide();
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        keyChip_ = -1;
         pressed_ = {};
         hovered_ = {-1, -1};
         hoveredMenu_ = -1;
@@ -395,14 +402,37 @@ void ItemListView::focusInEvent(QFocusEvent* event)
     QListView::focusInEvent(event);
 }
 
+void ItemListView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    keyChip_ = -1;
+    QListView::currentChanged(current, previous);
+}
+
 void ItemListView::keyPressEvent(QKeyEvent* event)
 {
     keyboardRing_ = true;
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
-        if (model_->cardAt(currentIndex().row())) {
-            openMenuOf(currentIndex().row());
+    const int row = currentIndex().row();
+    const ItemListCard* card = model_->cardAt(row);
+    if (card && event->modifiers() == Qt::NoModifier) {
+        switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (keyChip_ >= 0)
+                editPriceOf(row, keyChip_);
+            else
+                openMenuOf(row);
             event->accept();
             return;
+        case Qt::Key_Right:
+        case Qt::Key_Left: {
+            const int last = static_cast<int>(card->chips.size()) - 1;
+            keyChip_ = std::clamp(keyChip_ + (event->key() == Qt::Key_Right ? 1 : -1), -1, last);
+            viewport()->update(visualRect(currentIndex()));
+            event->accept();
+            return;
+        }
+        default:
+            break;
         }
     }
     QListView::keyPressEvent(event);

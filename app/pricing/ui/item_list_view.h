@@ -42,7 +42,8 @@ private:
 
 // The list of one tab's cards; it scrolls by itself, so only the rows in sight are painted. A
 // click on a chip asks for its price, on the "⋮" button for the item's menu. It takes the
-// keyboard: the arrows go from card to card and Enter opens the card's menu. It keeps room
+// keyboard: Up and Down go from card to card, Left and Right from chip to chip of the card, and
+// Enter opens the chosen chip's price, or the card's menu while no chip is chosen. It keeps room
 // under the last card, so the floating button over the page's corner never covers it.
 class ItemListView : public QListView {
     Q_OBJECT
@@ -80,6 +81,8 @@ public:
     bool menuHovered(int row) const { return hoveredMenu_ == row && row >= 0; }
     // The focus ring shows on the keyboard's card only while the keyboard moves through the list.
     bool showsFocusRing() const { return keyboardRing_ && hasFocus(); }
+    // The chip of the keyboard's card that Left and Right picked, or -1 for the card itself.
+    int keyboardChip() const { return keyChip_; }
 
 protected:
     void updateGeometries() override;
@@ -90,6 +93,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     bool viewportEvent(QEvent* event) override;
 
 private:
@@ -113,6 +117,7 @@ private:
     std::pair<int, int> hovered_{-1, -1};
     int hoveredMenu_ = -1;
     bool keyboardRing_ = false;
+    int keyChip_ = -1;
     mutable QHash<QString, int> chipWidths_; // kept across refills: most chips read as before
 };
 

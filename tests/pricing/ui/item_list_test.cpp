@@ -445,7 +445,7 @@ TEST_F(ItemListViewTest, InANarrowWindowLongChipsEndInAnEllipsisInsideTheCard)
     }
 }
 
-TEST_F(ItemListViewTest, TheArrowsGoFromCardToCardOverTheHeadingsAndEnterOpensTheMenu)
+TEST_F(ItemListViewTest, TheArrowsGoFromCardToCardOverTheHeadingsAndFromChipToChipAndEnterOpensTheChosenOne)
 {
     open(false, 700, 300);
     view->setFocus();
@@ -473,6 +473,26 @@ TEST_F(ItemListViewTest, TheArrowsGoFromCardToCardOverTheHeadingsAndEnterOpensTh
     QTest::keyClick(view.get(), Qt::Key_Return);
     EXPECT_EQ(asked, Ids{"menu apron"});
     EXPECT_TRUE(view->showsFocusRing());
+
+    // Left and Right go through the card's chips, Enter opens the chosen one's price.
+    struct Step {
+        Qt::Key key;
+        int chip;
+    };
+    for (const Step& step : {Step{Qt::Key_Right, 0}, Step{Qt::Key_Right, 1}, Step{Qt::Key_Right, 1},
+                             Step{Qt::Key_Left, 0}, Step{Qt::Key_Left, -1}, Step{Qt::Key_Left, -1},
+                             Step{Qt::Key_Right, 0}}) {
+        QTest::keyClick(view.get(), step.key);
+        EXPECT_EQ(view->keyboardChip(), step.chip);
+    }
+    EXPECT_EQ(currentId(), "apron");
+    test::saveShot(view.get(), "item_list_keyboard_chip");
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    EXPECT_EQ(asked, (Ids{"menu apron", "price apron wash"}));
+    // Another card starts on the card itself.
+    QTest::keyClick(view.get(), Qt::Key_Up);
+    EXPECT_EQ(currentId(), "kids");
+    EXPECT_EQ(view->keyboardChip(), -1);
 }
 
 TEST_F(ItemListViewTest, ARefillKeepsTheReadersPlaceAndTheKeyboardsCard)
