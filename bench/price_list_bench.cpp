@@ -10,6 +10,7 @@
 #include "pricing/price_list_import.h"
 #include "pricing/price_list_queries.h"
 #include "pricing/speed_and_discount_writes.h"
+#include "pricing/ui/item_list_view.h"
 #include "pricing/ui/prices_screen.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
@@ -327,9 +328,18 @@ void BM_ApplyAgainstRaw(benchmark::State& state)
 const std::vector<std::string> kTyped = {"a", "ag", "agbada", "agbada embroidered 004", "agbada embroidered 0042",
                                          "agbada embroidered 00420", "", "z", "zz", ""};
 
-// One keystroke: the text set in the search field (the tab's body is rebuilt on the change),
-// the events it posts handled and the page rendered. The old body's deletion, which the event
-// loop runs after the paint, is timed apart.
+// The cards the Items tab's list holds now; none while the tab is still loading.
+std::size_t itemCards(const QWidget& screen)
+{
+    for (const auto* list : screen.findChildren<vp::pricing::ui::ItemListView*>("itemList"))
+        if (!list->itemModel()->perKg())
+            return static_cast<std::size_t>(list->itemModel()->keptCount());
+    return 0;
+}
+
+// One keystroke: the text set in the search field (the tab's list is refiltered on the
+// change), the events it posts handled and the page rendered. Anything the event loop deletes
+// after the paint is timed apart.
 void BM_SearchKeystroke(benchmark::State& state)
 {
     const vp::FixedPaths paths(gScratchRoot + "/shop", gSqliteTempFolder);
@@ -345,10 +355,12 @@ void BM_SearchKeystroke(benchmark::State& state)
         auto* search = screen.findChild<QLineEdit*>("itemSearch");
         QElapsedTimer loading;
         loading.start();
-        while (screen.findChildren<QWidget*>("itemCard").size() < kItemCount && loading.elapsed() < 600'000)
+        while (itemCards(screen) < kItemCount && loading.elapsed() < 600'000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        // Shown means painted: the first paint lays every card out.
+        benchmark::DoNotOptimize(screen.grab().cacheKey());
         gMedianMs["first build"] = static_cast<double>(loading.elapsed());
-        const bool shown = screen.findChildren<QWidget*>("itemCard").size() >= kItemCount;
+        const bool shown = itemCards(screen) >= kItemCount;
         if (!shown)
             state.SkipWithError("the Items tab never showed the whole list");
         std::size_t next = 0;
@@ -367,7 +379,7 @@ void BM_SearchKeystroke(benchmark::State& state)
             frees.push_back(secondsSince(freeStart) * 1e3);
             state.SetIterationTime(seconds);
             times.push_back(seconds * 1e3);
-            byText["\"" + text + "\" (" + std::to_string(screen.findChildren<QWidget*>("itemCard").size()) +
+            byText["\"" + text + "\" (" + std::to_string(itemCards(screen)) +
                    " cards)"]
                 .push_back(seconds * 1e3);
         }
@@ -417,7 +429,7 @@ void printSummary(std::ostream& out)
     if (const auto keystroke = gMedianMs.find("keystroke"); keystroke != gMedianMs.end()) {
         out << "  Items tab first shown with every card: " << fixed(gMedianMs["first build"], 0) << " ms\n";
         out << "  search keystroke, text to the tab rendered: " << fixed(keystroke->second, 1) << " ms"
-            << goal(keystroke->second, kKeystrokeGoalMs, "<", " ms") << "; the old body freed after it "
+            << goal(keystroke->second, kKeystrokeGoalMs, "<", " ms") << "; deferred deletions after it "
             << fixed(gMedianMs["keystroke free"], 1) << " ms\n";
         for (const auto& [key, ms] : gMedianMs)
             if (key.rfind("keystroke \"", 0) == 0)

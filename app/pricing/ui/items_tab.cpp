@@ -1,22 +1,18 @@
 #include "pricing/ui/items_tab.h"
 
+#include "pricing/ui/item_list_view.h"
 #include "shell/error_hooks.h"
 #include "shell/formatters.h"
-#include "shell/ui/kit/clamped_text.h"
 #include "shell/ui/kit/icon.h"
-#include "shell/ui/kit/icon_button.h"
 #include "shell/ui/kit/plain_text.h"
-#include "shell/ui/kit/section_card.h"
 #include "shell/ui/kit/text_button.h"
 #include "shell/ui/kit/theme.h"
-#include "shell/ui/kit/wrap_layout.h"
 
-#include <algorithm>
-
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QToolButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace vp::pricing::ui {
@@ -26,44 +22,11 @@ using shell::guarded;
 
 namespace {
 
-QString lower(const std::string& text) { return QString::fromStdString(text).toLower(); }
-
-// The small "per kg" mark after a per-kg item's name.
-QWidget* perKgMark(QWidget* parent)
-{
-    auto* mark = new QFrame(parent);
-    mark->setObjectName("perKgMark");
-    mark->setAutoFillBackground(true);
-    QPalette pal = mark->palette();
-    pal.setColor(QPalette::Window, currentAppTheme().colors.secondaryContainer);
-    mark->setPalette(pal);
-    auto* row = new QHBoxLayout(mark);
-    row->setContentsMargins(6, 1, 8, 1);
-    row->setSpacing(4);
-    row->addWidget(new IconMark("scale", 14, mark, ThemeRole::onSecondaryContainer));
-    auto* text = plainLabel(QStringLiteral("per kg"), mark);
-    text->setFont(themeFont(TextStyle::small));
-    setTextColour(text, currentAppTheme().colors.onSecondaryContainer);
-    row->addWidget(text);
-    return mark;
-}
+// Room under the last card so the floating button never covers it.
+constexpr int kBottomRoom = 88;
+constexpr int kSideMargin = 16;
 
 } // namespace
-
-std::vector<db::GarmentType> itemsOfTab(const std::vector<db::GarmentType>& items, bool perKg,
-                                        const std::string& search)
-{
-    const QString needle = QString::fromStdString(search);
-    std::vector<db::GarmentType> kept;
-    for (const auto& item : items) {
-        if (item.perKg != perKg)
-            continue;
-        if (!needle.isEmpty() && !lower(item.name).contains(needle) && !lower(item.category).contains(needle))
-            continue;
-        kept.push_back(item);
-    }
-    return kept;
-}
 
 std::string priceChipText(const db::GarmentType& item, const db::Service& service, const db::Price* price,
                           const SpeedOptions& visible)
@@ -78,155 +41,116 @@ std::string priceChipText(const db::GarmentType& item, const db::Service& servic
     return text;
 }
 
-QWidget* garmentTypeCard(const db::GarmentType& item, const std::vector<db::Service>& services, const PriceMap& prices,
-                         const SpeedOptions& visible, const ItemsTabActions& actions, QWidget* parent)
+ItemsTab::ItemsTab(bool perKg, ItemsTabActions actions, QWidget* parent)
+    : QWidget(parent), perKg_(perKg), actions_(std::move(actions))
 {
-    const auto& colours = currentAppTheme().colors;
-    auto* body = new QWidget;
-    auto* col = new QVBoxLayout(body);
-    col->setContentsMargins(16, 10, 8, 12);
-    col->setSpacing(8);
+    setObjectName(perKg ? "kgTab" : "itemsTab");
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
 
-    auto* titleRow = new QHBoxLayout;
-    titleRow->setSpacing(8);
-    QFont bold = themeFont(TextStyle::title);
-    bold.setWeight(QFont::Bold);
-    const QString name = QString::fromStdString(item.name) + (item.active ? QString() : QStringLiteral(" (hidden)"));
-    auto* nameText = new ClampedText({{name, bold, item.active ? std::nullopt : std::optional<QColor>(colours.onSurfaceVariant)}},
-                                     1, body);
-    nameText->setObjectName("itemName");
-    nameText->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    titleRow->addWidget(nameText, 0, Qt::AlignVCenter);
-    if (item.perKg) {
-        auto* mark = perKgMark(body);
-        mark->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        titleRow->addWidget(mark, 0, Qt::AlignVCenter);
-    }
-    titleRow->addStretch(1);
-    auto* category = new ClampedText({{QString::fromStdString(item.category), themeFont(TextStyle::small), colours.onSurfaceVariant}}, 1,
-                                     body);
-    category->setObjectName("itemCategory");
-    // The category keeps its room (up to 160 pixels); a long name gives way first.
-    category->setMaximumWidth(160);
-    category->setMinimumWidth(std::min(category->sizeHint().width(), 160));
-    category->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    titleRow->addWidget(category, 0, Qt::AlignVCenter);
-    auto* menu = iconButton("more_vert", QStringLiteral("Item menu"), QStringLiteral("itemMenuButton"), body);
-    titleRow->addWidget(menu);
-    col->addLayout(titleRow);
-
-    auto* chips = new QWidget(body);
-    chips->setObjectName("priceChips");
-    auto* wrap = new WrapLayout(chips, 8);
-    wrap->setContentsMargins(0, 0, 8, 0);
-    for (const auto& service : services) {
-        const auto found = prices.find({item.id, service.id});
-        const db::Price* price = found == prices.end() ? nullptr : &found->second;
-        const QString text = QString::fromStdString(priceChipText(item, service, price, visible));
-        // A button reads "&" as the mark of a shortcut key; the chip shows it as typed.
-        auto* chip = new QPushButton(QString(text).replace('&', QStringLiteral("&&")), chips);
-        chip->setObjectName("priceChip");
-        chip->setProperty("vpChip", true);
-        chip->setProperty("serviceId", QString::fromStdString(service.id));
-        chip->setCursor(Qt::PointingHandCursor);
-        chip->setAccessibleName(text);
-        QObject::connect(chip, &QPushButton::clicked, chip,
-                         guarded([actions, item, service, price = price ? std::optional<db::Price>(*price) : std::nullopt] {
-                             if (actions.editPrice)
-                                 actions.editPrice(item, service, price);
-                         }));
-        wrap->addWidget(chip);
-    }
-    col->addWidget(chips);
-
-    QObject::connect(menu, &QToolButton::clicked, menu, guarded([actions, item, menu] {
-                         if (actions.openMenu)
-                             actions.openMenu(item, menu);
-                     }));
-
-    auto* card = new SectionCard(std::nullopt, body, nullptr, parent);
-    card->setObjectName("itemCard");
-    card->setProperty("garmentTypeId", QString::fromStdString(item.id));
-    return card;
-}
-
-QWidget* itemsTab(const ItemsTabInput& input, const ItemsTabActions& actions, QWidget* parent)
-{
-    const auto& colours = currentAppTheme().colors;
-    const std::vector<db::GarmentType> kept = itemsOfTab(input.items, input.perKg, input.search);
-    const SpeedOptions visible = visibleSpeeds(input.speeds);
-
-    auto* tab = new QWidget(parent);
-    tab->setObjectName(input.perKg ? "kgTab" : "itemsTab");
-    auto* col = new QVBoxLayout(tab);
+    // The intro and the button stand in the list's centred column, above it.
+    auto* top = new QWidget(this);
+    auto* centre = new QHBoxLayout(top);
+    topCentre_ = centre;
+    centre->setContentsMargins(kSideMargin, 8, kSideMargin, 8);
+    centre->addStretch();
+    auto* column = new QWidget(top);
+    column->setMaximumWidth(kItemListMaxColumn);
+    centre->addWidget(column, 1);
+    centre->addStretch();
+    auto* col = new QVBoxLayout(column);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(8);
-
     const std::string intro =
-        input.perKg ? "Items charged by weight, e.g. wash & fold by the kilo. Staff weigh the bag and type the kg on "
-                      "the order. Prices here are per kg."
-                    : shell::desktopWording(
-                          "Tap a price to change it. Express prices follow each express option's % (Services tab).");
-    auto* introText = plainText(intro, TextStyle::body, tab, true);
+        perKg ? "Items charged by weight, e.g. wash & fold by the kilo. Staff weigh the bag and type the kg on "
+                "the order. Prices here are per kg."
+              : shell::desktopWording(
+                    "Tap a price to change it. Express prices follow each express option's % (Services tab).");
+    auto* introText = plainText(intro, TextStyle::body, column, true);
     introText->setObjectName("itemsIntro");
     col->addWidget(introText);
 
-    if (kept.size() >= 2 && input.search.empty()) {
-        auto* reorder = textButton(QStringLiteral("Change the order"), QStringLiteral("reorderItemsButton"), tab);
-        reorder->setIcon(icon("swap_vert", ThemeRole::primary));
-        QObject::connect(reorder, &QPushButton::clicked, reorder, guarded([actions, kept] {
-                             if (actions.reorder)
-                                 actions.reorder(kept);
-                         }));
-        auto* row = new QHBoxLayout;
-        row->addWidget(reorder);
-        row->addStretch();
-        col->addLayout(row);
-    }
+    reorderRow_ = new QWidget(column);
+    auto* row = new QHBoxLayout(reorderRow_);
+    row->setContentsMargins(0, 0, 0, 0);
+    reorder_ = textButton(QStringLiteral("Change the order"), QStringLiteral("reorderItemsButton"), reorderRow_);
+    reorder_->setIcon(icon("swap_vert", ThemeRole::primary));
+    connect(reorder_, &QPushButton::clicked, this, guarded([this] {
+                if (actions_.reorder)
+                    actions_.reorder(list_->itemModel()->keptItems());
+            }));
+    row->addWidget(reorder_);
+    row->addStretch();
+    col->addWidget(reorderRow_);
+    outer->addWidget(top);
 
-    if (kept.empty()) {
+    emptyBox_ = new QWidget(this);
+    auto* emptyCol = new QVBoxLayout(emptyBox_);
+    emptyCol->setContentsMargins(kSideMargin, 24, kSideMargin, 0);
+    empty_ = plainText(std::string(), TextStyle::body, emptyBox_, true);
+    empty_->setObjectName("itemsEmpty");
+    empty_->setAlignment(Qt::AlignCenter);
+    emptyCol->addWidget(empty_);
+    emptyCol->addStretch();
+    outer->addWidget(emptyBox_, 1);
+
+    list_ = new ItemListView(perKg, this);
+    list_->setActions(actions_);
+    list_->setBottomRoom(kBottomRoom);
+    list_->verticalScrollBar()->installEventFilter(this);
+    outer->addWidget(list_, 1);
+    showCounts();
+}
+
+bool ItemsTab::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == list_->verticalScrollBar() && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        alignTop();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ItemsTab::alignTop()
+{
+    // The intro stands over the cards' column, which the list's scroll bar narrows.
+    const QScrollBar* bar = list_->verticalScrollBar();
+    const int room = list_->isVisibleTo(this) && bar->isVisibleTo(list_) ? bar->width() : 0;
+    topCentre_->setContentsMargins(kSideMargin, 8, kSideMargin + room, 8);
+}
+
+void ItemsTab::setCatalogue(const std::vector<db::GarmentType>& items, std::vector<db::Service> services,
+                            const PriceMap& prices, const SpeedOptions& speeds)
+{
+    list_->keepPlaceWhile([&] { list_->itemModel()->setCatalogue(items, std::move(services), prices, speeds); });
+    showCounts();
+}
+
+void ItemsTab::setSearch(const std::string& search)
+{
+    list_->itemModel()->setSearch(search);
+    showCounts();
+}
+
+void ItemsTab::showCounts()
+{
+    const ItemListModel* model = list_->itemModel();
+    const bool searching = !model->search().empty();
+    reorderRow_->setVisible(model->keptCount() >= 2 && !searching);
+    const bool none = model->keptCount() == 0;
+    if (none) {
         std::string text;
-        if (!input.search.empty())
+        if (searching)
             text = "No items match";
-        else if (input.perKg)
+        else if (perKg_)
             text = shell::desktopWording(
                 "No items priced by weight yet. Tap \"Add per-kg item\" if you charge by the kilo.");
         else
             text = "No items yet.";
-        auto* empty = plainText(text, TextStyle::body, tab, true);
-        empty->setObjectName("itemsEmpty");
-        empty->setAlignment(Qt::AlignCenter);
-        col->addSpacing(24);
-        col->addWidget(empty);
-        col->addStretch();
-        return tab;
+        empty_->setText(QString::fromStdString(text));
     }
-
-    // Items: one group per category in the order each first occurs; By weight: one group.
-    std::vector<std::pair<std::string, std::vector<const db::GarmentType*>>> groups;
-    for (const auto& item : kept) {
-        const std::string key = input.perKg ? std::string() : item.category;
-        auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == key; });
-        if (it == groups.end()) {
-            groups.push_back({key, {}});
-            it = groups.end() - 1;
-        }
-        it->second.push_back(&item);
-    }
-    for (const auto& [category, members] : groups) {
-        if (!category.empty()) {
-            QFont headingFont = themeFont(TextStyle::title);
-            headingFont.setWeight(QFont::DemiBold);
-            auto* heading = new ClampedText({{QString::fromStdString(category), headingFont, colours.primary}}, 1, tab);
-            heading->setObjectName("categoryHeading");
-            col->addSpacing(8);
-            col->addWidget(heading);
-        }
-        for (const auto* item : members)
-            col->addWidget(garmentTypeCard(*item, input.services, input.prices, visible, actions, tab));
-    }
-    col->addStretch();
-    return tab;
+    emptyBox_->setVisible(none);
+    list_->setVisible(!none);
+    alignTop();
 }
 
 } // namespace vp::pricing::ui

@@ -9,19 +9,19 @@
 #include "pricing/price_list_queries.h"
 #include "shell/speeds.h"
 
+#include <QWidget>
+
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
-class QWidget;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
 
 namespace vp::pricing::ui {
 
-// The items a tab lists: per-kg ones on By weight, the others on Items; with a search (already
-// trimmed and lower-cased), those whose name, or else whose category, contains it in any case.
-std::vector<db::GarmentType> itemsOfTab(const std::vector<db::GarmentType>& items, bool perKg,
-                                        const std::string& search);
+class ItemListView;
 
 // A price chip: "Dry Clean: not offered", or "Wash & Iron: ₦700 · Express ₦1,050" with " per kg"
 // after the normal price of a per-kg item and one part per visible express option, priced from
@@ -29,31 +29,48 @@ std::vector<db::GarmentType> itemsOfTab(const std::vector<db::GarmentType>& item
 std::string priceChipText(const db::GarmentType& item, const db::Service& service, const db::Price* price,
                           const SpeedOptions& visible);
 
-// What the card and the list hand back to the screen.
+// What the cards and the list hand back to the screen. A chip names its item and service only:
+// the screen looks the price up as it stands when the chip is clicked.
 struct ItemsTabActions {
-    std::function<void(const db::GarmentType&, const db::Service&, std::optional<db::Price>)> editPrice;
+    std::function<void(const db::GarmentType&, const db::Service&)> editPrice;
+    // `anchor` stands where the item's menu button is drawn; the menu opens under it.
     std::function<void(const db::GarmentType&, QWidget* anchor)> openMenu;
     std::function<void(const std::vector<db::GarmentType>& tabItems)> reorder;
 };
 
-struct ItemsTabInput {
-    bool perKg = false;
-    const std::vector<db::GarmentType>& items; // the price list's items, both kinds
-    std::vector<db::Service> services;
-    const PriceMap& prices; // read while the tab is built, never kept
-    SpeedOptions speeds;    // all options; the chips show the visible ones
-    std::string search;     // trimmed, lower-cased
+// One tab's body, made once and kept: the intro ("itemsIntro"), "Change the order" (objectName
+// "reorderItemsButton", 2 or more items and no search), the empty text ("itemsEmpty") or the
+// list of cards ("itemList", item_list_view.h). A change of the price list refills the list's
+// cards; a search only picks rows out of them.
+class ItemsTab : public QWidget {
+    Q_OBJECT
+public:
+    ItemsTab(bool perKg, ItemsTabActions actions, QWidget* parent = nullptr);
+
+    bool perKg() const { return perKg_; }
+
+    // The price list as it stands; `items` holds both kinds and `prices` is read here, not kept.
+    // The reader's place in the list is kept.
+    void setCatalogue(const std::vector<db::GarmentType>& items, std::vector<db::Service> services,
+                      const PriceMap& prices, const SpeedOptions& speeds);
+    // Trimmed and lower-cased.
+    void setSearch(const std::string& search);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void showCounts();
+    void alignTop();
+
+    bool perKg_;
+    ItemsTabActions actions_;
+    QHBoxLayout* topCentre_;
+    QWidget* reorderRow_;
+    QPushButton* reorder_;
+    QLabel* empty_;
+    QWidget* emptyBox_;
+    ItemListView* list_;
 };
-
-// The intro, "Change the order" (objectName "reorderItemsButton", 2 or more items and no
-// search), the empty text ("itemsEmpty") or the groups, each under its category heading
-// ("categoryHeading"; none on By weight or for a blank category), of cards "itemCard".
-QWidget* itemsTab(const ItemsTabInput& input, const ItemsTabActions& actions, QWidget* parent);
-
-// One item's card: the name (cut with "…" when too long; " (hidden)" and dimmed for a hidden
-// item), a "per kg" mark, the category, the menu button "itemMenuButton" and one chip
-// "priceChip" (property "serviceId") per service.
-QWidget* garmentTypeCard(const db::GarmentType& item, const std::vector<db::Service>& services, const PriceMap& prices,
-                         const SpeedOptions& visible, const ItemsTabActions& actions, QWidget* parent);
 
 } // namespace vp::pricing::ui

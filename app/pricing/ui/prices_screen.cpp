@@ -66,6 +66,7 @@ PricesScreen::PricesScreen(state::Container& container, QWidget* parent) : QWidg
 {
     setObjectName("pricesScreen");
     auto* outer = new QVBoxLayout(this);
+    outer_ = outer;
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     QLabel* heading = addPageTitleBar(this, outer, QStringLiteral("Prices & services"));
@@ -135,7 +136,7 @@ PricesScreen::PricesScreen(state::Container& container, QWidget* parent) : QWidg
     connect(addButton_, &QAbstractButton::clicked, this, guarded([this] { add(); }));
 
     scheduler_ = new state::RebuildScheduler(this, container_, [this] { runScreenGuarded([this] { rebuild(); }); });
-    connect(search_, &QLineEdit::textChanged, this, guarded([this] { runScreenGuarded([this] { rebuild(); }); }));
+    connect(search_, &QLineEdit::textChanged, this, guarded([this] { runScreenGuarded([this] { showSearch(); }); }));
     showLayout();
     runScreenGuarded([this] { rebuild(); });
 }
@@ -149,8 +150,8 @@ void PricesScreen::selectTab(Tab tab)
     segments_[static_cast<std::size_t>(tab)]->setChecked(true);
     showLayout();
     if (changed) {
-        runScreenGuarded([this] { rebuild(); });
         scroll_->verticalScrollBar()->setValue(0);
+        runScreenGuarded([this] { showBody(); });
     }
 }
 
@@ -232,49 +233,78 @@ void PricesScreen::add()
 
 void PricesScreen::rebuild()
 {
+    // Whatever changed, the item tabs read it again when next shown.
+    itemTabStale_ = {true, true};
+    showBody();
+}
+
+ItemsTab* PricesScreen::itemsTabOf(bool perKg)
+{
+    ItemsTab*& tab = itemTabs_[perKg ? 1 : 0];
+    if (tab)
+        return tab;
+    ItemsTabActions actions;
+    QWidget* screen = this;
+    state::Container* container = &container_;
+    actions.editPrice = [screen, container](const db::GarmentType& item, const db::Service& service) {
+        // The price as it stands now, not as it stood when the card was drawn.
+        std::optional<db::Price> price;
+        if (const PriceMap* prices = container->read(pricesProvider).valueOrNull())
+            if (const auto found = prices->find({item.id, service.id}); found != prices->end())
+                price = found->second;
+        editPrice(screen, *container, item, service, price);
+    };
+    actions.openMenu = [screen, container](const db::GarmentType& item, QWidget* anchor) {
+        garmentTypeMenu(screen, *container, item, anchor);
+    };
+    actions.reorder = [screen, container, perKg](const std::vector<db::GarmentType>& tabItems) {
+        reorderGarmentTypes(screen, *container, tabItems, perKg);
+    };
+    tab = new ItemsTab(perKg, std::move(actions), this);
+    tab->hide();
+    outer_->addWidget(tab, 1);
+    return tab;
+}
+
+void PricesScreen::showSearch()
+{
+    if (tab_ != Tab::items && tab_ != Tab::kg)
+        return;
+    ItemsTab* tab = itemTabs_[tab_ == Tab::kg ? 1 : 0];
+    if (tab && tab->isVisibleTo(this))
+        tab->setSearch(searchText());
+}
+
+void PricesScreen::showBody()
+{
     const auto& servicesValue = scheduler_->watch(servicesProvider);
     const auto& pricesValue = scheduler_->watch(pricesProvider);
     const auto& itemsValue = scheduler_->watch(priceListGarmentTypesProvider);
     const SpeedOptions& speeds = scheduler_->watch(shell::speedsProvider);
     const DiscountPresets& presets = scheduler_->watch(discountPresetsProvider);
     const std::vector<db::Service> services = servicesValue.hasValue() ? servicesValue.value() : std::vector<db::Service>{};
-    // A big list holds a hundred thousand prices: the tab reads the watched map in place, as a
-    // copy per keystroke of the search cost more than the rest of a narrow search's rebuild.
-    static const PriceMap kNoPrices;
-    const PriceMap& prices = pricesValue.hasValue() ? pricesValue.value() : kNoPrices;
 
-    // A rebuild after a change keeps the reader's place in the list.
-    const int scrolled = scroll_->verticalScrollBar()->value();
+    ItemsTab* shownTab = nullptr;
     QWidget* next = nullptr;
     switch (tab_) {
     case Tab::items:
     case Tab::kg: {
-        ItemsTabActions actions;
-        QWidget* screen = this;
-        state::Container* container = &container_;
-        actions.editPrice = [screen, container](const db::GarmentType& item, const db::Service& service,
-                                                std::optional<db::Price> price) {
-            editPrice(screen, *container, item, service, std::move(price));
-        };
-        actions.openMenu = [screen, container](const db::GarmentType& item, QWidget* anchor) {
-            garmentTypeMenu(screen, *container, item, anchor);
-        };
+        if (!itemsValue.hasValue()) {
+            next = itemsValue.hasError() ? errorView(itemsValue.errorText()) : loadingView();
+            break;
+        }
         const bool perKg = tab_ == Tab::kg;
-        actions.reorder = [screen, container, perKg](const std::vector<db::GarmentType>& tabItems) {
-            reorderGarmentTypes(screen, *container, tabItems, perKg);
-        };
-        next = asyncValueView(
-            itemsValue,
-            [&](const std::vector<db::GarmentType>& items) {
-                return itemsTab({.perKg = perKg,
-                                 .items = items,
-                                 .services = services,
-                                 .prices = prices,
-                                 .speeds = speeds,
-                                 .search = searchText()},
-                                actions, nullptr);
-            },
-            nullptr);
+        shownTab = itemsTabOf(perKg);
+        const std::size_t which = perKg ? 1 : 0;
+        if (itemTabStale_[which]) {
+            // A big list holds a hundred thousand prices: the tab reads the watched map in
+            // place, never a copy.
+            static const PriceMap kNoPrices;
+            const PriceMap& prices = pricesValue.hasValue() ? pricesValue.value() : kNoPrices;
+            shownTab->setCatalogue(itemsValue.value(), services, prices, speeds);
+            itemTabStale_[which] = false;
+        }
+        shownTab->setSearch(searchText());
         break;
     }
     case Tab::services: {
@@ -304,18 +334,30 @@ void PricesScreen::rebuild()
     }
     }
 
+    for (ItemsTab* tab : itemTabs_)
+        if (tab && tab != shownTab)
+            tab->hide();
     if (body_) {
         bodyColumn_->removeWidget(body_);
         body_->hide();
         body_->deleteLater();
+        body_ = nullptr;
     }
-    body_ = next;
-    body_->setParent(bodyColumn_->parentWidget());
-    bodyColumn_->addWidget(body_);
-    body_->show();
-    bodyColumn_->activate();
-    scroll_->widget()->adjustSize();
-    scroll_->verticalScrollBar()->setValue(scrolled);
+    if (shownTab) {
+        scroll_->hide();
+        shownTab->show();
+    } else {
+        // A rebuild after a change keeps the reader's place in the column.
+        const int scrolled = scroll_->verticalScrollBar()->value();
+        body_ = next;
+        body_->setParent(bodyColumn_->parentWidget());
+        bodyColumn_->addWidget(body_);
+        body_->show();
+        scroll_->show();
+        bodyColumn_->activate();
+        scroll_->widget()->adjustSize();
+        scroll_->verticalScrollBar()->setValue(scrolled);
+    }
     addButton_->raise();
 }
 

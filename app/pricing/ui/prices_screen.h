@@ -15,6 +15,7 @@ class QVBoxLayout;
 
 namespace vp::pricing::ui {
 
+class ItemsTab;
 class TabSegment;
 
 // The "Prices & services" page: the title bar with the "Spreadsheet" button
@@ -22,9 +23,11 @@ class TabSegment;
 // ("itemsSegment", "kgSegment", "servicesSegment", "packagesSegment": icon and label, or the
 // icon alone with the title line "tabTitle" under them when the page is narrower than 560),
 // the search of the Items and By weight tabs ("itemSearch", one text for both), the selected
-// tab's body ("pricesBody") and the floating add button of the tab ("addButton"; none on
-// Packages). It starts on Items with no search; every change of the price list, the express
-// options or the discount presets rebuilds the body in place.
+// tab's body and the floating add button of the tab ("addButton"; none on Packages). The Items
+// and By weight bodies (items_tab.h) are made once each and kept: a change of the price list
+// or the express options refills their lists, a keystroke in the search only refilters them.
+// The Services and Packages bodies stand in a scrolling column ("pricesBody") and are made
+// afresh on every change. It starts on Items with no search.
 class PricesScreen : public QWidget {
     Q_OBJECT
 public:
@@ -45,6 +48,9 @@ protected:
 
 private:
     void rebuild();
+    void showBody();
+    void showSearch();
+    ItemsTab* itemsTabOf(bool perKg);
     void showLayout();
     void placeAddButton();
     void add();
@@ -60,6 +66,11 @@ private:
     QScrollArea* scroll_;
     QVBoxLayout* bodyColumn_;
     QWidget* body_ = nullptr;
+    QVBoxLayout* outer_;
+    // Items, then By weight; made when first shown. A tab is refilled when next shown after a
+    // change of the price list.
+    std::array<ItemsTab*, 2> itemTabs_{};
+    std::array<bool, 2> itemTabStale_{true, true};
     QAbstractButton* addButton_;
     bool narrowShown_ = false;
     bool focusedOnce_ = false;

@@ -2,6 +2,9 @@ target_sources(pricing_ui PRIVATE
   pricing/ui/affix_field.cpp
   pricing/ui/form_parts.cpp
   pricing/ui/garment_type_dialog.cpp
+  pricing/ui/item_list_layout.cpp
+  pricing/ui/item_list_model.cpp
+  pricing/ui/item_list_view.cpp
   pricing/ui/items_tab.cpp
   pricing/ui/price_dialog.cpp
   pricing/ui/price_list_flows.cpp

@@ -54,15 +54,7 @@ protected:
         QTest::mouseClick(b, Qt::LeftButton);
         pumpEvents(10);
     }
-    void clickChip(const std::string& itemId, const std::string& serviceId)
-    {
-        for (auto* card : visible("itemCard"))
-            if (card->property("garmentTypeId").toString().toStdString() == itemId)
-                for (auto* chip : card->findChildren<QPushButton*>("priceChip"))
-                    if (chip->property("serviceId").toString().toStdString() == serviceId)
-                        QTest::mouseClick(chip, Qt::LeftButton);
-        pumpEvents(10);
-    }
+    void clickChip(const std::string& itemId, const std::string& serviceId) { clickOnCard(itemId, serviceId); }
     std::optional<db::Price> storedPrice(const std::string& itemId, const std::string& serviceId)
     {
         return app.query<std::optional<db::Price>>([=](sql::Connection& c) {
@@ -232,7 +224,7 @@ TEST_F(PriceListFlows, TheCardMenuHidesDuplicatesAndDeletes)
 {
     openScreen();
     const auto openMenu = [&]() -> QMenu* {
-        click(visible("itemCard").front(), "itemMenuButton");
+        clickOnCard("shirt", std::nullopt);
         QMenu* menu = nullptr;
         pumpUntil([&] { return (menu = screen->findChild<QMenu*>("itemMenu")) && menu->isVisible(); });
         return menu;
@@ -250,7 +242,9 @@ TEST_F(PriceListFlows, TheCardMenuHidesDuplicatesAndDeletes)
     EXPECT_EQ(menu->findChild<QAction*>("toggleItemAction")->text().toStdString(),
               "Hide from new orders (e.g. for a season)");
     trigger(menu, "toggleItemAction");
-    ASSERT_TRUE(pumpUntil([&] { return !visible("itemCard").empty() && visible<kit::ClampedText>("itemName").front()->text() == "Shirt (hidden)"; }));
+    ASSERT_TRUE(pumpUntil([&] {
+        return rowOf("shirt") >= 0 && itemList()->itemModel()->index(rowOf("shirt")).data().toString() == "Shirt (hidden)";
+    }));
 
     trigger(openMenu(), "duplicateItemAction");
     // The copy opens in the item dialog to be renamed at once.

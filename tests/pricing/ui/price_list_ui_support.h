@@ -6,6 +6,7 @@
 #include "database/tables/garment_types.h"
 #include "database/tables/prices.h"
 #include "database/tables/services.h"
+#include "pricing/ui/item_list_view.h"
 #include "pricing/ui/prices_screen.h"
 #include "shell/country_currency.h"
 #include "shell/ui/kit/clamped_text.h"
@@ -18,6 +19,7 @@
 
 #include <QAbstractButton>
 #include <QPushButton>
+#include <QTest>
 
 #include <memory>
 #include <string>
@@ -107,27 +109,87 @@ protected:
         return out;
     }
 
-    // The names on the visible item cards, in their order on the page.
+    // The list of the tab shown; null while it shows no cards.
+    pricing::ui::ItemListView* itemList()
+    {
+        for (auto* list : screen->findChildren<pricing::ui::ItemListView*>("itemList"))
+            if (list->isVisibleTo(screen))
+                return list;
+        return nullptr;
+    }
+
+    // The ids of the item cards of the list shown, in their order on the page.
     std::vector<std::string> cardIds()
     {
         std::vector<std::string> out;
-        auto cards = visible("itemCard");
-        std::sort(cards.begin(), cards.end(), [&](QWidget* a, QWidget* b) {
-            return a->mapTo(screen, QPoint()).y() < b->mapTo(screen, QPoint()).y();
-        });
-        for (auto* card : cards)
-            out.push_back(card->property("garmentTypeId").toString().toStdString());
+        auto* list = itemList();
+        if (!list)
+            return out;
+        const auto* model = list->itemModel();
+        int lastTop = -1;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            // Rows stand one under the other in the model's order.
+            const int top = list->visualRect(model->index(row)).top();
+            EXPECT_GT(top, lastTop) << "row " << row;
+            lastTop = top;
+            if (!model->data(model->index(row), pricing::ui::kItemRowIsHeadingRole).toBool())
+                out.push_back(model->data(model->index(row), pricing::ui::kItemGarmentTypeIdRole).toString().toStdString());
+        }
         return out;
     }
 
+    // The category headings of the list shown, in their order.
+    std::vector<std::string> headings()
+    {
+        std::vector<std::string> out;
+        if (auto* list = itemList())
+            for (int row = 0; row < list->itemModel()->rowCount(); ++row)
+                if (const auto index = list->itemModel()->index(row);
+                    index.data(pricing::ui::kItemRowIsHeadingRole).toBool())
+                    out.push_back(index.data(Qt::DisplayRole).toString().toStdString());
+        return out;
+    }
+
+    // The row of an item's card in the list shown, or -1.
+    int rowOf(const std::string& itemId)
+    {
+        auto* list = itemList();
+        return list ? list->itemModel()->rowOf(itemId) : -1;
+    }
+
+    // The full texts of an item's chips, in the services' order.
     std::vector<std::string> chipTexts(const std::string& itemId)
     {
         std::vector<std::string> out;
-        for (auto* card : visible("itemCard"))
-            if (card->property("garmentTypeId").toString().toStdString() == itemId)
-                for (auto* chip : card->findChildren<QPushButton*>("priceChip"))
-                    out.push_back(chip->accessibleName().toStdString());
+        const int row = rowOf(itemId);
+        if (row < 0)
+            return out;
+        for (const QString& text : itemList()->itemModel()->index(row).data(pricing::ui::kItemChipTextsRole).toStringList())
+            out.push_back(text.toStdString());
         return out;
+    }
+
+    // A left click on the drawn card: on the chip of the service, or on the menu button. The
+    // card is scrolled into sight first, and the spot is found as the painting finds it.
+    void clickOnCard(const std::string& itemId, const std::optional<std::string>& serviceId)
+    {
+        auto* list = itemList();
+        ASSERT_NE(list, nullptr);
+        const int row = list->itemModel()->rowOf(itemId);
+        ASSERT_GE(row, 0) << itemId;
+        list->scrollTo(list->itemModel()->index(row));
+        pumpEvents(5);
+        const auto layout = list->cardLayout(row);
+        QRect spot = layout.menu;
+        if (serviceId) {
+            const auto& services = list->itemModel()->services();
+            const auto it = std::find_if(services.begin(), services.end(), [&](const db::Service& s) { return s.id == *serviceId; });
+            ASSERT_NE(it, services.end()) << *serviceId;
+            spot = layout.chips.at(static_cast<std::size_t>(it - services.begin()));
+        }
+        ASSERT_TRUE(list->viewport()->rect().contains(spot.center()));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, spot.center());
+        pumpEvents(10);
     }
 
     std::string message() { return kit::SnackBarHost::of(&host.window)->currentText().toStdString(); }

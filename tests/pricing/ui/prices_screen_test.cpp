@@ -9,9 +9,12 @@
 #include "shell/ui/shell_screens.h"
 #include "price_list_ui_support.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace vp::pricing::ui {
 namespace {
@@ -117,17 +120,14 @@ TEST_F(PricesScreenTest, ItemsGroupByCategoryAndByWeightHasOneGroup)
     stockShop();
     openScreen();
     EXPECT_EQ(cardIds(), (Ids{"shirt", "tee", "coat", "kids", "apron"}));
-    std::vector<std::string> headings;
-    for (auto* h : visible<kit::ClampedText>("categoryHeading"))
-        headings.push_back(h->text().toStdString());
     // Apron's blank category stands without a heading.
-    EXPECT_EQ(headings, (Ids{"Clothes", "Kids"}));
+    EXPECT_EQ(headings(), (Ids{"Clothes", "Kids"}));
     EXPECT_EQ(visible("reorderItemsButton").size(), 1u);
     shoot("prices_items");
 
     choose("kgSegment");
     EXPECT_EQ(cardIds(), (Ids{"duvet", "towels"}));
-    EXPECT_TRUE(visible("categoryHeading").empty());
+    EXPECT_TRUE(headings().empty());
     shoot("prices_by_weight");
 }
 
@@ -208,16 +208,74 @@ TEST_F(PricesScreenTest, HiddenItemsAreMarkedAndLongNamesEndInAnEllipsis)
     addItem("coat", "Coat", "Clothes", false, 1, false);
     addItem("long", std::string(120, 'W'), "Clothes", false, 2);
     openScreen(600);
-    for (auto* card : visible("itemCard")) {
-        auto* name = card->findChild<kit::ClampedText*>("itemName");
-        if (card->property("garmentTypeId").toString() == "coat") {
-            EXPECT_EQ(name->text().toStdString(), "Coat (hidden)");
-        } else {
-            EXPECT_TRUE(name->isCut());
-            EXPECT_TRUE(name->displayedLines().back().endsWith(QStringLiteral("\u2026")));
-        }
-    }
+    auto* list = itemList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(cardIds(), (Ids{"coat", "long"}));
+    const QModelIndex coat = list->itemModel()->index(rowOf("coat"));
+    EXPECT_EQ(coat.data(Qt::DisplayRole).toString().toStdString(), "Coat (hidden)");
+    EXPECT_TRUE(coat.data(kItemHiddenRole).toBool());
+    EXPECT_EQ(list->shownName(rowOf("coat")).toStdString(), "Coat (hidden)");
+    EXPECT_FALSE(list->cardLayout(rowOf("coat")).nameCut);
+    const QString longName = list->shownName(rowOf("long"));
+    EXPECT_TRUE(list->cardLayout(rowOf("long")).nameCut);
+    EXPECT_TRUE(longName.endsWith(QStringLiteral("\u2026"))) << longName.toStdString();
+    EXPECT_TRUE(longName.startsWith(QStringLiteral("WWW")));
+    EXPECT_LT(longName.size(), 120);
+    // The cut name leaves the menu button its room.
+    EXPECT_LT(list->cardLayout(rowOf("long")).name.right(), list->cardLayout(rowOf("long")).category.left());
     shoot("prices_items_hidden_and_long");
+}
+
+TEST_F(PricesScreenTest, ABigListScrollsInItselfAndItsChipsStayInTheirCardsAtAnyWidthInBothThemes)
+{
+    const char* services[] = {"Wash & Iron", "Dry Clean", "Press only", "Starch, iron and fold on a hanger", "Stain removal",
+                              "Repairs"};
+    for (int s = 0; s < 6; ++s)
+        addService("s" + std::to_string(s), services[s], s);
+    const char* categories[] = {"Men", "Women", "Children", "Household"};
+    for (int i = 0; i < 200; ++i) {
+        const std::string id = "item" + std::to_string(i);
+        addItem(id, "Item " + std::to_string(i), categories[i / 50], false, i, i % 7 != 3);
+        for (int s = 0; s < 6; s += 2)
+            addPrice(id, "s" + std::to_string(s), 500 + 50 * i);
+    }
+    setSetting("speeds", R"([{"id":"express","name":"Express","percent":50},{"id":"speed_1","name":"Same day","percent":100}])");
+    test::inBothThemes([&](bool dark) {
+        for (const int width : {900, 500}) {
+            SCOPED_TRACE(width);
+            delete screen;
+            openScreen(width);
+            auto* list = itemList();
+            ASSERT_NE(list, nullptr);
+            EXPECT_EQ(cardIds().size(), 200u);
+            EXPECT_EQ(headings(), (Ids{"Men", "Women", "Children", "Household"}));
+            // The list is what scrolls; the page's own column is put away.
+            EXPECT_FALSE(screen->findChild<QWidget*>("pricesScroll")->isVisibleTo(screen));
+            ASSERT_GT(list->verticalScrollBar()->maximum(), list->viewport()->height());
+            const int before = list->verticalScrollBar()->value();
+            const QPoint middle = list->viewport()->rect().center();
+            QWheelEvent wheel(middle, list->viewport()->mapToGlobal(middle), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(list->viewport(), &wheel);
+            EXPECT_GT(list->verticalScrollBar()->value(), before);
+            list->verticalScrollBar()->setValue(before);
+            pumpEvents(10);
+            // Every chip of the cards in sight stands inside its card.
+            int cards = 0;
+            for (int row = 0; row < list->itemModel()->rowCount(); ++row) {
+                const QRect rect = list->visualRect(list->itemModel()->index(row));
+                if (!list->itemModel()->cardAt(row) || !rect.intersects(list->viewport()->rect()))
+                    continue;
+                ++cards;
+                const auto layout = list->cardLayout(row);
+                ASSERT_EQ(layout.chips.size(), 6u);
+                for (const QRect& chip : layout.chips)
+                    EXPECT_TRUE(layout.card.contains(chip)) << row;
+            }
+            EXPECT_GT(cards, 0);
+            shoot(std::string("prices_items_many_") + (dark ? "dark_" : "light_") + std::to_string(width));
+        }
+    });
 }
 
 TEST_F(PricesScreenTest, ServicesTabListsServicesAndBothCards)
