@@ -587,7 +587,8 @@ TEST_F(OrderPage, ARedrawKeepsThePlaceRead)
     const auto id = store({.clothes = {1, 1, 1, 1, 1, 1, 1, 1}});
     open(id);
     auto* bar = page->findChild<QScrollArea*>("orderScroll")->verticalScrollBar();
-    ASSERT_GT(bar->maximum(), 200);
+    // The page's height settles over a few layout passes, later on a busy machine.
+    ASSERT_TRUE(pumpUntil([&] { return bar->maximum() > 200; }));
     bar->setValue(200);
     app.query<int>([&](sql::Connection& c) {
         recordPayment(c, id, "cash", 300, std::nullopt, std::nullopt);
