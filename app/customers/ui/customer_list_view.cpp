@@ -8,7 +8,6 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScrollBar>
 #include <QToolTip>
 
 #include <algorithm>
@@ -142,11 +141,10 @@ bool CustomerRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, 
 }
 
 CustomerListView::CustomerListView(QWidget* parent)
-    : QListView(parent), model_(new CustomerListModel(this)), delegate_(new CustomerRowDelegate(this))
+    : kit::ListViewWithRoom(parent), model_(new CustomerListModel(this)), delegate_(new CustomerRowDelegate(this))
 {
     setFrameShape(QFrame::NoFrame);
     setSelectionMode(QAbstractItemView::NoSelection);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setResizeMode(QListView::Adjust);
     setUniformItemSizes(true);
@@ -173,25 +171,6 @@ void CustomerListView::openOrdersOf(int row)
     // A copy: what opens may refill the list under it.
     const db::Customer chosen = *customer;
     shell::runGuarded([&] { openOrders_(chosen); });
-}
-
-void CustomerListView::setBottomRoom(int pixels)
-{
-    bottomRoom_ = std::max(0, pixels);
-    updateGeometries();
-}
-
-void CustomerListView::updateGeometries()
-{
-    // The list's own range ends at the last row; a place in the room below it is kept.
-    const int scrolled = verticalScrollBar()->value();
-    QListView::updateGeometries();
-    if (bottomRoom_ <= 0 || model_->rowCount() == 0)
-        return;
-    const int needed = contentsSize().height() + bottomRoom_ - viewport()->height();
-    verticalScrollBar()->setRange(0, std::max(0, needed));
-    if (scrolled > verticalScrollBar()->value())
-        verticalScrollBar()->setValue(scrolled);
 }
 
 } // namespace vp::customers::ui

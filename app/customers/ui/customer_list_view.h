@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/ui/kit/list_view_with_room.h"
+
 #include "customers/ui/customer_list_model.h"
 
 #include <QListView>
@@ -46,7 +48,7 @@ private:
 
 // The list of customers. It keeps room under the last row, so the floating button over the
 // page's corner never covers it.
-class CustomerListView : public QListView {
+class CustomerListView : public kit::ListViewWithRoom {
     Q_OBJECT
 public:
     explicit CustomerListView(QWidget* parent = nullptr);
@@ -54,8 +56,6 @@ public:
     CustomerListModel* customerModel() const { return model_; }
     CustomerRowDelegate* rowDelegate() const { return delegate_; }
 
-    void setBottomRoom(int pixels);
-    int bottomRoom() const { return bottomRoom_; }
 
     // What a row's "Orders" button does with the row's customer; the rows show the button once
     // this is set.
@@ -63,13 +63,9 @@ public:
     bool offersOrders() const { return static_cast<bool>(openOrders_); }
     void openOrdersOf(int row);
 
-protected:
-    void updateGeometries() override;
-
 private:
     CustomerListModel* model_;
     CustomerRowDelegate* delegate_;
-    int bottomRoom_ = 0;
     std::function<void(const db::Customer&)> openOrders_;
 };
 

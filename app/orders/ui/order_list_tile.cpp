@@ -15,7 +15,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollBar>
 #include <QToolTip>
 
 #include <algorithm>
@@ -232,12 +231,11 @@ bool OrderListTileDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view
 }
 
 OrderListView::OrderListView(state::Container& container, QWidget* parent)
-    : QListView(parent), container_(container), model_(new OrderListModel(this)),
+    : kit::ListViewWithRoom(parent), container_(container), model_(new OrderListModel(this)),
       delegate_(new OrderListTileDelegate(this))
 {
     setFrameShape(QFrame::NoFrame);
     setSelectionMode(QAbstractItemView::NoSelection);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setResizeMode(QListView::Adjust);
     setUniformItemSizes(true);
@@ -274,25 +272,6 @@ void OrderListView::keyPressEvent(QKeyEvent* event)
         return;
     }
     QListView::keyPressEvent(event);
-}
-
-void OrderListView::setBottomRoom(int pixels)
-{
-    bottomRoom_ = std::max(0, pixels);
-    updateGeometries();
-}
-
-void OrderListView::updateGeometries()
-{
-    // The list's own range ends at the last row; a place in the room below it is kept.
-    const int scrolled = verticalScrollBar()->value();
-    QListView::updateGeometries();
-    if (bottomRoom_ <= 0 || model_->rowCount() == 0)
-        return;
-    const int needed = contentsSize().height() + bottomRoom_ - viewport()->height();
-    verticalScrollBar()->setRange(0, std::max(0, needed));
-    if (scrolled > verticalScrollBar()->value())
-        verticalScrollBar()->setValue(scrolled);
 }
 
 } // namespace vp::orders::ui

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/ui/kit/list_view_with_room.h"
+
 // One order as a row of the order lists, and the list that shows them: a model of the rows, a
 // delegate that paints each one, and the view that opens an order's page when its row is
 // clicked (or Enter pressed on it).
@@ -105,7 +107,7 @@ private:
 
 // The list of orders. A click on a row, or Enter on the current row, opens that order's page
 // through openOrderDetail. It keeps room under the last row for a floating button.
-class OrderListView : public QListView {
+class OrderListView : public kit::ListViewWithRoom {
     Q_OBJECT
 public:
     explicit OrderListView(state::Container& container, QWidget* parent = nullptr);
@@ -117,21 +119,17 @@ public:
     OrderListModel* orderModel() const { return model_; }
     OrderListTileDelegate* tileDelegate() const { return delegate_; }
 
-    void setBottomRoom(int pixels);
-    int bottomRoom() const { return bottomRoom_; }
 
     // Opens the order of the row, as a click does.
     void openRow(int row);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    void updateGeometries() override;
 
 private:
     state::Container& container_;
     OrderListModel* model_;
     OrderListTileDelegate* delegate_;
-    int bottomRoom_ = 0;
 };
 
 } // namespace vp::orders::ui

@@ -203,13 +203,12 @@ void ItemListDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
 }
 
 ItemListView::ItemListView(bool perKg, QWidget* parent)
-    : QListView(parent), model_(new ItemListModel(perKg, this)), delegate_(new ItemListDelegate(this)),
+    : kit::ListViewWithRoom(parent), model_(new ItemListModel(perKg, this)), delegate_(new ItemListDelegate(this)),
       fonts_(itemListFonts()), metrics_(itemListMetrics(fonts_))
 {
     setObjectName("itemList");
     setFrameShape(QFrame::NoFrame);
     setSelectionMode(QAbstractItemView::NoSelection);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setResizeMode(QListView::Adjust);
     setFocusPolicy(Qt::StrongFocus);
@@ -329,26 +328,6 @@ void ItemListView::keepPlaceWhile(const std::function<void()>& change)
         if (const int row = model_->rowOf(currentId); row >= 0)
             selectionModel()->setCurrentIndex(model_->index(row), QItemSelectionModel::NoUpdate);
     verticalScrollBar()->setValue(scrolled);
-}
-
-void ItemListView::setBottomRoom(int pixels)
-{
-    bottomRoom_ = std::max(0, pixels);
-    updateGeometries();
-}
-
-void ItemListView::updateGeometries()
-{
-    // The list's own range ends at the last row; a place in the room below it is kept.
-    const int scrolled = verticalScrollBar()->value();
-    QListView::updateGeometries();
-    if (bottomRoom_ <= 0 || model_->rowCount() == 0)
-        return;
-    const int needed = contentsSize().height() + bottomRoom_ - viewport()->height();
-    verticalScrollBar()->setRange(0, std::max(0, needed));
-    verticalScrollBar()->setPageStep(viewport()->height());
-    if (scrolled > verticalScrollBar()->value())
-        verticalScrollBar()->setValue(std::min(scrolled, verticalScrollBar()->maximum()));
 }
 
 int ItemListView::nextCard(int from, int step) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/ui/kit/list_view_with_room.h"
+
 #include "pricing/ui/item_list_layout.h"
 #include "pricing/ui/item_list_model.h"
 #include "pricing/ui/items_tab.h"
@@ -45,7 +47,7 @@ private:
 // keyboard: Up and Down go from card to card, Left and Right from chip to chip of the card, and
 // Enter opens the chosen chip's price, or the card's menu while no chip is chosen. It keeps room
 // under the last card, so the floating button over the page's corner never covers it.
-class ItemListView : public QListView {
+class ItemListView : public kit::ListViewWithRoom {
     Q_OBJECT
 public:
     ItemListView(bool perKg, QWidget* parent = nullptr);
@@ -53,7 +55,6 @@ public:
     ItemListModel* itemModel() const { return model_; }
     void setActions(ItemsTabActions actions) { actions_ = std::move(actions); }
 
-    void setBottomRoom(int pixels);
 
     // A card's geometry as it is painted now, in the viewport's coordinates; empty for a heading.
     ItemCardLayout cardLayout(int row) const;
@@ -85,7 +86,6 @@ public:
     int keyboardChip() const { return keyChip_; }
 
 protected:
-    void updateGeometries() override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -112,7 +112,6 @@ private:
     ItemListFonts fonts_;
     ItemListMetrics metrics_;
     QWidget* menuAnchor_;
-    int bottomRoom_ = 0;
     Target pressed_;
     std::pair<int, int> hovered_{-1, -1};
     int hoveredMenu_ = -1;

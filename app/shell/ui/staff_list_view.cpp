@@ -9,7 +9,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScrollBar>
 #include <QToolTip>
 
 #include <algorithm>
@@ -156,11 +155,10 @@ bool StaffRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, con
 // ---- StaffListView ----
 
 StaffListView::StaffListView(QWidget* parent)
-    : QListView(parent), model_(new StaffListModel(this)), delegate_(new StaffRowDelegate(this))
+    : kit::ListViewWithRoom(parent), model_(new StaffListModel(this)), delegate_(new StaffRowDelegate(this))
 {
     setFrameShape(QFrame::NoFrame);
     setSelectionMode(QAbstractItemView::NoSelection);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setResizeMode(QListView::Adjust);
     setUniformItemSizes(true);
@@ -169,12 +167,6 @@ StaffListView::StaffListView(QWidget* parent)
     viewport()->setBackgroundRole(QPalette::Window);
     setModel(model_);
     setItemDelegate(delegate_);
-}
-
-void StaffListView::setBottomRoom(int pixels)
-{
-    bottomRoom_ = std::max(0, pixels);
-    updateGeometries();
 }
 
 QModelIndex StaffListView::cardAt(const QPoint& viewportPos) const
@@ -269,19 +261,6 @@ void StaffListView::focusInEvent(QFocusEvent* event)
 {
     keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
     QListView::focusInEvent(event);
-}
-
-void StaffListView::updateGeometries()
-{
-    // The list's own range ends at the last card; a place in the room below it is kept.
-    const int scrolled = verticalScrollBar()->value();
-    QListView::updateGeometries();
-    if (bottomRoom_ <= 0 || model_->rowCount() == 0)
-        return;
-    const int needed = contentsSize().height() + bottomRoom_ - viewport()->height();
-    verticalScrollBar()->setRange(0, std::max(0, needed));
-    if (scrolled > verticalScrollBar()->value())
-        verticalScrollBar()->setValue(scrolled);
 }
 
 } // namespace vp::shell::ui

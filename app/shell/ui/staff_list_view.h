@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/ui/kit/list_view_with_room.h"
+
 #include "shell/ui/staff_list_model.h"
 
 #include <QListView>
@@ -45,7 +47,7 @@ private:
 // The list of staff cards. A click on a card, or Enter or Space on the current card, asks for
 // that person's dialog; the arrow keys move between cards. The list keeps room under the last
 // card, so a button floating over the page's corner never covers it.
-class StaffListView : public QListView {
+class StaffListView : public kit::ListViewWithRoom {
     Q_OBJECT
 public:
     explicit StaffListView(QWidget* parent = nullptr);
@@ -54,8 +56,6 @@ public:
     StaffRowDelegate* rowDelegate() const { return delegate_; }
 
     // Room left under the last card when the list is scrolled to its end.
-    void setBottomRoom(int pixels);
-    int bottomRoom() const { return bottomRoom_; }
 
     // The row whose card holds a point of the viewport; invalid between and beside cards.
     QModelIndex cardAt(const QPoint& viewportPos) const;
@@ -76,7 +76,6 @@ protected:
     void leaveEvent(QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void focusInEvent(QFocusEvent* event) override;
-    void updateGeometries() override;
 
 private:
     void setHovered(const QModelIndex& index);
@@ -85,7 +84,6 @@ private:
     StaffRowDelegate* delegate_;
     QPersistentModelIndex hovered_;
     QPersistentModelIndex pressed_;
-    int bottomRoom_ = 0;
     bool keyboardFocus_ = false;
 };
 
