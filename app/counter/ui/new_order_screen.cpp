@@ -98,7 +98,6 @@ public:
     {
         setObjectName(name);
         flow_ = new WrapLayout(this);
-        style();
     }
 
     void setChips(const std::vector<Chip>& chips)
@@ -132,31 +131,7 @@ public:
             buttons_[i]->setChecked(chips[i].checked);
     }
 
-protected:
-    void changeEvent(QEvent* event) override
-    {
-        if (event->type() == QEvent::PaletteChange)
-            style();
-        QWidget::changeEvent(event);
-    }
-
 private:
-    void style()
-    {
-        const auto& k = currentAppTheme().colors;
-        QColor hover = k.onSurface;
-        hover.setAlphaF(0.08);
-        setStyleSheet(
-            QStringLiteral(
-                "QPushButton[vpChip=\"true\"] { border: 1px solid %1; border-radius: 8px; padding: 5px 14px;"
-                " min-height: 20px; background: transparent; color: %2; font-weight: 500; }"
-                "QPushButton[vpChip=\"true\"]:hover { background: %5; }"
-                "QPushButton[vpChip=\"true\"]:checked { background: %3; color: %4; border-color: %3; }"
-                "QPushButton[vpChip=\"true\"]:focus { border: 2px solid %6; padding: 4px 13px; }")
-                .arg(k.outline.name(), k.onSurfaceVariant.name(), k.secondaryContainer.name(),
-                     k.onSecondaryContainer.name(), hover.name(QColor::HexArgb), k.primary.name()));
-    }
-
     std::function<void(const std::string&)> choose_;
     WrapLayout* flow_;
     std::vector<Chip> shown_;

@@ -40,18 +40,6 @@ public:
     {
         setObjectName(name);
         flow_ = new WrapLayout(this);
-        const auto& k = currentAppTheme().colors;
-        QColor hover = k.onSurface;
-        hover.setAlphaF(0.08);
-        setStyleSheet(
-            QStringLiteral(
-                "QPushButton[vpChip=\"true\"] { border: 1px solid %1; border-radius: 8px; padding: 5px 14px;"
-                " min-height: 20px; background: transparent; color: %2; font-weight: 500; }"
-                "QPushButton[vpChip=\"true\"]:hover { background: %5; }"
-                "QPushButton[vpChip=\"true\"]:checked { background: %3; color: %4; border-color: %3; }"
-                "QPushButton[vpChip=\"true\"]:focus { border: 2px solid %6; padding: 4px 13px; }")
-                .arg(k.outline.name(), k.onSurfaceVariant.name(), k.secondaryContainer.name(),
-                     k.onSecondaryContainer.name(), hover.name(QColor::HexArgb), k.primary.name()));
     }
 
     QPushButton* add(const std::optional<std::string>& key, const std::string& label, bool lightning,

@@ -352,25 +352,15 @@ void OrdersListScreen::placeNewOrderButton()
 
 void OrdersListScreen::styleChips()
 {
-    const auto& k = currentAppTheme().colors;
-    QColor hover = k.onSurface;
-    hover.setAlphaF(0.08);
-    const QString css =
+    // The chips' own scroll bar stays slim: it is only there for a window too narrow for them all.
+    chipRow_->setStyleSheet(
         QStringLiteral(
-            "QPushButton[vpChip=\"true\"] { border: 1px solid %1; border-radius: 8px; padding: 5px 14px;"
-            " min-height: 20px; background: transparent; color: %2; font-weight: 500; }"
-            "QPushButton[vpChip=\"true\"]:hover { background: %5; }"
-            "QPushButton[vpChip=\"true\"]:checked { background: %3; color: %4; border-color: %3; }"
-            "QPushButton[vpChip=\"true\"]:focus { border: 2px solid %6; padding: 4px 13px; }"
             "QScrollArea#statusChips { background: transparent; }"
             "QScrollBar:horizontal { height: 6px; background: transparent; margin: 0 8px; }"
-            "QScrollBar::handle:horizontal { background: %7; border-radius: 3px; min-width: 32px; }"
+            "QScrollBar::handle:horizontal { background: %1; border-radius: 3px; min-width: 32px; }"
             "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
             "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: transparent; }")
-            .arg(k.outline.name(), k.onSurfaceVariant.name(), k.secondaryContainer.name(),
-                 k.onSecondaryContainer.name(), hover.name(QColor::HexArgb), k.primary.name(),
-                 k.outlineVariant.name());
-    chipRow_->setStyleSheet(css);
+            .arg(currentAppTheme().colors.outlineVariant.name()));
 }
 
 } // namespace vp::orders::ui

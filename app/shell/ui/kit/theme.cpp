@@ -272,6 +272,17 @@ QString makeStyleSheet(const ColorScheme& k, Brightness brightness)
              "QPushButton[vpTile=\"true\"]:pressed { background: %2; }")
              .arg(cssColour(withAlpha(k.onSurface, 0.08)), cssColour(withAlpha(k.onSurface, 0.12)));
 
+    // Chips: outlined and rounded; a chosen one is filled with the secondary container. A row
+    // of chips may draw its own variant over this with a style sheet of its own.
+    s += QStringLiteral(
+             "QPushButton[vpChip=\"true\"] { border: 1px solid %1; border-radius: 8px; padding: 5px 14px;"
+             " min-height: 20px; background: transparent; color: %2; font-weight: 500; }"
+             "QPushButton[vpChip=\"true\"]:hover { background: %5; }"
+             "QPushButton[vpChip=\"true\"]:checked { background: %3; color: %4; border-color: %3; }"
+             "QPushButton[vpChip=\"true\"]:focus { border: 2px solid %6; padding: 4px 13px; }")
+             .arg(cssColour(k.outline), cssColour(k.onSurfaceVariant), cssColour(k.secondaryContainer),
+                  cssColour(k.onSecondaryContainer), cssColour(withAlpha(k.onSurface, 0.08)), cssColour(k.primary));
+
     // Icon buttons: round and borderless; hover and focus lay a wash under the icon, a press a
     // stronger one.
     s += QStringLiteral(
