@@ -14,6 +14,8 @@ namespace {
 
 void fit(QPlainTextEdit* field, int maxLines)
 {
+    // The frame and padding come from the style sheet, which a field just made has not had yet.
+    field->ensurePolished();
     int lines = 0;
     for (QTextBlock b = field->document()->begin(); b.isValid(); b = b.next())
         lines += b.layout() ? std::max(1, b.layout()->lineCount()) : 1;
