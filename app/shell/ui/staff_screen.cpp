@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -37,6 +38,18 @@ namespace vp::shell::ui {
 using namespace kit;
 
 namespace {
+
+// Hides typed characters as "•".
+class PasswordDotStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == QStyle::SH_LineEdit_PasswordCharacter)
+            return 0x2022;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
 
 struct RoleChoice {
     std::string_view role;
@@ -254,8 +267,12 @@ StaffDialog::StaffDialog(state::Container& container, std::optional<db::User> ed
     pin_->setEchoMode(QLineEdit::Password);
     pin_->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhHiddenText | Qt::ImhSensitiveData);
     pin_->setMaxLength(32);
-    // Hidden characters show as "•" whatever the style would pick.
-    pin_->setStyleSheet("QLineEdit { lineedit-password-character: 8226; }");
+    // Hidden characters show as "•" whatever the style would pick. A style of the field's own
+    // gives the character: the application's style sheet answers the style's question itself,
+    // and a style sheet of the field's own lost to it.
+    auto* dots = new PasswordDotStyle;
+    dots->setParent(pin_);
+    pin_->setStyle(dots);
     col->addWidget(pin_);
 
     if (edited_) {
