@@ -5,6 +5,7 @@
 #include "customers/ui/customer_list_view.h"
 #include "shell/error_hooks.h"
 #include "shell/ui/kit/async_value_view.h"
+#include "shell/ui/kit/centred_row.h"
 #include "shell/ui/kit/floating_button.h"
 #include "shell/ui/kit/icon.h"
 #include "shell/ui/kit/plain_text.h"
@@ -25,24 +26,7 @@ using shell::runScreenGuarded;
 
 namespace {
 
-// Room under the last row so the floating button never covers it.
-constexpr int kBottomRoom = 88;
 constexpr int kMaxBodyWidth = 720;
-
-// A row that centres its one widget in a column of the body's width.
-QWidget* centred(QWidget* child, QWidget* parent, const QMargins& margins)
-{
-    auto* holder = new QWidget(parent);
-    auto* row = new QHBoxLayout(holder);
-    row->setContentsMargins(margins);
-    child->setParent(holder);
-    child->setMaximumWidth(kMaxBodyWidth);
-    child->setSizePolicy(QSizePolicy::Expanding, child->sizePolicy().verticalPolicy());
-    row->addStretch(1);
-    row->addWidget(child, 100);
-    row->addStretch(1);
-    return holder;
-}
 
 } // namespace
 
@@ -57,7 +41,7 @@ CustomersScreen::CustomersScreen(state::Container& container, QWidget* parent)
     auto* title = plainLabel(QStringLiteral("Customers"), this);
     title->setObjectName("pageTitle");
     title->setFont(themeFont(TextStyle::headlineSmall));
-    outer->addWidget(centred(title, this, QMargins(32, 20, 32, 8)));
+    outer->addWidget(centredRow(title, this, QMargins(32, 20, 32, 8), kMaxBodyWidth));
 
     search_ = new QLineEdit;
     search_->setObjectName("customerSearch");
@@ -66,7 +50,7 @@ CustomersScreen::CustomersScreen(state::Container& container, QWidget* parent)
     search_->setMinimumHeight(44);
     search_->setClearButtonEnabled(true);
     search_->addAction(icon("search", ThemeRole::onSurfaceVariant), QLineEdit::LeadingPosition);
-    outer->addWidget(centred(search_, this, QMargins(32, 4, 32, 8)));
+    outer->addWidget(centredRow(search_, this, QMargins(32, 4, 32, 8), kMaxBodyWidth));
 
     bodyHolder_ = new QWidget(this);
     bodyHolder_->setObjectName("customersBody");
@@ -77,7 +61,7 @@ CustomersScreen::CustomersScreen(state::Container& container, QWidget* parent)
     list_ = new CustomerListView(bodyHolder_);
     list_->setObjectName("customerList");
     list_->setAccessibleName(QStringLiteral("Customers"));
-    list_->setBottomRoom(kBottomRoom);
+    list_->setBottomRoom(kFloatingButtonRoom);
     list_->hide();
 
     empty_ = new QWidget(bodyHolder_);

@@ -6,6 +6,7 @@
 #include "shell/settings_providers.h"
 #include "shell/staff.h"
 #include "shell/ui/kit/async_value_view.h"
+#include "shell/ui/kit/centred_row.h"
 #include "shell/ui/kit/floating_button.h"
 #include "shell/ui/kit/icon.h"
 #include "shell/ui/kit/icon_button.h"
@@ -35,24 +36,7 @@ using shell::runScreenGuarded;
 
 namespace {
 
-// Room under the last row so the floating button never covers it.
-constexpr int kBottomRoom = 88;
 constexpr int kMaxBodyWidth = 760;
-
-// A row that centres its one widget in a column of the body's width.
-QWidget* centred(QWidget* child, QWidget* parent, const QMargins& margins)
-{
-    auto* holder = new QWidget(parent);
-    auto* row = new QHBoxLayout(holder);
-    row->setContentsMargins(margins);
-    child->setParent(holder);
-    child->setMaximumWidth(kMaxBodyWidth);
-    child->setSizePolicy(QSizePolicy::Expanding, child->sizePolicy().verticalPolicy());
-    row->addStretch(1);
-    row->addWidget(child, 100);
-    row->addStretch(1);
-    return holder;
-}
 
 QString chipName(const std::optional<std::string>& status)
 {
@@ -101,7 +85,7 @@ OrdersListScreen::OrdersListScreen(const shell::ui::ScreenContext& context, Orde
         QSizePolicy keepRoom = remindButton_->sizePolicy();
         keepRoom.setRetainSizeWhenHidden(true);
         remindButton_->setSizePolicy(keepRoom);
-        outer->addWidget(centred(bar, this, QMargins(32, 20, 32, 8)));
+        outer->addWidget(centredRow(bar, this, QMargins(32, 20, 32, 8), kMaxBodyWidth));
     }
 
     search_ = new QLineEdit;
@@ -116,7 +100,7 @@ OrdersListScreen::OrdersListScreen(const shell::ui::ScreenContext& context, Orde
     clear_->setVisible(false);
     connect(clear_, &QAction::triggered, this, guarded([this] { search_->clear(); }));
     search_->setText(QString::fromStdString(start_.initialSearch));
-    outer->addWidget(centred(search_, this, QMargins(32, 4, 32, 4)));
+    outer->addWidget(centredRow(search_, this, QMargins(32, 4, 32, 4), kMaxBodyWidth));
 
     chipRow_ = new QScrollArea(this);
     chipRow_->setObjectName("statusChips");
@@ -134,7 +118,7 @@ OrdersListScreen::OrdersListScreen(const shell::ui::ScreenContext& context, Orde
     chipLayout_->addStretch();
     chipRow_->setWidget(chipStrip_);
     chipRow_->setFixedHeight(chipStrip_->sizeHint().height() + 36);
-    outer->addWidget(centred(chipRow_, this, QMargins(32, 0, 32, 0)));
+    outer->addWidget(centredRow(chipRow_, this, QMargins(32, 0, 32, 0), kMaxBodyWidth));
 
     bodyHolder_ = new QWidget(this);
     bodyHolder_->setObjectName("ordersBody");
@@ -145,7 +129,7 @@ OrdersListScreen::OrdersListScreen(const shell::ui::ScreenContext& context, Orde
     list_ = new OrderListView(context_.container, bodyHolder_);
     list_->setObjectName("orderList");
     list_->setAccessibleName(QStringLiteral("Orders"));
-    list_->setBottomRoom(kBottomRoom);
+    list_->setBottomRoom(kFloatingButtonRoom);
     list_->hide();
 
     empty_ = new QWidget(bodyHolder_);

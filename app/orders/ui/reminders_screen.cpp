@@ -33,7 +33,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -61,8 +60,6 @@ constexpr int kPadX = 16;
 constexpr int kPadY = 12;
 constexpr int kLineGap = 2;
 constexpr int kButtonSize = 40;
-// Room under the last card so the floating button never covers it.
-constexpr int kBottomRoom = 88;
 
 QFont titleFont() { return themeFont(TextStyle::title); }
 QFont subtitleFont() { return themeFont(TextStyle::body); }
@@ -359,11 +356,12 @@ bool ReminderCardDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
 
 // ---- ReminderListView ----
 
-ReminderListView::ReminderListView(QWidget* parent) : QListView(parent), model_(new ReminderListModel(this))
+ReminderListView::ReminderListView(QWidget* parent)
+    : kit::ListViewWithRoom(parent), model_(new ReminderListModel(this))
 {
     setFrameShape(QFrame::NoFrame);
     setSelectionMode(QAbstractItemView::NoSelection);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setBottomRoom(kFloatingButtonRoom);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setResizeMode(QListView::Adjust);
     setUniformItemSizes(true);
@@ -419,18 +417,6 @@ void ReminderListView::keyPressEvent(QKeyEvent* event)
         return;
     }
     QListView::keyPressEvent(event);
-}
-
-void ReminderListView::updateGeometries()
-{
-    const int scrolled = verticalScrollBar()->value();
-    QListView::updateGeometries();
-    if (model_->rowCount() == 0)
-        return;
-    const int needed = contentsSize().height() + kBottomRoom - viewport()->height();
-    verticalScrollBar()->setRange(0, std::max(0, needed));
-    if (scrolled > verticalScrollBar()->value())
-        verticalScrollBar()->setValue(scrolled);
 }
 
 // ---- RemindersScreen ----

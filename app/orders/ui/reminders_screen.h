@@ -8,6 +8,8 @@
 #include "platform/state/container.h"
 #include "platform/state/rebuild_scheduler.h"
 
+#include "shell/ui/kit/list_view_with_room.h"
+
 #include <QAbstractListModel>
 #include <QListView>
 #include <QStyledItemDelegate>
@@ -96,7 +98,7 @@ private:
 // The cards. A click on the chat button reminds, anywhere else on the card opens the order;
 // Enter opens the current card, Space reminds it. Room is kept under the last card for the
 // floating button.
-class ReminderListView : public QListView {
+class ReminderListView : public kit::ListViewWithRoom {
     Q_OBJECT
 public:
     explicit ReminderListView(QWidget* parent = nullptr);
@@ -110,7 +112,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void updateGeometries() override;
 
 private:
     ReminderListModel* model_;

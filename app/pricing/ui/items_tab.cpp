@@ -3,6 +3,7 @@
 #include "pricing/ui/item_list_view.h"
 #include "shell/error_hooks.h"
 #include "shell/formatters.h"
+#include "shell/ui/kit/floating_button.h"
 #include "shell/ui/kit/icon.h"
 #include "shell/ui/kit/plain_text.h"
 #include "shell/ui/kit/text_button.h"
@@ -22,8 +23,6 @@ using shell::guarded;
 
 namespace {
 
-// Room under the last card so the floating button never covers it.
-constexpr int kBottomRoom = 88;
 constexpr int kSideMargin = 16;
 
 } // namespace
@@ -97,7 +96,7 @@ ItemsTab::ItemsTab(bool perKg, ItemsTabActions actions, QWidget* parent)
 
     list_ = new ItemListView(perKg, this);
     list_->setActions(actions_);
-    list_->setBottomRoom(kBottomRoom);
+    list_->setBottomRoom(kFloatingButtonRoom);
     list_->verticalScrollBar()->installEventFilter(this);
     outer->addWidget(list_, 1);
     showCounts();

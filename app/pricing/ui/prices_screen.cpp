@@ -40,8 +40,6 @@ using shell::runScreenGuarded;
 
 namespace {
 
-// Room under the last card so the floating button never covers it.
-constexpr int kBottomRoom = 88;
 constexpr int kMaxBodyWidth = 760;
 
 struct TabLook {
@@ -124,7 +122,7 @@ PricesScreen::PricesScreen(state::Container& container, QWidget* parent) : QWidg
     topCol->addWidget(searchRow_);
     outer->addWidget(top);
 
-    auto scroll = addCentredScrollColumn(outer, kMaxBodyWidth, QMargins(16, 8, 16, kBottomRoom));
+    auto scroll = addCentredScrollColumn(outer, kMaxBodyWidth, QMargins(16, 8, 16, kFloatingButtonRoom));
     scroll_ = scroll.scroll;
     scroll_->setObjectName("pricesScroll");
     scroll.column->setObjectName("pricesBody");

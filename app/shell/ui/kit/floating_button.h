@@ -5,6 +5,9 @@
 
 namespace vp::kit {
 
+// The room a list page keeps under its last row, so its floating button never covers it.
+inline constexpr int kFloatingButtonRoom = 88;
+
 // The floating action of a list page: an icon and a text on a raised, rounded tile that the
 // page keeps at its lower corner.
 class FloatingButton : public QAbstractButton {
