@@ -7,6 +7,7 @@
 #include "shell/staff.h"
 #include "shell/ui/kit/async_value_view.h"
 #include "shell/ui/kit/centred_row.h"
+#include "shell/ui/kit/chip_scroll_row.h"
 #include "shell/ui/kit/floating_button.h"
 #include "shell/ui/kit/icon.h"
 #include "shell/ui/kit/icon_button.h"
@@ -22,11 +23,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 namespace vp::orders::ui {
 
@@ -102,14 +101,7 @@ OrdersListScreen::OrdersListScreen(const shell::ui::ScreenContext& context, Orde
     search_->setText(QString::fromStdString(start_.initialSearch));
     outer->addWidget(centredRow(search_, this, QMargins(32, 4, 32, 4), kMaxBodyWidth));
 
-    chipRow_ = new QScrollArea(this);
-    chipRow_->setObjectName("statusChips");
-    chipRow_->setFrameShape(QFrame::NoFrame);
-    chipRow_->setWidgetResizable(true);
-    chipRow_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipRow_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    chipRow_->viewport()->setAutoFillBackground(false);
-    chipRow_->viewport()->installEventFilter(this);
+    chipRow_ = new ChipScrollRow(QStringLiteral("statusChips"), this);
     chipStrip_ = new QWidget;
     chipStrip_->setObjectName("statusChipStrip");
     chipLayout_ = new QHBoxLayout(chipStrip_);
@@ -150,7 +142,6 @@ OrdersListScreen::OrdersListScreen(const shell::ui::ScreenContext& context, Orde
     newOrderButton_->setVisible(static_cast<bool>(orderScreenHooks().newOrder));
     connect(newOrderButton_, &QAbstractButton::clicked, this, guarded([this] { startNewOrder(); }));
 
-    styleChips();
     scheduler_ = new state::RebuildScheduler(this, context_.container,
                                              [this] { runScreenGuarded([this] { rebuild(); }); });
     connect(search_, &QLineEdit::textChanged, this, guarded([this] { runScreenGuarded([this] { rebuild(); }); }));
@@ -307,23 +298,7 @@ void OrdersListScreen::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
-        runScreenGuarded([this] {
-            styleChips();
-            setTextColour(emptyText_, currentAppTheme().colors.onSurfaceVariant);
-        });
-}
-
-bool OrdersListScreen::eventFilter(QObject* watched, QEvent* event)
-{
-    // A plain mouse wheel moves the chips sideways; they have no other direction to go.
-    if (watched == chipRow_->viewport() && event->type() == QEvent::Wheel) {
-        auto* wheel = static_cast<QWheelEvent*>(event);
-        const int delta = wheel->angleDelta().y() != 0 ? wheel->angleDelta().y() : wheel->angleDelta().x();
-        auto* bar = chipRow_->horizontalScrollBar();
-        bar->setValue(bar->value() - delta / 2);
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
+        runScreenGuarded([this] { setTextColour(emptyText_, currentAppTheme().colors.onSurfaceVariant); });
 }
 
 void OrdersListScreen::placeNewOrderButton()
@@ -332,19 +307,6 @@ void OrdersListScreen::placeNewOrderButton()
     newOrderButton_->setGeometry(width() - size.width() - 16, height() - size.height() - 16, size.width(),
                                  size.height());
     newOrderButton_->raise();
-}
-
-void OrdersListScreen::styleChips()
-{
-    // The chips' own scroll bar stays slim: it is only there for a window too narrow for them all.
-    chipRow_->setStyleSheet(
-        QStringLiteral(
-            "QScrollArea#statusChips { background: transparent; }"
-            "QScrollBar:horizontal { height: 6px; background: transparent; margin: 0 8px; }"
-            "QScrollBar::handle:horizontal { background: %1; border-radius: 3px; min-width: 32px; }"
-            "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
-            "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: transparent; }")
-            .arg(currentAppTheme().colors.outlineVariant.name()));
 }
 
 } // namespace vp::orders::ui

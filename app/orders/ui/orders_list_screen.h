@@ -73,7 +73,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Chip {
@@ -85,7 +84,6 @@ private:
     void updateChips(const std::vector<Chip>& chips);
     void showBody(QWidget* widget);
     void placeNewOrderButton();
-    void styleChips();
     void startNewOrder();
 
     shell::ui::ScreenContext context_;

@@ -8,6 +8,7 @@
 #include "shell/current_user.h"
 #include "shell/error_hooks.h"
 #include "shell/formatters.h"
+#include "shell/ui/kit/chip_scroll_row.h"
 #include "shell/ui/kit/answer_dialog.h"
 #include "shell/ui/kit/async_value_view.h"
 #include "shell/ui/kit/dialog_heading.h"
@@ -32,7 +33,6 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -430,14 +430,8 @@ RemindersScreen::RemindersScreen(state::Container& container, QWidget* parent)
     outer->setSpacing(0);
     addPageTitleBar(this, outer, QStringLiteral("Remind customers"));
 
-    auto* chipScroll = new QScrollArea(this);
+    auto* chipScroll = new ChipScrollRow(QStringLiteral("waitChips"), this);
     chipRow_ = chipScroll;
-    chipScroll->setObjectName("waitChips");
-    chipScroll->setFrameShape(QFrame::NoFrame);
-    chipScroll->setWidgetResizable(true);
-    chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    chipScroll->viewport()->setAutoFillBackground(false);
     chipScroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* strip = new QWidget;
     auto* chipLayout = new QHBoxLayout(strip);
@@ -488,7 +482,6 @@ RemindersScreen::RemindersScreen(state::Container& container, QWidget* parent)
     remindAll_->hide();
     connect(remindAll_, &QAbstractButton::clicked, this, guarded([this] { remindAll(); }));
 
-    styleChips();
     scheduler_ = new state::RebuildScheduler(this, container_, [this] { runScreenGuarded([this] { rebuild(); }); });
     runScreenGuarded([this] { rebuild(); });
 }
@@ -574,23 +567,11 @@ void RemindersScreen::resizeEvent(QResizeEvent* event)
     placeFloatingButton();
 }
 
-void RemindersScreen::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        runScreenGuarded([this] { styleChips(); });
-}
-
 void RemindersScreen::placeFloatingButton()
 {
     const QSize size = remindAll_->sizeHint();
     remindAll_->setGeometry(width() - size.width() - 16, height() - size.height() - 16, size.width(), size.height());
     remindAll_->raise();
-}
-
-void RemindersScreen::styleChips()
-{
-    chipRow_->setStyleSheet(QStringLiteral("QScrollArea#waitChips { background: transparent; }"));
 }
 
 void openReminders(state::Container& container)

@@ -137,13 +137,11 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     void rebuild();
     void showBody(QWidget* widget);
     void placeFloatingButton();
-    void styleChips();
 
     state::Container& container_;
     state::RebuildScheduler* scheduler_;

@@ -4,6 +4,7 @@
 #include "shell/error_hooks.h"
 #include "shell/formatters.h"
 #include "shell/staff.h"
+#include "shell/ui/kit/chip_scroll_row.h"
 #include "shell/ui/kit/async_value_view.h"
 #include "shell/ui/kit/icon.h"
 #include "shell/ui/kit/icon_button.h"
@@ -16,12 +17,10 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -305,13 +304,7 @@ ActivityLogScreen::ActivityLogScreen(state::Container& container, QWidget* paren
     bar->addWidget(title, 1);
     topCol->addLayout(bar);
 
-    chipRow_ = new QScrollArea(topColumn);
-    chipRow_->setObjectName("categoryChips");
-    chipRow_->setFrameShape(QFrame::NoFrame);
-    chipRow_->setWidgetResizable(true);
-    chipRow_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipRow_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    chipRow_->viewport()->setAutoFillBackground(false);
+    chipRow_ = new ChipScrollRow(QStringLiteral("categoryChips"), topColumn);
     auto* chipStrip = new QWidget;
     chipStrip->setObjectName("categoryChipStrip");
     auto* chipLayout = new QHBoxLayout(chipStrip);
@@ -332,7 +325,6 @@ ActivityLogScreen::ActivityLogScreen(state::Container& container, QWidget* paren
         addChip(std::string(category.key), QString::fromUtf8(category.label.data(), category.label.size()));
     chipLayout->addStretch();
     chipRow_->setWidget(chipStrip);
-    chipRow_->viewport()->installEventFilter(this);
     topCol->addWidget(chipRow_);
 
     bodyHolder_ = new QWidget(this);
@@ -383,42 +375,8 @@ ActivityLogScreen::ActivityLogScreen(state::Container& container, QWidget* paren
     emptyRow->addStretch(1);
     empty_->hide();
 
-    styleChips();
     scheduler_ = new state::RebuildScheduler(this, container_, [this] { runScreenGuarded([this] { refresh(); }); });
     refresh();
-}
-
-void ActivityLogScreen::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        runScreenGuarded([this] { styleChips(); });
-}
-
-void ActivityLogScreen::styleChips()
-{
-    // The chips' own scroll bar stays slim: it is only there for a window too narrow for all six.
-    chipRow_->setStyleSheet(
-        QStringLiteral(
-            "QScrollArea#categoryChips { background: transparent; }"
-            "QScrollBar:horizontal { height: 6px; background: transparent; margin: 0 8px; }"
-            "QScrollBar::handle:horizontal { background: %1; border-radius: 3px; min-width: 32px; }"
-            "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
-            "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: transparent; }")
-            .arg(currentAppTheme().colors.outlineVariant.name()));
-}
-
-bool ActivityLogScreen::eventFilter(QObject* watched, QEvent* event)
-{
-    // A plain mouse wheel moves the chips sideways; they have no other direction to go.
-    if (watched == chipRow_->viewport() && event->type() == QEvent::Wheel) {
-        auto* wheel = static_cast<QWheelEvent*>(event);
-        const int delta = wheel->angleDelta().y() != 0 ? wheel->angleDelta().y() : wheel->angleDelta().x();
-        auto* bar = chipRow_->horizontalScrollBar();
-        bar->setValue(bar->value() - delta / 2);
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void ActivityLogScreen::choose(std::optional<std::string> category)

@@ -75,10 +75,6 @@ public:
 
     const ActivityFilter& filter() const { return filter_; }
 
-protected:
-    void changeEvent(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void choose(std::optional<std::string> category);
     void showOlder();
@@ -86,7 +82,6 @@ private:
     void refresh();
     void fillList(const std::vector<db::Activity>& rows, const std::map<std::string, std::string>& names);
     void showBody(QWidget* widget);
-    void styleChips();
 
     state::Container& container_;
     state::RebuildScheduler* scheduler_;
