@@ -4,6 +4,7 @@
 #include "customers/ui/customer_dialog.h"
 #include "customers/ui/customer_list_view.h"
 #include "shell/error_hooks.h"
+#include "shell/ui/kit/body_slot.h"
 #include "shell/ui/kit/async_value_view.h"
 #include "shell/ui/kit/centred_row.h"
 #include "shell/ui/kit/floating_button.h"
@@ -128,18 +129,7 @@ void CustomersScreen::rebuild()
 
 void CustomersScreen::showBody(QWidget* widget)
 {
-    if (widget == body_)
-        return;
-    if (body_) {
-        bodyLayout_->removeWidget(body_);
-        if (body_ == list_ || body_ == empty_)
-            body_->hide();
-        else
-            body_->deleteLater();
-    }
-    body_ = widget;
-    bodyLayout_->addWidget(body_);
-    body_->show();
+    replaceBody(bodyLayout_, body_, widget, {list_, empty_});
     addButton_->raise();
 }
 

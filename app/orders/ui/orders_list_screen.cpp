@@ -5,6 +5,7 @@
 #include "shell/error_hooks.h"
 #include "shell/settings_providers.h"
 #include "shell/staff.h"
+#include "shell/ui/kit/body_slot.h"
 #include "shell/ui/kit/async_value_view.h"
 #include "shell/ui/kit/centred_row.h"
 #include "shell/ui/kit/chip_scroll_row.h"
@@ -262,18 +263,7 @@ void OrdersListScreen::updateChips(const std::vector<Chip>& chips)
 
 void OrdersListScreen::showBody(QWidget* widget)
 {
-    if (widget == body_)
-        return;
-    if (body_) {
-        bodyLayout_->removeWidget(body_);
-        if (body_ == list_ || body_ == empty_)
-            body_->hide();
-        else
-            body_->deleteLater();
-    }
-    body_ = widget;
-    bodyLayout_->addWidget(body_);
-    body_->show();
+    replaceBody(bodyLayout_, body_, widget, {list_, empty_});
     newOrderButton_->raise();
 }
 

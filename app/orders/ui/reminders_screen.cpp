@@ -8,6 +8,7 @@
 #include "shell/current_user.h"
 #include "shell/error_hooks.h"
 #include "shell/formatters.h"
+#include "shell/ui/kit/body_slot.h"
 #include "shell/ui/kit/chip_scroll_row.h"
 #include "shell/ui/kit/answer_dialog.h"
 #include "shell/ui/kit/async_value_view.h"
@@ -546,18 +547,7 @@ void RemindersScreen::rebuild()
 
 void RemindersScreen::showBody(QWidget* widget)
 {
-    if (widget == body_)
-        return;
-    if (body_) {
-        bodyLayout_->removeWidget(body_);
-        if (body_ == list_ || body_ == empty_)
-            body_->hide();
-        else
-            body_->deleteLater();
-    }
-    body_ = widget;
-    bodyLayout_->addWidget(body_);
-    body_->show();
+    replaceBody(bodyLayout_, body_, widget, {list_, empty_});
     remindAll_->raise();
 }
 

@@ -4,6 +4,7 @@
 #include "shell/error_hooks.h"
 #include "shell/formatters.h"
 #include "shell/staff.h"
+#include "shell/ui/kit/body_slot.h"
 #include "shell/ui/kit/chip_scroll_row.h"
 #include "shell/ui/kit/async_value_view.h"
 #include "shell/ui/kit/icon.h"
@@ -481,20 +482,7 @@ void ActivityLogScreen::fillList(const std::vector<db::Activity>& rows, const st
 
 void ActivityLogScreen::showBody(QWidget* widget)
 {
-    if (widget == body_)
-        return;
-    if (body_) {
-        bodyLayout_->removeWidget(body_);
-        if (body_ == list_ || body_ == empty_)
-            body_->hide();
-        else
-            delete body_;
-    }
-    body_ = widget;
-    if (body_) {
-        bodyLayout_->addWidget(body_);
-        body_->show();
-    }
+    replaceBody(bodyLayout_, body_, widget, {list_, empty_});
 }
 
 } // namespace vp::shell::ui

@@ -6,6 +6,7 @@
 #include "shell/formatters.h"
 #include "shell/permissions.h"
 #include "shell/staff.h"
+#include "shell/ui/kit/body_slot.h"
 #include "shell/ui/kit/async_value_view.h"
 #include "shell/ui/kit/floating_button.h"
 #include "shell/ui/kit/icon.h"
@@ -188,18 +189,7 @@ void StaffScreen::openRow(const QModelIndex& index)
 
 void StaffScreen::showBody(QWidget* widget)
 {
-    if (widget == body_)
-        return;
-    if (body_) {
-        bodyLayout_->removeWidget(body_);
-        if (body_ == list_)
-            body_->hide();
-        else
-            body_->deleteLater();
-    }
-    body_ = widget;
-    bodyLayout_->addWidget(body_);
-    body_->show();
+    replaceBody(bodyLayout_, body_, widget, {list_});
 }
 
 StaffDialog::StaffDialog(state::Container& container, std::optional<db::User> edited, QWidget* parent)

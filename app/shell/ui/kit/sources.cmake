@@ -15,6 +15,7 @@ target_sources(ui_kit PRIVATE
   shell/ui/kit/list_view_with_room.cpp
   shell/ui/kit/centred_row.cpp
   shell/ui/kit/chip_scroll_row.cpp
+  shell/ui/kit/body_slot.cpp
   shell/ui/kit/avatar.cpp
   shell/ui/kit/text_button.cpp
   shell/ui/kit/dialog_heading.cpp
