@@ -87,21 +87,7 @@ CustomersScreen::CustomersScreen(state::Container& container, QWidget* parent)
     scheduler_ = new state::RebuildScheduler(this, container_, [this] { runScreenGuarded([this] { rebuild(); }); });
     connect(search_, &QLineEdit::textChanged, this, guarded([this] { runScreenGuarded([this] { rebuild(); }); }));
     runScreenGuarded([this] { rebuild(); });
-    placeAddButton();
-}
-
-void CustomersScreen::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    placeAddButton();
-}
-
-void CustomersScreen::placeAddButton()
-{
-    const QSize size = addButton_->sizeHint();
-    addButton_->setGeometry(width() - size.width() - 16, height() - size.height() - 16, size.width(),
-                            size.height());
-    addButton_->raise();
+    addButton_->placeInCorner();
 }
 
 void CustomersScreen::rebuild()

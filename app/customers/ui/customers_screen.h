@@ -11,6 +11,10 @@ class QAbstractButton;
 class QLineEdit;
 class QVBoxLayout;
 
+namespace vp::kit {
+class FloatingButton;
+}
+
 namespace vp::customers::ui {
 
 class CustomerListView;
@@ -27,13 +31,9 @@ public:
 
     CustomerListView* list() const { return list_; }
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     void rebuild();
     void showBody(QWidget* widget);
-    void placeAddButton();
 
     state::Container& container_;
     state::RebuildScheduler* scheduler_;
@@ -45,7 +45,7 @@ private:
     QWidget* body_ = nullptr;
     CustomerListView* list_;
     QWidget* empty_;
-    QAbstractButton* addButton_;
+    kit::FloatingButton* addButton_;
 };
 
 } // namespace vp::customers::ui

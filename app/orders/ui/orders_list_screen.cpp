@@ -148,7 +148,7 @@ OrdersListScreen::OrdersListScreen(const shell::ui::ScreenContext& context, Orde
     connect(search_, &QLineEdit::textChanged, this, guarded([this] { runScreenGuarded([this] { rebuild(); }); }));
     setFocusProxy(search_);
     runScreenGuarded([this] { rebuild(); });
-    placeNewOrderButton();
+    newOrderButton_->placeInCorner();
 }
 
 void OrdersListScreen::setRemindCustomers(std::function<void()> remind)
@@ -267,12 +267,6 @@ void OrdersListScreen::showBody(QWidget* widget)
     newOrderButton_->raise();
 }
 
-void OrdersListScreen::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    placeNewOrderButton();
-}
-
 void OrdersListScreen::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -289,14 +283,6 @@ void OrdersListScreen::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
         runScreenGuarded([this] { setTextColour(emptyText_, currentAppTheme().colors.onSurfaceVariant); });
-}
-
-void OrdersListScreen::placeNewOrderButton()
-{
-    const QSize size = newOrderButton_->sizeHint();
-    newOrderButton_->setGeometry(width() - size.width() - 16, height() - size.height() - 16, size.width(),
-                                 size.height());
-    newOrderButton_->raise();
 }
 
 } // namespace vp::orders::ui

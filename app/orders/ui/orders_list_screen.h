@@ -24,6 +24,10 @@ class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
+namespace vp::kit {
+class FloatingButton;
+}
+
 namespace vp::orders::ui {
 
 class OrderListView;
@@ -70,7 +74,6 @@ public:
     OrderListView* list() const { return list_; }
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -83,7 +86,6 @@ private:
     void rebuild();
     void updateChips(const std::vector<Chip>& chips);
     void showBody(QWidget* widget);
-    void placeNewOrderButton();
     void startNewOrder();
 
     shell::ui::ScreenContext context_;
@@ -109,7 +111,7 @@ private:
     OrderListView* list_;
     QWidget* empty_;
     QLabel* emptyText_;
-    QAbstractButton* newOrderButton_;
+    kit::FloatingButton* newOrderButton_;
 };
 
 } // namespace vp::orders::ui

@@ -542,25 +542,12 @@ void RemindersScreen::rebuild()
     remindAll_->setVisible(!selection_.empty());
     remindAll_->setText(QStringLiteral("Remind all (%1)").arg(selection_.size()));
     remindAll_->setAccessibleName(remindAll_->text());
-    placeFloatingButton();
+    remindAll_->placeInCorner();
 }
 
 void RemindersScreen::showBody(QWidget* widget)
 {
     replaceBody(bodyLayout_, body_, widget, {list_, empty_});
-    remindAll_->raise();
-}
-
-void RemindersScreen::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    placeFloatingButton();
-}
-
-void RemindersScreen::placeFloatingButton()
-{
-    const QSize size = remindAll_->sizeHint();
-    remindAll_->setGeometry(width() - size.width() - 16, height() - size.height() - 16, size.width(), size.height());
     remindAll_->raise();
 }
 

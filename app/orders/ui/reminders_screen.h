@@ -135,13 +135,9 @@ public:
     void remind(const OrderWithCustomer& row);
     void remindAll();
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     void rebuild();
     void showBody(QWidget* widget);
-    void placeFloatingButton();
 
     state::Container& container_;
     state::RebuildScheduler* scheduler_;

@@ -184,14 +184,7 @@ void PricesScreen::showLayout()
         addButton_->setText(QString::fromLatin1(addLabel));
         addButton_->setAccessibleName(addButton_->text());
     }
-    placeAddButton();
-}
-
-void PricesScreen::placeAddButton()
-{
-    const QSize size = addButton_->sizeHint();
-    addButton_->setGeometry(width() - size.width() - 16, height() - size.height() - 16, size.width(), size.height());
-    addButton_->raise();
+    addButton_->placeInCorner();
 }
 
 void PricesScreen::openSpreadsheetMenu(QWidget* anchor)

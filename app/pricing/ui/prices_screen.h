@@ -13,6 +13,10 @@ class QLineEdit;
 class QScrollArea;
 class QVBoxLayout;
 
+namespace vp::kit {
+class FloatingButton;
+}
+
 namespace vp::pricing::ui {
 
 class ItemsTab;
@@ -52,7 +56,6 @@ private:
     void showSearch();
     ItemsTab* itemsTabOf(bool perKg);
     void showLayout();
-    void placeAddButton();
     void add();
     void openSpreadsheetMenu(QWidget* anchor);
 
@@ -71,7 +74,7 @@ private:
     // change of the price list.
     std::array<ItemsTab*, 2> itemTabs_{};
     std::array<bool, 2> itemTabStale_{true, true};
-    QAbstractButton* addButton_;
+    kit::FloatingButton* addButton_;
     bool narrowShown_ = false;
     bool focusedOnce_ = false;
 };

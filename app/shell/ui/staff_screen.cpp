@@ -137,13 +137,7 @@ StaffScreen::StaffScreen(state::Container& container, QWidget* parent) : QWidget
 
     scheduler_ = new state::RebuildScheduler(this, container_, [this] { runScreenGuarded([this] { rebuild(); }); });
     runScreenGuarded([this] { rebuild(); });
-    placeAddButton();
-}
-
-void StaffScreen::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    placeAddButton();
+    addButton_->placeInCorner();
 }
 
 // The wheel anywhere on the page (over the text above the list, the title or the floating
@@ -155,14 +149,6 @@ void StaffScreen::wheelEvent(QWheelEvent* event)
         return;
     }
     QWidget::wheelEvent(event);
-}
-
-void StaffScreen::placeAddButton()
-{
-    const QSize size = addButton_->sizeHint();
-    addButton_->setGeometry(width() - size.width() - 16, height() - size.height() - 16, size.width(),
-                            size.height());
-    addButton_->raise();
 }
 
 void StaffScreen::rebuild()

@@ -24,6 +24,10 @@ class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
 
+namespace vp::kit {
+class FloatingButton;
+}
+
 namespace vp::shell::ui {
 
 class StaffDialog;
@@ -38,14 +42,12 @@ public:
     explicit StaffScreen(state::Container& container, QWidget* parent = nullptr);
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
 private:
     void rebuild();
     void openRow(const QModelIndex& index);
     void showBody(QWidget* widget);
-    void placeAddButton();
 
     state::Container& container_;
     state::RebuildScheduler* scheduler_;
@@ -54,7 +56,7 @@ private:
     QVBoxLayout* bodyLayout_;
     QWidget* body_ = nullptr;
     StaffListView* list_;
-    QAbstractButton* addButton_;
+    kit::FloatingButton* addButton_;
 };
 
 // The add-or-edit dialog. It is deleted when it closes.

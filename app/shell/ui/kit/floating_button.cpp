@@ -3,6 +3,7 @@
 #include "shell/ui/kit/icon.h"
 #include "shell/ui/kit/theme.h"
 
+#include <QEvent>
 #include <QPainter>
 
 namespace vp::kit {
@@ -18,6 +19,25 @@ FloatingButton::FloatingButton(const QString& iconName, const QString& text, QWi
     f.setPixelSize(14);
     f.setWeight(QFont::DemiBold);
     setFont(f);
+    if (parent)
+        parent->installEventFilter(this);
+}
+
+void FloatingButton::placeInCorner()
+{
+    if (!parentWidget())
+        return;
+    const QSize size = sizeHint();
+    const QSize room = parentWidget()->size();
+    setGeometry(room.width() - size.width() - 16, room.height() - size.height() - 16, size.width(), size.height());
+    raise();
+}
+
+bool FloatingButton::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        placeInCorner();
+    return QAbstractButton::eventFilter(watched, event);
 }
 
 QSize FloatingButton::sizeHint() const
