@@ -308,7 +308,7 @@ void saveDraftRow(sql::Connection& c, const OrderDraft& draft)
 {
     db::OrderDraftsCompanion set;
     set.id = draft.id;
-    set.updatedAt = sql::DateTime::fromMs(c.clock().nowMs());
+    set.updatedAt = c.now();
     set.data = draftJsonText(draft);
     c.insertOnConflictUpdate(set);
 }

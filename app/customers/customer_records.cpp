@@ -67,7 +67,7 @@ CustomerSaveResult saveCustomer(sql::Connection& c, const std::optional<std::str
     set.address = shell::blankToNull(typed.address);
     set.notes = shell::blankToNull(typed.notes);
     set.preferences = shell::blankToNull(typed.preferences);
-    set.updatedAt = sql::DateTime::fromMs(c.clock().nowMs());
+    set.updatedAt = c.now();
 
     return c.transaction([&]() -> CustomerSaveResult {
         if (auto holder = findCustomerByPhone(c, *phone, id))

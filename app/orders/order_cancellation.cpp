@@ -60,7 +60,7 @@ std::optional<std::string> cancelOrder(sql::Connection& c, const std::string& or
             details += ". Refunded " + shell::formatMoney(refunded);
         shell::logActivity(c, shell::action::kOrderCancelled, details, order->id, stored->id);
 
-        const auto now = sql::DateTime::fromMs(c.clock().nowMs());
+        const auto now = c.now();
         db::OrdersCompanion set;
         set.updatedAt = now;
         set.status = std::string(kCancelled);
@@ -82,7 +82,7 @@ void closePackagesSoldOnOrder(sql::Connection& c, const std::string& orderId, co
             where += " AND id = ?";
             args.emplace_back(*only);
         }
-        const auto now = sql::DateTime::fromMs(c.clock().nowMs());
+        const auto now = c.now();
         for (const auto& package : c.select<db::CustomerPackage>(where, args)) {
             db::CustomerPackagesCompanion close;
             close.closedAt = now;

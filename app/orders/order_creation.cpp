@@ -74,7 +74,6 @@ std::int64_t sumOfLines(const std::vector<DraftLine>& lines)
     return sum;
 }
 
-sql::DateTime now(const sql::Connection& c) { return sql::DateTime::fromMs(c.clock().nowMs()); }
 
 // "2 x Shirt", "2.5 kg Duvet".
 std::string describeLine(const DraftLine& line)
@@ -183,7 +182,7 @@ std::string createOrder(sql::Connection& c, const NewOrder& in)
 
         if (in.packageSale) {
             const auto& preview = in.packageSale->preview;
-            auto sold = db::CustomerPackagesCompanion::insert(in.customerId, preview.name, preview.price, now(c),
+            auto sold = db::CustomerPackagesCompanion::insert(in.customerId, preview.name, preview.price, c.now(),
                                                               preview.endsAt,
                                                               customers::encodePackageContents(preview.allowances));
             sold.id = preview.id;
@@ -197,11 +196,11 @@ std::string createOrder(sql::Connection& c, const NewOrder& in)
             if (in.packageSale->carryOver) {
                 db::CustomerPackagesCompanion longer;
                 longer.endsAt = preview.endsAt;
-                longer.updatedAt = now(c);
+                longer.updatedAt = c.now();
                 c.update(longer,
                          "customer_id = ? AND id <> ? AND closed_at IS NULL AND deleted_at IS NULL "
                          "AND ends_at > ? AND ends_at < ?",
-                         {in.customerId, preview.id, now(c).seconds(), preview.endsAt.seconds()});
+                         {in.customerId, preview.id, c.now().seconds(), preview.endsAt.seconds()});
             }
 
             const auto customer = customers::getCustomer(c, in.customerId);

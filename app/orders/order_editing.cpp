@@ -100,7 +100,7 @@ std::optional<std::string> editOrder(sql::Connection& c, const std::string& orde
                                "Edited #" + order->number + ": " + shell::joinTexts(parts, "; "), order->id, userId);
 
         db::OrdersCompanion set;
-        set.updatedAt = sql::DateTime::fromMs(c.clock().nowMs());
+        set.updatedAt = c.now();
         if (changes.customerId)
             set.customerId = *changes.customerId;
         if (changes.dueAt)

@@ -71,7 +71,7 @@ std::optional<std::string> removeOrderItem(sql::Connection& c, const std::string
         if (orderTotal(subtotal, order->discount) < order->paid)
             return std::string(kPaidMoreThanNewTotal);
 
-        const auto now = sql::DateTime::fromMs(c.clock().nowMs());
+        const auto now = c.now();
         db::OrderItemsCompanion removed;
         removed.deletedAt = now;
         removed.updatedAt = now;
@@ -120,7 +120,7 @@ std::optional<std::string> changeOrderItem(sql::Connection& c, const std::string
             return std::nullopt;
 
         db::OrderItemsCompanion set;
-        set.updatedAt = sql::DateTime::fromMs(c.clock().nowMs());
+        set.updatedAt = c.now();
         if (newService) {
             set.serviceId = std::optional(service->id);
             set.serviceName = service->name;

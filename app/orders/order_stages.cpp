@@ -81,7 +81,7 @@ std::optional<std::string> speedNames(const OrderDetails& details)
 int setOrderStatus(sql::Connection& c, const std::string& orderId, const std::string& newStatus,
                    const std::optional<std::string>& how, const std::optional<std::string>& name)
 {
-    const auto now = sql::DateTime::fromMs(c.clock().nowMs());
+    const auto now = c.now();
     db::OrdersCompanion set;
     set.status = newStatus;
     set.updatedAt = now;

@@ -61,7 +61,7 @@ void setOrderSubtotal(sql::Connection& c, const db::Order& order, std::int64_t s
     set.subtotal = subtotal;
     set.total = orderTotal(subtotal, order.discount);
     set.revision = addMoney(order.revision, 1);
-    set.updatedAt = sql::DateTime::fromMs(c.clock().nowMs());
+    set.updatedAt = c.now();
     c.transaction([&] {
         if (c.update(set, "id = ?", {order.id}) != 1)
             throw std::runtime_error("The order " + order.number + " is no longer on this device.");

@@ -47,7 +47,7 @@ void recordPayment(sql::Connection& c, const std::string& orderId, const std::st
         c.insert(payment);
         // Relative, so two payments stored one after the other both count whatever each read.
         const auto changed = c.write("UPDATE orders SET paid = paid + ?, updated_at = ? WHERE id = ?",
-                                     {amount, sql::DateTime::fromMs(c.clock().nowMs()).seconds(), orderId},
+                                     {amount, c.now().seconds(), orderId},
                                      {db::Order::table().name});
         if (changed != 1)
             throw std::runtime_error("The order of this payment is no longer on this device.");

@@ -15,7 +15,6 @@
 namespace vp::pricing {
 namespace {
 
-sql::DateTime nowOf(sql::Connection& c) { return sql::DateTime::fromMs(c.clock().nowMs()); }
 
 bool anyEntryLists(const customers::PackageContents& contents, const std::string& id)
 {
@@ -43,7 +42,7 @@ std::vector<GarmentTypeHolding> customersHoldingGarmentType(sql::Connection& c, 
     const auto rows = c.select<db::CustomerPackage>(
         "WHERE closed_at IS NULL AND deleted_at IS NULL AND ends_at > ? AND instr(contents, ?) > 0 "
         "ORDER BY rowid ASC",
-        {nowOf(c).seconds(), garmentTypeId});
+        {c.now().seconds(), garmentTypeId});
     std::vector<std::string> order;
     std::map<std::string, std::int64_t> totals;
     for (const auto& row : rows) {
@@ -126,7 +125,7 @@ bool writeGarmentTypeDeletion(sql::Connection& c, const std::string& garmentType
             throw std::runtime_error("This item is no longer on this device.");
         if (item->deletedAt)
             return false;
-        const auto now = nowOf(c);
+        const auto now = c.now();
         db::GarmentTypesCompanion gone;
         gone.deletedAt = std::optional<sql::DateTime>(now);
         gone.updatedAt = now;
@@ -164,7 +163,7 @@ void takeOutOfPackages(sql::Connection& c, const std::set<std::string>& garmentT
         for (const auto& id : garmentTypeIds)
             if (const auto row = c.selectOne<db::GarmentType>("WHERE id = ?", {id}))
                 names[id] = row->name;
-        const auto now = nowOf(c);
+        const auto now = c.now();
         for (const auto& package : c.select<db::Package>("WHERE deleted_at IS NULL ORDER BY sort ASC, price ASC, rowid ASC")) {
             const auto contents = customers::parsePackageContents(package.contents);
             std::vector<std::string> found; // in the order the entries name them

@@ -11,7 +11,6 @@
 namespace vp::pricing {
 namespace {
 
-sql::DateTime nowOf(sql::Connection& c) { return sql::DateTime::fromMs(c.clock().nowMs()); }
 
 std::string trimmed(const std::string& text) { return QString::fromStdString(text).trimmed().toStdString(); }
 
@@ -182,7 +181,7 @@ std::optional<std::string> saveGarmentTypeOrder(sql::Connection& c, const Actor&
         const auto checked = checkPriceListManager(c, actor);
         if (checked.refusal)
             return checked.refusal;
-        const auto now = nowOf(c);
+        const auto now = c.now();
         for (std::size_t i = 0; i < ids.size(); ++i) {
             db::GarmentTypesCompanion set;
             set.sort = static_cast<std::int64_t>(i);

@@ -10,7 +10,6 @@
 namespace vp::pricing {
 namespace {
 
-sql::DateTime nowOf(sql::Connection& c) { return sql::DateTime::fromMs(c.clock().nowMs()); }
 
 std::string trimmed(const std::string& text) { return QString::fromStdString(text).trimmed().toStdString(); }
 
@@ -48,7 +47,7 @@ void storePrice(sql::Connection& c, const std::string& garmentTypeId, const std:
     db::PricesCompanion set;
     set.normal = normal;
     set.express = express;
-    set.updatedAt = nowOf(c);
+    set.updatedAt = c.now();
     set.deletedAt = std::optional<sql::DateTime>();
     c.update(set, "id = ?", {rows.front().text(0)});
 }
@@ -56,7 +55,7 @@ void storePrice(sql::Connection& c, const std::string& garmentTypeId, const std:
 bool takePriceOff(sql::Connection& c, const std::string& garmentTypeId, const std::string& serviceId)
 {
     db::PricesCompanion set;
-    const auto now = nowOf(c);
+    const auto now = c.now();
     set.updatedAt = now;
     set.deletedAt = std::optional<sql::DateTime>(now);
     // A removed row keeps its own removal time: the Trash brings prices back by it.
@@ -87,7 +86,7 @@ std::int64_t changeGarmentType(sql::Connection& c, const std::string& id, const 
         set.active = *change.active;
     if (change.perKg)
         set.perKg = *change.perKg;
-    set.updatedAt = nowOf(c);
+    set.updatedAt = c.now();
     return c.update(set, "id = ?", {id});
 }
 

@@ -9,7 +9,6 @@
 namespace vp::pricing {
 namespace {
 
-sql::DateTime nowOf(sql::Connection& c) { return sql::DateTime::fromMs(c.clock().nowMs()); }
 
 std::optional<std::string> shortCodeOf(const std::string& text)
 {
@@ -72,7 +71,7 @@ std::optional<std::string> updateService(sql::Connection& c, const Actor& actor,
         set.turnaroundHours = normalHours;
         set.expressHours = expressHours;
         set.shortCode = shortCodeOf(shortCode);
-        set.updatedAt = nowOf(c);
+        set.updatedAt = c.now();
         if (c.update(set, "id = ?", {serviceId}) != 1)
             throw std::runtime_error("This service is no longer on this device.");
         return std::nullopt;
@@ -91,7 +90,7 @@ std::optional<std::string> removeService(sql::Connection& c, const Actor& actor,
         // Removing it again would move its removal time and log it twice.
         if (service->deletedAt)
             return std::nullopt;
-        const auto now = nowOf(c);
+        const auto now = c.now();
         db::ServicesCompanion set;
         set.deletedAt = std::optional<sql::DateTime>(now);
         set.updatedAt = now;
@@ -108,7 +107,7 @@ std::optional<std::string> saveServiceOrder(sql::Connection& c, const Actor& act
         const auto checked = checkPriceListManager(c, actor);
         if (checked.refusal)
             return checked.refusal;
-        const auto now = nowOf(c);
+        const auto now = c.now();
         for (std::size_t i = 0; i < ids.size(); ++i) {
             db::ServicesCompanion set;
             set.sort = static_cast<std::int64_t>(i);

@@ -14,7 +14,6 @@
 namespace vp::pricing {
 namespace {
 
-sql::DateTime nowOf(sql::Connection& c) { return sql::DateTime::fromMs(c.clock().nowMs()); }
 
 QString nameKey(const std::string& name) { return QString::fromStdString(name).trimmed().toLower(); }
 
@@ -79,7 +78,7 @@ std::optional<std::string> restoreGarmentType(sql::Connection& c, const std::str
             return std::nullopt;
         if (nameTakenByLiveRow(c, NamedTable::garmentTypes, item.name))
             return "There is already an item called " + item.name + " on the price list.";
-        const auto now = nowOf(c);
+        const auto now = c.now();
         bringBack<db::GarmentTypesCompanion>(c, garmentTypeId, now);
         const std::int64_t d = item.deletedAt->seconds();
         db::PricesCompanion prices;
@@ -104,7 +103,7 @@ std::optional<std::string> restoreService(sql::Connection& c, const std::string&
         const auto service = readExactlyOne<db::Service>(c, serviceId, "service");
         if (nameTakenByLiveRow(c, NamedTable::services, service.name))
             return "There is already a service called " + service.name + ".";
-        bringBack<db::ServicesCompanion>(c, serviceId, nowOf(c));
+        bringBack<db::ServicesCompanion>(c, serviceId, c.now());
         shell::logActivity(c, shell::action::kPrice, "Restored the service " + service.name + " from Trash",
                            std::nullopt, owner->id);
         return std::nullopt;
@@ -120,7 +119,7 @@ std::optional<std::string> restorePackage(sql::Connection& c, const std::string&
         const auto package = readExactlyOne<db::Package>(c, packageId, "package");
         if (nameTakenByLiveRow(c, NamedTable::packages, package.name))
             return "There is already a package called " + package.name + ".";
-        bringBack<db::PackagesCompanion>(c, packageId, nowOf(c));
+        bringBack<db::PackagesCompanion>(c, packageId, c.now());
         shell::logActivity(c, shell::action::kPackage, "Restored package " + package.name + " from Trash",
                            std::nullopt, owner->id);
         return std::nullopt;

@@ -25,7 +25,7 @@ SetupFieldErrors checkSetupFields(const SetupInput& input)
 
 void retireSeedPrices(sql::Connection& c)
 {
-    const auto now = sql::DateTime::fromMs(c.clock().nowMs());
+    const auto now = c.now();
     db::PricesCompanion set;
     set.deletedAt = std::optional<sql::DateTime>(now);
     set.updatedAt = now;

@@ -156,7 +156,7 @@ bool updateStaff(sql::Connection& c, const std::string& userId, bool active, std
     set.name = trimmedText(name);
     set.role = std::string(role);
     set.active = active;
-    set.updatedAt = sql::DateTime::fromMs(c.clock().nowMs());
+    set.updatedAt = c.now();
     if (pinHash) {
         set.pinHash = *pinHash;
         set.pinSalt = *pinSalt;
@@ -175,7 +175,7 @@ std::optional<db::User> upgradeLegacyPinHash(sql::Connection& c, const std::stri
     db::UsersCompanion set;
     set.pinHash = fresh.hash;
     set.pinSalt = fresh.salt;
-    set.updatedAt = sql::DateTime::fromMs(c.clock().nowMs());
+    set.updatedAt = c.now();
     if (c.update(set, "id = ? AND pin_hash = ?", {userId, stored->pinHash}) == 0)
         return std::nullopt;
     return c.selectOne<db::User>("WHERE id = ?", {userId});

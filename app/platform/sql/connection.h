@@ -48,6 +48,8 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     const Clock& clock() const { return *clock_; }
+    // The clock's time as stored in date-time columns.
+    DateTime now() const { return DateTime::fromMs(clock_->nowMs()); }
     sqlite3* handle() const
     {
         checkThread();
