@@ -177,19 +177,7 @@ std::vector<std::string> completeGarmentTypeOrder(const std::vector<std::string>
 std::optional<std::string> saveGarmentTypeOrder(sql::Connection& c, const Actor& actor,
                                                 const std::vector<std::string>& ids)
 {
-    return c.transaction([&]() -> std::optional<std::string> {
-        const auto checked = checkPriceListManager(c, actor);
-        if (checked.refusal)
-            return checked.refusal;
-        const auto now = c.now();
-        for (std::size_t i = 0; i < ids.size(); ++i) {
-            db::GarmentTypesCompanion set;
-            set.sort = static_cast<std::int64_t>(i);
-            set.updatedAt = now;
-            c.update(set, "id = ?", {ids[i]});
-        }
-        return std::nullopt;
-    });
+    return saveSortOrder<db::GarmentTypesCompanion>(c, actor, ids);
 }
 
 } // namespace vp::pricing

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vp::pricing {
 
@@ -29,6 +30,26 @@ struct CheckedActor {
     std::optional<std::string> refusal;
 };
 CheckedActor checkPriceListManager(sql::Connection& c, const Actor& actor);
+
+// Gives the rows named in `ids` their place in it as their sort, for a manager or owner, in one
+// transaction; rows not named keep theirs. The refusal when the actor may not.
+template <class Companion>
+std::optional<std::string> saveSortOrder(sql::Connection& c, const Actor& actor, const std::vector<std::string>& ids)
+{
+    return c.transaction([&]() -> std::optional<std::string> {
+        const auto checked = checkPriceListManager(c, actor);
+        if (checked.refusal)
+            return checked.refusal;
+        const auto now = c.now();
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            Companion set;
+            set.sort = static_cast<std::int64_t>(i);
+            set.updatedAt = now;
+            c.update(set, "id = ?", {ids[i]});
+        }
+        return std::nullopt;
+    });
+}
 
 // Upsert of the (garment type, service) pair: a row of the pair, live or removed, is updated
 // and brought back (the pair keeps its id); otherwise one row is inserted.
