@@ -53,25 +53,6 @@ Qt::InputMethodHints hintsFor(InputKind kind)
     return Qt::ImhNone;
 }
 
-QLabel* caption(const QString& text, QWidget* parent, const char* objectName)
-{
-    auto* l = plainLabel(text, parent);
-    l->setObjectName(objectName);
-    l->setFont(themeFont(TextStyle::label));
-    setTextColour(l, currentAppTheme().colors.onSurfaceVariant);
-    return l;
-}
-
-QLabel* note(const QString& text, QWidget* parent, const char* objectName)
-{
-    auto* l = plainLabel(text, parent);
-    l->setObjectName(objectName);
-    l->setFont(themeFont(TextStyle::small));
-    l->setWordWrap(true);
-    setTextColour(l, currentAppTheme().colors.onSurfaceVariant);
-    return l;
-}
-
 QLabel* errorLine(QWidget* parent, const char* objectName)
 {
     auto* l = plainLabel(QString(), parent);
@@ -123,7 +104,7 @@ CustomerDialog::CustomerDialog(state::Container& container, std::optional<db::Cu
 
     const auto addField = [&](const QString& label, const char* objectName, const char* captionName,
                               InputKind kind) {
-        auto* c = caption(label, form, captionName);
+        auto* c = fieldCaption(label, form, captionName);
         col->addWidget(c);
         auto* field = new QLineEdit(form);
         field->setObjectName(objectName);
@@ -148,15 +129,15 @@ CustomerDialog::CustomerDialog(state::Container& container, std::optional<db::Cu
     email_ = addField("Email (optional)", "customerEmail", "customerEmailLabel", InputKind::email);
     gap();
     address_ = addField("Address (optional)", "customerAddress", "customerAddressLabel", InputKind::streetAddress);
-    col->addWidget(note("For pickups and deliveries", form, "customerAddressNote"));
+    col->addWidget(smallNote("For pickups and deliveries", form, "customerAddressNote"));
     gap();
     preferences_ =
         addField("Preferences (optional)", "customerPreferences", "customerPreferencesLabel", InputKind::text);
     preferences_->setPlaceholderText(QStringLiteral("e.g. light starch, hang shirts"));
-    col->addWidget(note("Added to the note of every new order", form, "customerPreferencesNote"));
+    col->addWidget(smallNote("Added to the note of every new order", form, "customerPreferencesNote"));
     gap();
     notes_ = addField("Notes for staff (optional)", "customerNotes", "customerNotesLabel", InputKind::text);
-    col->addWidget(note("Not printed", form, "customerNotesNote"));
+    col->addWidget(smallNote("Not printed", form, "customerNotesNote"));
     col->addStretch();
 
     if (edited_) {

@@ -70,15 +70,6 @@ private:
     std::vector<Chip> chips_;
 };
 
-QLabel* caption(const QString& text, const char* name, QWidget* parent)
-{
-    auto* l = plainLabel(text, parent);
-    l->setObjectName(name);
-    l->setFont(themeFont(TextStyle::label));
-    setTextColour(l, currentAppTheme().colors.onSurfaceVariant);
-    return l;
-}
-
 } // namespace
 
 QDialog* showEditItemDialog(QWidget* parent, LineEditOffer offer, std::function<void(std::optional<EditedLine>)> done)
@@ -119,7 +110,7 @@ QDialog* showEditItemDialog(QWidget* parent, LineEditOffer offer, std::function<
 
     if (fixed->services.size() >= 2) {
         col->addSpacing(16);
-        col->addWidget(caption(QStringLiteral("Service"), "serviceLabel", dialog));
+        col->addWidget(fieldCaption(QStringLiteral("Service"), dialog, "serviceLabel"));
         col->addSpacing(8);
         auto* chips = new ChipRow("serviceChip", dialog);
         for (const db::Service& service : fixed->services)
@@ -134,7 +125,7 @@ QDialog* showEditItemDialog(QWidget* parent, LineEditOffer offer, std::function<
     const auto visible = pricing::visibleSpeeds(fixed->speeds);
     if (!visible.empty()) {
         col->addSpacing(16);
-        col->addWidget(caption(QStringLiteral("Speed"), "speedLabel", dialog));
+        col->addWidget(fieldCaption(QStringLiteral("Speed"), dialog, "speedLabel"));
         col->addSpacing(8);
         auto* chips = new ChipRow("speedChip", dialog);
         chips->add(std::nullopt, "Normal", false, [choice, chips] {
@@ -153,7 +144,7 @@ QDialog* showEditItemDialog(QWidget* parent, LineEditOffer offer, std::function<
 
     col->addSpacing(16);
     const QString noteText = QStringLiteral("Note (printed on the invoice and tag)");
-    auto* noteCaption = caption(noteText, "noteLabel", dialog);
+    auto* noteCaption = fieldCaption(noteText, dialog, "noteLabel");
     col->addWidget(noteCaption);
     col->addSpacing(6);
     auto* note = new QLineEdit(QString::fromStdString(line.notes.value_or("")), dialog);

@@ -14,25 +14,6 @@ namespace vp::pricing::ui {
 
 using namespace kit;
 
-QLabel* fieldCaption(const QString& text, QWidget* parent, const char* objectName)
-{
-    auto* l = plainLabel(text, parent);
-    l->setObjectName(objectName);
-    l->setFont(themeFont(TextStyle::label));
-    setTextColour(l, currentAppTheme().colors.onSurfaceVariant);
-    return l;
-}
-
-QLabel* smallNote(const QString& text, QWidget* parent, const char* objectName)
-{
-    auto* l = plainLabel(text, parent);
-    l->setObjectName(objectName);
-    l->setFont(themeFont(TextStyle::small));
-    l->setWordWrap(true);
-    setTextColour(l, currentAppTheme().colors.onSurfaceVariant);
-    return l;
-}
-
 QPushButton* dangerTextButton(const QString& text, const char* objectName, QWidget* parent)
 {
     auto* b = textButton(text, QString::fromLatin1(objectName), parent);

@@ -1,6 +1,9 @@
 #pragma once
 
-// The small parts the price list's dialogs are made of.
+// The small parts the price list's dialogs are made of (captions and notes are the kit's:
+// shell/ui/kit/plain_text.h).
+
+#include "shell/ui/kit/plain_text.h"
 
 #include <QString>
 
@@ -12,10 +15,6 @@ class QWidget;
 
 namespace vp::pricing::ui {
 
-// A field's caption above it, in the label style.
-QLabel* fieldCaption(const QString& text, QWidget* parent, const char* objectName);
-// Muted small text, wrapped.
-QLabel* smallNote(const QString& text, QWidget* parent, const char* objectName);
 // A caption and a 40-pixel field under it, added to `column`; the field gets `objectName` and
 // the caption as its accessible name.
 void addCaptioned(QVBoxLayout* column, QLabel* caption, QLineEdit* field, const char* objectName);

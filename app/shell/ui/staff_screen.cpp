@@ -80,14 +80,6 @@ QLabel* plainLabel(const QString& text, QWidget* parent, const char* objectName 
     return l;
 }
 
-QLabel* fieldCaption(const QString& text, QWidget* parent, const char* objectName)
-{
-    auto* l = plainLabel(text, parent, objectName);
-    l->setFont(themeFont(TextStyle::label));
-    setTextColour(l, currentAppTheme().colors.onSurfaceVariant);
-    return l;
-}
-
 } // namespace
 
 StaffScreen::StaffScreen(state::Container& container, QWidget* parent) : QWidget(parent), container_(container)

@@ -91,4 +91,23 @@ void setTextColour(QWidget* widget, const std::optional<QColor>& colour)
     widget->setPalette(pal);
 }
 
+QLabel* fieldCaption(const QString& text, QWidget* parent, const char* objectName)
+{
+    auto* l = plainLabel(text, parent);
+    l->setObjectName(objectName);
+    l->setFont(themeFont(TextStyle::label));
+    setTextColour(l, currentAppTheme().colors.onSurfaceVariant);
+    return l;
+}
+
+QLabel* smallNote(const QString& text, QWidget* parent, const char* objectName)
+{
+    auto* l = plainLabel(text, parent);
+    l->setObjectName(objectName);
+    l->setFont(themeFont(TextStyle::small));
+    l->setWordWrap(true);
+    setTextColour(l, currentAppTheme().colors.onSurfaceVariant);
+    return l;
+}
+
 } // namespace vp::kit
