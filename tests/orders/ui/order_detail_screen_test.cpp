@@ -564,6 +564,18 @@ TEST_F(OrderPage, ARedrawRemakesOnlyThePartsWhoseReadingsChanged)
         const int rebuilds = page->findChild<state::RebuildScheduler*>()->rebuildCount();
         c.change(id);
         ASSERT_TRUE(pumpUntil([&] { return page->findChild<state::RebuildScheduler*>()->rebuildCount() > rebuilds; }));
+        // The order's and the payments' readings may come back in separate rebuilds, the second
+        // one late on a busy machine: wait for every part that should change before checking
+        // that the others stayed.
+        auto remadeNow = [&](const QPointer<QWidget>& before, const char* name) {
+            const auto now = shown(name);
+            return now.size() == 1u && now.front() != before.data();
+        };
+        ASSERT_TRUE(pumpUntil([&] {
+            return (!c.itemsRemade || remadeNow(items, "orderItemsCard"))
+                && (!c.paymentsRemade || remadeNow(payments, "orderPaymentsCard"))
+                && (!c.customerRemade || remadeNow(customer, "orderCustomerCard"));
+        }));
         vp::test::pumpEvents(20);
         auto remade = [&](const QPointer<QWidget>& before, const char* name) {
             const auto now = shown(name);
