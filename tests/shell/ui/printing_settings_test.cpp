@@ -17,6 +17,7 @@
 #include "support/fake_platform.h"
 #include "support/pdf_reading.h"
 #include "support/picture_files.h"
+#include "support/setting_writes.h"
 
 #include <gtest/gtest.h>
 
@@ -86,21 +87,8 @@ protected:
     }
 
     void signInAs(const std::string& role) { app.signIn(app.addUser("Sam the " + role, role, "1234")); }
-    std::optional<std::string> stored(const std::string& key)
-    {
-        return app.query<std::optional<std::string>>([key](sql::Connection& c) { return db::readSetting(c, key); });
-    }
-    void put(const std::string& key, const std::string& value)
-    {
-        app.query<int>([=](sql::Connection& c) {
-            db::writeSetting(c, key, value);
-            return 0;
-        });
-        ASSERT_TRUE(pumpUntil([&] {
-            const auto& s = app.container.read(shell::settingsProvider);
-            return s.hasValue() && s.value().count(key) && s.value().at(key) == value;
-        }));
-    }
+    std::optional<std::string> stored(const std::string& key) { return test::storedSetting(app, key); }
+    void put(const std::string& key, const std::string& value) { ASSERT_TRUE(test::putSetting(app, key, value)); }
     // Every message given so far and still on screen or waiting, oldest first.
     std::vector<std::string> messages()
     {

@@ -61,23 +61,9 @@ protected:
 
     void signInAs(const std::string& role) { app.signIn(app.addUser("Sam the " + role, role, "1234")); }
 
-    std::optional<std::string> stored(const std::string& key)
-    {
-        return app.query<std::optional<std::string>>(
-            [key](sql::Connection& c) { return db::readSetting(c, key); });
-    }
+    std::optional<std::string> stored(const std::string& key) { return test::storedSetting(app, key); }
     // Writes as another device would, and waits until the live settings carry it.
-    void put(const std::string& key, const std::string& value)
-    {
-        app.query<int>([=](sql::Connection& c) {
-            db::writeSetting(c, key, value);
-            return 0;
-        });
-        ASSERT_TRUE(pumpUntil([&] {
-            const auto& s = app.container.read(shell::settingsProvider);
-            return s.hasValue() && s.value().count(key) && s.value().at(key) == value;
-        }));
-    }
+    void put(const std::string& key, const std::string& value) { ASSERT_TRUE(test::putSetting(app, key, value)); }
     void recordWrites() { test::recordSettingWrites(app); }
     Writes written() { return test::settingWrites(app); }
     db::SettingsMap allSettings()
