@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/sql/connection.h"
 #include "support/database_fixture.h"
+#include "support/database_snapshot.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@ namespace {
 using testing::ElementsAreArray;
 using vp::sql::Connection;
 using vp::test::await;
+using vp::test::textOrNull;
 
 // 2024-03-01 09:00:00 UTC
 constexpr std::int64_t kNow = 1709283600000;
@@ -158,17 +160,6 @@ void buildOldFile(const std::string& path, int version, const vp::Clock& clock)
             c->execute(oldCreateSql(h, version));
     insertOldRows(*c, version);
     c->execute("PRAGMA user_version = " + std::to_string(version));
-}
-
-std::optional<std::string> textOrNull(const vp::sql::SqlValue& v)
-{
-    if (vp::sql::isNull(v))
-        return std::nullopt;
-    if (auto p = std::get_if<std::string>(&v))
-        return *p;
-    if (auto p = std::get_if<std::int64_t>(&v))
-        return std::to_string(*p);
-    return std::to_string(std::get<double>(v));
 }
 
 struct ColumnShape {

@@ -2,6 +2,7 @@
 #include "platform/clock.h"
 #include "platform/sql/connection.h"
 #include "support/database_fixture.h"
+#include "support/database_snapshot.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -22,20 +23,10 @@ using testing::ElementsAreArray;
 using testing::HasSubstr;
 using vp::sql::Connection;
 using vp::test::await;
+using vp::test::textOrNull;
 
 // 2024-03-01 09:00:00 UTC
 constexpr std::int64_t kNow = 1709283600000;
-
-std::optional<std::string> textOrNull(const vp::sql::SqlValue& v)
-{
-    if (vp::sql::isNull(v))
-        return std::nullopt;
-    if (auto p = std::get_if<std::string>(&v))
-        return *p;
-    if (auto p = std::get_if<std::int64_t>(&v))
-        return std::to_string(*p);
-    return std::to_string(std::get<double>(v));
-}
 
 std::vector<std::string> names(Connection& c, const std::string& sql, const vp::sql::SqlArgs& args = {})
 {

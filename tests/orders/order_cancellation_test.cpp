@@ -1,12 +1,10 @@
 #include "orders/order_cancellation.h"
 
 #include "database/tables/all_tables.h"
+#include "orders/orders_db_fixture.h"
 #include "orders/payments.h"
 #include "shell/country_currency.h"
 #include "shell/formatters.h"
-#include "support/database_fixture.h"
-#include "support/database_snapshot.h"
-#include "support/keep_currency_and_country.h"
 
 #include <gtest/gtest.h>
 
@@ -75,15 +73,7 @@ std::optional<sql::DateTime> closedAt(sql::Connection& c, const std::string& pac
     return c.selectOne<db::CustomerPackage>("WHERE id = ?", {packageId})->closedAt;
 }
 
-class OrderCancellationDb : public ::testing::Test, public test::DatabaseFixture {
-protected:
-    test::KeepCurrencyAndCountry keep;
-    void SetUp() override { shell::setCurrentCurrency(shell::findCurrency("NGN")); }
-    test::DatabaseSnapshot snapshot()
-    {
-        return run([](sql::Connection& c) { return test::snapshotDatabase(c); });
-    }
-};
+class OrderCancellationDb : public test::NairaShopDb {};
 
 // ---------------------------------------------------------------------------------------------
 // Refunds, status and the one entry

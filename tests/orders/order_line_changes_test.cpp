@@ -1,11 +1,9 @@
 #include "orders/order_line_changes.h"
 
 #include "database/tables/all_tables.h"
+#include "orders/orders_db_fixture.h"
 #include "shell/country_currency.h"
 #include "shell/formatters.h"
-#include "support/database_fixture.h"
-#include "support/database_snapshot.h"
-#include "support/keep_currency_and_country.h"
 
 #include <gtest/gtest.h>
 
@@ -76,15 +74,7 @@ Stored addOrderWithLine(sql::Connection& c, const std::string& role, std::int64_
     return s;
 }
 
-class OrderLineChangesDb : public ::testing::Test, public test::DatabaseFixture {
-protected:
-    test::KeepCurrencyAndCountry keep;
-    void SetUp() override { shell::setCurrentCurrency(shell::findCurrency("NGN")); }
-    test::DatabaseSnapshot snapshot()
-    {
-        return run([](sql::Connection& c) { return test::snapshotDatabase(c); });
-    }
-};
+class OrderLineChangesDb : public test::NairaShopDb {};
 
 TEST(QtyText, CountOrWeight)
 {

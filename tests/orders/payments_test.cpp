@@ -1,11 +1,9 @@
 #include "orders/payments.h"
 
 #include "database/tables/all_tables.h"
-#include "support/database_snapshot.h"
 #include "orders/order_details_providers.h"
+#include "orders/orders_db_fixture.h"
 #include "shell/country_currency.h"
-#include "support/database_fixture.h"
-#include "support/keep_currency_and_country.h"
 
 #include <gtest/gtest.h>
 
@@ -63,15 +61,7 @@ std::vector<std::int64_t> amountsOf(const std::vector<db::Payment>& payments)
     return out;
 }
 
-class PaymentsDb : public ::testing::Test, public test::DatabaseFixture {
-protected:
-    test::KeepCurrencyAndCountry keep;
-    void SetUp() override { shell::setCurrentCurrency(shell::findCurrency("NGN")); }
-    test::DatabaseSnapshot snapshot()
-    {
-        return run([](sql::Connection& c) { return test::snapshotDatabase(c); });
-    }
-};
+class PaymentsDb : public test::NairaShopDb {};
 
 TEST(PaymentMethodLabel, TheThreeMethodsAndAnythingElseUnchanged)
 {

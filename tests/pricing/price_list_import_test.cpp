@@ -65,10 +65,7 @@ protected:
     {
         shell::setCurrentCurrency(shell::findCurrency("USD"));
         manager = run([](sql::Connection& c) {
-            test::clearPriceList(c);
-            test::addService(c, "s-wash", "Wash & Iron", 1);
-            test::addService(c, "s-dry", "Dry Clean", 2);
-            test::addItem(c, "g-shirt", "Shirt", none, false, 1, "Men");
+            test::stockTwoServicesAndAShirt(c);
             test::addItem(c, "g-duvet", "Duvet", none, true, 2, "Household");
             test::addItem(c, "g-gown", "Gown", none, false, 3, "Women");
             test::addPrice(c, "p1", "g-shirt", "s-wash", 700);
@@ -459,11 +456,7 @@ TEST_F(PriceListImportTest, OnlyManagersAndOwnersImport)
         {"nobody signed in", none}, {"cashier", "cashier"}, {"inactive owner", "owner", false}};
     for (const auto& rc : refused) {
         SCOPED_TRACE(rc.name);
-        const auto actor = run([&](sql::Connection& c) -> std::optional<db::User> {
-            if (!rc.role)
-                return none;
-            return test::addUser(c, *rc.role, rc.active);
-        });
+        const auto actor = run([&](sql::Connection& c) { return test::addUserOf(c, rc); });
         const auto before = run([](sql::Connection& c) { return test::snapshotDatabase(c); });
         EXPECT_EQ(run([&](sql::Connection& c) { return applyPriceListImport(c, p, {}, actor, true); }),
                   std::string(kOnlyManagerChangesPrices));

@@ -36,10 +36,7 @@ protected:
     {
         shell::setCurrentCurrency(shell::findCurrency("NGN"));
         manager = run([](sql::Connection& c) {
-            test::clearPriceList(c);
-            test::addService(c, "s-wash", "Wash & Iron", 1);
-            test::addService(c, "s-dry", "Dry Clean", 2);
-            test::addItem(c, "g-shirt", "Shirt", none, false, 1, "Men");
+            test::stockTwoServicesAndAShirt(c);
             return test::addUser(c, "manager");
         });
     }
@@ -138,11 +135,7 @@ TEST_F(PriceListWrites, EveryWriteRefusesAnyoneButManagersAndOwners)
     const std::vector<test::RoleCase> refused = {
         {"nobody signed in", none}, {"cashier", "cashier"}, {"inactive manager", "manager", false}};
     for (const auto& rc : refused) {
-        const auto actor = run([&](sql::Connection& c) -> std::optional<db::User> {
-            if (!rc.role)
-                return none;
-            return test::addUser(c, *rc.role, rc.active);
-        });
+        const auto actor = run([&](sql::Connection& c) { return test::addUserOf(c, rc); });
         const auto before = snapshot();
         for (const auto& [name, write] : writes) {
             SCOPED_TRACE(std::string(rc.name) + ": " + name);

@@ -78,6 +78,16 @@ inline void clearPriceList(sql::Connection& c)
     c.execute("DELETE FROM packages");
 }
 
+// A price list of only Wash & Iron (s-wash) and Dry Clean (s-dry), in that order, and a Shirt
+// (g-shirt, Men) priced at neither.
+inline void stockTwoServicesAndAShirt(sql::Connection& c)
+{
+    clearPriceList(c);
+    addService(c, "s-wash", "Wash & Iron", 1);
+    addService(c, "s-dry", "Dry Clean", 2);
+    addItem(c, "g-shirt", "Shirt", std::nullopt, false, 1, "Men");
+}
+
 inline std::vector<std::pair<std::string, std::string>> activityEntries(sql::Connection& c)
 {
     std::vector<std::pair<std::string, std::string>> out;
@@ -100,5 +110,13 @@ struct RoleCase {
     std::optional<std::string> role; // none: nobody signed in
     bool active = true;
 };
+
+// The user a case signs in as, added now; none when nobody is signed in.
+inline std::optional<db::User> addUserOf(sql::Connection& c, const RoleCase& rc)
+{
+    if (!rc.role)
+        return std::nullopt;
+    return addUser(c, *rc.role, rc.active);
+}
 
 } // namespace vp::test

@@ -228,11 +228,7 @@ TEST_F(TrashRestores, OnlyTheOwnerRestores)
                                                  {"inactive owner", "owner", false}};
     for (const auto& rc : refused) {
         SCOPED_TRACE(rc.name);
-        const auto actor = run([&](sql::Connection& c) -> std::optional<db::User> {
-            if (!rc.role)
-                return none;
-            return test::addUser(c, *rc.role, rc.active);
-        });
+        const auto actor = run([&](sql::Connection& c) { return test::addUserOf(c, rc); });
         const auto before = snapshot();
         EXPECT_EQ(run([&](sql::Connection& c) { return restoreGarmentType(c, "g-shirt", actor); }),
                   std::string(kOnlyOwnerRestores));

@@ -28,6 +28,13 @@ protected:
             return 0;
         });
     }
+    void save(const db::User& by, const shell::ShopSettingsForm& form)
+    {
+        app.query<int>([&](sql::Connection& c) {
+            shell::saveShopSettings(c, by, form);
+            return 0;
+        });
+    }
     static std::optional<db::User> as(const std::string& role, bool active = true)
     {
         db::User u;
@@ -136,10 +143,7 @@ TEST_F(ShopSettings, SaveWritesEveryKeyInOrderTrimmed)
 
     recordWrites();
     const auto owner = app.addUser("Ada", "owner", "1234");
-    app.query<int>([&](sql::Connection& c) {
-        shell::saveShopSettings(c, owner, form);
-        return 0;
-    });
+    save(owner, form);
     EXPECT_EQ(written(), expected);
     const auto stored = settings();
     for (const auto& [key, value] : expected)
@@ -163,10 +167,7 @@ TEST_F(ShopSettings, OpeningAndSavingUnchangedKeepsOddValuesAndFillsDefaults)
     put("close_hour", "late");
     const auto owner = app.addUser("Ada", "owner", "1234");
     const auto form = shell::shopSettingsForm(settings());
-    app.query<int>([&](sql::Connection& c) {
-        shell::saveShopSettings(c, owner, form);
-        return 0;
-    });
+    save(owner, form);
     const auto stored = settings();
     EXPECT_EQ(stored.at("open_hour"), "4");
     EXPECT_EQ(stored.at("auto_lock_minutes"), "15");
@@ -186,10 +187,7 @@ TEST_F(ShopSettings, AFailedWriteLeavesEveryKeyAsItWas)
     saved.openHour = 7;
     saved.bankDetails = "GTBank";
     saved.invoiceMessage = "Check first";
-    app.query<int>([&](sql::Connection& c) {
-        shell::saveShopSettings(c, owner, saved);
-        return 0;
-    });
+    save(owner, saved);
     const auto before = settings();
 
     // A failure at the first key, in the middle and at the last: none of the new values stays.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -28,6 +29,18 @@ inline std::string valueText(const sql::SqlValue& v)
                 return std::to_string(x);
         },
         v);
+}
+
+// A stored value as text, numbers written out; none for NULL.
+inline std::optional<std::string> textOrNull(const sql::SqlValue& v)
+{
+    if (sql::isNull(v))
+        return std::nullopt;
+    if (auto p = std::get_if<std::string>(&v))
+        return *p;
+    if (auto p = std::get_if<std::int64_t>(&v))
+        return std::to_string(*p);
+    return std::to_string(std::get<double>(v));
 }
 
 // Table name -> its rows as text, sorted, so that only what is stored counts.

@@ -1,7 +1,13 @@
 #pragma once
 
+// Settings on the app fixture's database: the writes made, in order, and writes from elsewhere
+// that the live settings take in.
+
+#include "database/settings_store.h"
+#include "shell/settings_providers.h"
 #include "support/app_fixture.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +37,24 @@ inline SettingWrites settingWrites(AppFixture& app)
             out.emplace_back(row.text(0), row.text(1));
         return out;
     });
+}
+
+// Writes the setting as another device would; true once the live settings carry it.
+inline bool putSetting(AppFixture& app, const std::string& key, const std::string& value)
+{
+    app.query<int>([=](sql::Connection& c) {
+        db::writeSetting(c, key, value);
+        return 0;
+    });
+    return pumpUntil([&] {
+        const auto& s = app.container.read(shell::settingsProvider);
+        return s.hasValue() && s.value().count(key) && s.value().at(key) == value;
+    });
+}
+
+inline std::optional<std::string> storedSetting(AppFixture& app, const std::string& key)
+{
+    return app.query<std::optional<std::string>>([key](sql::Connection& c) { return db::readSetting(c, key); });
 }
 
 } // namespace vp::test

@@ -42,6 +42,26 @@ protected:
     int push(SyncDevice& d) { return test::await(engine(d).pushChanges(d.credentials)); }
     int pull(SyncDevice& d) { return test::await(engine(d).pullChanges(d.credentials)); }
 
+    // Ada's customer row on both devices, then her phone edited on each before either pushes:
+    // to 222 on A and to 333 on B, at their own times after the first save.
+    void editTheSameRowOnBoth(std::int64_t secondsLaterOnA, std::int64_t secondsLaterOnB)
+    {
+        a_.run([](sql::Connection& c) {
+            test::addCustomer(c, "c1", "Ada", "111", kT);
+            return 0;
+        });
+        push(a_);
+        pull(b_);
+        a_.run([&](sql::Connection& c) {
+            c.execute("UPDATE customers SET phone = '222', updated_at = ? WHERE id = 'c1'", {kT + secondsLaterOnA});
+            return 0;
+        });
+        b_.run([&](sql::Connection& c) {
+            c.execute("UPDATE customers SET phone = '333', updated_at = ? WHERE id = 'c1'", {kT + secondsLaterOnB});
+            return 0;
+        });
+    }
+
     syncserver::test::ScratchDir dir_;
     std::unique_ptr<syncserver::test::ServerProcess> server_;
     QString baseUrl_;
@@ -94,20 +114,7 @@ TEST_F(SyncWithServer, RowsPushedByOneDeviceArriveOnTheOther)
 
 TEST_F(SyncWithServer, AnOlderEditLosesAndIsNotedOnItsDevice)
 {
-    a_.run([](sql::Connection& c) {
-        test::addCustomer(c, "c1", "Ada", "111", kT);
-        return 0;
-    });
-    push(a_);
-    pull(b_);
-    a_.run([](sql::Connection& c) {
-        c.execute("UPDATE customers SET phone = '222', updated_at = ? WHERE id = 'c1'", {kT + 10});
-        return 0;
-    });
-    b_.run([](sql::Connection& c) {
-        c.execute("UPDATE customers SET phone = '333', updated_at = ? WHERE id = 'c1'", {kT + 5});
-        return 0;
-    });
+    editTheSameRowOnBoth(10, 5);
     EXPECT_EQ(push(a_), 1);
     // The edit, then the note about it in a batch of its own.
     EXPECT_EQ(push(b_), 2);
@@ -123,20 +130,7 @@ TEST_F(SyncWithServer, AnOlderEditLosesAndIsNotedOnItsDevice)
 
 TEST_F(SyncWithServer, ANewerEditReplacesTheOtherDevicesAndSaysSo)
 {
-    a_.run([](sql::Connection& c) {
-        test::addCustomer(c, "c1", "Ada", "111", kT);
-        return 0;
-    });
-    push(a_);
-    pull(b_);
-    a_.run([](sql::Connection& c) {
-        c.execute("UPDATE customers SET phone = '222', updated_at = ? WHERE id = 'c1'", {kT + 5});
-        return 0;
-    });
-    b_.run([](sql::Connection& c) {
-        c.execute("UPDATE customers SET phone = '333', updated_at = ? WHERE id = 'c1'", {kT + 10});
-        return 0;
-    });
+    editTheSameRowOnBoth(5, 10);
     push(a_);
     push(b_);
     EXPECT_EQ(b_.text("SELECT details FROM activity_log WHERE action = 'sync_conflict'"),

@@ -1,5 +1,6 @@
 #include "counter/ui/counter_flows.h"
 
+#include "counter/counter_test_support.h"
 #include "shell/ui/kit/date_time_pickers.h"
 #include "database/settings_store.h"
 #include "orders/ui/choice_row.h"
@@ -45,15 +46,7 @@ struct CounterFlow : ::testing::Test {
             return 0;
         });
         EXPECT_TRUE(pumpUntil([&] { return app.container.read(pricing::discountPresetsProvider).size() == 2; }));
-        state.lines = {[] {
-            orders::DraftLine l;
-            l.garmentTypeId = "shirt";
-            l.serviceId = "wash";
-            l.itemName = "Shirt";
-            l.serviceName = "Wash & Iron";
-            l.unitPrice = 1005;
-            return l;
-        }()};
+        state.lines = {vp::counter::test::line("shirt", 1, std::nullopt, 1005)};
         host.window.show();
     }
 

@@ -24,6 +24,7 @@
 #include "shell/ui/kit/theme.h"
 #include "support/app_fixture.h"
 #include "support/keep_currency_and_country.h"
+#include "support/page_stack.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 namespace vp::counter::ui {
 namespace {
@@ -51,14 +51,8 @@ struct CustomerSectionPage : ::testing::Test {
     {
         shell::setCurrentCurrency(shell::findCurrency("NGN"));
         shell::setCurrentCountry(shell::findCountry(std::string("NG")));
-        window.resize(1280, 800);
-        auto* col = new QVBoxLayout(&window);
-        col->setContentsMargins(0, 0, 0, 0);
-        nav = new kit::Navigator(&window);
-        col->addWidget(nav);
         root = new QWidget;
-        nav->push(root);
-        window.show();
+        nav = vp::test::showPageStack(window, 1280, 800, root);
         app.query<int>([this](sql::Connection& c) {
             washId = c.insertReturning(db::ServicesCompanion::insert("Wash & Iron")).id;
             shirtId = c.insertReturning(db::GarmentTypesCompanion::insert("Shirt")).id;

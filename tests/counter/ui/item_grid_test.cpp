@@ -208,28 +208,8 @@ TEST_F(ItemGridTest, TilesThatTakeAQuantitySayHowInMouseWords)
 struct ItemGridKeysTest : ItemGridTest {
     QLineEdit* before = nullptr;
 
-    // Focus starts in a field beside the grid, as on the page, and Tab goes on to the tiles.
-    void tabIn()
-    {
-        before = new QLineEdit(&p.host.window);
-        p.host.window.layout()->addWidget(before);
-        p.host.window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&p.host.window));
-        before->setFocus();
-        pumpEvents(5);
-        QTest::keyClick(before, Qt::Key_Tab);
-        pumpEvents(5);
-        ASSERT_TRUE(grid->hasFocus()) << "Tab reaches the tiles";
-    }
-    // The window active again after a dialog (the offscreen platform does not do it by itself):
-    // the grid is still where its keys go.
-    void backFromDialog()
-    {
-        p.host.window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&p.host.window));
-        pumpEvents(5);
-        ASSERT_TRUE(grid->hasFocus());
-    }
+    void tabIn() { p.tabInto(grid, "the tiles", &before); }
+    void backFromDialog() { p.backFromDialog(grid); }
     // Tie, which has no price, between two tiles that have one.
     void tieBetween()
     {

@@ -13,6 +13,8 @@
 #include "support/keep_currency_and_country.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -56,6 +58,31 @@ struct ItemPage {
         section->rebuild();
         vp::test::pumpEvents(10);
         return section;
+    }
+
+    // Focus starts in a field beside the part, as on the page, and Tab goes on to the part.
+    void tabInto(QWidget* part, const char* what, QLineEdit** field = nullptr)
+    {
+        auto* before = new QLineEdit(&host.window);
+        if (field)
+            *field = before;
+        host.window.layout()->addWidget(before);
+        host.window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&host.window));
+        before->setFocus();
+        vp::test::pumpEvents(5);
+        QTest::keyClick(before, Qt::Key_Tab);
+        vp::test::pumpEvents(5);
+        ASSERT_TRUE(part->hasFocus()) << "Tab reaches " << what;
+    }
+    // The window active again after a dialog (the offscreen platform does not do it by itself):
+    // the part is still where its keys go.
+    void backFromDialog(QWidget* part)
+    {
+        host.window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&host.window));
+        vp::test::pumpEvents(5);
+        ASSERT_TRUE(part->hasFocus());
     }
 
     QDialog* waitForDialog(const char* name)

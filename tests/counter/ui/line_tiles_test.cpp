@@ -20,26 +20,14 @@ using namespace vp::counter::ui::test;
 using Control = OrderLinesPanel::Control;
 using vp::test::pumpEvents;
 
-orders::DraftLine shirts(std::int64_t qty)
-{
-    orders::DraftLine l;
-    l.garmentTypeId = "shirt";
-    l.serviceId = "wash";
-    l.itemName = "Shirt";
-    l.serviceName = "Wash & Iron";
-    l.unitPrice = 700;
-    l.qty = qty;
-    return l;
-}
+// Shirts at 700 at Wash & Iron.
+orders::DraftLine shirts(std::int64_t qty) { return vp::counter::test::line("shirt", qty); }
 
+// A Duvet by weight at 1,500 a kilogram at Wash & Iron.
 orders::DraftLine duvet(double kg)
 {
-    orders::DraftLine l;
-    l.garmentTypeId = "duvet";
-    l.serviceId = "wash";
+    auto l = vp::counter::test::line("duvet", 1, std::nullopt, 1500);
     l.itemName = "Duvet";
-    l.serviceName = "Wash & Iron";
-    l.unitPrice = 1500;
     l.weightKg = kg;
     return l;
 }
@@ -189,26 +177,8 @@ TEST_F(LinesPanelTest, WithoutChoicesTheNoteHasTheCursorAndAWeighedTitleIsTheNam
 struct LinesPanelKeysTest : LinesPanelTest {
     using Mark = OrderLinesPanel::Mark;
 
-    void tabIn()
-    {
-        auto* before = new QLineEdit(&p.host.window);
-        p.host.window.layout()->addWidget(before);
-        p.host.window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&p.host.window));
-        before->setFocus();
-        pumpEvents(5);
-        QTest::keyClick(before, Qt::Key_Tab);
-        pumpEvents(5);
-        ASSERT_TRUE(panel->hasFocus()) << "Tab reaches the lines";
-    }
-    // The window active again after a dialog (the offscreen platform does not do it by itself).
-    void backFromDialog()
-    {
-        p.host.window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&p.host.window));
-        pumpEvents(5);
-        ASSERT_TRUE(panel->hasFocus());
-    }
+    void tabIn() { p.tabInto(panel, "the lines"); }
+    void backFromDialog() { p.backFromDialog(panel); }
     void key(Qt::Key k)
     {
         QTest::keyClick(panel, k);

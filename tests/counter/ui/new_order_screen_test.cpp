@@ -25,6 +25,7 @@
 #include "database/settings_store.h"
 #include "support/app_fixture.h"
 #include "support/keep_currency_and_country.h"
+#include "support/page_stack.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,6 @@
 #include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 namespace vp::counter::ui {
 namespace {
@@ -54,15 +54,9 @@ struct NewOrderPage : ::testing::Test {
     NewOrderPage()
     {
         shell::setCurrentCurrency(shell::findCurrency("NGN"));
-        window.resize(1280, 800);
-        auto* col = new QVBoxLayout(&window);
-        col->setContentsMargins(0, 0, 0, 0);
-        nav = new kit::Navigator(&window);
-        col->addWidget(nav);
         root = new QWidget;
         root->setObjectName("rootPage");
-        nav->push(root);
-        window.show();
+        nav = vp::test::showPageStack(window, 1280, 800, root);
     }
     ~NewOrderPage() override
     {
@@ -158,6 +152,14 @@ struct NewOrderPage : ::testing::Test {
             return found != nullptr;
         });
         return found;
+    }
+    // Asks to go back and answers the dialog that asks what to do with the order.
+    void leaveBy(NewOrderScreen* page, const char* button)
+    {
+        page->attemptBack();
+        QDialog* dialog = leaveDialog();
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QPushButton*>(button)->click();
     }
     // The New order page has left the stack: gone back to the first page, or, once a new order
     // is saved, replaced by that order's page.
@@ -402,10 +404,7 @@ TEST_F(NewOrderPage, AKeepAsDraftThatFailsKeepsThePage)
     auto* page = open();
     fill(page, 2);
     refuse("BEFORE INSERT ON order_drafts");
-    page->attemptBack();
-    QDialog* dialog = leaveDialog();
-    ASSERT_NE(dialog, nullptr);
-    dialog->findChild<QPushButton*>("keepDraftButton")->click();
+    ASSERT_NO_FATAL_FAILURE(leaveBy(page, "keepDraftButton"));
     EXPECT_TRUE(saw(kDraftNotKeptText));
     EXPECT_EQ(nav->current(), page);
     EXPECT_FALSE(page->orderState().done);
@@ -420,10 +419,7 @@ TEST_F(NewOrderPage, DiscardRemovesTheDraftAndClosesThePage)
     auto* page = open();
     fill(page, 2);
     ASSERT_TRUE(pumpUntil([&] { return rows("order_drafts") == 1; }));
-    page->attemptBack();
-    QDialog* dialog = leaveDialog();
-    ASSERT_NE(dialog, nullptr);
-    dialog->findChild<QPushButton*>("discardButton")->click();
+    ASSERT_NO_FATAL_FAILURE(leaveBy(page, "discardButton"));
     ASSERT_TRUE(pageGone());
     vp::test::pumpEvents(700);
     EXPECT_EQ(rows("order_drafts"), 0);
@@ -435,10 +431,7 @@ TEST_F(NewOrderPage, SaveOrderFromTheLeaveDialogSaves)
     seed();
     auto* page = open();
     fill(page, 1);
-    page->attemptBack();
-    QDialog* dialog = leaveDialog();
-    ASSERT_NE(dialog, nullptr);
-    dialog->findChild<QPushButton*>("saveButton")->click();
+    ASSERT_NO_FATAL_FAILURE(leaveBy(page, "saveButton"));
     ASSERT_TRUE(pageGone());
     EXPECT_EQ(rows("orders"), 1);
 }
@@ -642,10 +635,7 @@ TEST_F(NewOrderPage, DiscardWhileAddingWritesNothing)
     page->orderState().lines = {shirt(2)};
     page->changed();
     vp::test::pumpEvents(700);
-    page->attemptBack();
-    QDialog* dialog = leaveDialog();
-    ASSERT_NE(dialog, nullptr);
-    dialog->findChild<QPushButton*>("discardButton")->click();
+    ASSERT_NO_FATAL_FAILURE(leaveBy(page, "discardButton"));
     ASSERT_TRUE(pageGone());
     vp::test::pumpEvents(20);
     EXPECT_EQ(rows("order_items"), 1);

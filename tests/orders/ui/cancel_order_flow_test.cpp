@@ -9,6 +9,7 @@
 #include "orders/payments.h"
 #include "orders/ui/cancel_order_dialog.h"
 #include "orders/ui/choice_row.h"
+#include "orders/ui/stage_test_support.h"
 #include "shell/country_currency.h"
 #include "shell/ui/kit/snack_bar.h"
 #include "support/app_fixture.h"
@@ -46,16 +47,7 @@ struct CancelFlow : ::testing::Test {
     OrderDetails storeOrder(const std::vector<Paid>& paid)
     {
         return *app.query<std::optional<OrderDetails>>([&](sql::Connection& c) {
-            db::CustomersCompanion cu;
-            cu.name = std::string("Ada Obi");
-            cu.phone = std::string("2348000000000");
-            NewOrder o;
-            o.customerId = c.insertReturning(cu).id;
-            o.orderType = "walkin";
-            DraftLine shirt;
-            shirt.itemName = "Shirt";
-            shirt.unitPrice = 2000;
-            o.lines = {shirt};
+            auto o = test::walkInShirtOrder(c);
             if (!paid.empty()) {
                 o.deposit = paid.front().amount;
                 o.depositMethod = paid.front().method;

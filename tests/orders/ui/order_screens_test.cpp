@@ -3,6 +3,7 @@
 #include "database/tables/customers.h"
 #include "orders/order_creation.h"
 #include "orders/tag_codes.h"
+#include "orders/ui/stage_test_support.h"
 #include "shell/ui/home_shell.h"
 #include "shell/ui/kit/navigator.h"
 #include "shell/ui/kit/snack_bar.h"
@@ -31,16 +32,7 @@ struct ScannerAroundTheShell : ::testing::Test {
         shell::ui::registerShellScreens(screens);
         registerOrderScreens(screens);
         number = app.query<std::string>([](sql::Connection& c) {
-            db::CustomersCompanion cu;
-            cu.name = std::string("Ada Obi");
-            cu.phone = std::string("2348000000000");
-            NewOrder o;
-            o.customerId = c.insertReturning(cu).id;
-            o.orderType = "walkin";
-            DraftLine shirt;
-            shirt.itemName = "Shirt";
-            shirt.unitPrice = 2000;
-            o.lines = {shirt};
+            auto o = test::walkInShirtOrder(c);
             const auto id = createOrder(c, o);
             return c.query("SELECT number FROM orders WHERE id = ?", {id})[0].text(0);
         });

@@ -5,6 +5,7 @@
 #include "orders/order_creation.h"
 #include "orders/order_details.h"
 #include "orders/payments.h"
+#include "orders/ui/stage_test_support.h"
 #include "shell/country_currency.h"
 #include "shell/ui/kit/snack_bar.h"
 #include "support/app_fixture.h"
@@ -34,16 +35,7 @@ struct PaymentFlow : ::testing::Test {
     OrderDetails storeOrder()
     {
         return *app.query<std::optional<OrderDetails>>([](sql::Connection& c) {
-            db::CustomersCompanion cu;
-            cu.name = std::string("Ada Obi");
-            cu.phone = std::string("2348000000000");
-            NewOrder o;
-            o.customerId = c.insertReturning(cu).id;
-            o.orderType = "walkin";
-            DraftLine shirt;
-            shirt.itemName = "Shirt";
-            shirt.unitPrice = 2000;
-            o.lines = {shirt};
+            auto o = test::walkInShirtOrder(c);
             o.deposit = 1000;
             const auto id = createOrder(c, o);
             recordPayment(c, id, "pos", 500, std::nullopt, std::nullopt);

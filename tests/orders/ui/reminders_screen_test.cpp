@@ -12,6 +12,7 @@
 #include "support/dialog_test_support.h"
 #include "support/fake_platform.h"
 #include "support/keep_currency_and_country.h"
+#include "support/page_stack.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-#include <QVBoxLayout>
 
 #include <optional>
 #include <string>
@@ -57,16 +57,8 @@ struct RemindersPage : ::testing::Test {
             return "Hello " + row.customer.name + ",\nOrder #" + row.order.number + " & more";
         };
         setOrderScreenHooks(hooks);
-        window.resize(900, 640);
-        auto* col = new QVBoxLayout(&window);
-        col->setContentsMargins(0, 0, 0, 0);
-        nav = new kit::Navigator(&window);
-        col->addWidget(nav);
-        nav->push(new QWidget);
-        window.show();
-        QObject::connect(kit::SnackBarHost::of(&window), &kit::SnackBarHost::messageShown,
-                         [this](const QString& text) { messages.push_back(text.toStdString()); });
-        kit::SnackBarHost::of(&window)->setDuration(std::chrono::milliseconds(1));
+        nav = vp::test::showPageStack(window, 900, 640);
+        vp::test::keepSnackBarMessages(window, messages);
     }
     ~RemindersPage() override
     {

@@ -1,7 +1,8 @@
 #pragma once
 
 // A shop with one customer and her orders, a signed-in user when asked, the recording link
-// opener and a ready message, for the tests of the stage screens.
+// opener and a ready message, for the tests of the stage screens; and the plainest order, for
+// the tests of the other order screens.
 
 #include "database/settings_store.h"
 #include "database/tables/all_tables.h"
@@ -16,6 +17,7 @@
 #include "support/dialog_test_support.h"
 #include "support/fake_platform.h"
 #include "support/keep_currency_and_country.h"
+#include "support/setting_writes.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +37,23 @@ namespace vp::orders::ui::test {
 using vp::test::pumpEvents;
 using vp::test::saveShot;
 using vp::test::pumpUntil;
+
+// A walk-in order of one Shirt at 2,000 for Ada Obi, whose row is added now; not yet saved, so
+// that a test can take a deposit with it.
+inline NewOrder walkInShirtOrder(sql::Connection& c)
+{
+    db::CustomersCompanion cu;
+    cu.name = std::string("Ada Obi");
+    cu.phone = std::string("2348000000000");
+    NewOrder o;
+    o.customerId = c.insertReturning(cu).id;
+    o.orderType = "walkin";
+    DraftLine shirt;
+    shirt.itemName = "Shirt";
+    shirt.unitPrice = 2000;
+    o.lines = {shirt};
+    return o;
+}
 
 struct StageShop {
     StageShop()
@@ -112,17 +131,7 @@ struct StageShop {
             return out;
         });
     }
-    void setting(const std::string& key, const std::string& value)
-    {
-        app.query<int>([=](sql::Connection& c) {
-            db::writeSetting(c, key, value);
-            return 0;
-        });
-        pumpUntil([&] {
-            const auto& s = app.container.read(shell::settingsProvider);
-            return s.hasValue() && s.value().count(key) && s.value().at(key) == value;
-        });
-    }
+    void setting(const std::string& key, const std::string& value) { vp::test::putSetting(app, key, value); }
     db::User signInAs(const std::string& role)
     {
         auto user = app.addUser("Bola " + role, role, "1234");

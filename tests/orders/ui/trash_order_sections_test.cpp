@@ -5,6 +5,7 @@
 #include "pricing/pricing_test_support.h"
 #include "pricing/ui/trash_screen.h"
 #include "pricing/ui/trash_sections.h"
+#include "pricing/ui/trash_test_support.h"
 #include "shell/country_currency.h"
 #include "shell/formatters.h"
 #include "shell/ui/kit/clamped_text.h"
@@ -12,12 +13,12 @@
 #include "support/app_fixture.h"
 #include "support/dialog_test_support.h"
 #include "support/keep_currency_and_country.h"
+#include "support/page_stack.h"
 
 #include <gtest/gtest.h>
 
 #include <QLabel>
 #include <QTest>
-#include <QVBoxLayout>
 
 #include <optional>
 #include <string>
@@ -28,6 +29,9 @@ namespace {
 
 using pricing::ui::TrashScreen;
 using pricing::ui::TrashSection;
+using pricing::ui::trash_test::emptyText;
+using pricing::ui::trash_test::section;
+using pricing::ui::trash_test::visibleRows;
 using test::pumpEvents;
 using test::pumpUntil;
 using test::saveShot;
@@ -120,13 +124,7 @@ protected:
             return 0;
         });
         app.signIn(app.addUser("Ada", "owner", "1234"));
-        window.resize(760, 1400);
-        auto* col = new QVBoxLayout(&window);
-        col->setContentsMargins(0, 0, 0, 0);
-        nav = new kit::Navigator(&window);
-        col->addWidget(nav);
-        nav->push(new QWidget);
-        window.show();
+        nav = test::showPageStack(window, 760, 1400);
     }
     ~TrashWithOrders() override
     {
@@ -142,9 +140,7 @@ protected:
         EXPECT_NE(page, nullptr);
         // The lists load on the database worker; the sections redraw on the turn after.
         EXPECT_TRUE(pumpUntil([&] {
-            return app.container.read(pricing::deletedGarmentTypesProvider).hasValue() &&
-                   app.container.read(pricing::deletedServicesProvider).hasValue() &&
-                   app.container.read(pricing::deletedPackagesProvider).hasValue() &&
+            return pricing::ui::trash_test::priceListTrashLoaded(app.container) &&
                    app.container.read(removedOrderItemsProvider).hasValue() &&
                    app.container.read(cancelledOrdersProvider).hasValue();
         }));
@@ -177,37 +173,7 @@ protected:
         });
     }
 
-    static TrashSection* section(QWidget* page, const char* name) { return page->findChild<TrashSection*>(name); }
-
-    static std::vector<QWidget*> visibleRows(TrashSection* s)
-    {
-        std::vector<QWidget*> out;
-        for (QWidget* row : s->body()->findChildren<QWidget*>("trashRow", Qt::FindDirectChildrenOnly))
-            if (row->isVisible())
-                out.push_back(row);
-        return out;
-    }
-
-    static std::vector<TrashRowTexts> rows(TrashSection* s)
-    {
-        std::vector<TrashRowTexts> out;
-        for (QWidget* row : visibleRows(s)) {
-            TrashRowTexts t;
-            t.title = row->findChild<kit::ClampedText*>("trashRowTitle")->text().toStdString();
-            if (auto* sub = row->findChild<kit::ClampedText*>("trashRowSubtitle"))
-                t.subtitle = sub->text().toStdString();
-            out.push_back(t);
-        }
-        return out;
-    }
-
-    static std::string emptyText(TrashSection* s)
-    {
-        for (auto* l : s->body()->findChildren<QLabel*>("trashEmptyText"))
-            if (l->isVisible())
-                return l->text().toStdString();
-        return {};
-    }
+    static std::vector<TrashRowTexts> rows(TrashSection* s) { return pricing::ui::trash_test::rows<TrashRowTexts>(s); }
 
     std::string shownPageTitle()
     {

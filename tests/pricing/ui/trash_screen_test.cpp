@@ -4,6 +4,7 @@
 #include "pricing/price_list_providers.h"
 #include "pricing/pricing_test_support.h"
 #include "pricing/ui/trash_sections.h"
+#include "pricing/ui/trash_test_support.h"
 #include "shell/country_currency.h"
 #include "shell/formatters.h"
 #include "shell/ui/kit/clamped_text.h"
@@ -14,6 +15,7 @@
 #include "support/app_fixture.h"
 #include "support/dialog_test_support.h"
 #include "support/keep_currency_and_country.h"
+#include "support/page_stack.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +24,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
-#include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -43,13 +44,10 @@ using Entries = std::vector<std::pair<std::string, std::string>>;
 constexpr std::int64_t kNow = 1'765'000'000;
 constexpr std::int64_t kDeletedAt = kNow - 3'600;
 
-struct Row {
-    std::string title;
-    std::string subtitle;
-    friend bool operator==(const Row&, const Row&) = default;
-};
-
-void PrintTo(const Row& r, std::ostream* os) { *os << "{" << r.title << " | " << r.subtitle << "}"; }
+using Row = trash_test::RowTexts;
+using trash_test::emptyText;
+using trash_test::rows;
+using trash_test::section;
 
 std::string when(std::int64_t seconds) { return shell::formatDateTime(secondsAt(seconds)); }
 
@@ -67,6 +65,15 @@ std::string addPackage(sql::Connection& c, const std::string& id, const std::str
     return id;
 }
 
+// Restore on a row of a section; the row's table and id show what it did to the database.
+struct RestoreCase {
+    const char* section;
+    const char* title;
+    const char* table;
+    const char* id;
+    std::string message;
+};
+
 // A page stack with the Trash pushed over a root page, the owner signed in, an empty price list
 // and no sections from elsewhere.
 class TrashPage : public ::testing::Test {
@@ -83,16 +90,8 @@ protected:
         });
         owner = app.addUser("Ada", "owner", "1234");
         app.signIn(owner);
-        window.resize(900, 900);
-        auto* col = new QVBoxLayout(&window);
-        col->setContentsMargins(0, 0, 0, 0);
-        nav = new kit::Navigator(&window);
-        col->addWidget(nav);
-        nav->push(new QWidget);
-        window.show();
-        QObject::connect(kit::SnackBarHost::of(&window), &kit::SnackBarHost::messageShown,
-                         [this](const QString& text) { messages.push_back(text.toStdString()); });
-        kit::SnackBarHost::of(&window)->setDuration(std::chrono::milliseconds(1));
+        nav = test::showPageStack(window, 900, 900);
+        test::keepSnackBarMessages(window, messages);
     }
     ~TrashPage() override
     {
@@ -115,39 +114,9 @@ protected:
         auto* page = qobject_cast<TrashScreen*>(nav->current());
         EXPECT_NE(page, nullptr);
         // The lists load on the database worker; the page redraws on the turn after.
-        EXPECT_TRUE(pumpUntil([&] {
-            return app.container.read(deletedGarmentTypesProvider).hasValue() &&
-                   app.container.read(deletedServicesProvider).hasValue() &&
-                   app.container.read(deletedPackagesProvider).hasValue();
-        }));
+        EXPECT_TRUE(pumpUntil([&] { return trash_test::priceListTrashLoaded(app.container); }));
         pumpEvents(30);
         return page;
-    }
-
-    static TrashSection* section(QWidget* page, const char* name) { return page->findChild<TrashSection*>(name); }
-
-    static std::vector<Row> rows(TrashSection* s)
-    {
-        std::vector<Row> out;
-        for (QWidget* row : s->body()->findChildren<QWidget*>("trashRow", Qt::FindDirectChildrenOnly)) {
-            if (!row->isVisible())
-                continue;
-            Row r;
-            if (auto* t = row->findChild<kit::ClampedText*>("trashRowTitle"))
-                r.title = t->text().toStdString();
-            if (auto* st = row->findChild<kit::ClampedText*>("trashRowSubtitle"))
-                r.subtitle = st->text().toStdString();
-            out.push_back(r);
-        }
-        return out;
-    }
-
-    static std::string emptyText(TrashSection* s)
-    {
-        for (auto* l : s->body()->findChildren<QLabel*>("trashEmptyText"))
-            if (l->isVisible())
-                return l->text().toStdString();
-        return {};
     }
 
     // Clicks Restore on the row with the title and waits for the snack bar.
@@ -168,6 +137,14 @@ protected:
             }
         }
         ADD_FAILURE() << "no row " << title;
+    }
+
+    // Restore on the case's row: the snack bar says the case's message and nothing else.
+    void restoreSaying(QWidget* page, const RestoreCase& k)
+    {
+        messages.clear();
+        restore(section(page, k.section), k.title);
+        EXPECT_EQ(messages, std::vector<std::string>{k.message});
     }
 
     std::optional<std::int64_t> deletedOf(const std::string& table, const std::string& id)
@@ -242,14 +219,7 @@ TEST_F(TrashPage, EachSectionListsItsDeletedRowsNewestFirst)
 
 TEST_F(TrashPage, RestoreBringsTheRowBackAndSaysSo)
 {
-    struct Case {
-        const char* section;
-        const char* title;
-        const char* table;
-        const char* id;
-        std::string message;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<RestoreCase> cases = {
         {"trashItems", "Shirt", "garment_types", "g1",
          "Shirt is back on the price list with its prices. If it was in a package, add it again in Packages."},
         {"trashServices", "Ironing", "services", "s1", "Ironing is back."},
@@ -265,9 +235,7 @@ TEST_F(TrashPage, RestoreBringsTheRowBackAndSaysSo)
     auto* page = open();
     for (const auto& k : cases) {
         SCOPED_TRACE(k.section);
-        messages.clear();
-        restore(section(page, k.section), k.title);
-        EXPECT_EQ(messages, std::vector<std::string>{k.message});
+        restoreSaying(page, k);
         EXPECT_EQ(deletedOf(k.table, k.id), std::nullopt);
         EXPECT_TRUE(pumpUntil([&] { return rows(section(page, k.section)).empty(); }));
         EXPECT_EQ(emptyText(section(page, k.section)), "Nothing deleted.");
@@ -281,14 +249,7 @@ TEST_F(TrashPage, RestoreBringsTheRowBackAndSaysSo)
 
 TEST_F(TrashPage, ANameTakenByALiveRowIsRefusedAndTheRowStays)
 {
-    struct Case {
-        const char* section;
-        const char* title;
-        const char* table;
-        const char* id;
-        std::string message;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<RestoreCase> cases = {
         {"trashItems", " shirt ", "garment_types", "g1", "There is already an item called  shirt  on the price list."},
         {"trashServices", "IRONING", "services", "s1", "There is already a service called IRONING."},
         {"trashPackages", "Family bundle \u00B7 \u20A61,250,000", "packages", "p1",
@@ -305,9 +266,7 @@ TEST_F(TrashPage, ANameTakenByALiveRowIsRefusedAndTheRowStays)
     auto* page = open();
     for (const auto& k : cases) {
         SCOPED_TRACE(k.section);
-        messages.clear();
-        restore(section(page, k.section), k.title);
-        EXPECT_EQ(messages, std::vector<std::string>{k.message});
+        restoreSaying(page, k);
         EXPECT_EQ(deletedOf(k.table, k.id), kDeletedAt);
         EXPECT_EQ(rows(section(page, k.section)).size(), 1u);
     }

@@ -6,6 +6,7 @@
 #include "shell/ui/kit/theme.h"
 #include "shell/ui/shell_screens.h"
 #include "support/app_fixture.h"
+#include "support/setting_writes.h"
 
 #include <gtest/gtest.h>
 
@@ -26,14 +27,7 @@ protected:
 
     void setting(const std::string& key, const std::string& value)
     {
-        app.query<int>([=](vp::sql::Connection& c) {
-            vp::db::writeSetting(c, key, value);
-            return 0;
-        });
-        ASSERT_TRUE(pumpUntil([&] {
-            const auto& s = app.container.read(vp::shell::settingsProvider);
-            return s.hasValue() && s.value().count(key) && s.value().at(key) == value;
-        }));
+        ASSERT_TRUE(vp::test::putSetting(app, key, value));
     }
     std::int64_t signOuts(const std::string& details)
     {

@@ -3,6 +3,7 @@
 #include "shell/settings_providers.h"
 #include "shell/ui/kit/snack_bar.h"
 #include "support/app_fixture.h"
+#include "support/setting_writes.h"
 
 #include <gtest/gtest.h>
 
@@ -55,21 +56,8 @@ struct Shop {
         pumpEvents(20);
     }
 
-    void setting(const std::string& key, const std::string& value)
-    {
-        app.query<int>([=](vp::sql::Connection& c) {
-            vp::db::writeSetting(c, key, value);
-            return 0;
-        });
-        pumpUntil([&] {
-            const auto& s = app.container.read(vp::shell::settingsProvider);
-            return s.hasValue() && s.value().count(key) && s.value().at(key) == value;
-        });
-    }
-    std::optional<std::string> stored(const std::string& key)
-    {
-        return app.query<std::optional<std::string>>([key](vp::sql::Connection& c) { return vp::db::readSetting(c, key); });
-    }
+    void setting(const std::string& key, const std::string& value) { vp::test::putSetting(app, key, value); }
+    std::optional<std::string> stored(const std::string& key) { return vp::test::storedSetting(app, key); }
     std::vector<Row> rows()
     {
         std::vector<Row> out;

@@ -10,6 +10,7 @@
 #include "shell/ui/kit/navigator.h"
 #include "shell/ui/kit/snack_bar.h"
 #include "shell/ui/printer_picker.h"
+#include "shell/ui/settings_pages_support.h"
 #include "shell/ui/shop_logo_row.h"
 #include "shell/ui/shop_settings_screen.h"
 #include "support/app_fixture.h"
@@ -17,6 +18,7 @@
 #include "support/fake_platform.h"
 #include "support/pdf_reading.h"
 #include "support/picture_files.h"
+#include "support/setting_writes.h"
 
 #include <gtest/gtest.h>
 
@@ -75,32 +77,14 @@ QImage firstPage(const QByteArray& pdf, double dpi)
     return page;
 }
 
-class DocumentSettingsRows : public ::testing::Test {
+class DocumentSettingsRows : public test::SettingsPageStack {
 protected:
     void SetUp() override
     {
         fakes.install(app.container);
-        nav.push(new QWidget);
-        nav.resize(720, 1600);
-        nav.show();
+        showStack(1600);
     }
 
-    void signInAs(const std::string& role) { app.signIn(app.addUser("Sam the " + role, role, "1234")); }
-    std::optional<std::string> stored(const std::string& key)
-    {
-        return app.query<std::optional<std::string>>([key](sql::Connection& c) { return db::readSetting(c, key); });
-    }
-    void put(const std::string& key, const std::string& value)
-    {
-        app.query<int>([=](sql::Connection& c) {
-            db::writeSetting(c, key, value);
-            return 0;
-        });
-        ASSERT_TRUE(pumpUntil([&] {
-            const auto& s = app.container.read(shell::settingsProvider);
-            return s.hasValue() && s.value().count(key) && s.value().at(key) == value;
-        }));
-    }
     // Every message given so far and still on screen or waiting, oldest first.
     std::vector<std::string> messages()
     {
@@ -118,20 +102,6 @@ protected:
         while (host->isShowing())
             host->dismissCurrent();
     }
-    ShopSettingsScreen* openShopSettings()
-    {
-        auto* page = new ShopSettingsScreen(app.container);
-        nav.push(page);
-        EXPECT_TRUE(pumpUntil([&] { return page->filled(); }));
-        return page;
-    }
-    template <class W = QWidget>
-    W* find(QWidget* page, const char* name)
-    {
-        auto* w = page->findChild<W*>(name);
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
     std::string writeFile(const std::string& name, const QByteArray& bytes)
     {
         const std::string path = app.tmp.file(name);
@@ -140,10 +110,6 @@ protected:
         file.write(bytes);
         return path;
     }
-
-    test::AppFixture app;
-    test::FakePlatform fakes;
-    kit::Navigator nav;
 };
 
 // --- the logo row

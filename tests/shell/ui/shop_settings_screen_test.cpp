@@ -10,6 +10,7 @@
 #include "shell/ui/shop_settings_screen.h"
 #include "shell/ui/kit/snack_bar.h"
 #include "shell/ui/kit/switch.h"
+#include "shell/ui/settings_pages_support.h"
 #include "support/app_fixture.h"
 #include "support/setting_writes.h"
 
@@ -31,7 +32,6 @@ namespace {
 using namespace vp;
 using shell::ui::CountryCurrencySection;
 using shell::ui::GarmentTagsScreen;
-using kit::Navigator;
 using kit::ToggleSwitch;
 using shell::ui::ShopSettingsScreen;
 using test::pumpUntil;
@@ -48,36 +48,15 @@ void choose(QComboBox* box, const QString& text)
 }
 
 // The settings pages as the owner (or another role) meets them: pushed over a first page.
-class SettingsPages : public ::testing::Test {
+class SettingsPages : public test::SettingsPageStack {
 protected:
     void SetUp() override
     {
         shell::applyCurrencyAndCountry({});
-        nav.push(new QWidget);
-        nav.resize(720, 1400);
-        nav.show();
+        showStack(1400);
     }
     void TearDown() override { shell::applyCurrencyAndCountry({}); }
 
-    void signInAs(const std::string& role) { app.signIn(app.addUser("Sam the " + role, role, "1234")); }
-
-    std::optional<std::string> stored(const std::string& key)
-    {
-        return app.query<std::optional<std::string>>(
-            [key](sql::Connection& c) { return db::readSetting(c, key); });
-    }
-    // Writes as another device would, and waits until the live settings carry it.
-    void put(const std::string& key, const std::string& value)
-    {
-        app.query<int>([=](sql::Connection& c) {
-            db::writeSetting(c, key, value);
-            return 0;
-        });
-        ASSERT_TRUE(pumpUntil([&] {
-            const auto& s = app.container.read(shell::settingsProvider);
-            return s.hasValue() && s.value().count(key) && s.value().at(key) == value;
-        }));
-    }
     void recordWrites() { test::recordSettingWrites(app); }
     Writes written() { return test::settingWrites(app); }
     db::SettingsMap allSettings()
@@ -109,30 +88,8 @@ protected:
         return text.str();
     }
 
-    template <class Page>
-    Page* open()
-    {
-        auto* page = new Page(app.container);
-        nav.push(page);
-        return page;
-    }
-    ShopSettingsScreen* openShopSettings()
-    {
-        auto* page = open<ShopSettingsScreen>();
-        EXPECT_TRUE(pumpUntil([&] { return page->filled(); }));
-        return page;
-    }
-    template <class W = QWidget>
-    W* find(QWidget* page, const char* name)
-    {
-        auto* w = page->findChild<W*>(name);
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
     bool isOn(QWidget* page, const char* name) { return find<ToggleSwitch>(page, name)->isChecked(); }
 
-    test::AppFixture app;
-    Navigator nav;
     std::optional<std::string> logFile;
 };
 
