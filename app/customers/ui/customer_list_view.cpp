@@ -22,18 +22,13 @@ constexpr int kPadX = 16;
 constexpr int kPadY = 10;
 constexpr int kBadgeSize = 40;
 constexpr int kGap = 16;
-constexpr int kLineGap = 2;
 constexpr int kButtonSize = 40;
 constexpr int kButtonIcon = 24;
 
 QFont nameFont() { return themeFont(TextStyle::title); }
 QFont phoneFont() { return themeFont(TextStyle::body); }
 
-int rowHeight()
-{
-    const int lines = QFontMetrics(nameFont()).height() + kLineGap + QFontMetrics(phoneFont()).height();
-    return kPadY + std::max(kBadgeSize, lines) + kPadY;
-}
+int rowHeight() { return twoLineRowHeight(nameFont(), phoneFont(), kBadgeSize, kPadY); }
 
 } // namespace
 
@@ -54,11 +49,9 @@ CustomerRowDelegate::Layout CustomerRowDelegate::layout(const QRect& row, const 
     }
     const int textLeft = l.badge.right() + 1 + kGap;
     const int textWidth = std::max(0, textRight - textLeft);
-    const int nameHeight = QFontMetrics(nameFont()).height();
-    const int phoneHeight = QFontMetrics(phoneFont()).height();
-    const int top = middle(nameHeight + kLineGap + phoneHeight);
-    l.name = QRect(textLeft, top, textWidth, nameHeight);
-    l.phone = QRect(textLeft, top + nameHeight + kLineGap, textWidth, phoneHeight);
+    const TwoLines lines = twoLines(inner, textLeft, textWidth, nameFont(), phoneFont());
+    l.name = lines.first;
+    l.phone = lines.second;
     l.nameText = elidedLine(nameFont(), index.data(Qt::DisplayRole).toString(), textWidth);
     l.phoneText = elidedLine(phoneFont(), index.data(kCustomerPhoneRole).toString(), textWidth);
     // The divider starts under the text, as list dividers do.

@@ -32,7 +32,6 @@ constexpr int kMaxColumnWidth = 760;
 constexpr int kPadX = 16;
 constexpr int kPadY = 10;
 constexpr int kGap = 12;
-constexpr int kLineGap = 2;
 constexpr int kBoltSize = 20;
 constexpr int kChipPadX = 10;
 constexpr int kChipHeight = 26;
@@ -41,11 +40,7 @@ QFont titleFont() { return themeFont(TextStyle::title); }
 QFont subtitleFont() { return themeFont(TextStyle::body); }
 QFont chipFont() { return themeFont(TextStyle::label); }
 
-int rowHeight()
-{
-    const int lines = QFontMetrics(titleFont()).height() + kLineGap + QFontMetrics(subtitleFont()).height();
-    return kPadY + std::max(kChipHeight, lines) + kPadY;
-}
+int rowHeight() { return twoLineRowHeight(titleFont(), subtitleFont(), kChipHeight, kPadY); }
 
 QString qt(const std::string& text) { return QString::fromStdString(text); }
 
@@ -157,11 +152,9 @@ OrderListTileDelegate::Layout OrderListTileDelegate::layout(const QRect& row, co
     }
 
     const int textWidth = std::max(0, textRight - inner.left());
-    const int titleHeight = QFontMetrics(titleFont()).height();
-    const int subtitleHeight = QFontMetrics(subtitleFont()).height();
-    const int top = middle(titleHeight + kLineGap + subtitleHeight);
-    l.title = QRect(inner.left(), top, textWidth, titleHeight);
-    l.subtitle = QRect(inner.left(), top + titleHeight + kLineGap, textWidth, subtitleHeight);
+    const TwoLines lines = twoLines(inner, inner.left(), textWidth, titleFont(), subtitleFont());
+    l.title = lines.first;
+    l.subtitle = lines.second;
     l.titleText = elidedLine(titleFont(), index.data(Qt::DisplayRole).toString(), textWidth);
     l.subtitleText = elidedLine(subtitleFont(), index.data(kOrderSubtitleRole).toString(), textWidth);
     l.divider = dividerUnder(index, inner.left(), column.right() + 1 - kPadX, column.bottom());

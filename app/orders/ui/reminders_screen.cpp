@@ -59,17 +59,12 @@ constexpr int kSideMargin = kRowSideMargin;
 constexpr int kCardGap = 8;
 constexpr int kPadX = 16;
 constexpr int kPadY = 12;
-constexpr int kLineGap = 2;
 constexpr int kButtonSize = 40;
 
 QFont titleFont() { return themeFont(TextStyle::title); }
 QFont subtitleFont() { return themeFont(TextStyle::body); }
 
-int cardHeight()
-{
-    const int lines = QFontMetrics(titleFont()).height() + kLineGap + QFontMetrics(subtitleFont()).height();
-    return kPadY + std::max(kButtonSize, lines) + kPadY;
-}
+int cardHeight() { return twoLineRowHeight(titleFont(), subtitleFont(), kButtonSize, kPadY); }
 
 std::string daysText(int days)
 {
@@ -307,17 +302,14 @@ void ReminderCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
 
     const int textLeft = card.left() + kPadX;
     const int textWidth = std::max(0, button.left() - 8 - textLeft);
-    const int titleHeight = QFontMetrics(titleFont()).height();
-    const int subtitleHeight = QFontMetrics(subtitleFont()).height();
-    const int top = card.top() + (card.height() - titleHeight - kLineGap - subtitleHeight) / 2;
+    const TwoLines lines = twoLines(card, textLeft, textWidth, titleFont(), subtitleFont());
     p->setFont(titleFont());
     p->setPen(c.onSurface);
-    p->drawText(QRect(textLeft, top, textWidth, titleHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+    p->drawText(lines.first, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                 elidedLine(titleFont(), index.data(Qt::DisplayRole).toString(), textWidth));
     p->setFont(subtitleFont());
     p->setPen(c.onSurfaceVariant);
-    p->drawText(QRect(textLeft, top + titleHeight + kLineGap, textWidth, subtitleHeight),
-                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+    p->drawText(lines.second, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                 elidedLine(subtitleFont(), index.data(kReminderSubtitleRole).toString(), textWidth));
 
     if (pointerOn(*view_, option, button)) {

@@ -24,7 +24,6 @@ constexpr int kPadX = 16;
 constexpr int kPadY = 12;
 constexpr int kAvatarSize = 40;
 constexpr int kGap = 16;
-constexpr int kLineGap = 2;
 constexpr int kEditIconSize = 24;
 
 const QString kInactiveSuffix = QStringLiteral(" (inactive)");
@@ -34,11 +33,7 @@ QFont nameFont() { return themeFont(TextStyle::title); }
 QFont roleFont() { return themeFont(TextStyle::body); }
 QFont youFont() { return themeFont(TextStyle::label); }
 
-int cardHeight()
-{
-    const int lines = QFontMetrics(nameFont()).height() + kLineGap + QFontMetrics(roleFont()).height();
-    return kPadY + std::max(kAvatarSize, lines) + kPadY;
-}
+int cardHeight() { return twoLineRowHeight(nameFont(), roleFont(), kAvatarSize, kPadY); }
 
 // The name within `width`: a long name ends in "…" and " (inactive)" stays whole after it, so
 // a switched-off person is still seen as such.
@@ -74,11 +69,9 @@ StaffRowDelegate::Layout StaffRowDelegate::layout(const QRect& row, const QModel
 
     const int textLeft = l.avatar.right() + 1 + kGap;
     const int textWidth = std::max(0, l.trailing.left() - kGap - textLeft);
-    const int nameHeight = QFontMetrics(nameFont()).height();
-    const int roleHeight = QFontMetrics(roleFont()).height();
-    const int top = middle(nameHeight + kLineGap + roleHeight);
-    l.name = QRect(textLeft, top, textWidth, nameHeight);
-    l.role = QRect(textLeft, top + nameHeight + kLineGap, textWidth, roleHeight);
+    const TwoLines lines = twoLines(inner, textLeft, textWidth, nameFont(), roleFont());
+    l.name = lines.first;
+    l.role = lines.second;
     l.nameText = elidedName(index.data(kStaffNameRole).toString(), index.data(kStaffActiveRole).toBool(), textWidth);
     l.roleText = elidedLine(roleFont(), index.data(kStaffRoleLabelRole).toString(), textWidth);
     return l;

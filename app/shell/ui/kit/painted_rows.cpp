@@ -19,6 +19,20 @@ QRect centredColumn(const QRect& row, int height, int maxWidth, int sideMargin)
     return QRect(row.left() + (row.width() - width) / 2, row.top(), width, height);
 }
 
+TwoLines twoLines(const QRect& box, int left, int width, const QFont& first, const QFont& second)
+{
+    const int firstHeight = QFontMetrics(first).height();
+    const int secondHeight = QFontMetrics(second).height();
+    const int top = box.top() + (box.height() - (firstHeight + kRowLineGap + secondHeight)) / 2;
+    return {QRect(left, top, width, firstHeight), QRect(left, top + firstHeight + kRowLineGap, width, secondHeight)};
+}
+
+int twoLineRowHeight(const QFont& first, const QFont& second, int least, int padY)
+{
+    const int lines = QFontMetrics(first).height() + kRowLineGap + QFontMetrics(second).height();
+    return padY + std::max(least, lines) + padY;
+}
+
 int rowWidth(const QAbstractItemView& view)
 {
     return view.viewport()->width() > 0 ? view.viewport()->width() : 600;

@@ -29,6 +29,19 @@ constexpr int kRowSideMargin = 16;
 // The column of a row, `height` tall from the row's top.
 QRect centredColumn(const QRect& row, int height, int maxWidth = kRowColumnWidth, int sideMargin = kRowSideMargin);
 
+// A row's text in two lines, the first over the second, this far apart.
+constexpr int kRowLineGap = 2;
+struct TwoLines {
+    QRect first;
+    QRect second;
+};
+
+// The two lines from `left`, `width` wide, centred as one block in the height of `box`.
+TwoLines twoLines(const QRect& box, int left, int width, const QFont& first, const QFont& second);
+
+// The height of a row whose two lines sit beside a part `least` tall, with `padY` above and below.
+int twoLineRowHeight(const QFont& first, const QFont& second, int least, int padY);
+
 // The width a row takes: the viewport's, or a stand-in while the view has not been laid out.
 int rowWidth(const QAbstractItemView& view);
 

@@ -58,6 +58,24 @@ TEST(PaintedRows, ALongTextEndsInAnEllipsisWithinItsWidthAndItsTipIsTheWholeText
     EXPECT_TRUE(wholeIfCut(QStringLiteral("Ada"), QStringLiteral("Ada")).isEmpty()) << "nothing to tell when whole";
 }
 
+TEST(PaintedRows, TwoLinesSitOneOverTheOtherCentredAsABlock)
+{
+    const QFont title = themeFont(TextStyle::title);
+    const QFont body = themeFont(TextStyle::body);
+    const int titleHeight = QFontMetrics(title).height();
+    const int bodyHeight = QFontMetrics(body).height();
+    const int block = titleHeight + kRowLineGap + bodyHeight;
+
+    const QRect box(10, 100, 400, block + 21);
+    const TwoLines lines = twoLines(box, 60, 200, title, body);
+    EXPECT_EQ(lines.first, QRect(60, 100 + 10, 200, titleHeight)) << "the odd pixel of room goes under the block";
+    EXPECT_EQ(lines.second, QRect(60, lines.first.bottom() + 1 + kRowLineGap, 200, bodyHeight));
+    EXPECT_EQ(lines.second.bottom() + 1, box.bottom() + 1 - 11);
+
+    EXPECT_EQ(twoLineRowHeight(title, body, 0, 10), 10 + block + 10);
+    EXPECT_EQ(twoLineRowHeight(title, body, block + 30, 12), 12 + block + 30 + 12) << "a taller part sets the height";
+}
+
 TEST(PaintedRows, TheDividerIsLeftOutUnderTheLastRow)
 {
     QStringListModel model({"a", "b", "c"});
