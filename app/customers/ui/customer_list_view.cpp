@@ -3,12 +3,12 @@
 #include "shell/error_hooks.h"
 #include "shell/ui/kit/avatar.h"
 #include "shell/ui/kit/icon.h"
+#include "shell/ui/kit/painted_rows.h"
 #include "shell/ui/kit/theme.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QToolTip>
 
 #include <algorithm>
 
@@ -18,25 +18,17 @@ using namespace kit;
 
 namespace {
 
-// Wider rows are hard to read; the rest of the width stays empty on both sides.
-constexpr int kMaxColumnWidth = 720;
-constexpr int kSideMargin = 16;
 constexpr int kPadX = 16;
 constexpr int kPadY = 10;
 constexpr int kBadgeSize = 40;
 constexpr int kGap = 16;
-constexpr int kLineGap = 2;
 constexpr int kButtonSize = 40;
 constexpr int kButtonIcon = 24;
 
 QFont nameFont() { return themeFont(TextStyle::title); }
 QFont phoneFont() { return themeFont(TextStyle::body); }
 
-int rowHeight()
-{
-    const int lines = QFontMetrics(nameFont()).height() + kLineGap + QFontMetrics(phoneFont()).height();
-    return kPadY + std::max(kBadgeSize, lines) + kPadY;
-}
+int rowHeight() { return twoLineRowHeight(nameFont(), phoneFont(), kBadgeSize, kPadY); }
 
 } // namespace
 
@@ -45,8 +37,7 @@ CustomerRowDelegate::CustomerRowDelegate(CustomerListView* view) : QStyledItemDe
 CustomerRowDelegate::Layout CustomerRowDelegate::layout(const QRect& row, const QModelIndex& index) const
 {
     Layout l;
-    const int columnWidth = std::max(0, std::min(kMaxColumnWidth, row.width() - 2 * kSideMargin));
-    const QRect column(row.left() + (row.width() - columnWidth) / 2, row.top(), columnWidth, rowHeight());
+    const QRect column = centredColumn(row, rowHeight());
     const QRect inner = column.adjusted(kPadX, kPadY, -kPadX, -kPadY);
     const auto middle = [&](int height) { return inner.top() + (inner.height() - height) / 2; };
     l.badge = QRect(inner.left(), middle(kBadgeSize), kBadgeSize, kBadgeSize);
@@ -58,24 +49,19 @@ CustomerRowDelegate::Layout CustomerRowDelegate::layout(const QRect& row, const 
     }
     const int textLeft = l.badge.right() + 1 + kGap;
     const int textWidth = std::max(0, textRight - textLeft);
-    const int nameHeight = QFontMetrics(nameFont()).height();
-    const int phoneHeight = QFontMetrics(phoneFont()).height();
-    const int top = middle(nameHeight + kLineGap + phoneHeight);
-    l.name = QRect(textLeft, top, textWidth, nameHeight);
-    l.phone = QRect(textLeft, top + nameHeight + kLineGap, textWidth, phoneHeight);
-    l.nameText = QFontMetrics(nameFont()).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textWidth);
-    l.phoneText =
-        QFontMetrics(phoneFont()).elidedText(index.data(kCustomerPhoneRole).toString(), Qt::ElideRight, textWidth);
-    // The divider starts under the text, as list dividers do, and is left out under the last row.
-    if (index.row() + 1 < index.model()->rowCount())
-        l.divider = QRect(textLeft, column.bottom(), column.right() + 1 - textLeft, 1);
+    const TwoLines lines = twoLines(inner, textLeft, textWidth, nameFont(), phoneFont());
+    l.name = lines.first;
+    l.phone = lines.second;
+    l.nameText = elidedLine(nameFont(), index.data(Qt::DisplayRole).toString(), textWidth);
+    l.phoneText = elidedLine(phoneFont(), index.data(kCustomerPhoneRole).toString(), textWidth);
+    // The divider starts under the text, as list dividers do.
+    l.divider = dividerUnder(index, textLeft, column.right() + 1, column.bottom());
     return l;
 }
 
 QSize CustomerRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
 {
-    const int width = view_->viewport()->width() > 0 ? view_->viewport()->width() : 600;
-    return {width, rowHeight()};
+    return {rowWidth(*view_), rowHeight()};
 }
 
 void CustomerRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -92,19 +78,12 @@ void CustomerRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     p->setPen(c.onSurfaceVariant);
     p->drawText(l.phone, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, l.phoneText);
     if (!l.ordersButton.isEmpty()) {
-        const QPoint mouse = view_->viewport()->mapFromGlobal(QCursor::pos());
-        if ((option.state & QStyle::State_MouseOver) && l.ordersButton.contains(mouse)) {
-            QColor wash = c.onSurface;
-            wash.setAlphaF(0.08);
-            p->setPen(Qt::NoPen);
-            p->setBrush(wash);
-            p->drawEllipse(l.ordersButton);
-        }
+        if (pointerOn(*view_, option, l.ordersButton))
+            paintButtonWash(*p, l.ordersButton, washColour(0.08));
         const int inset = (kButtonSize - kButtonIcon) / 2;
         paintIcon(*p, "receipt_long", QRectF(l.ordersButton.adjusted(inset, inset, -inset, -inset)), c.onSurfaceVariant);
     }
-    if (!l.divider.isEmpty())
-        p->fillRect(l.divider, c.outlineVariant);
+    paintDivider(*p, l.divider);
     p->restore();
 }
 
@@ -114,15 +93,10 @@ bool CustomerRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, 
     // A name cut short shows whole in a tooltip over it.
     if (event->type() == QEvent::ToolTip && index.isValid()) {
         const Layout l = layout(option.rect, index);
-        if (l.ordersButton.contains(event->pos())) {
-            QToolTip::showText(event->globalPos(), QStringLiteral("Orders"), view->viewport(), l.ordersButton);
+        if (showRowTip(*event, view->viewport(),
+                       {{l.ordersButton, QStringLiteral("Orders"), l.ordersButton},
+                        {option.rect, wholeIfCut(l.nameText, index.data(Qt::DisplayRole).toString()), option.rect}}))
             return true;
-        }
-        const QString whole = index.data(Qt::DisplayRole).toString();
-        if (l.nameText != whole) {
-            QToolTip::showText(event->globalPos(), whole, view->viewport(), option.rect);
-            return true;
-        }
     }
     return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
@@ -143,17 +117,12 @@ bool CustomerRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, 
 CustomerListView::CustomerListView(QWidget* parent)
     : kit::ListViewWithRoom(parent), model_(new CustomerListModel(this)), delegate_(new CustomerRowDelegate(this))
 {
-    setFrameShape(QFrame::NoFrame);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setResizeMode(QListView::Adjust);
+    setUpPaintedList(*this);
     setUniformItemSizes(true);
     // The rows open nothing yet, so the list takes the wheel but not the keyboard.
     setFocusPolicy(Qt::NoFocus);
-    viewport()->setBackgroundRole(QPalette::Window);
     setModel(model_);
     setItemDelegate(delegate_);
-    setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_Hover);
 }
 

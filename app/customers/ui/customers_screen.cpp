@@ -7,6 +7,7 @@
 #include "shell/ui/kit/body_slot.h"
 #include "shell/ui/kit/async_value_view.h"
 #include "shell/ui/kit/centred_row.h"
+#include "shell/ui/kit/empty_list_note.h"
 #include "shell/ui/kit/floating_button.h"
 #include "shell/ui/kit/icon.h"
 #include "shell/ui/kit/plain_text.h"
@@ -65,17 +66,7 @@ CustomersScreen::CustomersScreen(state::Container& container, QWidget* parent)
     list_->setBottomRoom(kFloatingButtonRoom);
     list_->hide();
 
-    empty_ = new QWidget(bodyHolder_);
-    empty_->setObjectName("customersEmpty");
-    auto* emptyCol = new QVBoxLayout(empty_);
-    auto* emptyText = plainLabel(QStringLiteral("No customers yet"), empty_);
-    emptyText->setObjectName("customersEmptyText");
-    emptyText->setAlignment(Qt::AlignCenter);
-    setTextColour(emptyText, currentAppTheme().colors.onSurfaceVariant);
-    emptyCol->addStretch();
-    emptyCol->addWidget(emptyText);
-    emptyCol->addStretch();
-    empty_->hide();
+    empty_ = emptyListNote(QStringLiteral("No customers yet"), "customersEmpty", "customersEmptyText", bodyHolder_);
 
     addButton_ = new FloatingButton(QStringLiteral("person_add"), QStringLiteral("Add customer"), this);
     addButton_->setObjectName("addCustomerButton");

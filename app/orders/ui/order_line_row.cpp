@@ -2,6 +2,7 @@
 
 #include "shell/error_hooks.h"
 #include "shell/ui/kit/icon.h"
+#include "shell/ui/kit/painted_rows.h"
 #include "shell/ui/kit/theme.h"
 
 #include <QEvent>
@@ -50,7 +51,7 @@ bool fitted(QStaticText& out, const QStaticText& whole, const QFont& font, int w
         out = whole;
         return false;
     }
-    out = QStaticText(QFontMetrics(font).elidedText(whole.text(), Qt::ElideRight, std::max(0, width)));
+    out = QStaticText(elidedLine(font, whole.text(), std::max(0, width)));
     out.setTextFormat(Qt::PlainText);
     out.prepare(QTransform(), font);
     return true;
@@ -170,13 +171,13 @@ bool OrderLineRow::event(QEvent* event)
     if (event->type() == QEvent::ToolTip) {
         // A cut text shows whole while the pointer rests on its row.
         fitTexts();
-        auto* help = static_cast<QHelpEvent*>(event);
+        QString whole;
         if (titleCut_ || detailsCut_) {
-            QString whole = texts_.title;
+            whole = texts_.title;
             if (!texts_.details.isEmpty())
                 whole += QLatin1Char('\n') + texts_.details;
-            QToolTip::showText(help->globalPos(), whole, this);
-        } else {
+        }
+        if (!showRowTip(*static_cast<QHelpEvent*>(event), this, {{rect(), whole, QRect()}})) {
             QToolTip::hideText();
             event->ignore();
         }
@@ -231,10 +232,8 @@ void OrderLineRow::paintEvent(QPaintEvent*)
     QPainter p(this);
     if (onClick_ && (underMouse() || hasFocus())) {
         p.setRenderHint(QPainter::Antialiasing);
-        QColor wash = k.onSurface;
-        wash.setAlphaF(hasFocus() ? 0.10 : 0.06);
         p.setPen(Qt::NoPen);
-        p.setBrush(wash);
+        p.setBrush(washColour(hasFocus() ? 0.10 : 0.06));
         p.drawRoundedRect(QRectF(rect()), 8, 8);
     }
     if (!texts_.icon.empty())

@@ -9,13 +9,13 @@
 #include "shell/settings_providers.h"
 #include "shell/staff.h"
 #include "shell/ui/kit/icon.h"
+#include "shell/ui/kit/painted_rows.h"
 #include "shell/ui/kit/theme.h"
 
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QToolTip>
 
 #include <algorithm>
 
@@ -29,11 +29,9 @@ namespace {
 const QColor kExpressOrange(0xEF, 0x6C, 0x00);
 
 constexpr int kMaxColumnWidth = 760;
-constexpr int kSideMargin = 16;
 constexpr int kPadX = 16;
 constexpr int kPadY = 10;
 constexpr int kGap = 12;
-constexpr int kLineGap = 2;
 constexpr int kBoltSize = 20;
 constexpr int kChipPadX = 10;
 constexpr int kChipHeight = 26;
@@ -42,11 +40,7 @@ QFont titleFont() { return themeFont(TextStyle::title); }
 QFont subtitleFont() { return themeFont(TextStyle::body); }
 QFont chipFont() { return themeFont(TextStyle::label); }
 
-int rowHeight()
-{
-    const int lines = QFontMetrics(titleFont()).height() + kLineGap + QFontMetrics(subtitleFont()).height();
-    return kPadY + std::max(kChipHeight, lines) + kPadY;
-}
+int rowHeight() { return twoLineRowHeight(titleFont(), subtitleFont(), kChipHeight, kPadY); }
 
 QString qt(const std::string& text) { return QString::fromStdString(text); }
 
@@ -143,8 +137,7 @@ OrderListTileDelegate::OrderListTileDelegate(OrderListView* view) : QStyledItemD
 OrderListTileDelegate::Layout OrderListTileDelegate::layout(const QRect& row, const QModelIndex& index) const
 {
     Layout l;
-    const int columnWidth = std::max(0, std::min(kMaxColumnWidth, row.width() - 2 * kSideMargin));
-    const QRect column(row.left() + (row.width() - columnWidth) / 2, row.top(), columnWidth, rowHeight());
+    const QRect column = centredColumn(row, rowHeight(), kMaxColumnWidth);
     const QRect inner = column.adjusted(kPadX, kPadY, -kPadX, -kPadY);
     const auto middle = [&](int height) { return inner.top() + (inner.height() - height) / 2; };
 
@@ -159,23 +152,18 @@ OrderListTileDelegate::Layout OrderListTileDelegate::layout(const QRect& row, co
     }
 
     const int textWidth = std::max(0, textRight - inner.left());
-    const int titleHeight = QFontMetrics(titleFont()).height();
-    const int subtitleHeight = QFontMetrics(subtitleFont()).height();
-    const int top = middle(titleHeight + kLineGap + subtitleHeight);
-    l.title = QRect(inner.left(), top, textWidth, titleHeight);
-    l.subtitle = QRect(inner.left(), top + titleHeight + kLineGap, textWidth, subtitleHeight);
-    l.titleText = QFontMetrics(titleFont()).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textWidth);
-    l.subtitleText =
-        QFontMetrics(subtitleFont()).elidedText(index.data(kOrderSubtitleRole).toString(), Qt::ElideRight, textWidth);
-    if (index.row() + 1 < index.model()->rowCount())
-        l.divider = QRect(inner.left(), column.bottom(), column.right() + 1 - inner.left() - kPadX, 1);
+    const TwoLines lines = twoLines(inner, inner.left(), textWidth, titleFont(), subtitleFont());
+    l.title = lines.first;
+    l.subtitle = lines.second;
+    l.titleText = elidedLine(titleFont(), index.data(Qt::DisplayRole).toString(), textWidth);
+    l.subtitleText = elidedLine(subtitleFont(), index.data(kOrderSubtitleRole).toString(), textWidth);
+    l.divider = dividerUnder(index, inner.left(), column.right() + 1 - kPadX, column.bottom());
     return l;
 }
 
 QSize OrderListTileDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
 {
-    const int width = view_->viewport()->width() > 0 ? view_->viewport()->width() : 600;
-    return {width, rowHeight()};
+    return {rowWidth(*view_), rowHeight()};
 }
 
 void OrderListTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -184,11 +172,8 @@ void OrderListTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
     const Layout l = layout(option.rect, index);
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
-    if (option.state & (QStyle::State_MouseOver | QStyle::State_HasFocus)) {
-        QColor wash = c.onSurface;
-        wash.setAlphaF(option.state & QStyle::State_HasFocus ? 0.10 : 0.05);
+    if (const QColor wash = rowWash(option.state, 0.05, 0.10); wash.isValid())
         p->fillRect(option.rect, wash);
-    }
     p->setFont(titleFont());
     p->setPen(c.onSurface);
     p->drawText(l.title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, l.titleText);
@@ -205,8 +190,7 @@ void OrderListTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
     p->setPen(c.onSecondaryContainer);
     p->drawText(l.stageChip, Qt::AlignCenter | Qt::TextSingleLine, index.data(kOrderStageRole).toString());
 
-    if (!l.divider.isEmpty())
-        p->fillRect(l.divider, c.outlineVariant);
+    paintDivider(*p, l.divider);
     p->restore();
 }
 
@@ -215,17 +199,13 @@ bool OrderListTileDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view
 {
     if (event->type() == QEvent::ToolTip && index.isValid()) {
         const Layout l = layout(option.rect, index);
-        QString tip;
-        if (l.express.contains(event->pos()))
-            tip = QStringLiteral("Express");
-        else if (l.title.contains(event->pos()) && l.titleText != index.data(Qt::DisplayRole).toString())
-            tip = index.data(Qt::DisplayRole).toString();
-        else if (l.subtitle.contains(event->pos()) && l.subtitleText != index.data(kOrderSubtitleRole).toString())
-            tip = index.data(kOrderSubtitleRole).toString();
-        if (!tip.isEmpty()) {
-            QToolTip::showText(event->globalPos(), tip, view->viewport(), option.rect);
+        const QString title = wholeIfCut(l.titleText, index.data(Qt::DisplayRole).toString());
+        const QString subtitle = wholeIfCut(l.subtitleText, index.data(kOrderSubtitleRole).toString());
+        if (showRowTip(*event, view->viewport(),
+                       {{l.express, QStringLiteral("Express"), option.rect},
+                        {l.title, title, option.rect},
+                        {l.subtitle, subtitle, option.rect}}))
             return true;
-        }
     }
     return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
@@ -234,17 +214,12 @@ OrderListView::OrderListView(state::Container& container, QWidget* parent)
     : kit::ListViewWithRoom(parent), container_(container), model_(new OrderListModel(this)),
       delegate_(new OrderListTileDelegate(this))
 {
-    setFrameShape(QFrame::NoFrame);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setResizeMode(QListView::Adjust);
+    setUpPaintedList(*this);
     setUniformItemSizes(true);
     // Reached with Tab after the search field; the wheel scrolls it with or without the focus.
     setFocusPolicy(Qt::TabFocus);
-    setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_Hover);
     viewport()->setCursor(Qt::PointingHandCursor);
-    viewport()->setBackgroundRole(QPalette::Window);
     setModel(model_);
     setItemDelegate(delegate_);
     connect(this, &QListView::clicked, this,

@@ -13,10 +13,12 @@
 #include "shell/ui/kit/answer_dialog.h"
 #include "shell/ui/kit/async_value_view.h"
 #include "shell/ui/kit/dialog_heading.h"
+#include "shell/ui/kit/empty_list_note.h"
 #include "shell/ui/kit/floating_button.h"
 #include "shell/ui/kit/icon.h"
 #include "shell/ui/kit/navigator.h"
 #include "shell/ui/kit/page_title_bar.h"
+#include "shell/ui/kit/painted_rows.h"
 #include "shell/ui/kit/plain_text.h"
 #include "shell/ui/kit/snack_bar.h"
 #include "shell/ui/kit/text_button.h"
@@ -34,7 +36,6 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -54,22 +55,16 @@ const char* const kRunDone = "Done: all reminders sent.";
 const char* const kNotWrittenMessage =
     "WhatsApp was opened, but the reminder couldn't be written to the activity log. Try again.";
 
-constexpr int kMaxColumnWidth = 720;
-constexpr int kSideMargin = 16;
+constexpr int kSideMargin = kRowSideMargin;
 constexpr int kCardGap = 8;
 constexpr int kPadX = 16;
 constexpr int kPadY = 12;
-constexpr int kLineGap = 2;
 constexpr int kButtonSize = 40;
 
 QFont titleFont() { return themeFont(TextStyle::title); }
 QFont subtitleFont() { return themeFont(TextStyle::body); }
 
-int cardHeight()
-{
-    const int lines = QFontMetrics(titleFont()).height() + kLineGap + QFontMetrics(subtitleFont()).height();
-    return kPadY + std::max(kButtonSize, lines) + kPadY;
-}
+int cardHeight() { return twoLineRowHeight(titleFont(), subtitleFont(), kButtonSize, kPadY); }
 
 std::string daysText(int days)
 {
@@ -275,8 +270,7 @@ ReminderCardDelegate::ReminderCardDelegate(QListView* view) : QStyledItemDelegat
 
 QRect ReminderCardDelegate::cardRect(const QRect& row)
 {
-    const int width = std::max(0, std::min(kMaxColumnWidth, row.width() - 2 * kSideMargin));
-    return QRect(row.left() + (row.width() - width) / 2, row.top() + kCardGap / 2, width, cardHeight());
+    return centredColumn(row, cardHeight()).translated(0, kCardGap / 2);
 }
 
 QRect ReminderCardDelegate::buttonRect(const QRect& row)
@@ -288,8 +282,7 @@ QRect ReminderCardDelegate::buttonRect(const QRect& row)
 
 QSize ReminderCardDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
 {
-    const int width = view_->viewport()->width() > 0 ? view_->viewport()->width() : 600;
-    return {width, cardHeight() + kCardGap};
+    return {rowWidth(*view_), cardHeight() + kCardGap};
 }
 
 void ReminderCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -304,35 +297,25 @@ void ReminderCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
     p->fillPath(shape, c.surfaceContainerLow);
     p->setPen(QPen(c.outlineVariant, 1));
     p->drawPath(shape);
-    if (option.state & (QStyle::State_MouseOver | QStyle::State_HasFocus)) {
-        QColor wash = c.onSurface;
-        wash.setAlphaF(option.state & QStyle::State_HasFocus ? 0.10 : 0.05);
+    if (const QColor wash = rowWash(option.state, 0.05, 0.10); wash.isValid())
         p->fillPath(shape, wash);
-    }
 
     const int textLeft = card.left() + kPadX;
     const int textWidth = std::max(0, button.left() - 8 - textLeft);
-    const int titleHeight = QFontMetrics(titleFont()).height();
-    const int subtitleHeight = QFontMetrics(subtitleFont()).height();
-    const int top = card.top() + (card.height() - titleHeight - kLineGap - subtitleHeight) / 2;
+    const TwoLines lines = twoLines(card, textLeft, textWidth, titleFont(), subtitleFont());
     p->setFont(titleFont());
     p->setPen(c.onSurface);
-    p->drawText(QRect(textLeft, top, textWidth, titleHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                QFontMetrics(titleFont()).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textWidth));
+    p->drawText(lines.first, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                elidedLine(titleFont(), index.data(Qt::DisplayRole).toString(), textWidth));
     p->setFont(subtitleFont());
     p->setPen(c.onSurfaceVariant);
-    p->drawText(QRect(textLeft, top + titleHeight + kLineGap, textWidth, subtitleHeight),
-                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                QFontMetrics(subtitleFont())
-                    .elidedText(index.data(kReminderSubtitleRole).toString(), Qt::ElideRight, textWidth));
+    p->drawText(lines.second, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                elidedLine(subtitleFont(), index.data(kReminderSubtitleRole).toString(), textWidth));
 
-    const QPoint mouse = view_->viewport()->mapFromGlobal(QCursor::pos());
-    if ((option.state & QStyle::State_MouseOver) && button.contains(mouse)) {
+    if (pointerOn(*view_, option, button)) {
         QColor hover = c.primary;
         hover.setAlphaF(0.12);
-        p->setPen(Qt::NoPen);
-        p->setBrush(hover);
-        p->drawEllipse(button);
+        paintButtonWash(*p, button, hover);
     }
     paintIcon(*p, "chat", QRectF(button).adjusted(8, 8, -8, -8), c.primary);
     p->restore();
@@ -342,15 +325,11 @@ bool ReminderCardDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
                                      const QModelIndex& index)
 {
     if (event->type() == QEvent::ToolTip && index.isValid()) {
-        if (buttonRect(option.rect).contains(event->pos())) {
-            QToolTip::showText(event->globalPos(), kRemindTooltip, view->viewport(), buttonRect(option.rect));
-            return true;
-        }
+        const QRect button = buttonRect(option.rect);
         // A title or subtitle cut short shows whole.
-        QToolTip::showText(event->globalPos(),
-                           index.data(Qt::DisplayRole).toString() + "\n" + index.data(kReminderSubtitleRole).toString(),
-                           view->viewport(), option.rect);
-        return true;
+        const QString whole = index.data(Qt::DisplayRole).toString() + "\n" + index.data(kReminderSubtitleRole).toString();
+        if (showRowTip(*event, view->viewport(), {{button, kRemindTooltip, button}, {option.rect, whole, option.rect}}))
+            return true;
     }
     return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
@@ -360,16 +339,11 @@ bool ReminderCardDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
 ReminderListView::ReminderListView(QWidget* parent)
     : kit::ListViewWithRoom(parent), model_(new ReminderListModel(this))
 {
-    setFrameShape(QFrame::NoFrame);
-    setSelectionMode(QAbstractItemView::NoSelection);
+    setUpPaintedList(*this);
     setBottomRoom(kFloatingButtonRoom);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setResizeMode(QListView::Adjust);
     setUniformItemSizes(true);
     setFocusPolicy(Qt::TabFocus);
-    setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_Hover);
-    viewport()->setBackgroundRole(QPalette::Window);
     setModel(model_);
     setItemDelegate(new ReminderCardDelegate(this));
 }
@@ -466,17 +440,8 @@ RemindersScreen::RemindersScreen(state::Container& container, QWidget* parent)
     list_->onOpen = [this](const OrderWithCustomer& row) { runGuarded([&] { openOrderDetail(container_, row); }); };
     list_->hide();
 
-    empty_ = new QWidget(bodyHolder_);
-    empty_->setObjectName("remindersEmpty");
-    auto* emptyCol = new QVBoxLayout(empty_);
-    auto* emptyText = plainLabel(QStringLiteral("No clothes waiting that long."), empty_);
-    emptyText->setObjectName("remindersEmptyText");
-    emptyText->setAlignment(Qt::AlignCenter);
-    setTextColour(emptyText, currentAppTheme().colors.onSurfaceVariant);
-    emptyCol->addStretch();
-    emptyCol->addWidget(emptyText);
-    emptyCol->addStretch();
-    empty_->hide();
+    empty_ = emptyListNote(QStringLiteral("No clothes waiting that long."), "remindersEmpty", "remindersEmptyText",
+                           bodyHolder_);
 
     remindAll_ = new FloatingButton(QStringLiteral("campaign"), QString(), this);
     remindAll_->setObjectName("remindAllButton");

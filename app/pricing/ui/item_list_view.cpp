@@ -3,6 +3,7 @@
 #include "shell/error_hooks.h"
 #include "shell/ui/kit/card.h"
 #include "shell/ui/kit/icon.h"
+#include "shell/ui/kit/painted_rows.h"
 #include "shell/ui/kit/theme.h"
 
 #include <QFocusEvent>
@@ -41,7 +42,7 @@ const QString& perKgText()
 
 QString elided(const QFont& font, const QString& text, int width, bool cut)
 {
-    return cut ? QFontMetrics(font).elidedText(text, Qt::ElideRight, std::max(0, width)) : text;
+    return cut ? elidedLine(font, text, std::max(0, width)) : text;
 }
 
 // The card with its soft shadow, drawn once per size and theme: a list of thousands of cards
@@ -114,7 +115,7 @@ ItemListDelegate::ItemListDelegate(ItemListView* view) : QStyledItemDelegate(vie
 
 QSize ItemListDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
 {
-    const int width = view_->viewport()->width() > 0 ? view_->viewport()->width() : 600;
+    const int width = rowWidth(*view_);
     return {width, view_->rowHeight(index.row(), width)};
 }
 
@@ -132,7 +133,7 @@ void ItemListDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
         p->setPen(c.primary);
         const QString heading = index.data(Qt::DisplayRole).toString();
         p->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                    QFontMetrics(f.heading).elidedText(heading, Qt::ElideRight, text.width()));
+                    elidedLine(f.heading, heading, text.width()));
         p->restore();
         return;
     }
@@ -172,13 +173,9 @@ void ItemListDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
                     elided(f.small, card->category, l.category.width(), l.categoryCut));
     }
 
-    QColor wash = c.onSurface;
-    wash.setAlphaF(0.08f);
-    if (view_->menuHovered(index.row())) {
-        p->setPen(Qt::NoPen);
-        p->setBrush(wash);
-        p->drawEllipse(l.menu);
-    }
+    const QColor wash = washColour(0.08f);
+    if (view_->menuHovered(index.row()))
+        paintButtonWash(*p, l.menu, wash);
     const int inset = (kItemMenuSize - kMenuIcon) / 2;
     paintIcon(*p, "more_vert", QRectF(l.menu.adjusted(inset, inset, -inset, -inset)), c.onSurfaceVariant);
 
@@ -207,16 +204,11 @@ ItemListView::ItemListView(bool perKg, QWidget* parent)
       fonts_(itemListFonts()), metrics_(itemListMetrics(fonts_))
 {
     setObjectName("itemList");
-    setFrameShape(QFrame::NoFrame);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setResizeMode(QListView::Adjust);
+    setUpPaintedList(*this);
     setFocusPolicy(Qt::StrongFocus);
-    viewport()->setBackgroundRole(QPalette::Window);
     setAccessibleName(perKg ? QStringLiteral("Items by weight") : QStringLiteral("Items"));
     setModel(model_);
     setItemDelegate(delegate_);
-    setMouseTracking(true);
     verticalScrollBar()->setSingleStep(24);
     menuAnchor_ = new QWidget(viewport());
     menuAnchor_->setObjectName("itemMenuAnchor");
@@ -489,26 +481,19 @@ bool ItemListView::viewportEvent(QEvent* event)
         auto* help = static_cast<QHelpEvent*>(event);
         const Target t = targetAt(help->pos());
         const ItemListCard* card = model_->cardAt(t.row);
-        QString text;
-        QRect area;
+        bool shown = false;
         if (card) {
             const ItemCardLayout l = cardLayout(t.row);
-            if (t.chip >= 0 && t.chip < card->chips.size()) {
-                text = card->chips[t.chip];
-                area = l.chips[static_cast<std::size_t>(t.chip)];
-            } else if (t.menu) {
-                text = QStringLiteral("Item menu");
-                area = l.menu;
-            } else if (l.nameCut && l.name.contains(help->pos())) {
-                text = card->title;
-                area = l.name;
-            }
+            const bool onChip = t.chip >= 0 && t.chip < card->chips.size();
+            const QRect chip = onChip ? l.chips[static_cast<std::size_t>(t.chip)] : QRect();
+            shown = showRowTip(*help, viewport(),
+                               {{chip, onChip ? card->chips[t.chip] : QString(), chip},
+                                {l.menu, QStringLiteral("Item menu"), l.menu},
+                                {l.name, l.nameCut ? card->title : QString(), l.name}});
         }
-        if (text.isEmpty()) {
+        if (!shown) {
             QToolTip::hideText();
             event->ignore();
-        } else {
-            QToolTip::showText(help->globalPos(), text, viewport(), area);
         }
         return true;
     }

@@ -2,11 +2,11 @@
 
 #include "shell/ui/kit/card.h"
 #include "shell/ui/kit/icon.h"
+#include "shell/ui/kit/segment_button.h"
 #include "shell/ui/kit/theme.h"
 
 #include <QFocusEvent>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace vp::pricing::ui {
 
@@ -35,9 +35,7 @@ void TabSegment::setIconOnly(bool iconOnly)
 
 QSize TabSegment::sizeHint() const
 {
-    QFont f = font();
-    f.setWeight(QFont::Medium);
-    const int textWidth = iconOnly_ ? 0 : QFontMetrics(f).horizontalAdvance(text()) + 8;
+    const int textWidth = iconOnly_ ? 0 : QFontMetrics(segmentFont(*this)).horizontalAdvance(text()) + 8;
     return {24 + 18 + textWidth + 24, 40};
 }
 
@@ -54,34 +52,11 @@ void TabSegment::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const auto& c = currentAppTheme().colors;
-    const qreal h = height() - 1.0;
-    QRectF bar(0.5, 0.5, width() - 1.0, h);
-    if (!first_)
-        bar.setLeft(-width() - h);
-    if (!last_)
-        bar.setRight(2.0 * width() + h);
-    QPainterPath outline;
-    outline.addRoundedRect(bar, h / 2, h / 2);
-    p.setClipRect(rect());
-    p.setPen(Qt::NoPen);
-    p.setBrush(isChecked() ? c.secondaryContainer : QColor(Qt::transparent));
-    p.drawPath(outline);
-    if (underMouse() || isDown()) {
-        QColor veil = c.onSurface;
-        veil.setAlphaF(isDown() ? 0.12 : 0.08);
-        p.setBrush(veil);
-        p.drawPath(outline);
-    }
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(hasFocus() && keyboardFocus_ ? c.primary : c.outline, hasFocus() && keyboardFocus_ ? 2 : 1));
-    p.drawPath(outline);
-    if (!first_) {
-        p.setPen(QPen(c.outline, 1));
-        p.drawLine(QPointF(0.5, 0), QPointF(0.5, height()));
-    }
+    // The keyboard's segment is outlined in the primary colour instead of a ring inside.
+    const bool ringed = hasFocus() && keyboardFocus_;
+    paintSegmentBar(p, *this, first_, last_, isChecked(), QPen(ringed ? c.primary : c.outline, ringed ? 2 : 1));
     const QColor ink = isChecked() ? c.onSecondaryContainer : c.onSurface;
-    QFont f = font();
-    f.setWeight(QFont::Medium);
+    const QFont f = segmentFont(*this);
     const QFontMetricsF fm(f);
     // The label is cut with "…" rather than run past the segment.
     const qreal room = width() - 24 - 18 - 8;

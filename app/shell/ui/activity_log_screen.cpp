@@ -10,6 +10,7 @@
 #include "shell/ui/kit/icon.h"
 #include "shell/ui/kit/icon_button.h"
 #include "shell/ui/kit/navigator.h"
+#include "shell/ui/kit/painted_rows.h"
 #include "shell/ui/kit/theme.h"
 
 #include <QEvent>
@@ -54,9 +55,7 @@ ActivityOrderPageFactory& orderPageFactory()
 // The part of a row's width that holds its content.
 QRect contentColumn(const QRect& row)
 {
-    if (row.width() <= kMaxContentWidth)
-        return row;
-    return QRect(row.left() + (row.width() - kMaxContentWidth) / 2, row.top(), kMaxContentWidth, row.height());
+    return centredColumn(row, row.height(), kMaxContentWidth, 0);
 }
 
 
@@ -71,7 +70,7 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override
     {
-        const int width = view_->viewport()->width() > 0 ? view_->viewport()->width() : 600;
+        const int width = rowWidth(*view_);
         if (model_->isMoreRow(index.row()))
             return {width, kMoreRowHeight};
         const auto* e = model_->entry(index.row());
@@ -88,11 +87,8 @@ public:
             return;
         const auto& colours = currentAppTheme().colors;
         const bool opens = !e->orderId.isEmpty();
-        if (opens && (option.state & (QStyle::State_MouseOver | QStyle::State_HasFocus))) {
-            QColor wash = colours.onSurface;
-            wash.setAlphaF(option.state & QStyle::State_HasFocus ? 0.12 : 0.08);
+        if (const QColor wash = rowWash(option.state, 0.08, 0.12); opens && wash.isValid())
             p->fillRect(option.rect, wash);
-        }
         const QRect column = contentColumn(option.rect);
         const Texts t = layoutTexts(option.rect, *e);
 
@@ -111,11 +107,8 @@ public:
             const QPointF c(column.right() - kSidePadding - 8, option.rect.center().y());
             paintIcon(*p, "chevron_right", QRectF(c.x() - 12, c.y() - 12, 24, 24), colours.onSurfaceVariant);
         }
-        if (index.row() + 1 < model_->entryCount()) {
-            p->setRenderHint(QPainter::Antialiasing, false);
-            p->setPen(QPen(colours.outlineVariant, 1));
-            p->drawLine(column.left(), option.rect.bottom(), column.right(), option.rect.bottom());
-        }
+        if (index.row() + 1 < model_->entryCount())
+            paintDivider(*p, QRect(column.left(), option.rect.bottom(), column.width(), 1));
         p->restore();
     }
 
@@ -337,15 +330,10 @@ ActivityLogScreen::ActivityLogScreen(state::Container& container, QWidget* paren
     auto* list = new ActivityListView(bodyHolder_);
     list_ = list;
     list_->setObjectName("activityList");
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    setUpPaintedList(*list_);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setResizeMode(QListView::Adjust);
     list_->setFocusPolicy(Qt::TabFocus);
-    list_->setMouseTracking(true);
     list_->viewport()->setAttribute(Qt::WA_Hover);
-    list_->viewport()->setBackgroundRole(QPalette::Window);
     model_ = new ActivityListModel(list_);
     list_->setModel(model_);
     list_->setItemDelegate(new ActivityRowDelegate(list_, model_));

@@ -2,6 +2,7 @@
 
 #include "shell/ui/kit/avatar.h"
 #include "shell/ui/kit/icon.h"
+#include "shell/ui/kit/painted_rows.h"
 #include "shell/ui/kit/theme.h"
 
 #include <QCursor>
@@ -9,7 +10,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QToolTip>
 
 #include <algorithm>
 
@@ -19,15 +19,11 @@ using namespace kit;
 
 namespace {
 
-// Wider cards are hard to read; the rest of the width stays empty on both sides.
-constexpr int kMaxColumnWidth = 720;
-constexpr int kSideMargin = 16;
 constexpr int kCardGap = 8;
 constexpr int kPadX = 16;
 constexpr int kPadY = 12;
 constexpr int kAvatarSize = 40;
 constexpr int kGap = 16;
-constexpr int kLineGap = 2;
 constexpr int kEditIconSize = 24;
 
 const QString kInactiveSuffix = QStringLiteral(" (inactive)");
@@ -37,11 +33,7 @@ QFont nameFont() { return themeFont(TextStyle::title); }
 QFont roleFont() { return themeFont(TextStyle::body); }
 QFont youFont() { return themeFont(TextStyle::label); }
 
-int cardHeight()
-{
-    const int lines = QFontMetrics(nameFont()).height() + kLineGap + QFontMetrics(roleFont()).height();
-    return kPadY + std::max(kAvatarSize, lines) + kPadY;
-}
+int cardHeight() { return twoLineRowHeight(nameFont(), roleFont(), kAvatarSize, kPadY); }
 
 // The name within `width`: a long name ends in "…" and " (inactive)" stays whole after it, so
 // a switched-off person is still seen as such.
@@ -65,8 +57,7 @@ StaffRowDelegate::StaffRowDelegate(StaffListView* view) : QStyledItemDelegate(vi
 StaffRowDelegate::Layout StaffRowDelegate::layout(const QRect& row, const QModelIndex& index) const
 {
     Layout l;
-    const int columnWidth = std::max(0, std::min(kMaxColumnWidth, row.width() - 2 * kSideMargin));
-    l.card = QRect(row.left() + (row.width() - columnWidth) / 2, row.top(), columnWidth, cardHeight());
+    l.card = centredColumn(row, cardHeight());
     const QRect inner = l.card.adjusted(kPadX, kPadY, -kPadX, -kPadY);
     const auto middle = [&](int height) { return inner.top() + (inner.height() - height) / 2; };
     l.avatar = QRect(inner.left(), middle(kAvatarSize), kAvatarSize, kAvatarSize);
@@ -78,21 +69,17 @@ StaffRowDelegate::Layout StaffRowDelegate::layout(const QRect& row, const QModel
 
     const int textLeft = l.avatar.right() + 1 + kGap;
     const int textWidth = std::max(0, l.trailing.left() - kGap - textLeft);
-    const int nameHeight = QFontMetrics(nameFont()).height();
-    const int roleHeight = QFontMetrics(roleFont()).height();
-    const int top = middle(nameHeight + kLineGap + roleHeight);
-    l.name = QRect(textLeft, top, textWidth, nameHeight);
-    l.role = QRect(textLeft, top + nameHeight + kLineGap, textWidth, roleHeight);
+    const TwoLines lines = twoLines(inner, textLeft, textWidth, nameFont(), roleFont());
+    l.name = lines.first;
+    l.role = lines.second;
     l.nameText = elidedName(index.data(kStaffNameRole).toString(), index.data(kStaffActiveRole).toBool(), textWidth);
-    l.roleText = QFontMetrics(roleFont()).elidedText(index.data(kStaffRoleLabelRole).toString(), Qt::ElideRight,
-                                                     textWidth);
+    l.roleText = elidedLine(roleFont(), index.data(kStaffRoleLabelRole).toString(), textWidth);
     return l;
 }
 
 QSize StaffRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
 {
-    const int width = view_->viewport()->width() > 0 ? view_->viewport()->width() : 600;
-    return {width, cardHeight() + kCardGap};
+    return {rowWidth(*view_), cardHeight() + kCardGap};
 }
 
 void StaffRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -143,11 +130,9 @@ bool StaffRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, con
     // A name cut short shows whole in a tooltip over its card.
     if (event->type() == QEvent::ToolTip && index.isValid()) {
         const Layout l = layout(option.rect, index);
-        const QString whole = index.data(Qt::DisplayRole).toString();
-        if (l.card.contains(event->pos()) && l.nameText != whole) {
-            QToolTip::showText(event->globalPos(), whole, view->viewport(), l.card);
+        if (showRowTip(*event, view->viewport(),
+                       {{l.card, wholeIfCut(l.nameText, index.data(Qt::DisplayRole).toString()), l.card}}))
             return true;
-        }
     }
     return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
@@ -157,14 +142,9 @@ bool StaffRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, con
 StaffListView::StaffListView(QWidget* parent)
     : kit::ListViewWithRoom(parent), model_(new StaffListModel(this)), delegate_(new StaffRowDelegate(this))
 {
-    setFrameShape(QFrame::NoFrame);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setResizeMode(QListView::Adjust);
+    setUpPaintedList(*this);
     setUniformItemSizes(true);
     setFocusPolicy(Qt::StrongFocus);
-    setMouseTracking(true);
-    viewport()->setBackgroundRole(QPalette::Window);
     setModel(model_);
     setItemDelegate(delegate_);
 }

@@ -35,10 +35,8 @@ bool SegmentButton::selected() const
 
 QSize SegmentButton::sizeHint() const
 {
-    QFont f = font();
-    f.setWeight(QFont::Medium);
     // Room for the text, the check mark of the selected segment and the padding.
-    return {QFontMetrics(f).horizontalAdvance(text()) + 18 + 8 + 32, 40};
+    return {QFontMetrics(segmentFont(*this)).horizontalAdvance(text()) + 18 + 8 + 32, 40};
 }
 
 bool SegmentButton::event(QEvent* e)
@@ -54,30 +52,8 @@ void SegmentButton::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const auto& c = currentAppTheme().colors;
     const qreal h = height() - 1.0;
-    const qreal far = width() + h;
-    QRectF bar(0.5, 0.5, width() - 1.0, h);
-    if (place_ != Place::first)
-        bar.setLeft(-far);
-    if (place_ != Place::last)
-        bar.setRight(width() + far);
-    QPainterPath outline;
-    outline.addRoundedRect(bar, h / 2, h / 2);
-    p.setClipRect(rect());
-
-    p.setPen(Qt::NoPen);
-    p.setBrush(selected() ? c.secondaryContainer : QColor(Qt::transparent));
-    p.drawPath(outline);
-    if (underMouse() || isDown()) {
-        QColor veil = c.onSurface;
-        veil.setAlphaF(isDown() ? 0.12 : 0.08);
-        p.setBrush(veil);
-        p.drawPath(outline);
-    }
-    p.setPen(QPen(c.outline, 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(outline);
-    if (place_ != Place::first)
-        p.drawLine(QPointF(0.5, 0), QPointF(0.5, height()));
+    const QRectF bar =
+        paintSegmentBar(p, *this, place_ == Place::first, place_ == Place::last, selected(), QPen(c.outline, 1));
     if (hasFocus()) {
         p.setPen(QPen(c.primary, 2));
         QPainterPath ring;
@@ -96,8 +72,7 @@ void SegmentButton::paintEvent(QPaintEvent*)
     }
 
     const QColor ink = selected() ? c.onSecondaryContainer : c.onSurface;
-    QFont f = font();
-    f.setWeight(QFont::Medium);
+    const QFont f = segmentFont(*this);
     p.setFont(f);
     const QFontMetricsF fm(f);
     const qreal textWidth = fm.horizontalAdvance(text());
@@ -116,6 +91,48 @@ SegmentButton::Place segmentPlace(std::size_t index, std::size_t count)
     if (index == 0)
         return SegmentButton::Place::first;
     return index + 1 == count ? SegmentButton::Place::last : SegmentButton::Place::middle;
+}
+
+QRectF paintSegmentBar(QPainter& p, const QAbstractButton& segment, bool first, bool last, bool selected,
+                       const QPen& border)
+{
+    const auto& c = currentAppTheme().colors;
+    const qreal h = segment.height() - 1.0;
+    // The bar runs on past a joined side, so only the outer ends come out round.
+    const qreal far = segment.width() + h;
+    QRectF bar(0.5, 0.5, segment.width() - 1.0, h);
+    if (!first)
+        bar.setLeft(-far);
+    if (!last)
+        bar.setRight(segment.width() + far);
+    QPainterPath outline;
+    outline.addRoundedRect(bar, h / 2, h / 2);
+    p.setClipRect(segment.rect());
+
+    p.setPen(Qt::NoPen);
+    p.setBrush(selected ? c.secondaryContainer : QColor(Qt::transparent));
+    p.drawPath(outline);
+    if (segment.underMouse() || segment.isDown()) {
+        QColor veil = c.onSurface;
+        veil.setAlphaF(segment.isDown() ? 0.12 : 0.08);
+        p.setBrush(veil);
+        p.drawPath(outline);
+    }
+    p.setBrush(Qt::NoBrush);
+    p.setPen(border);
+    p.drawPath(outline);
+    if (!first) {
+        p.setPen(QPen(c.outline, 1));
+        p.drawLine(QPointF(0.5, 0), QPointF(0.5, segment.height()));
+    }
+    return bar;
+}
+
+QFont segmentFont(const QWidget& segment)
+{
+    QFont f = segment.font();
+    f.setWeight(QFont::Medium);
+    return f;
 }
 
 } // namespace vp::kit

@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QFont>
 
 #include <cstddef>
+
+class QPainter;
+class QPen;
 
 namespace vp::kit {
 
@@ -33,5 +37,15 @@ private:
 
 // Where the i-th of n joined segments stands.
 SegmentButton::Place segmentPlace(std::size_t index, std::size_t count);
+
+// Paints a segment's part of the joined bar: filled while `selected`, veiled while pressed or
+// under the pointer, outlined with `border`, and the straight join with the segment before it.
+// The bar's ends are round only on the first and the last segment. Leaves the painter clipped
+// to the segment and gives the bar's rectangle.
+QRectF paintSegmentBar(QPainter& p, const QAbstractButton& segment, bool first, bool last, bool selected,
+                       const QPen& border);
+
+// A segment's label font: the button's own, at medium weight.
+QFont segmentFont(const QWidget& segment);
 
 } // namespace vp::kit

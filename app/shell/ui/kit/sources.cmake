@@ -13,6 +13,8 @@ target_sources(ui_kit PRIVATE
   shell/ui/kit/page_title_bar.cpp
   shell/ui/kit/scroll_column.cpp
   shell/ui/kit/list_view_with_room.cpp
+  shell/ui/kit/painted_rows.cpp
+  shell/ui/kit/empty_list_note.cpp
   shell/ui/kit/centred_row.cpp
   shell/ui/kit/chip_scroll_row.cpp
   shell/ui/kit/body_slot.cpp
