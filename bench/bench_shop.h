@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QFuture>
 #include <QObject>
+#include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <cstdint>
@@ -23,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 namespace vp::bench {
 
@@ -98,6 +100,29 @@ FirstAnswer awaitFirstAnswer(state::Container& container, SteadyClock::time_poin
     answer.seconds = secondsSince(start);
     sub.reset();
     return answer;
+}
+
+// Keystrokes into a search list, one a run: the next of `texts` read through `providerOf(text)`
+// afresh, its first answer put on the list by `show`, timed to there, and `shownRows()` added
+// to `rows`. An error ends the benchmark with it and returns false.
+template <class ProviderOf, class Show, class ShownRows>
+bool typeKeystrokes(benchmark::State& state, state::Container& container, const std::vector<std::string>& texts,
+                    ProviderOf providerOf, Show show, ShownRows shownRows, std::vector<double>& timesMs,
+                    std::size_t& rows)
+{
+    std::size_t next = 0;
+    for (auto _ : state) {
+        const std::string& text = texts[next++ % texts.size()];
+        const auto start = SteadyClock::now();
+        const auto answer = awaitFirstAnswer(container, start, providerOf(text), show);
+        if (!answer.error.empty()) {
+            state.SkipWithError(answer.error.c_str());
+            return false;
+        }
+        rows += shownRows();
+        addTime(state, timesMs, answer.seconds);
+    }
+    return true;
 }
 
 } // namespace vp::bench

@@ -113,24 +113,18 @@ void keystrokes(benchmark::State& state, const std::vector<std::string>& texts, 
     auto& model = *list.customerModel();
     std::vector<double> times;
     std::size_t rows = 0;
-    std::size_t next = 0;
     try {
-        for (auto _ : state) {
-            const std::string& text = texts[next++ % texts.size()];
-            const auto start = SteadyClock::now();
-            const auto answer = awaitFirstAnswer(container, start, vp::customers::customerSearchProvider(text),
-                                                 [&](const auto& customers) {
-                                                     model.setCustomers(customers);
-                                                     list.doItemsLayout();
-                                                     list.viewport()->repaint();
-                                                 });
-            if (!answer.error.empty()) {
-                state.SkipWithError(answer.error.c_str());
-                return;
-            }
-            rows += static_cast<std::size_t>(model.rowCount());
-            addTime(state, times, answer.seconds);
-        }
+        const bool typed = typeKeystrokes(
+            state, container, texts,
+            [](const std::string& text) -> const auto& { return vp::customers::customerSearchProvider(text); },
+            [&](const auto& customers) {
+                model.setCustomers(customers);
+                list.doItemsLayout();
+                list.viewport()->repaint();
+            },
+            [&] { return static_cast<std::size_t>(model.rowCount()); }, times, rows);
+        if (!typed)
+            return;
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
     }

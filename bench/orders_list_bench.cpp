@@ -246,24 +246,18 @@ void BM_Keystroke(benchmark::State& state)
     QCoreApplication::processEvents();
     std::vector<double> times;
     std::size_t rows = 0;
-    std::size_t next = 0;
     try {
-        for (auto _ : state) {
-            const std::string& text = kTyped[next++ % kTyped.size()];
-            const auto start = SteadyClock::now();
-            const auto answer = awaitFirstAnswer(container, start, vp::orders::orderSearchProvider({text, std::nullopt}),
-                                                 [&](const auto& orders) {
-                                                     list.setRows(orders);
-                                                     list.doItemsLayout();
-                                                     list.viewport()->repaint();
-                                                 });
-            if (!answer.error.empty()) {
-                state.SkipWithError(answer.error.c_str());
-                return;
-            }
-            rows += static_cast<std::size_t>(list.model()->rowCount());
-            addTime(state, times, answer.seconds);
-        }
+        const bool typed = typeKeystrokes(
+            state, container, kTyped,
+            [](const std::string& text) -> const auto& { return vp::orders::orderSearchProvider({text, std::nullopt}); },
+            [&](const auto& orders) {
+                list.setRows(orders);
+                list.doItemsLayout();
+                list.viewport()->repaint();
+            },
+            [&] { return static_cast<std::size_t>(list.model()->rowCount()); }, times, rows);
+        if (!typed)
+            return;
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
     }
