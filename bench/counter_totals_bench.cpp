@@ -15,9 +15,6 @@
 
 #include <QCoreApplication>
 
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -25,6 +22,7 @@
 namespace {
 
 using namespace vp;
+using namespace vp::bench;
 
 constexpr int kLines = 50;
 constexpr int kPackages = 5;
@@ -132,11 +130,9 @@ void BM_CounterTotals(benchmark::State& state)
 {
     Order o = makeOrder();
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = SteadyClock::now();
         build(o);
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        gSamplesMs.push_back(ms);
-        state.SetIterationTime(ms / 1000.0);
+        addTime(state, gSamplesMs, secondsSince(start));
     }
     state.counters["billed_lines"] = static_cast<double>(counter::billableLines(o.state, o.inputs).size());
     state.counters["total"] = static_cast<double>(counter::orderTotal(o.state, o.inputs));
@@ -148,15 +144,11 @@ void printSummary(std::ostream& out)
 {
     if (gSamplesMs.empty())
         return;
-    std::sort(gSamplesMs.begin(), gSamplesMs.end());
-    const double median = gSamplesMs[gSamplesMs.size() / 2];
-    const double p99 = gSamplesMs[std::min(gSamplesMs.size() - 1, gSamplesMs.size() * 99 / 100)];
-    char buf[64];
+    const double middle = median(gSamplesMs);
     out << "\nSummary\n";
-    std::snprintf(buf, sizeof buf, "%.3f ms median, %.3f ms at the 99th percentile", median, p99);
     out << "  totals of a " << kLines << "-line order over " << kPackages << " packages (reprice, allocation, "
-        << "line texts, billed lines, discount, ready-by time): " << buf
-        << (median < 1.0 ? "  (goal < 1 ms met)" : "  (goal < 1 ms MISSED)") << "\n";
+        << "line texts, billed lines, discount, ready-by time): " << fixed(middle, 3) << " ms median, "
+        << fixed(percentile(gSamplesMs, 99), 3) << " ms at the 99th percentile" << goalBelow(middle, 1, "ms") << "\n";
     out.flush();
 }
 
@@ -165,5 +157,5 @@ void printSummary(std::ostream& out)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    return vp::bench::runBenchmarks(argc, argv, nullptr, printSummary);
+    return runBenchmarks(argc, argv, nullptr, printSummary);
 }

@@ -95,11 +95,7 @@ void generate(sqlite3* db, std::int64_t now)
 
 void prepareDatabase()
 {
-    gDatabaseFile = vp::bench::newShopDatabase(gScratchRoot, "shop", gSqliteTempFolder);
-    auto c = vp::sql::Connection::open(gDatabaseFile, vp::systemClock());
-    const auto start = SteadyClock::now();
-    generate(c->handle(), vp::systemClock().nowMs() / 1000);
-    gGenerationSeconds = secondsSince(start);
+    gDatabaseFile = filledShopDatabase(gScratchRoot, gSqliteTempFolder, generate, gGenerationSeconds);
 }
 
 // One keystroke: a new text's provider member is read, its query runs on the worker, the rows
@@ -109,7 +105,7 @@ void keystrokes(benchmark::State& state, const std::vector<std::string>& texts, 
 {
     const vp::FixedPaths paths(gScratchRoot + "/shop", gSqliteTempFolder);
     vp::state::Container container;
-    container.overrideWithValue(vp::pathsProvider, std::shared_ptr<const vp::Paths>(&paths, [](const vp::Paths*) {}));
+    usePaths(container, paths);
     vp::customers::ui::CustomerListView list;
     list.resize(800, 600);
     list.show();
@@ -117,43 +113,23 @@ void keystrokes(benchmark::State& state, const std::vector<std::string>& texts, 
     auto& model = *list.customerModel();
     std::vector<double> times;
     std::size_t rows = 0;
-    std::size_t next = 0;
     try {
-        for (auto _ : state) {
-            const std::string& text = texts[next++ % texts.size()];
-            const auto start = SteadyClock::now();
-            bool delivered = false;
-            std::string error;
-            auto sub = container.listen<vp::customers::CustomerSearchValue>(
-                vp::customers::customerSearchProvider(text), [&](const vp::customers::CustomerSearchValue& v) {
-                    if (v.hasValue()) {
-                        model.setCustomers(v.value());
-                        list.doItemsLayout();
-                        list.viewport()->repaint();
-                        delivered = true;
-                    } else if (v.hasError()) {
-                        error = v.errorText();
-                        delivered = true;
-                    }
-                });
-            while (!delivered)
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            const double seconds = secondsSince(start);
-            if (!error.empty()) {
-                state.SkipWithError(error.c_str());
-                return;
-            }
-            sub.reset();
-            rows += static_cast<std::size_t>(model.rowCount());
-            state.SetIterationTime(seconds);
-            times.push_back(seconds * 1e3);
-        }
+        const bool typed = typeKeystrokes(
+            state, container, texts,
+            [](const std::string& text) -> const auto& { return vp::customers::customerSearchProvider(text); },
+            [&](const auto& customers) {
+                model.setCustomers(customers);
+                list.doItemsLayout();
+                list.viewport()->repaint();
+            },
+            [&] { return static_cast<std::size_t>(model.rowCount()); }, times, rows);
+        if (!typed)
+            return;
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
     }
     container.dispose();
-    gMedianMs[key] = median(times);
-    state.counters["median_ms"] = gMedianMs[key];
+    keepMedian(state, gMedianMs, key, times);
     state.counters["rows"] = times.empty() ? 0 : static_cast<double>(rows) / static_cast<double>(times.size());
 }
 
@@ -183,23 +159,13 @@ void rawSearches(benchmark::State& state, const std::vector<std::string>& texts,
         sqlite3_bind_text(st, 1, namePattern.c_str(), -1, SQLITE_TRANSIENT);
         if (st == byBoth)
             sqlite3_bind_text(st, 2, digits.c_str(), -1, SQLITE_TRANSIENT);
-        std::size_t rows = 0;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            for (int col = 0; col < sqlite3_column_count(st); ++col)
-                benchmark::DoNotOptimize(sqlite3_column_text(st, col));
-            ++rows;
-        }
-        sqlite3_reset(st);
-        benchmark::DoNotOptimize(rows);
-        const double seconds = secondsSince(start);
-        state.SetIterationTime(seconds);
-        times.push_back(seconds * 1e3);
+        benchmark::DoNotOptimize(readEveryRow(st));
+        addTime(state, times, secondsSince(start));
     }
     sqlite3_finalize(byName);
     sqlite3_finalize(byBoth);
     sqlite3_close(db);
-    gMedianMs[key] = median(times);
-    state.counters["median_ms"] = gMedianMs[key];
+    keepMedian(state, gMedianMs, key, times);
 }
 
 void BM_KeystrokeByName(benchmark::State& state) { keystrokes(state, kNameTexts, "name"); }
@@ -222,7 +188,7 @@ void printSummary(std::ostream& out)
         if (found == gMedianMs.end())
             continue;
         out << "  search keystroke by " << kind << ", text to painted list: " << fixed(found->second, 3) << " ms"
-            << (found->second < kGoalMs ? "  (goal < 16 ms met)" : "  (goal < 16 ms MISSED)");
+            << goalBelow(found->second, kGoalMs, "ms");
         if (raw != gMedianMs.end() && raw->second > 0)
             out << "; bare SQLite query " << fixed(raw->second, 3) << " ms; ratio "
                 << fixed(found->second / raw->second, 2);
@@ -237,10 +203,5 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     vp::shell::setCurrentCountry(vp::shell::findCountry(std::string("NG")));
-
-    const vp::bench::Scratch scratch;
-    gScratchRoot = scratch.root;
-    gSqliteTempFolder = scratch.sqliteTemp;
-
-    return vp::bench::runBenchmarks(argc, argv, prepareDatabase, printSummary);
+    return runBenchmarksInScratch(argc, argv, gScratchRoot, gSqliteTempFolder, prepareDatabase, printSummary);
 }

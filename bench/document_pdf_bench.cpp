@@ -129,12 +129,10 @@ void BM_ReceiptPdf(benchmark::State& state)
             state.SkipWithError("no PDF came out");
             return;
         }
-        state.SetIterationTime(seconds);
-        times.push_back(seconds * 1e3);
+        addTime(state, times, seconds);
         state.counters["pdf_bytes"] = pdf.size();
     }
-    gMedianMs["receipt"] = median(times);
-    state.counters["median_ms"] = gMedianMs["receipt"];
+    keepMedian(state, gMedianMs, "receipt", times);
 }
 
 void BM_BarePdfWriterPage(benchmark::State& state)
@@ -161,12 +159,9 @@ void BM_BarePdfWriterPage(benchmark::State& state)
             y += 12;
         }
         painter.end();
-        const double seconds = secondsSince(start);
-        state.SetIterationTime(seconds);
-        times.push_back(seconds * 1e3);
+        addTime(state, times, secondsSince(start));
     }
-    gMedianMs["bare"] = median(times);
-    state.counters["median_ms"] = gMedianMs["bare"];
+    keepMedian(state, gMedianMs, "bare", times);
     if (gMedianMs.count("receipt") && gMedianMs["bare"] > 0)
         state.counters["receipt_over_bare"] = gMedianMs["receipt"] / gMedianMs["bare"];
 }
@@ -181,7 +176,7 @@ void printSummary(std::ostream& out)
     const auto bare = gMedianMs.find("bare");
     if (receipt != gMedianMs.end()) {
         out << "  80 mm receipt, " << kLines << " lines, logo and 3 payments: " << fixed(receipt->second, 2) << " ms"
-            << (receipt->second < 50 ? "  (goal < 50 ms met)" : "  (goal < 50 ms MISSED)") << "\n";
+            << goalBelow(receipt->second, 50, "ms") << "\n";
         if (bare != gMedianMs.end() && bare->second > 0)
             out << "  a bare PDF writer page with the same text: " << fixed(bare->second, 2) << " ms, ratio "
                 << fixed(receipt->second / bare->second, 2) << "\n";

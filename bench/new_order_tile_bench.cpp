@@ -19,9 +19,6 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -29,6 +26,7 @@
 namespace {
 
 using namespace vp;
+using namespace vp::bench;
 
 constexpr int kLines = 50;
 constexpr int kPackages = 5;
@@ -157,13 +155,11 @@ void BM_TileClick(benchmark::State& state)
     for (auto _ : state) {
         // Items already on the order, so the page keeps its 50 lines and each click merges.
         const std::string id = garmentId((n++ * 3) % 30);
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = SteadyClock::now();
         page.click(id);
-        gHandleMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        gHandleMs += secondsSince(start) * 1e3;
         page.window.repaint();
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        gSamplesMs.push_back(ms);
-        state.SetIterationTime(ms / 1000.0);
+        addTime(state, gSamplesMs, secondsSince(start));
     }
     state.counters["lines"] = static_cast<double>(page.state.lines.size());
 }
@@ -174,16 +170,12 @@ void printSummary(std::ostream& out)
 {
     if (gSamplesMs.empty())
         return;
-    std::sort(gSamplesMs.begin(), gSamplesMs.end());
-    const double median = gSamplesMs[gSamplesMs.size() / 2];
-    const double p99 = gSamplesMs[std::min(gSamplesMs.size() - 1, gSamplesMs.size() * 99 / 100)];
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2f ms median, %.2f ms at the 99th percentile", median, p99);
+    const double p99 = percentile(gSamplesMs, 99);
     out << "\nSummary\n  a tile click on a New order page of " << kLines << " lines, " << kGarmentTypes << " items and "
-        << kPackages << " packages, handled and repainted: " << buf
-        << (p99 < 33.0 ? "  (goal < 33 ms met)" : "  (goal < 33 ms MISSED)") << "\n";
-    std::snprintf(buf, sizeof buf, "%.2f ms", gHandleMs / static_cast<double>(gSamplesMs.size()));
-    out << "  of which handling the click and rebuilding, on average: " << buf << "\n";
+        << kPackages << " packages, handled and repainted: " << fixed(median(gSamplesMs), 2) << " ms median, "
+        << fixed(p99, 2) << " ms at the 99th percentile" << goalBelow(p99, 33, "ms") << "\n";
+    out << "  of which handling the click and rebuilding, on average: "
+        << fixed(gHandleMs / static_cast<double>(gSamplesMs.size()), 2) << " ms\n";
     out.flush();
 }
 
@@ -191,10 +183,9 @@ void printSummary(std::ostream& out)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    drawOffscreenUnlessChosen();
     QApplication app(argc, argv);
     kit::applyAppTheme(app, false);
     shell::setCurrentCurrency(shell::findCurrency("NGN"));
-    return vp::bench::runBenchmarks(argc, argv, nullptr, printSummary);
+    return runBenchmarks(argc, argv, nullptr, printSummary);
 }

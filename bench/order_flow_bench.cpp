@@ -82,11 +82,7 @@ void generate(sqlite3* db, std::int64_t nowSeconds)
 
 void prepareDatabase()
 {
-    gDatabaseFile = newShopDatabase(gScratchRoot, "shop", gSqliteTempFolder);
-    auto c = vp::sql::Connection::open(gDatabaseFile, vp::systemClock());
-    const auto start = SteadyClock::now();
-    generate(c->handle(), vp::sql::DateTime::fromMs(vp::systemClock().nowMs()).seconds());
-    gGenerationSeconds = secondsSince(start);
+    gDatabaseFile = filledShopDatabase(gScratchRoot, gSqliteTempFolder, generate, gGenerationSeconds);
 }
 
 std::map<std::string, double> gMedianMs;
@@ -111,11 +107,9 @@ void BM_FindOrderByTag(benchmark::State& state)
             state.SkipWithError("the scanned order was not found with its customer");
             return;
         }
-        state.SetIterationTime(seconds);
-        times.push_back(seconds * 1e3);
+        addTime(state, times, seconds);
     }
-    gMedianMs["find"] = median(times);
-    state.counters["median_ms"] = gMedianMs["find"];
+    keepMedian(state, gMedianMs, "find", times);
 }
 
 BENCHMARK(BM_FindOrderByTag)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -221,8 +215,7 @@ void runAgainstRaw(benchmark::State& state, const std::string& prefix, const std
             raw(c->handle(), statements, rawId, now);
             const double rawSeconds = secondsSince(start);
 
-            state.SetIterationTime(ourSeconds);
-            mine.push_back(ourSeconds * 1e3);
+            addTime(state, mine, ourSeconds);
             bare.push_back(rawSeconds * 1e3);
         }
         if (vp::bench::SqlStatement(c->handle(), check).firstText() != std::to_string(serial))
@@ -299,18 +292,6 @@ void BM_CollectAgainstRaw(benchmark::State& state)
 
 BENCHMARK(BM_CollectAgainstRaw)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// "  what: 1.234 ms; bare SQLite 0.789 ms; ratio 1.56  (goal <= 2 met)"
-void printAgainstRaw(std::ostream& out, const std::string& what, const std::string& ours, const std::string& raw)
-{
-    const auto a = gMedianMs.find(ours);
-    const auto b = gMedianMs.find(raw);
-    if (a == gMedianMs.end() || b == gMedianMs.end() || b->second <= 0)
-        return;
-    const double ratio = a->second / b->second;
-    out << "  " << what << ": " << fixed(a->second, 3) << " ms; bare SQLite " << fixed(b->second, 3) << " ms; ratio "
-        << fixed(ratio, 2) << (ratio <= 2 ? "  (goal <= 2 met)" : "  (goal <= 2 MISSED)") << "\n";
-}
-
 void printSummary(std::ostream& out)
 {
     out << "\nSummary (medians)\n";
@@ -319,10 +300,10 @@ void printSummary(std::ostream& out)
     const auto find = gMedianMs.find("find");
     if (find != gMedianMs.end())
         out << "  order of a scanned tag: " << fixed(find->second, 4) << " ms"
-            << (find->second < 1 ? "  (goal < 1 ms met)" : "  (goal < 1 ms MISSED)") << "\n";
-    printAgainstRaw(out, "cancellation of an order paid in " + std::to_string(kPaymentsPerOrder) + " parts", "cancel",
+            << goalBelow(find->second, 1, "ms") << "\n";
+    printAgainstRaw(out, gMedianMs, "cancellation of an order paid in " + std::to_string(kPaymentsPerOrder) + " parts", "cancel",
                     "cancel_raw");
-    printAgainstRaw(out, "hand-over of an order paid in " + std::to_string(kPaymentsPerOrder) + " parts", "collect",
+    printAgainstRaw(out, gMedianMs, "hand-over of an order paid in " + std::to_string(kPaymentsPerOrder) + " parts", "collect",
                     "collect_raw");
     out.flush();
 }
@@ -332,10 +313,5 @@ void printSummary(std::ostream& out)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-
-    const vp::bench::Scratch scratch;
-    gScratchRoot = scratch.root;
-    gSqliteTempFolder = scratch.sqliteTemp;
-
-    return vp::bench::runBenchmarks(argc, argv, prepareDatabase, printSummary);
+    return runBenchmarksInScratch(argc, argv, gScratchRoot, gSqliteTempFolder, prepareDatabase, printSummary);
 }

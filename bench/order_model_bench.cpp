@@ -157,11 +157,7 @@ void generate(sqlite3* db, std::int64_t nowSeconds)
 // The file is made by the application's own start (schema, indexes, seed), then filled.
 void prepareDatabase()
 {
-    gDatabaseFile = vp::bench::newShopDatabase(gScratchRoot, "shop", gSqliteTempFolder);
-    auto c = vp::sql::Connection::open(gDatabaseFile, vp::systemClock());
-    const auto start = SteadyClock::now();
-    generate(c->handle(), vp::sql::DateTime::fromMs(vp::systemClock().nowMs()).seconds());
-    gGenerationSeconds = secondsSince(start);
+    gDatabaseFile = filledShopDatabase(gScratchRoot, gSqliteTempFolder, generate, gGenerationSeconds);
 }
 
 std::int64_t gSink = 0;
@@ -261,11 +257,9 @@ void BM_LoadOrderDetails(benchmark::State& state)
             state.SkipWithError("the big order was not loaded whole");
             return;
         }
-        state.SetIterationTime(seconds);
-        times.push_back(seconds * 1e3);
+        addTime(state, times, seconds);
     }
-    gMedianMs["details"] = median(times);
-    state.counters["median_ms"] = gMedianMs["details"];
+    keepMedian(state, gMedianMs, "details", times);
 }
 
 void BM_RawOrderDetailsSelects(benchmark::State& state)
@@ -288,16 +282,13 @@ void BM_RawOrderDetailsSelects(benchmark::State& state)
         for (auto _ : state) {
             const auto start = SteadyClock::now();
             rawOrderDetails(db, customerPackages, used);
-            const double seconds = secondsSince(start);
-            state.SetIterationTime(seconds);
-            times.push_back(seconds * 1e3);
+            addTime(state, times, secondsSince(start));
         }
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
     }
     sqlite3_close_v2(db);
-    gMedianMs["raw"] = median(times);
-    state.counters["median_ms"] = gMedianMs["raw"];
+    keepMedian(state, gMedianMs, "raw", times);
     if (gMedianMs.count("details") && gMedianMs["raw"] > 0)
         state.counters["typed_over_raw"] = gMedianMs["details"] / gMedianMs["raw"];
 }
@@ -314,11 +305,9 @@ void BM_ActiveCustomerPackages(benchmark::State& state)
             state.SkipWithError("not every package of the regular customer is active");
             return;
         }
-        state.SetIterationTime(seconds);
-        times.push_back(seconds * 1e3);
+        addTime(state, times, seconds);
     }
-    gMedianMs["packages"] = median(times);
-    state.counters["median_ms"] = gMedianMs["packages"];
+    keepMedian(state, gMedianMs, "packages", times);
 }
 
 // The view first, so the raw run can set the ratio against it.
@@ -335,19 +324,18 @@ void printSummary(std::ostream& out)
     const auto raw = gMedianMs.find("raw");
     if (details != gMedianMs.end()) {
         out << "  order details, " << kBigOrderLines << " lines on " << kBigOrderPackages << " packages: "
-            << fixed(details->second, 3) << " ms" << (details->second < 5 ? "  (goal < 5 ms met)" : "  (goal < 5 ms MISSED)")
-            << "\n";
+            << fixed(details->second, 3) << " ms" << goalBelow(details->second, 5, "ms") << "\n";
         if (raw != gMedianMs.end() && raw->second > 0) {
             const double ratio = details->second / raw->second;
             out << "  the same selects through bare SQLite: " << fixed(raw->second, 3) << " ms, ratio "
-                << fixed(ratio, 2) << (ratio <= 2 ? "  (goal <= 2 met)" : "  (goal <= 2 MISSED)") << "\n";
+                << fixed(ratio, 2) << goalAtMost(ratio, 2) << "\n";
         }
     }
     const auto packages = gMedianMs.find("packages");
     if (packages != gMedianMs.end())
         out << "  active packages of a customer with " << kPackageCount << " packages on " << kRegularOrders
             << " orders: " << fixed(packages->second, 3) << " ms"
-            << (packages->second < 10 ? "  (goal < 10 ms met)" : "  (goal < 10 ms MISSED)") << "\n";
+            << goalBelow(packages->second, 10, "ms") << "\n";
     out.flush();
 }
 
@@ -356,10 +344,5 @@ void printSummary(std::ostream& out)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-
-    const vp::bench::Scratch scratch;
-    gScratchRoot = scratch.root;
-    gSqliteTempFolder = scratch.sqliteTemp;
-
-    return vp::bench::runBenchmarks(argc, argv, prepareDatabase, printSummary);
+    return runBenchmarksInScratch(argc, argv, gScratchRoot, gSqliteTempFolder, prepareDatabase, printSummary);
 }

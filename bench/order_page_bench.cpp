@@ -29,7 +29,6 @@
 #include <sqlite3.h>
 
 #include <QApplication>
-#include <QFuture>
 #include <QImage>
 #include <QPixmap>
 
@@ -190,25 +189,12 @@ void prepareDatabase()
     gGenerationSeconds = secondsSince(start);
 }
 
-template <class T>
-T awaitFuture(QFuture<T> future)
-{
-    QObject context;
-    bool done = false;
-    auto continued = future.then(&context, [&done](QFuture<T>) { done = true; });
-    Q_UNUSED(continued);
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    if constexpr (!std::is_void_v<T>)
-        return future.result();
-}
-
 // The program as it starts: its folders, the document buttons the order page shows, the
 // manager signed in.
 struct Program {
     Program() : paths(gScratchRoot + "/shop", gSqliteTempFolder)
     {
-        container.overrideWithValue(pathsProvider, std::shared_ptr<const Paths>(&paths, [](const Paths*) {}));
+        usePaths(container, paths);
         documents::ui::registerDocumentScreens(registry);
         awaitFuture(container.read(shell::currentUserProvider)->signIn(gManager));
         window.resize(1000, 900);
@@ -264,11 +250,9 @@ void BM_OpenOrderPage(benchmark::State& state)
         benchmark::DoNotOptimize(picture.cacheKey());
         lines = program.page->shownDetails() ? program.page->shownDetails()->items.size() : 0;
         program.close();
-        state.SetIterationTime(seconds);
-        times.push_back(seconds * 1e3);
+        addTime(state, times, seconds);
     }
-    gMedianMs["open"] = median(times);
-    state.counters["median_ms"] = gMedianMs["open"];
+    keepMedian(state, gMedianMs, "open", times);
     state.counters["lines"] = static_cast<double>(lines);
 }
 
@@ -285,11 +269,9 @@ void BM_LoadOrderDetails(benchmark::State& state)
             state.SkipWithError("the order did not load whole");
             return;
         }
-        state.SetIterationTime(seconds);
-        times.push_back(seconds * 1e3);
+        addTime(state, times, seconds);
     }
-    gMedianMs["load"] = median(times);
-    state.counters["median_ms"] = gMedianMs["load"];
+    keepMedian(state, gMedianMs, "load", times);
 }
 
 // A paint of the page once built: what every later picture of it costs.
@@ -306,12 +288,10 @@ void BM_PaintOpenPage(benchmark::State& state)
         const QPixmap picture = program.window.grab();
         const double seconds = secondsSince(start);
         benchmark::DoNotOptimize(picture.cacheKey());
-        state.SetIterationTime(seconds);
-        times.push_back(seconds * 1e3);
+        addTime(state, times, seconds);
     }
     program.close();
-    gMedianMs["paint"] = median(times);
-    state.counters["median_ms"] = gMedianMs["paint"];
+    keepMedian(state, gMedianMs, "paint", times);
 }
 
 void BM_LastReminders(benchmark::State& state)
@@ -324,11 +304,9 @@ void BM_LastReminders(benchmark::State& state)
         const double seconds = secondsSince(start);
         gReminded = last.size();
         benchmark::DoNotOptimize(last.size());
-        state.SetIterationTime(seconds);
-        times.push_back(seconds * 1e3);
+        addTime(state, times, seconds);
     }
-    gMedianMs["reminders"] = median(times);
-    state.counters["median_ms"] = gMedianMs["reminders"];
+    keepMedian(state, gMedianMs, "reminders", times);
     state.counters["orders"] = static_cast<double>(gReminded);
 }
 
@@ -344,7 +322,7 @@ void printSummary(std::ostream& out)
         << " activity entries in " << fixed(gGenerationSeconds, 1) << " s\n";
     if (const auto open = gMedianMs.find("open"); open != gMedianMs.end())
         out << "  opening the order's page, made to first picture: " << fixed(open->second, 3) << " ms"
-            << (open->second < kOpenGoalMs ? "  (goal < 50 ms met)" : "  (goal < 50 ms MISSED)") << "\n";
+            << goalBelow(open->second, kOpenGoalMs, "ms") << "\n";
     if (const auto load = gMedianMs.find("load"); load != gMedianMs.end())
         out << "    of which the details alone (loadOrderDetails on the calling thread): " << fixed(load->second, 3)
             << " ms\n";
@@ -361,15 +339,9 @@ void printSummary(std::ostream& out)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    drawOffscreenUnlessChosen();
     QApplication app(argc, argv);
     kit::applyAppTheme(app, false);
     shell::setCurrentCountry(shell::findCountry(std::string("NG")));
-
-    const Scratch scratch;
-    gScratchRoot = scratch.root;
-    gSqliteTempFolder = scratch.sqliteTemp;
-
-    return runBenchmarks(argc, argv, prepareDatabase, printSummary);
+    return runBenchmarksInScratch(argc, argv, gScratchRoot, gSqliteTempFolder, prepareDatabase, printSummary);
 }

@@ -109,11 +109,7 @@ void generate(sqlite3* db, std::int64_t now)
 
 void prepareDatabase()
 {
-    gDatabaseFile = vp::bench::newShopDatabase(gScratchRoot, "shop", gSqliteTempFolder);
-    auto c = vp::sql::Connection::open(gDatabaseFile, vp::systemClock());
-    const auto start = SteadyClock::now();
-    generate(c->handle(), vp::systemClock().nowMs() / 1000);
-    gGenerationSeconds = secondsSince(start);
+    gDatabaseFile = filledShopDatabase(gScratchRoot, gSqliteTempFolder, generate, gGenerationSeconds);
 }
 
 // The order the counter saves: 18 lines of clothes (some at a speed, some drawn on a running
@@ -361,8 +357,7 @@ void BM_CounterSaveAgainstRaw(benchmark::State& state)
             rawSave(c->handle(), statements, rawOrder, rawDraftId, nowMs / 1000);
             const double raw = secondsSince(start);
 
-            state.SetIterationTime(save);
-            saves.push_back(save * 1e3);
+            addTime(state, saves, save);
             raws.push_back(raw * 1e3);
         }
     } catch (const std::exception& e) {
@@ -383,14 +378,9 @@ void printSummary(std::ostream& out)
     out << "\nSummary (medians)\n";
     out << "  generated " << kOrderCount << " orders, " << kCustomerCount << " customers in "
         << fixed(gGenerationSeconds, 1) << " s\n";
-    const auto save = gMedianMs.find("save");
-    const auto raw = gMedianMs.find("raw");
-    if (save != gMedianMs.end() && raw != gMedianMs.end() && raw->second > 0) {
-        const double ratio = save->second / raw->second;
-        out << "  counter save of a " << kLinesPerOrder << "-line order with a package sale and deposit: "
-            << fixed(save->second, 3) << " ms; bare SQLite " << fixed(raw->second, 3) << " ms; ratio "
-            << fixed(ratio, 2) << (ratio <= 2 ? "  (goal <= 2 met)" : "  (goal <= 2 MISSED)") << "\n";
-    }
+    printAgainstRaw(out, gMedianMs,
+                    "counter save of a " + std::to_string(kLinesPerOrder) + "-line order with a package sale and deposit",
+                    "save", "raw");
     out.flush();
 }
 
@@ -399,10 +389,5 @@ void printSummary(std::ostream& out)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-
-    const vp::bench::Scratch scratch;
-    gScratchRoot = scratch.root;
-    gSqliteTempFolder = scratch.sqliteTemp;
-
-    return vp::bench::runBenchmarks(argc, argv, prepareDatabase, printSummary);
+    return runBenchmarksInScratch(argc, argv, gScratchRoot, gSqliteTempFolder, prepareDatabase, printSummary);
 }

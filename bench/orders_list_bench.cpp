@@ -164,14 +164,12 @@ void BM_SearchQuery(benchmark::State& state)
         const double seconds = secondsSince(start);
         rows = found.size();
         benchmark::DoNotOptimize(found.data());
-        state.SetIterationTime(seconds);
-        times.push_back(seconds * 1e3);
+        addTime(state, times, seconds);
     }
     const std::string key = variantKey(search.key, stats);
-    gMedianMs[key] = median(times);
+    keepMedian(state, gMedianMs, key, times);
     gRows[key] = rows;
     state.SetLabel(key);
-    state.counters["median_ms"] = gMedianMs[key];
     state.counters["rows"] = static_cast<double>(rows);
 }
 
@@ -201,17 +199,8 @@ void BM_RawJoinSearch(benchmark::State& state)
         const std::string pattern = "%" + search.text + "%";
         sqlite3_bind_text(st, 2, pattern.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(st, 3, pattern.c_str(), -1, SQLITE_TRANSIENT);
-        std::size_t rows = 0;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            for (int col = 0; col < sqlite3_column_count(st); ++col)
-                benchmark::DoNotOptimize(sqlite3_column_text(st, col));
-            ++rows;
-        }
-        sqlite3_reset(st);
-        benchmark::DoNotOptimize(rows);
-        const double seconds = secondsSince(start);
-        state.SetIterationTime(seconds);
-        times.push_back(seconds * 1e3);
+        benchmark::DoNotOptimize(readEveryRow(st));
+        addTime(state, times, secondsSince(start));
     }
     sqlite3_finalize(st);
     sqlite3_close(db);
@@ -231,13 +220,11 @@ void BM_CountsByStatus(benchmark::State& state)
         const auto counts = vp::orders::orderCountsByStatus(*c);
         const double seconds = secondsSince(start);
         benchmark::DoNotOptimize(counts.size());
-        state.SetIterationTime(seconds);
-        times.push_back(seconds * 1e3);
+        addTime(state, times, seconds);
     }
     const std::string key = variantKey("counts", stats);
-    gMedianMs[key] = median(times);
+    keepMedian(state, gMedianMs, key, times);
     state.SetLabel(key);
-    state.counters["median_ms"] = gMedianMs[key];
 }
 
 // What a cashier types into the Orders tab, a character at a time from the second on.
@@ -252,53 +239,33 @@ void BM_Keystroke(benchmark::State& state)
     const int stats = static_cast<int>(state.range(0));
     const vp::FixedPaths paths(gScratchRoot + "/" + shopFolderName(stats), gSqliteTempFolder);
     vp::state::Container container;
-    container.overrideWithValue(vp::pathsProvider, std::shared_ptr<const vp::Paths>(&paths, [](const vp::Paths*) {}));
+    usePaths(container, paths);
     vp::orders::ui::OrderListView list(container);
     list.resize(800, 600);
     list.show();
     QCoreApplication::processEvents();
     std::vector<double> times;
     std::size_t rows = 0;
-    std::size_t next = 0;
     try {
-        for (auto _ : state) {
-            const std::string& text = kTyped[next++ % kTyped.size()];
-            const auto start = SteadyClock::now();
-            bool delivered = false;
-            std::string error;
-            auto sub = container.listen<vp::orders::OrderListValue>(
-                vp::orders::orderSearchProvider({text, std::nullopt}), [&](const vp::orders::OrderListValue& v) {
-                    if (v.hasValue()) {
-                        list.setRows(v.value());
-                        list.doItemsLayout();
-                        list.viewport()->repaint();
-                        delivered = true;
-                    } else if (v.hasError()) {
-                        error = v.errorText();
-                        delivered = true;
-                    }
-                });
-            while (!delivered)
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            const double seconds = secondsSince(start);
-            if (!error.empty()) {
-                state.SkipWithError(error.c_str());
-                return;
-            }
-            sub.reset();
-            rows += static_cast<std::size_t>(list.model()->rowCount());
-            state.SetIterationTime(seconds);
-            times.push_back(seconds * 1e3);
-        }
+        const bool typed = typeKeystrokes(
+            state, container, kTyped,
+            [](const std::string& text) -> const auto& { return vp::orders::orderSearchProvider({text, std::nullopt}); },
+            [&](const auto& orders) {
+                list.setRows(orders);
+                list.doItemsLayout();
+                list.viewport()->repaint();
+            },
+            [&] { return static_cast<std::size_t>(list.model()->rowCount()); }, times, rows);
+        if (!typed)
+            return;
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
     }
     container.dispose();
     const std::string key = variantKey("keystroke", stats);
-    gMedianMs[key] = median(times);
+    keepMedian(state, gMedianMs, key, times);
     gMedianMs["slowest " + key] = times.empty() ? 0 : *std::max_element(times.begin(), times.end());
     state.SetLabel(key);
-    state.counters["median_ms"] = gMedianMs[key];
     state.counters["rows"] = times.empty() ? 0 : static_cast<double>(rows) / static_cast<double>(times.size());
 }
 
@@ -331,7 +298,7 @@ void printSummary(std::ostream& out)
             // A text that finds fewer than a full list reads every order, as one that finds nothing.
             const double goal = gRows[key] < 300 ? kNoMatchGoalMs : kFullListGoalMs;
             out << "  query, " << s.key << " (" << gRows[key] << " rows): " << fixed(found->second, 3) << " ms"
-                << "  (goal < " << fixed(goal, 0) << (found->second < goal ? " ms met)" : " ms MISSED)");
+                << goalBelow(found->second, goal, "ms");
             const auto raw = gMedianMs.find("raw " + key);
             if (raw != gMedianMs.end() && raw->second > 0)
                 out << "; plain join " << fixed(raw->second, 3) << " ms; ratio "
@@ -340,11 +307,11 @@ void printSummary(std::ostream& out)
         }
         if (const auto counts = gMedianMs.find(variantKey("counts", stats)); counts != gMedianMs.end())
             out << "  counts by status: " << fixed(counts->second, 3) << " ms"
-                << (counts->second < kFullListGoalMs ? "  (goal < 16 ms met)" : "  (goal < 16 ms MISSED)") << "\n";
+                << goalBelow(counts->second, kFullListGoalMs, "ms") << "\n";
         const std::string keystrokeKey = variantKey("keystroke", stats);
         if (const auto keystroke = gMedianMs.find(keystrokeKey); keystroke != gMedianMs.end())
             out << "  search keystroke, text to painted list: " << fixed(keystroke->second, 3) << " ms"
-                << (keystroke->second < kKeystrokeGoalMs ? "  (goal < 50 ms met)" : "  (goal < 50 ms MISSED)")
+                << goalBelow(keystroke->second, kKeystrokeGoalMs, "ms")
                 << "; slowest " << fixed(gMedianMs["slowest " + keystrokeKey], 3) << " ms\n";
     }
     out.flush();
@@ -356,10 +323,5 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     vp::shell::setCurrentCountry(vp::shell::findCountry(std::string("NG")));
-
-    const vp::bench::Scratch scratch;
-    gScratchRoot = scratch.root;
-    gSqliteTempFolder = scratch.sqliteTemp;
-
-    return vp::bench::runBenchmarks(argc, argv, prepareDatabase, printSummary);
+    return runBenchmarksInScratch(argc, argv, gScratchRoot, gSqliteTempFolder, prepareDatabase, printSummary);
 }

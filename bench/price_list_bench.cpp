@@ -176,8 +176,7 @@ void BM_ReadFile(benchmark::State& state)
         const auto rows = vp::pricing::parseCsv(gRaised);
         parses.push_back(secondsSince(start) * 1e3);
         benchmark::DoNotOptimize(rows.data());
-        state.SetIterationTime(seconds);
-        reads.push_back(seconds * 1e3);
+        addTime(state, reads, seconds);
     }
     gMedianMs["read"] = median(reads);
     gMedianMs["parse"] = median(parses);
@@ -195,8 +194,7 @@ void BM_LiveRead(benchmark::State& state)
         const Live live = readLive(*c);
         const double seconds = secondsSince(start);
         benchmark::DoNotOptimize(live.prices.size());
-        state.SetIterationTime(seconds);
-        times.push_back(seconds * 1e3);
+        addTime(state, times, seconds);
     }
     gMedianMs["live read"] = median(times);
 }
@@ -210,8 +208,7 @@ void BM_Export(benchmark::State& state)
         const std::string text = vp::pricing::currentPriceListCsv(*c);
         const double seconds = secondsSince(start);
         benchmark::DoNotOptimize(text.data());
-        state.SetIterationTime(seconds);
-        times.push_back(seconds * 1e3);
+        addTime(state, times, seconds);
     }
     gMedianMs["export"] = median(times);
     state.counters["export_ms"] = gMedianMs["export"];
@@ -309,8 +306,7 @@ void BM_ApplyAgainstRaw(benchmark::State& state)
             rawApply(c->handle(), statements, speeds, 0, vp::systemClock().nowMs() / 1000);
             const double raw = secondsSince(start);
 
-            state.SetIterationTime(apply);
-            applies.push_back(apply * 1e3);
+            addTime(state, applies, apply);
             raws.push_back(raw * 1e3);
         }
     } catch (const std::exception& e) {
@@ -344,7 +340,7 @@ void BM_SearchKeystroke(benchmark::State& state)
 {
     const vp::FixedPaths paths(gScratchRoot + "/shop", gSqliteTempFolder);
     vp::state::Container container;
-    container.overrideWithValue(vp::pathsProvider, std::shared_ptr<const vp::Paths>(&paths, [](const vp::Paths*) {}));
+    usePaths(container, paths);
     std::vector<double> times;
     std::vector<double> frees;
     std::map<std::string, std::vector<double>> byText;
@@ -377,8 +373,7 @@ void BM_SearchKeystroke(benchmark::State& state)
             const auto freeStart = SteadyClock::now();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             frees.push_back(secondsSince(freeStart) * 1e3);
-            state.SetIterationTime(seconds);
-            times.push_back(seconds * 1e3);
+            addTime(state, times, seconds);
             byText["\"" + text + "\" (" + std::to_string(itemCards(screen)) +
                    " cards)"]
                 .push_back(seconds * 1e3);
@@ -398,12 +393,6 @@ BENCHMARK(BM_Export)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.
 BENCHMARK(BM_ApplyAgainstRaw)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(BM_SearchKeystroke)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(static_cast<benchmark::IterationCount>(kTyped.size()));
 
-std::string goal(double value, double limit, const char* sign, const char* unit)
-{
-    const bool met = std::string(sign) == "<" ? value < limit : value <= limit;
-    return std::string("  (goal ") + sign + " " + fixed(limit, 0) + unit + (met ? " met)" : " MISSED)");
-}
-
 void printSummary(std::ostream& out)
 {
     out << "\nSummary (medians)\n";
@@ -412,7 +401,7 @@ void printSummary(std::ostream& out)
         << vp::pricing::kMaxPriceListFileBytes / 1024 << " KiB)\n";
     if (const auto read = gMedianMs.find("read"); read != gMedianMs.end())
         out << "  parse + plan of the file (" << fixed(gCounts["planned changes"], 0)
-            << " prices changed): " << fixed(read->second, 3) << " ms" << goal(read->second, kReadGoalMs, "<", " ms")
+            << " prices changed): " << fixed(read->second, 3) << " ms" << goalBelow(read->second, kReadGoalMs, "ms")
             << "; the parse alone " << fixed(gMedianMs["parse"], 3) << " ms; reading the live list for it "
             << fixed(gMedianMs["live read"], 3) << " ms\n";
     const auto apply = gMedianMs.find("apply");
@@ -420,16 +409,16 @@ void printSummary(std::ostream& out)
     if (apply != gMedianMs.end() && raw != gMedianMs.end() && raw->second > 0) {
         const double ratio = apply->second / raw->second;
         out << "  apply of a file changing every price: " << fixed(apply->second, 1) << " ms; bare SQLite "
-            << fixed(raw->second, 1) << " ms; ratio " << fixed(ratio, 2) << goal(ratio, kApplyRatioGoal, "<=", "")
+            << fixed(raw->second, 1) << " ms; ratio " << fixed(ratio, 2) << goalAtMost(ratio, kApplyRatioGoal)
             << "\n";
     }
     if (const auto exported = gMedianMs.find("export"); exported != gMedianMs.end())
         out << "  export of the list: " << fixed(exported->second, 3) << " ms"
-            << goal(exported->second, kExportGoalMs, "<", " ms") << "\n";
+            << goalBelow(exported->second, kExportGoalMs, "ms") << "\n";
     if (const auto keystroke = gMedianMs.find("keystroke"); keystroke != gMedianMs.end()) {
         out << "  Items tab first shown with every card: " << fixed(gMedianMs["first build"], 0) << " ms\n";
         out << "  search keystroke, text to the tab rendered: " << fixed(keystroke->second, 1) << " ms"
-            << goal(keystroke->second, kKeystrokeGoalMs, "<", " ms") << "; deferred deletions after it "
+            << goalBelow(keystroke->second, kKeystrokeGoalMs, "ms") << "; deferred deletions after it "
             << fixed(gMedianMs["keystroke free"], 1) << " ms\n";
         for (const auto& [key, ms] : gMedianMs)
             if (key.rfind("keystroke \"", 0) == 0)
@@ -444,10 +433,5 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     vp::shell::setCurrentCountry(vp::shell::findCountry(std::string("NG")));
-
-    const vp::bench::Scratch scratch;
-    gScratchRoot = scratch.root;
-    gSqliteTempFolder = scratch.sqliteTemp;
-
-    return vp::bench::runBenchmarks(argc, argv, prepare, printSummary);
+    return runBenchmarksInScratch(argc, argv, gScratchRoot, gSqliteTempFolder, prepare, printSummary);
 }

@@ -398,7 +398,7 @@ public:
             const double ratio = typed->ms / raw->ms;
             out << "  bulk insert " << kCustomerCount << " customers: typed " << fixed(typed->ms, 1)
                 << " ms, raw " << fixed(raw->ms, 1) << " ms, ratio " << fixed(ratio, 2)
-                << (ratio <= 1.5 ? "  (goal <= 1.5 met)" : "  (goal <= 1.5 MISSED)") << "\n";
+                << goalAtMost(ratio, 1.5) << "\n";
         } else {
             out << "  bulk insert: not measured\n";
         }
@@ -408,7 +408,7 @@ public:
             out << "  job round trip (UI -> worker -> UI), " << kRoundTrips << " trips: median "
                 << fixed(median, 1) << " us, p90 " << fixed(trip->counters.at("p90_us"), 1)
                 << " us, p99 " << fixed(trip->counters.at("p99_us"), 1) << " us"
-                << (median < 100 ? "  (goal < 100 us met)" : "  (goal < 100 us MISSED)") << "\n";
+                << goalBelow(median, 100, "us") << "\n";
         } else {
             out << "  job round trip: not measured\n";
         }
@@ -431,13 +431,6 @@ private:
     {
         auto it = figures_.find(name);
         return it == figures_.end() ? nullptr : &it->second;
-    }
-
-    static std::string fixed(double v, int decimals)
-    {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-        return buf;
     }
 
     std::map<std::string, Figures> figures_;

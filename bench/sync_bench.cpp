@@ -48,52 +48,6 @@ std::string gReceiverFile;
 double gGenerationSeconds = 0;
 std::map<std::string, double> gMedianMs;
 
-class Statement {
-public:
-    Statement(sqlite3* db, const std::string& sql) : db_(db)
-    {
-        check(db_, sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st_, nullptr));
-    }
-    ~Statement() { sqlite3_finalize(st_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    Statement& text(int i, const std::string& v)
-    {
-        sqlite3_bind_text(st_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    Statement& integer(int i, std::int64_t v)
-    {
-        sqlite3_bind_int64(st_, i, v);
-        return *this;
-    }
-    Statement& real(int i, double v)
-    {
-        sqlite3_bind_double(st_, i, v);
-        return *this;
-    }
-    Statement& null(int i)
-    {
-        sqlite3_bind_null(st_, i);
-        return *this;
-    }
-    int run()
-    {
-        int rows = 0;
-        int rc;
-        while ((rc = sqlite3_step(st_)) == SQLITE_ROW)
-            ++rows;
-        check(db_, rc, SQLITE_DONE);
-        sqlite3_reset(st_);
-        sqlite3_clear_bindings(st_);
-        return rows;
-    }
-
-private:
-    sqlite3* db_;
-    sqlite3_stmt* st_ = nullptr;
-};
-
 void exec(sqlite3* db, const char* sql) { check(db, sqlite3_exec(db, sql, nullptr, nullptr, nullptr)); }
 
 // The shop's history, with capture off, as rows that every device already knows.
@@ -101,13 +55,13 @@ void generate(sqlite3* db)
 {
     exec(db, "UPDATE sync_state SET enabled = 0");
     exec(db, "BEGIN IMMEDIATE");
-    Statement customer(db, "INSERT INTO customers (id, created_at, updated_at, name, phone) VALUES (?, ?, ?, ?, ?)");
+    SqlStatement customer(db, "INSERT INTO customers (id, created_at, updated_at, name, phone) VALUES (?, ?, ?, ?, ?)");
     for (int i = 0; i < kCustomerCount; ++i)
         customer.text(1, numbered("customer", i)).integer(2, kStart).integer(3, kStart)
             .text(4, "Customer " + std::to_string(i)).text(5, "23480" + std::to_string(10000000 + i)).run();
-    Statement order(db, "INSERT INTO orders (id, created_at, updated_at, number, customer_id, received_at, due_at, "
+    SqlStatement order(db, "INSERT INTO orders (id, created_at, updated_at, number, customer_id, received_at, due_at, "
                         "subtotal, total, paid) VALUES (?, ?, ?, ?, ?, ?, ?, 3000, 3000, 0)");
-    Statement item(db, "INSERT INTO order_items (id, created_at, updated_at, order_id, item_name, service_name, qty, "
+    SqlStatement item(db, "INSERT INTO order_items (id, created_at, updated_at, order_id, item_name, service_name, qty, "
                        "unit_price, tag_no) VALUES (?, ?, ?, ?, 'Shirt', 'Wash', 1, 1500, ?)");
     for (int i = 0; i < kOrderCount; ++i) {
         const std::string id = numbered("order", i);
@@ -174,12 +128,10 @@ void BM_SealAndRecordPush(benchmark::State& state)
             state.SkipWithError("the batch did not hold 500 rows");
             return;
         }
-        state.SetIterationTime(seconds);
-        times.push_back(seconds * 1e3);
+        addTime(state, times, seconds);
         ++run;
     }
-    gMedianMs["push"] = median(times);
-    state.counters["median_ms"] = gMedianMs["push"];
+    keepMedian(state, gMedianMs, "push", times);
 }
 
 // The same rows read and recorded as sent by bare SQLite: no sealing, no JSON.
@@ -187,11 +139,11 @@ void BM_RawPushBaseline(benchmark::State& state)
 {
     auto c = vp::sql::Connection::open(gSenderFile, vp::systemClock());
     sqlite3* db = c->handle();
-    Statement order(db, "SELECT * FROM orders WHERE id = ?");
-    Statement item(db, "SELECT * FROM order_items WHERE id = ?");
-    Statement known(db, "INSERT INTO sync_known (tbl, row_id, u) VALUES (?, ?, ?) "
+    SqlStatement order(db, "SELECT * FROM orders WHERE id = ?");
+    SqlStatement item(db, "SELECT * FROM order_items WHERE id = ?");
+    SqlStatement known(db, "INSERT INTO sync_known (tbl, row_id, u) VALUES (?, ?, ?) "
                         "ON CONFLICT (tbl, row_id) DO UPDATE SET u = excluded.u");
-    Statement clear(db, "DELETE FROM sync_outbox");
+    SqlStatement clear(db, "DELETE FROM sync_outbox");
     std::vector<double> times;
     int run = 0;
     for (auto _ : state) {
@@ -207,13 +159,10 @@ void BM_RawPushBaseline(benchmark::State& state)
         }
         clear.run();
         exec(db, "COMMIT");
-        const double seconds = secondsSince(start);
-        state.SetIterationTime(seconds);
-        times.push_back(seconds * 1e3);
+        addTime(state, times, secondsSince(start));
         ++run;
     }
-    gMedianMs["raw push"] = median(times);
-    state.counters["median_ms"] = gMedianMs["raw push"];
+    keepMedian(state, gMedianMs, "raw push", times);
 }
 
 // A pull reply of 500 rows as the sender sealed them, newer than anything on the receiver.
@@ -272,12 +221,10 @@ void BM_OpenAndApplyPull(benchmark::State& state)
             state.SkipWithError("the batch was not applied whole");
             return;
         }
-        state.SetIterationTime(seconds);
-        times.push_back(seconds * 1e3);
+        addTime(state, times, seconds);
         ++run;
     }
-    gMedianMs["apply"] = median(times);
-    state.counters["median_ms"] = gMedianMs["apply"];
+    keepMedian(state, gMedianMs, "apply", times);
 }
 
 // An upsert of every column of a table, as a plain apply writes a pulled row.
@@ -321,8 +268,8 @@ void BM_RawApplyBaseline(benchmark::State& state)
     }
     const vp::sql::TableDef& orders = *vp::db::findTable("orders");
     const vp::sql::TableDef& items = *vp::db::findTable("order_items");
-    Statement order(db, fullUpsert(orders));
-    Statement item(db, fullUpsert(items));
+    SqlStatement order(db, fullUpsert(orders));
+    SqlStatement item(db, fullUpsert(items));
     std::vector<double> times;
     std::size_t run = 0;
     for (auto _ : state) {
@@ -331,7 +278,7 @@ void BM_RawApplyBaseline(benchmark::State& state)
         exec(db, "BEGIN IMMEDIATE");
         for (const auto& [table, record] : rows) {
             const bool isOrder = table == "orders";
-            Statement& st = isOrder ? order : item;
+            SqlStatement& st = isOrder ? order : item;
             const vp::sql::TableDef& def = isOrder ? orders : items;
             for (std::size_t i = 0; i < def.columns.size(); ++i) {
                 const Json& v = record[def.columns[i].name];
@@ -348,13 +295,10 @@ void BM_RawApplyBaseline(benchmark::State& state)
             st.run();
         }
         exec(db, "COMMIT");
-        const double seconds = secondsSince(start);
-        state.SetIterationTime(seconds);
-        times.push_back(seconds * 1e3);
+        addTime(state, times, secondsSince(start));
         ++run;
     }
-    gMedianMs["raw apply"] = median(times);
-    state.counters["median_ms"] = gMedianMs["raw apply"];
+    keepMedian(state, gMedianMs, "raw apply", times);
 }
 
 BENCHMARK(BM_SealAndRecordPush)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -368,7 +312,7 @@ void printLine(std::ostream& out, const char* what, const char* key, const char*
     if (it == gMedianMs.end())
         return;
     out << "  " << what << ": " << fixed(it->second, 2) << " ms"
-        << (it->second < 200 ? "  (goal < 200 ms met)" : "  (goal < 200 ms MISSED)");
+        << goalBelow(it->second, 200, "ms");
     const auto raw = gMedianMs.find(rawKey);
     if (raw != gMedianMs.end() && raw->second > 0)
         out << "; bare SQLite writing the same rows " << fixed(raw->second, 2) << " ms, ratio "

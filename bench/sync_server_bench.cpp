@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -82,39 +83,53 @@ public:
     // Each device pushes its batches at the same time as the others; returns the rows sent.
     std::int64_t pushFromAllDevices(int round)
     {
-        std::atomic<std::int64_t> rows{0};
-        std::atomic<bool> failed{false};
-        std::vector<std::thread> threads;
-        for (int d = 0; d < kDevices; ++d)
-            threads.emplace_back([&, d] {
-                httplib::Client client("127.0.0.1", port_);
-                client.set_keep_alive(true);
-                for (int batch = 0; batch < kBatchesPerDevice; ++batch) {
-                    json list = json::array();
-                    for (int i = 0; i < kBatchRows; ++i)
-                        list.push_back({{"t", "orders"},
-                                        {"id", device(d) + "-" + std::to_string(round) + "-"
-                                                   + std::to_string(batch) + "-" + std::to_string(i)},
-                                        {"u", 1'765'000'000'000 + i},
-                                        {"b", 0},
-                                        {"d", kRecord}});
-                    auto res = client.Post("/api/sync/push", headers(d), json{{"rows", list}}.dump(),
-                                           "application/json");
-                    if (!res || res->status != 200)
-                        failed = true;
-                    else
-                        rows += kBatchRows;
-                }
-            });
-        for (auto& t : threads)
-            t.join();
-        if (failed)
-            throw std::runtime_error("a push failed");
-        return rows;
+        return onAllDevicesAtOnce("a push failed", [&](int d, httplib::Client& client, std::atomic<std::int64_t>& rows) {
+            bool ok = true;
+            for (int batch = 0; batch < kBatchesPerDevice; ++batch) {
+                json list = json::array();
+                for (int i = 0; i < kBatchRows; ++i)
+                    list.push_back({{"t", "orders"},
+                                    {"id", device(d) + "-" + std::to_string(round) + "-" + std::to_string(batch)
+                                               + "-" + std::to_string(i)},
+                                    {"u", 1'765'000'000'000 + i},
+                                    {"b", 0},
+                                    {"d", kRecord}});
+                auto res = client.Post("/api/sync/push", headers(d), json{{"rows", list}}.dump(), "application/json");
+                if (!res || res->status != 200)
+                    ok = false;
+                else
+                    rows += kBatchRows;
+            }
+            return ok;
+        });
     }
 
     // Each device pulls the whole shop from position 0 at the same time; returns the rows read.
     std::int64_t pullToAllDevices()
+    {
+        return onAllDevicesAtOnce("a pull failed", [&](int d, httplib::Client& client, std::atomic<std::int64_t>& rows) {
+            std::string since = "0";
+            for (;;) {
+                auto res = client.Get(("/api/sync/pull?since=" + since + "&limit=500").c_str(), headers(d));
+                if (!res || res->status != 200)
+                    return false;
+                const auto body = json::parse(res->body);
+                const auto& list = body["rows"];
+                rows += static_cast<std::int64_t>(list.size());
+                if (!list.empty())
+                    since = std::to_string(list.back()["s"].get<std::int64_t>());
+                if (!body["more"].get<bool>())
+                    return true;
+            }
+        });
+    }
+
+private:
+    // Runs `exchange` for every device at the same time, each on a kept-alive connection of its
+    // own, adding the rows it moves to `rows`; false from any of them throws `failure`.
+    std::int64_t onAllDevicesAtOnce(
+        const char* failure,
+        const std::function<bool(int d, httplib::Client& client, std::atomic<std::int64_t>& rows)>& exchange)
     {
         std::atomic<std::int64_t> rows{0};
         std::atomic<bool> failed{false};
@@ -123,31 +138,16 @@ public:
             threads.emplace_back([&, d] {
                 httplib::Client client("127.0.0.1", port_);
                 client.set_keep_alive(true);
-                std::string since = "0";
-                for (;;) {
-                    auto res = client.Get(("/api/sync/pull?since=" + since + "&limit=500").c_str(),
-                                          headers(d));
-                    if (!res || res->status != 200) {
-                        failed = true;
-                        return;
-                    }
-                    const auto body = json::parse(res->body);
-                    const auto& list = body["rows"];
-                    rows += static_cast<std::int64_t>(list.size());
-                    if (!list.empty())
-                        since = std::to_string(list.back()["s"].get<std::int64_t>());
-                    if (!body["more"].get<bool>())
-                        return;
-                }
+                if (!exchange(d, client, rows))
+                    failed = true;
             });
         for (auto& t : threads)
             t.join();
         if (failed)
-            throw std::runtime_error("a pull failed");
+            throw std::runtime_error(failure);
         return rows;
     }
 
-private:
     SystemClock clock_;
     std::string folder_;
     std::unique_ptr<SyncService> service_;
