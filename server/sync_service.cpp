@@ -61,6 +61,10 @@ public:
         check(sqlite3_bind_null(stmt_, index));
         return *this;
     }
+    Statement& bindTextOrNull(int index, const std::optional<std::string>& text)
+    {
+        return text ? bind(index, *text) : bindNull(index);
+    }
 
     // True while a row is available.
     bool step()
@@ -357,17 +361,25 @@ ApiReply SyncService::handle(const ApiRequest& request)
 ApiReply SyncService::dispatch(Context& context)
 {
     using Handler = ApiReply (SyncService::*)(Context&);
+    // Who may call an operation: anyone, a holder of the shop's bearer, or one of its devices.
+    enum class Access { open, shop, member };
     struct Operation {
         const char* name;
         const char* method;
+        Access access;
         Handler handler;
     };
     static const Operation operations[] = {
-        {"pull", "GET", &SyncService::pull},         {"push", "POST", &SyncService::push},
-        {"counts", "GET", &SyncService::counts},     {"devices", "GET", &SyncService::devices},
-        {"create", "POST", &SyncService::create},    {"pair", "POST", &SyncService::pair},
-        {"claim", "POST", &SyncService::claim},      {"join", "POST", &SyncService::join},
-        {"leave", "POST", &SyncService::leave},      {"rename", "POST", &SyncService::rename},
+        {"pull", "GET", Access::member, &SyncService::pull},
+        {"push", "POST", Access::member, &SyncService::push},
+        {"counts", "GET", Access::member, &SyncService::counts},
+        {"devices", "GET", Access::member, &SyncService::devices},
+        {"create", "POST", Access::open, &SyncService::create},
+        {"pair", "POST", Access::member, &SyncService::pair},
+        {"claim", "POST", Access::open, &SyncService::claim},
+        {"join", "POST", Access::shop, &SyncService::join},
+        {"leave", "POST", Access::member, &SyncService::leave},
+        {"rename", "POST", Access::member, &SyncService::rename},
     };
     const auto& request = context.request;
     const Operation* operation = nullptr;
@@ -380,9 +392,21 @@ ApiReply SyncService::dispatch(Context& context)
         return refusal(405, std::string("This sync operation takes ") + operation->method + ".");
     if (request.body.size() > limits_.maxBodyBytes)
         return refusal(413, "The request is too large for the sync server.");
-    // Checked by each operation after the bearer, so that a stranger learns nothing more.
     if (request.method == "POST")
         context.body = json::parse(request.body, nullptr, false);
+
+    // An open operation does its lock-free work first and takes the lock itself.
+    std::unique_lock lock(mutex_, std::defer_lock);
+    if (operation->access != Access::open) {
+        lock.lock();
+        auto refused = operation->access == Access::member ? authenticateMember(context)
+                                                           : authenticate(context);
+        if (refused)
+            return *refused;
+    }
+    // Checked after the bearer, so that a stranger learns nothing more.
+    if (request.method == "POST" && !context.body.is_object())
+        return refusal(400, "The request body is not a JSON object.");
     return (this->*(operation->handler))(context);
 }
 
@@ -425,6 +449,20 @@ std::optional<ApiReply> SyncService::authenticateMember(Context& context)
     return requireMember(context);
 }
 
+std::optional<ApiReply> SyncService::readNewDevice(Context& context,
+                                                   std::optional<std::string>& name)
+{
+    const auto& device = context.request.device;
+    if (!device || !isShortText(*device, limits_.maxDeviceIdChars))
+        return refusal(400, "The request does not name this device.");
+    auto given = deviceNameMember(context.body, limits_.maxDeviceNameChars);
+    if (!given)
+        return refusal(400, "A device name has 1 to 100 characters.");
+    name = std::move(*given);
+    context.device = *device;
+    return std::nullopt;
+}
+
 std::optional<ApiReply> SyncService::requireMember(Context& context)
 {
     const auto& device = context.request.device;
@@ -449,15 +487,9 @@ std::optional<ApiReply> SyncService::requireMember(Context& context)
 
 ApiReply SyncService::create(Context& context)
 {
-    if (!context.body.is_object())
-        return refusal(400, "The request body is not a JSON object.");
-    const auto& device = context.request.device;
-    if (!device || !isShortText(*device, limits_.maxDeviceIdChars))
-        return refusal(400, "The request does not name this device.");
-    const auto name = deviceNameMember(context.body, limits_.maxDeviceNameChars);
-    if (!name)
-        return refusal(400, "A device name has 1 to 100 characters.");
-    context.device = *device;
+    std::optional<std::string> name;
+    if (auto refused = readNewDevice(context, name))
+        return *refused;
 
     const std::string shop = hexEncode(secureRandomBytes(16));
     const std::string secret = base64UrlNoPad(secureRandomBytes(32));
@@ -471,12 +503,7 @@ ApiReply SyncService::create(Context& context)
         .run();
     Statement insert(db_, "INSERT INTO devices (shop, device, idx, name, removed, last_seen) "
                           "VALUES (?, ?, 1, ?, 0, ?)");
-    insert.bind(1, shop).bind(2, context.device).bind(4, context.now);
-    if (*name)
-        insert.bind(3, **name);
-    else
-        insert.bindNull(3);
-    insert.run();
+    insert.bind(1, shop).bind(2, context.device).bindTextOrNull(3, name).bind(4, context.now).run();
     transaction.commit();
 
     context.shop = shop;
@@ -485,18 +512,9 @@ ApiReply SyncService::create(Context& context)
 
 ApiReply SyncService::join(Context& context)
 {
-    std::lock_guard lock(mutex_);
-    if (auto refused = authenticate(context))
+    std::optional<std::string> name;
+    if (auto refused = readNewDevice(context, name))
         return *refused;
-    if (!context.body.is_object())
-        return refusal(400, "The request body is not a JSON object.");
-    const auto& device = context.request.device;
-    if (!device || !isShortText(*device, limits_.maxDeviceIdChars))
-        return refusal(400, "The request does not name this device.");
-    const auto name = deviceNameMember(context.body, limits_.maxDeviceNameChars);
-    if (!name)
-        return refusal(400, "A device name has 1 to 100 characters.");
-    context.device = *device;
 
     WriteTransaction transaction(db_);
     std::int64_t index = 0;
@@ -508,11 +526,7 @@ ApiReply SyncService::join(Context& context)
         index = existing.integer(0);
         Statement update(db_, "UPDATE devices SET removed = 0, last_seen = ?, "
                               "name = COALESCE(name, ?) WHERE shop = ? AND device = ?");
-        update.bind(1, context.now).bind(3, context.shop).bind(4, context.device);
-        if (*name)
-            update.bind(2, **name);
-        else
-            update.bindNull(2);
+        update.bind(1, context.now).bindTextOrNull(2, name).bind(3, context.shop).bind(4, context.device);
         update.run();
     } else {
         Statement next(db_, "SELECT next_index FROM shops WHERE id = ?");
@@ -526,12 +540,8 @@ ApiReply SyncService::join(Context& context)
             .run();
         Statement insert(db_, "INSERT INTO devices (shop, device, idx, name, removed, last_seen) "
                               "VALUES (?, ?, ?, ?, 0, ?)");
-        insert.bind(1, context.shop).bind(2, context.device).bind(3, index).bind(5, context.now);
-        if (*name)
-            insert.bind(4, **name);
-        else
-            insert.bindNull(4);
-        insert.run();
+        insert.bind(1, context.shop).bind(2, context.device).bind(3, index).bindTextOrNull(4, name);
+        insert.bind(5, context.now).run();
     }
     transaction.commit();
     return replyWith(200, json{{"index", index}});
@@ -539,11 +549,6 @@ ApiReply SyncService::join(Context& context)
 
 ApiReply SyncService::pair(Context& context)
 {
-    std::lock_guard lock(mutex_);
-    if (auto refused = authenticateMember(context))
-        return *refused;
-    if (!context.body.is_object())
-        return refusal(400, "The request body is not a JSON object.");
     const auto* lookup = textMember(context.body, "lookup");
     const auto* blob = textMember(context.body, "blob");
     if (!lookup || !isShortText(*lookup, limits_.maxLookupChars))
@@ -571,8 +576,6 @@ ApiReply SyncService::pair(Context& context)
 
 ApiReply SyncService::claim(Context& context)
 {
-    if (!context.body.is_object())
-        return refusal(400, "The request body is not a JSON object.");
     const auto* lookup = textMember(context.body, "lookup");
     if (!lookup || !isShortText(*lookup, limits_.maxLookupChars))
         return refusal(400, "The claim has no valid lookup.");
@@ -596,11 +599,6 @@ ApiReply SyncService::claim(Context& context)
 
 ApiReply SyncService::leave(Context& context)
 {
-    std::lock_guard lock(mutex_);
-    if (auto refused = authenticateMember(context))
-        return *refused;
-    if (!context.body.is_object())
-        return refusal(400, "The request body is not a JSON object.");
     const auto* target = textMember(context.body, "device");
     if (!target || !isShortText(*target, limits_.maxDeviceIdChars))
         return refusal(400, "The request does not name the device that leaves.");
@@ -615,11 +613,6 @@ ApiReply SyncService::leave(Context& context)
 
 ApiReply SyncService::rename(Context& context)
 {
-    std::lock_guard lock(mutex_);
-    if (auto refused = authenticateMember(context))
-        return *refused;
-    if (!context.body.is_object())
-        return refusal(400, "The request body is not a JSON object.");
     const auto* target = textMember(context.body, "device");
     if (!target || !isShortText(*target, limits_.maxDeviceIdChars))
         return refusal(400, "The request does not name the device to rename.");
@@ -637,9 +630,6 @@ ApiReply SyncService::rename(Context& context)
 
 ApiReply SyncService::devices(Context& context)
 {
-    std::lock_guard lock(mutex_);
-    if (auto refused = authenticateMember(context))
-        return *refused;
     Statement query(db_, "SELECT device, name, idx, last_seen FROM devices "
                          "WHERE shop = ? AND removed = 0 ORDER BY idx");
     query.bind(1, context.shop);
@@ -660,9 +650,6 @@ ApiReply SyncService::devices(Context& context)
 
 ApiReply SyncService::counts(Context& context)
 {
-    std::lock_guard lock(mutex_);
-    if (auto refused = authenticateMember(context))
-        return *refused;
     Statement query(db_, "SELECT t, COUNT(*) FROM records WHERE shop = ? GROUP BY t ORDER BY t");
     query.bind(1, context.shop);
     json counts = json::object();
@@ -673,9 +660,6 @@ ApiReply SyncService::counts(Context& context)
 
 ApiReply SyncService::pull(Context& context)
 {
-    std::lock_guard lock(mutex_);
-    if (auto refused = authenticateMember(context))
-        return *refused;
     const auto& query = context.request.query;
     std::int64_t since = 0;
     std::int64_t limit = static_cast<std::int64_t>(limits_.maxRowsPerPull);
@@ -729,11 +713,6 @@ ApiReply SyncService::push(Context& context)
         const std::string* d;
     };
 
-    std::lock_guard lock(mutex_);
-    if (auto refused = authenticateMember(context))
-        return *refused;
-    if (!context.body.is_object())
-        return refusal(400, "The request body is not a JSON object.");
     // Every row is checked before anything is written: a bad row stores nothing.
     const auto rowsIt = context.body.find("rows");
     if (rowsIt == context.body.end() || !rowsIt->is_array())

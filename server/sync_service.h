@@ -103,10 +103,13 @@ private:
 
     // Each returns the refusal, or none after setting the context's shop (and device). The
     // caller holds the lock: one request at a time uses the connection, and SQLite writes one
-    // transaction at a time anyway.
+    // transaction at a time anyway. dispatch() takes it for every operation but create and
+    // claim, which take it themselves after their lock-free work.
     std::optional<ApiReply> authenticate(Context& context);
     std::optional<ApiReply> requireMember(Context& context);
     std::optional<ApiReply> authenticateMember(Context& context);
+    // For create and join: checks the device header and the optional name in the body.
+    std::optional<ApiReply> readNewDevice(Context& context, std::optional<std::string>& name);
 
     const Clock& clock_;
     Limits limits_;

@@ -224,6 +224,27 @@ std::string draftJsonText(const OrderDraft& draft)
     return draft.toJson().dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+namespace {
+
+// The fields a draft keeps just as the screen holds them; buildDraft and restoreDraft copy them
+// in opposite directions.
+template <typename From, typename To>
+void copyKeptFields(const From& from, To& to)
+{
+    to.serviceId = from.serviceId;
+    to.speed = from.speed;
+    to.dueOverride = from.dueOverride;
+    to.orderType = from.orderType;
+    to.depositMethod = from.depositMethod;
+    to.sellPackageId = from.sellPackageId;
+    to.deposit = from.deposit;
+    to.notes = from.notes;
+    to.pickupFee = from.pickupFee;
+    to.deliveryFee = from.deliveryFee;
+}
+
+} // namespace
+
 OrderDraft buildDraft(const NewOrderScreenState& state, const CounterInputs& inputs)
 {
     OrderDraft d;
@@ -232,8 +253,7 @@ OrderDraft buildDraft(const NewOrderScreenState& state, const CounterInputs& inp
         d.customerId = state.customer->id;
         d.customerName = state.customer->name;
     }
-    d.serviceId = state.serviceId;
-    d.speed = state.speed;
+    copyKeptFields(state, d);
     d.lines = state.lines;
     try {
         d.discount = discountAmount(state, inputs);
@@ -243,16 +263,8 @@ OrderDraft buildDraft(const NewOrderScreenState& state, const CounterInputs& inp
     }
     if (state.discountPreset)
         d.discountPreset = state.discountPreset->toJson();
-    d.deposit = state.deposit;
-    d.notes = state.notes;
-    d.pickupFee = state.pickupFee;
-    d.deliveryFee = state.deliveryFee;
-    d.depositMethod = state.depositMethod;
-    d.dueOverride = state.dueOverride;
-    d.orderType = state.orderType;
     d.usePackage = true;
     d.skipPackages.assign(state.skipPackages.begin(), state.skipPackages.end());
-    d.sellPackageId = state.sellPackageId;
     return d;
 }
 
@@ -282,19 +294,10 @@ pricing::DiscountPreset presetOf(const Json& object)
 void restoreDraft(NewOrderScreenState& state, const OrderDraft& draft)
 {
     state.draftId = draft.id;
-    state.serviceId = draft.serviceId;
-    state.speed = draft.speed;
-    state.dueOverride = draft.dueOverride;
-    state.orderType = draft.orderType;
-    state.depositMethod = draft.depositMethod;
-    state.sellPackageId = draft.sellPackageId;
+    copyKeptFields(draft, state);
     state.lines.insert(state.lines.end(), draft.lines.begin(), draft.lines.end());
     state.skipPackages.clear();
     state.skipPackages.insert(draft.skipPackages.begin(), draft.skipPackages.end());
-    state.deposit = draft.deposit;
-    state.notes = draft.notes;
-    state.pickupFee = draft.pickupFee;
-    state.deliveryFee = draft.deliveryFee;
     if (draft.discountPreset)
         state.discountPreset = presetOf(*draft.discountPreset);
     else if (draft.discount >= 1)

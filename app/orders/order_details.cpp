@@ -101,16 +101,25 @@ std::string extraLineLabel(const OrderDetails& details, const db::OrderItem& lin
     return word + " · from " + packageSourceLabel(details, line, clock).value_or("package");
 }
 
-std::optional<OrderWithCustomer> selectOrderWithCustomer(sql::Connection& c, const std::string& orderId)
+std::vector<OrderWithCustomer> selectOrdersWithCustomers(sql::Connection& c, const std::string& tail,
+                                                         const sql::SqlArgs& args)
 {
     const auto rows = c.selectJoined<db::Order, db::Customer>(
-        "FROM orders JOIN customers ON customers.id = orders.customer_id WHERE orders.id = ? LIMIT 1", {orderId});
+        "FROM orders JOIN customers ON customers.id = orders.customer_id " + tail, args);
+    std::vector<OrderWithCustomer> out;
+    out.reserve(rows.size());
+    for (const auto& [order, customer] : rows)
+        if (order && customer)
+            out.push_back({*order, *customer});
+    return out;
+}
+
+std::optional<OrderWithCustomer> selectOrderWithCustomer(sql::Connection& c, const std::string& orderId)
+{
+    auto rows = selectOrdersWithCustomers(c, "WHERE orders.id = ? LIMIT 1", {orderId});
     if (rows.empty())
         return std::nullopt;
-    const auto& [order, customer] = rows.front();
-    if (!order || !customer)
-        return std::nullopt;
-    return OrderWithCustomer{*order, *customer};
+    return std::move(rows.front());
 }
 
 std::optional<OrderDetails> loadOrderDetails(sql::Connection& c, const std::string& orderId)

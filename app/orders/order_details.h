@@ -65,6 +65,11 @@ std::string extraLineLabel(const OrderDetails& details, const db::OrderItem& lin
 std::optional<std::string> packageSourceLabel(const OrderDetails& details, const db::OrderItem& line,
                                               const Clock& clock);
 
+// The orders joined with their customers, `tail` (a WHERE clause and what follows) choosing and
+// ordering them; an order whose customer row is missing is left out.
+std::vector<OrderWithCustomer> selectOrdersWithCustomers(sql::Connection& c, const std::string& tail,
+                                                         const sql::SqlArgs& args);
+
 // The order with its customer (removed rows of either included); none when the order or its
 // customer row is missing.
 std::optional<OrderWithCustomer> selectOrderWithCustomer(sql::Connection& c, const std::string& orderId);

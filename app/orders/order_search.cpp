@@ -18,18 +18,6 @@ namespace {
 
 QString qtText(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-std::vector<OrderWithCustomer> joinedRows(sql::Connection& c, const std::string& tail, const sql::SqlArgs& args)
-{
-    const auto rows = c.selectJoined<db::Order, db::Customer>(
-        "FROM orders JOIN customers ON customers.id = orders.customer_id " + tail, args);
-    std::vector<OrderWithCustomer> out;
-    out.reserve(rows.size());
-    for (const auto& [order, customer] : rows)
-        if (order && customer)
-            out.push_back({*order, *customer});
-    return out;
-}
-
 // A provider member fed by a watched query; the query stops with the member.
 template <class R>
 state::AsyncValue<R> watched(state::Ref<state::AsyncValue<R>>& ref,
@@ -56,8 +44,8 @@ state::AsyncValue<R> watched(state::Ref<state::AsyncValue<R>>& ref,
 std::vector<OrderWithCustomer> pickedByRowid(sql::Connection& c, const std::string& rowids, const char* column,
                                              const sql::SqlArgs& args)
 {
-    return joinedRows(c, std::string("WHERE orders.rowid IN (") + rowids + ") ORDER BY orders." + column + " DESC",
-                      args);
+    return selectOrdersWithCustomers(
+        c, std::string("WHERE orders.rowid IN (") + rowids + ") ORDER BY orders." + column + " DESC", args);
 }
 
 // Whether so many orders have this status that walking every order newest first meets the
@@ -83,10 +71,11 @@ bool statusIsCommon(sql::Connection& c, const std::string& status)
 // unary "+" keeps the planner off the status index, which would fetch and sort every one).
 std::vector<OrderWithCustomer> newestOfCommonStatus(sql::Connection& c, const std::string& status)
 {
-    return joinedRows(c,
-                      "WHERE orders.deleted_at IS NULL AND +orders.status = ? ORDER BY orders.received_at DESC "
-                      "LIMIT " + std::to_string(kOrderListLimit),
-                      {status});
+    return selectOrdersWithCustomers(
+        c,
+        "WHERE orders.deleted_at IS NULL AND +orders.status = ? ORDER BY orders.received_at DESC "
+        "LIMIT " + std::to_string(kOrderListLimit),
+        {status});
 }
 
 // The last collected orders when most orders are collected. No index orders them by collection
@@ -169,7 +158,7 @@ std::vector<OrderWithCustomer> searchOrders(sql::Connection& c, const std::optio
         // A rare status: its few orders are found through the status index, their row numbers sorted.
         return pickedByRowid(c, "SELECT orders.rowid FROM orders " + where + " ORDER BY orders.received_at DESC" + limit,
                              "received_at", args);
-    return joinedRows(c, where + " ORDER BY orders.received_at DESC" + limit, args);
+    return selectOrdersWithCustomers(c, where + " ORDER BY orders.received_at DESC" + limit, args);
 }
 
 sql::WatchHandle watchOrders(sql::Database& db, std::optional<std::string> status, std::string query,

@@ -91,16 +91,11 @@ std::string orderNumberOfTag(std::string_view code)
 
 std::optional<OrderWithCustomer> findOrderByTag(sql::Connection& c, const std::string& orderNumber)
 {
-    const auto rows = c.selectJoined<db::Order, db::Customer>(
-        "FROM orders JOIN customers ON customers.id = orders.customer_id "
-        "WHERE orders.number = ? AND orders.deleted_at IS NULL LIMIT 1",
-        {orderNumber});
+    auto rows = selectOrdersWithCustomers(c, "WHERE orders.number = ? AND orders.deleted_at IS NULL LIMIT 1",
+                                          {orderNumber});
     if (rows.empty())
         return std::nullopt;
-    const auto& [order, customer] = rows.front();
-    if (!order || !customer)
-        return std::nullopt;
-    return OrderWithCustomer{*order, *customer};
+    return std::move(rows.front());
 }
 
 std::string noOrderForTagMessage(std::string_view code)

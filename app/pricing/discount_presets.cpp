@@ -1,6 +1,7 @@
 #include "pricing/discount_presets.h"
 
 #include "shell/formatters.h"
+#include "shell/json_lists.h"
 #include "shell/settings_providers.h"
 
 #include <algorithm>
@@ -34,27 +35,22 @@ bool readWholeNumber(const Json& element, const char* key, std::optional<std::in
     return false;
 }
 
+std::optional<DiscountPreset> readPreset(const Json& element)
+{
+    auto name = shell::textMember(element, "name");
+    if (!name)
+        return std::nullopt;
+    DiscountPreset preset;
+    preset.name = std::move(*name);
+    if (!readWholeNumber(element, "percent", preset.percent) ||
+        !readWholeNumber(element, "amount", preset.amount))
+        return std::nullopt;
+    return preset;
+}
+
 std::optional<DiscountPresets> decodePresets(const std::string& text)
 {
-    const Json doc = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (doc.is_discarded() || !doc.is_array())
-        return std::nullopt;
-    DiscountPresets presets;
-    presets.reserve(doc.size());
-    for (const Json& element : doc) {
-        if (!element.is_object())
-            return std::nullopt;
-        const auto name = element.find("name");
-        if (name == element.end() || !name->is_string())
-            return std::nullopt;
-        DiscountPreset preset;
-        preset.name = name->get<std::string>();
-        if (!readWholeNumber(element, "percent", preset.percent) ||
-            !readWholeNumber(element, "amount", preset.amount))
-            return std::nullopt;
-        presets.push_back(std::move(preset));
-    }
-    return presets;
+    return shell::decodeObjectList<DiscountPreset>(text, readPreset);
 }
 
 } // namespace

@@ -144,11 +144,8 @@ bool writeGarmentTypeDeletion(sql::Connection& c, const std::string& garmentType
 std::optional<std::string> deleteGarmentType(sql::Connection& c, const std::string& garmentTypeId,
                                              const Actor& actor)
 {
-    return c.transaction([&]() -> std::optional<std::string> {
-        const auto checked = checkPriceListManager(c, actor);
-        if (checked.refusal)
-            return checked.refusal;
-        writeGarmentTypeDeletion(c, garmentTypeId, checked.user->id);
+    return writeAsPriceListManager(c, actor, [&](const db::User& user) -> std::optional<std::string> {
+        writeGarmentTypeDeletion(c, garmentTypeId, user.id);
         return std::nullopt;
     });
 }

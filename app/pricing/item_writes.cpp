@@ -107,10 +107,7 @@ GarmentTypeSaved saveGarmentType(sql::Connection& c, const Actor& actor, const s
 std::optional<std::string> storeItemCategories(sql::Connection& c, const Actor& actor,
                                                const std::vector<std::string>& choices)
 {
-    return c.transaction([&]() -> std::optional<std::string> {
-        const auto checked = checkPriceListManager(c, actor);
-        if (checked.refusal)
-            return checked.refusal;
+    return writeAsPriceListManager(c, actor, [&](const db::User&) -> std::optional<std::string> {
         db::writeSetting(c, "item_categories", joinLines(choices));
         return std::nullopt;
     });
@@ -119,10 +116,7 @@ std::optional<std::string> storeItemCategories(sql::Connection& c, const Actor& 
 std::optional<std::string> setGarmentTypeShown(sql::Connection& c, const Actor& actor,
                                                const std::string& garmentTypeId, bool shown)
 {
-    return c.transaction([&]() -> std::optional<std::string> {
-        const auto checked = checkPriceListManager(c, actor);
-        if (checked.refusal)
-            return checked.refusal;
+    return writeAsPriceListManager(c, actor, [&](const db::User&) -> std::optional<std::string> {
         GarmentTypeChange change;
         change.active = shown;
         if (changeGarmentType(c, garmentTypeId, change) != 1)

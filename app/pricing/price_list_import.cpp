@@ -211,11 +211,8 @@ std::optional<std::string> applyPriceListImport(sql::Connection& c, const PriceL
                                                 const SpeedOptions& speeds, const Actor& actor,
                                                 bool removeMissing)
 {
-    return c.transaction([&]() -> std::optional<std::string> {
-        const auto checked = checkPriceListManager(c, actor);
-        if (checked.refusal)
-            return checked.refusal;
-        const std::string userId = checked.user->id;
+    return writeAsPriceListManager(c, actor, [&](const db::User& user) -> std::optional<std::string> {
+        const std::string userId = user.id;
 
         for (const auto& name : plan.newServices)
             insertService(c, name, 48, 24, "");

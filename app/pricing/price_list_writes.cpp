@@ -112,15 +112,12 @@ std::optional<std::string> setPrice(sql::Connection& c, const Actor& actor, cons
                                     const std::string& serviceId, std::int64_t normal, std::int64_t express,
                                     const std::optional<std::string>& label)
 {
-    return c.transaction([&]() -> std::optional<std::string> {
-        const auto checked = checkPriceListManager(c, actor);
-        if (checked.refusal)
-            return checked.refusal;
+    return writeAsPriceListManager(c, actor, [&](const db::User& user) -> std::optional<std::string> {
         if (label)
             shell::logActivity(c, shell::action::kPrice,
                                *label + ": " + shell::formatMoney(normal) + " (express " +
                                    shell::formatMoney(express) + ")",
-                               std::nullopt, checked.user->id);
+                               std::nullopt, user.id);
         storePrice(c, garmentTypeId, serviceId, normal, express);
         return std::nullopt;
     });
@@ -129,16 +126,13 @@ std::optional<std::string> setPrice(sql::Connection& c, const Actor& actor, cons
 std::optional<std::string> removePrice(sql::Connection& c, const Actor& actor, const std::string& garmentTypeId,
                                        const std::string& serviceId, const std::optional<std::string>& label)
 {
-    return c.transaction([&]() -> std::optional<std::string> {
-        const auto checked = checkPriceListManager(c, actor);
-        if (checked.refusal)
-            return checked.refusal;
+    return writeAsPriceListManager(c, actor, [&](const db::User& user) -> std::optional<std::string> {
         // A pair that is not offered has nothing to take off, and nothing happened to log.
         if (!takePriceOff(c, garmentTypeId, serviceId))
             return std::nullopt;
         if (label)
             shell::logActivity(c, shell::action::kPrice, *label + ": no longer offered", std::nullopt,
-                               checked.user->id);
+                               user.id);
         return std::nullopt;
     });
 }

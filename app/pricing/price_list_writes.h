@@ -31,15 +31,25 @@ struct CheckedActor {
 };
 CheckedActor checkPriceListManager(sql::Connection& c, const Actor& actor);
 
-// Gives the rows named in `ids` their place in it as their sort, for a manager or owner, in one
-// transaction; rows not named keep theirs. The refusal when the actor may not.
-template <class Companion>
-std::optional<std::string> saveSortOrder(sql::Connection& c, const Actor& actor, const std::vector<std::string>& ids)
+// Runs `write` in one transaction when the actor's stored row is an active manager or owner,
+// handing it that row; the refusal otherwise. `write` returns its own refusal, or none.
+template <class Write>
+std::optional<std::string> writeAsPriceListManager(sql::Connection& c, const Actor& actor, Write&& write)
 {
     return c.transaction([&]() -> std::optional<std::string> {
         const auto checked = checkPriceListManager(c, actor);
         if (checked.refusal)
             return checked.refusal;
+        return write(*checked.user);
+    });
+}
+
+// Gives the rows named in `ids` their place in it as their sort, for a manager or owner, in one
+// transaction; rows not named keep theirs. The refusal when the actor may not.
+template <class Companion>
+std::optional<std::string> saveSortOrder(sql::Connection& c, const Actor& actor, const std::vector<std::string>& ids)
+{
+    return writeAsPriceListManager(c, actor, [&](const db::User&) -> std::optional<std::string> {
         const auto now = c.now();
         for (std::size_t i = 0; i < ids.size(); ++i) {
             Companion set;

@@ -45,10 +45,7 @@ std::optional<std::string> addService(sql::Connection& c, const Actor& actor, co
                                       std::int64_t normalHours, std::int64_t expressHours,
                                       const std::string& shortCode)
 {
-    return c.transaction([&]() -> std::optional<std::string> {
-        const auto checked = checkPriceListManager(c, actor);
-        if (checked.refusal)
-            return checked.refusal;
+    return writeAsPriceListManager(c, actor, [&](const db::User&) -> std::optional<std::string> {
         if (isBlankName(name))
             return std::string(kServiceNeedsName);
         insertService(c, name, normalHours, expressHours, shortCode);
@@ -60,10 +57,7 @@ std::optional<std::string> updateService(sql::Connection& c, const Actor& actor,
                                          const std::string& name, std::int64_t normalHours,
                                          std::int64_t expressHours, const std::string& shortCode)
 {
-    return c.transaction([&]() -> std::optional<std::string> {
-        const auto checked = checkPriceListManager(c, actor);
-        if (checked.refusal)
-            return checked.refusal;
+    return writeAsPriceListManager(c, actor, [&](const db::User&) -> std::optional<std::string> {
         if (isBlankName(name))
             return std::string(kServiceNeedsName);
         db::ServicesCompanion set;
@@ -80,10 +74,7 @@ std::optional<std::string> updateService(sql::Connection& c, const Actor& actor,
 
 std::optional<std::string> removeService(sql::Connection& c, const Actor& actor, const std::string& serviceId)
 {
-    return c.transaction([&]() -> std::optional<std::string> {
-        const auto checked = checkPriceListManager(c, actor);
-        if (checked.refusal)
-            return checked.refusal;
+    return writeAsPriceListManager(c, actor, [&](const db::User& user) -> std::optional<std::string> {
         const auto service = c.selectOne<db::Service>("WHERE id = ?", {serviceId});
         if (!service)
             throw std::runtime_error("This service is no longer on this device.");
@@ -96,7 +87,7 @@ std::optional<std::string> removeService(sql::Connection& c, const Actor& actor,
         set.updatedAt = now;
         c.update(set, "id = ?", {serviceId});
         shell::logActivity(c, shell::action::kPrice, "Removed the service " + service->name, std::nullopt,
-                           checked.user->id);
+                           user.id);
         return std::nullopt;
     });
 }

@@ -96,10 +96,7 @@ std::optional<DiscountPreset> checkDiscountPresetFields(const std::string& name,
 
 std::optional<std::string> saveSpeeds(sql::Connection& c, const Actor& actor, const SpeedOptions& options)
 {
-    return c.transaction([&]() -> std::optional<std::string> {
-        const auto checked = checkPriceListManager(c, actor);
-        if (checked.refusal)
-            return checked.refusal;
+    return writeAsPriceListManager(c, actor, [&](const db::User&) -> std::optional<std::string> {
         db::writeSetting(c, "speeds", speedsToJson(options));
         return std::nullopt;
     });
@@ -107,10 +104,7 @@ std::optional<std::string> saveSpeeds(sql::Connection& c, const Actor& actor, co
 
 std::optional<std::string> saveDiscountPresets(sql::Connection& c, const Actor& actor, const DiscountPresets& presets)
 {
-    return c.transaction([&]() -> std::optional<std::string> {
-        const auto checked = checkPriceListManager(c, actor);
-        if (checked.refusal)
-            return checked.refusal;
+    return writeAsPriceListManager(c, actor, [&](const db::User&) -> std::optional<std::string> {
         db::writeSetting(c, "discount_presets", discountPresetsToJson(presets));
         return std::nullopt;
     });

@@ -3,6 +3,7 @@
 #include "database/ids.h"
 #include "database/settings_store.h"
 #include "platform/atomic_snapshot.h"
+#include "shell/json_lists.h"
 #include "shell/permissions.h"
 
 #include <QString>
@@ -22,26 +23,22 @@ bool flagIsSet(const Json& object, const char* key)
     return it != object.end() && it->is_boolean() && it->get<bool>();
 }
 
+std::optional<OrderType> readOrderType(const Json& element)
+{
+    auto id = textMember(element, "id");
+    auto name = textMember(element, "name");
+    if (!id || !name)
+        return std::nullopt;
+    return OrderType{std::move(*id), std::move(*name), flagIsSet(element, "pickup"),
+                     flagIsSet(element, "delivery"), flagIsSet(element, "hidden")};
+}
+
 std::optional<OrderTypes> decode(const std::string& text)
 {
-    const Json doc = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (doc.is_discarded() || !doc.is_array())
+    auto entries = decodeObjectList<OrderType>(text, readOrderType);
+    if (!entries)
         return std::nullopt;
-    OrderTypes types;
-    types.entries.reserve(doc.size());
-    for (const Json& element : doc) {
-        if (!element.is_object())
-            return std::nullopt;
-        const auto id = element.find("id");
-        const auto name = element.find("name");
-        if (id == element.end() || !id->is_string() || name == element.end() || !name->is_string())
-            return std::nullopt;
-        types.entries.push_back(OrderType{id->get<std::string>(), name->get<std::string>(),
-                                          flagIsSet(element, "pickup"),
-                                          flagIsSet(element, "delivery"),
-                                          flagIsSet(element, "hidden")});
-    }
-    return types;
+    return OrderTypes{std::move(*entries)};
 }
 
 std::string trimmed(const std::string& text)

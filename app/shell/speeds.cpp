@@ -1,6 +1,7 @@
 #include "shell/speeds.h"
 
 #include "platform/atomic_snapshot.h"
+#include "shell/json_lists.h"
 
 #include <QString>
 
@@ -71,36 +72,30 @@ bool readHours(const Json& element, const char* key, std::optional<std::int64_t>
     return out.has_value();
 }
 
+std::optional<SpeedOption> readSpeed(const Json& element)
+{
+    auto id = shell::textMember(element, "id");
+    auto name = shell::textMember(element, "name");
+    const auto percent = element.find("percent");
+    if (!id || !name || percent == element.end())
+        return std::nullopt;
+    SpeedOption option;
+    option.id = std::move(*id);
+    option.name = std::move(*name);
+    const auto whole = wholeNumber(*percent);
+    if (!whole)
+        return std::nullopt;
+    option.percent = *whole;
+    if (!readHours(element, "min", option.min) || !readHours(element, "max", option.max))
+        return std::nullopt;
+    const auto hidden = element.find("hidden");
+    option.hidden = hidden != element.end() && hidden->is_boolean() && hidden->get<bool>();
+    return option;
+}
+
 std::optional<SpeedOptions> decodeSpeeds(const std::string& text)
 {
-    const Json doc = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (doc.is_discarded() || !doc.is_array())
-        return std::nullopt;
-    SpeedOptions options;
-    options.reserve(doc.size());
-    for (const Json& element : doc) {
-        if (!element.is_object())
-            return std::nullopt;
-        const auto id = element.find("id");
-        const auto name = element.find("name");
-        const auto percent = element.find("percent");
-        if (id == element.end() || !id->is_string() || name == element.end() ||
-            !name->is_string() || percent == element.end())
-            return std::nullopt;
-        SpeedOption option;
-        option.id = id->get<std::string>();
-        option.name = name->get<std::string>();
-        const auto whole = wholeNumber(*percent);
-        if (!whole)
-            return std::nullopt;
-        option.percent = *whole;
-        if (!readHours(element, "min", option.min) || !readHours(element, "max", option.max))
-            return std::nullopt;
-        const auto hidden = element.find("hidden");
-        option.hidden = hidden != element.end() && hidden->is_boolean() && hidden->get<bool>();
-        options.push_back(std::move(option));
-    }
-    return options;
+    return shell::decodeObjectList<SpeedOption>(text, readSpeed);
 }
 
 // "30", " 30 ", "+30" and "-5" are whole numbers; "12.5", "30%" and "" are not.

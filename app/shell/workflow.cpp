@@ -1,6 +1,7 @@
 #include "shell/workflow.h"
 
 #include "database/settings_store.h"
+#include "shell/json_lists.h"
 #include "shell/permissions.h"
 
 #include <algorithm>
@@ -10,23 +11,21 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+std::optional<WorkflowStage> readStage(const Json& element)
+{
+    auto id = textMember(element, "id");
+    auto name = textMember(element, "name");
+    if (!id || !name)
+        return std::nullopt;
+    return WorkflowStage{std::move(*id), std::move(*name)};
+}
+
 std::optional<Workflow> decode(const std::string& text)
 {
-    const Json doc = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (doc.is_discarded() || !doc.is_array())
+    auto stages = decodeObjectList<WorkflowStage>(text, readStage);
+    if (!stages)
         return std::nullopt;
-    Workflow workflow;
-    workflow.stages.reserve(doc.size());
-    for (const Json& element : doc) {
-        if (!element.is_object())
-            return std::nullopt;
-        const auto id = element.find("id");
-        const auto name = element.find("name");
-        if (id == element.end() || !id->is_string() || name == element.end() || !name->is_string())
-            return std::nullopt;
-        workflow.stages.push_back(WorkflowStage{id->get<std::string>(), name->get<std::string>()});
-    }
-    return workflow;
+    return Workflow{std::move(*stages)};
 }
 
 // Order code relies on these: every order starts at "received" and the last two steps are

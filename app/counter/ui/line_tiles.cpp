@@ -3,10 +3,10 @@
 #include "counter/ui/tile_text.h"
 #include "counter/ui/weight_dialog.h"
 #include "shell/error_hooks.h"
+#include "shell/ui/kit/answer_dialog.h"
 #include "shell/ui/kit/dialog_heading.h"
 #include "shell/ui/kit/icon.h"
 #include "shell/ui/kit/plain_text.h"
-#include "shell/ui/kit/text_button.h"
 #include "shell/ui/kit/theme.h"
 
 #include <QAccessible>
@@ -562,11 +562,8 @@ QVBoxLayout* chipRows(const std::vector<QPushButton*>& chips, int width)
 QDialog* showLineDialog(QWidget* parent, const CounterInputs& inputs, const orders::DraftLine& line,
                         std::function<void(std::optional<LineChoices>)> done)
 {
-    auto* dialog = new QDialog(parent);
-    dialog->setObjectName("lineDialog");
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     const QString title = QString::fromStdString(lineDialogTitle(line));
-    dialog->setWindowTitle(title);
+    const auto [dialog, result] = newAnswerDialog<LineChoices>(parent, "lineDialog", title, std::move(done));
     dialog->setFixedWidth(420);
     dialog->setStyleSheet(chipStyle());
 
@@ -664,22 +661,9 @@ QDialog* showLineDialog(QWidget* parent, const CounterInputs& inputs, const orde
     col->addWidget(price);
     showPrice();
 
-    col->addSpacing(20);
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    buttons->addStretch();
-    auto* cancel = textButton(QStringLiteral("Cancel"), "cancelButton", dialog);
-    buttons->addWidget(cancel);
-    auto* save = new QPushButton(QStringLiteral("Save"), dialog);
-    save->setObjectName("saveLineButton");
-    save->setProperty("vpFill", "primary");
-    save->setAutoDefault(false);
-    save->setMinimumHeight(40);
-    buttons->addWidget(save);
-    col->addLayout(buttons);
+    auto* save = addMainButton(addDialogButtons(dialog, col, 20), QStringLiteral("Save"), "saveLineButton");
 
-    auto result = std::make_shared<std::optional<LineChoices>>();
-    const auto submit = [dialog, note, choices, result] {
+    const auto submit = [dialog = dialog, note, choices, result = result] {
         if (result->has_value())
             return;
         choices->note = note->text().toStdString();
@@ -688,11 +672,6 @@ QDialog* showLineDialog(QWidget* parent, const CounterInputs& inputs, const orde
     };
     QObject::connect(save, &QPushButton::clicked, dialog, guarded(submit));
     QObject::connect(note, &QLineEdit::returnPressed, dialog, guarded(submit));
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(dialog, &QDialog::finished, dialog, guarded([result, done = std::move(done)](int) {
-                         if (done)
-                             done(*result);
-                     }));
 
     if (firstChip)
         firstChip->setFocus();

@@ -2,6 +2,7 @@
 
 #include "counter/item_lines.h"
 #include "shell/error_hooks.h"
+#include "shell/ui/kit/answer_dialog.h"
 #include "shell/ui/kit/dialog_heading.h"
 
 #include <QDialog>
@@ -20,11 +21,8 @@ using shell::guarded;
 QDialog* showQuantityDialog(QWidget* parent, const std::string& itemName,
                             std::function<void(std::optional<std::int64_t>)> done)
 {
-    auto* dialog = new QDialog(parent);
-    dialog->setObjectName("quantityDialog");
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     const QString title = QStringLiteral("How many ") + QString::fromStdString(itemName) + QLatin1Char('?');
-    dialog->setWindowTitle(title);
+    const auto [dialog, result] = newAnswerDialog<std::int64_t>(parent, "quantityDialog", title, std::move(done));
     dialog->setFixedWidth(360);
 
     auto* col = dialogColumn(dialog, title, 0);
@@ -50,9 +48,8 @@ QDialog* showQuantityDialog(QWidget* parent, const std::string& itemName,
 
     // What was typed is read when the dialog is closed with it; a text that is not a whole
     // number of pieces closes it all the same and adds nothing.
-    auto result = std::make_shared<std::optional<std::int64_t>>();
     auto closed = std::make_shared<bool>(false);
-    const auto submit = [dialog, field, result, closed] {
+    const auto submit = [dialog = dialog, field, result = result, closed] {
         if (*closed)
             return;
         *closed = true;
@@ -61,10 +58,6 @@ QDialog* showQuantityDialog(QWidget* parent, const std::string& itemName,
     };
     QObject::connect(add, &QPushButton::clicked, dialog, guarded(submit));
     QObject::connect(field, &QLineEdit::returnPressed, dialog, guarded(submit));
-    QObject::connect(dialog, &QDialog::finished, dialog, guarded([result, done = std::move(done)](int) {
-                         if (done)
-                             done(*result);
-                     }));
 
     field->setFocus();
     dialog->open();

@@ -3,9 +3,9 @@
 #include "counter/item_lines.h"
 #include "shell/error_hooks.h"
 #include "shell/formatters.h"
+#include "shell/ui/kit/answer_dialog.h"
 #include "shell/ui/kit/dialog_heading.h"
 #include "shell/ui/kit/plain_text.h"
-#include "shell/ui/kit/text_button.h"
 #include "shell/ui/kit/theme.h"
 
 #include <QDialog>
@@ -54,11 +54,8 @@ private:
 QDialog* askWeight(QWidget* parent, const std::string& itemName, std::int64_t unitPricePerKg,
                    std::optional<double> currentWeight, std::function<void(std::optional<double>)> done)
 {
-    auto* dialog = new QDialog(parent);
-    dialog->setObjectName("weightDialog");
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     const QString title = QStringLiteral("Weight of ") + QString::fromStdString(itemName);
-    dialog->setWindowTitle(title);
+    const auto [dialog, result] = newAnswerDialog<double>(parent, "weightDialog", title, std::move(done));
     dialog->setFixedWidth(380);
 
     auto* col = dialogColumn(dialog, title, 0);
@@ -92,19 +89,9 @@ QDialog* askWeight(QWidget* parent, const std::string& itemName, std::int64_t un
     preview->setFont(previewFont);
     col->addWidget(preview);
 
-    col->addSpacing(20);
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    buttons->addStretch();
-    auto* cancel = textButton(QStringLiteral("Cancel"), "cancelButton", dialog);
-    buttons->addWidget(cancel);
-    auto* confirm = new QPushButton(currentWeight ? QStringLiteral("Save") : QStringLiteral("Add"), dialog);
-    confirm->setObjectName("confirmWeightButton");
-    confirm->setProperty("vpFill", "primary");
-    confirm->setAutoDefault(false);
-    confirm->setMinimumHeight(40);
-    buttons->addWidget(confirm);
-    col->addLayout(buttons);
+    const DialogButtons buttons = addDialogButtons(dialog, col, 20);
+    auto* confirm = addMainButton(buttons, currentWeight ? QStringLiteral("Save") : QStringLiteral("Add"),
+                                  "confirmWeightButton");
 
     const auto follow = [field, preview, confirm, unitPricePerKg] {
         const std::string text = field->text().toStdString();
@@ -114,9 +101,8 @@ QDialog* askWeight(QWidget* parent, const std::string& itemName, std::int64_t un
     follow();
     QObject::connect(field, &QLineEdit::textChanged, dialog, guarded(follow));
 
-    auto result = std::make_shared<std::optional<double>>();
     auto closed = std::make_shared<bool>(false);
-    const auto submit = [dialog, field, result, closed] {
+    const auto submit = [dialog = dialog, field, result = result, closed] {
         if (*closed)
             return;
         *closed = true;
@@ -125,11 +111,6 @@ QDialog* askWeight(QWidget* parent, const std::string& itemName, std::int64_t un
     };
     QObject::connect(confirm, &QPushButton::clicked, dialog, guarded(submit));
     QObject::connect(field, &QLineEdit::returnPressed, dialog, guarded(submit));
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(dialog, &QDialog::finished, dialog, guarded([result, done = std::move(done)](int) {
-                         if (done)
-                             done(*result);
-                     }));
 
     field->setFocus();
     field->selectAll();

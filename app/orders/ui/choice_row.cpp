@@ -1,6 +1,7 @@
 #include "orders/ui/choice_row.h"
 
 #include "shell/ui/kit/plain_text.h"
+#include "shell/ui/kit/press_wash.h"
 #include "shell/ui/kit/theme.h"
 
 #include <QEvent>
@@ -85,13 +86,7 @@ void ChoiceRow::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const auto& c = currentAppTheme().colors;
-    if (underMouse() || isDown() || hasFocus()) {
-        QColor wash = c.onSurface;
-        wash.setAlphaF(isDown() ? 0.12f : 0.08f);
-        p.setPen(Qt::NoPen);
-        p.setBrush(wash);
-        p.drawRoundedRect(QRectF(rect()), 12, 12);
-    }
+    paintPressWash(p, *this, 12);
     if (mark_ == Mark::radio) {
         // Centred on the title's line, so a row with more lines keeps the mark at its top.
         const qreal cy = title_->geometry().center().y() + 0.5;

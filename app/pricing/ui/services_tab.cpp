@@ -99,6 +99,37 @@ QWidget* cardHeading(const char* iconName, IconColour colour, const QString& tit
     return heading;
 }
 
+// A slot that runs the screen's action with these values, when the screen gave one.
+template <typename Action, typename... Values>
+auto runAction(const Action& action, const Values&... values)
+{
+    return guarded([action, values...] {
+        if (action)
+            action(values...);
+    });
+}
+
+// The column of a card's body: the heading over the intro text; the rows follow.
+QVBoxLayout* sectionColumn(QWidget* body, const char* iconName, IconColour colour, const QString& title,
+                           const std::string& intro, const char* introName)
+{
+    auto* col = new QVBoxLayout(body);
+    col->setContentsMargins(16, 14, 12, 8);
+    col->setSpacing(6);
+    col->addWidget(cardHeading(iconName, colour, title, body));
+    auto* text = plainText(intro, TextStyle::body, body, true);
+    text->setObjectName(introName);
+    col->addWidget(text);
+    return col;
+}
+
+QWidget* sectionCard(QWidget* body, const char* objectName, QWidget* parent)
+{
+    auto* card = new SectionCard(std::nullopt, body, nullptr, parent);
+    card->setObjectName(objectName);
+    return card;
+}
+
 QPushButton* addButtonAtEnd(QVBoxLayout* col, const QString& text, const char* objectName, QWidget* parent)
 {
     auto* button = textButton(text, QString::fromLatin1(objectName), parent);
@@ -113,25 +144,17 @@ QPushButton* addButtonAtEnd(QVBoxLayout* col, const QString& text, const char* o
 QWidget* speedOptionsSection(const SpeedOptions& speeds, const ServicesTabActions& actions, QWidget* parent)
 {
     auto* body = new QWidget;
-    auto* col = new QVBoxLayout(body);
-    col->setContentsMargins(16, 14, 12, 8);
-    col->setSpacing(6);
-    col->addWidget(cardHeading("bolt", QColor(0xF5, 0x7C, 0x00), QStringLiteral("Express options"), body));
-    auto* intro = plainText("Faster than normal, on every service. The price is the normal price plus the %, rounded up "
-                            "to the nearest 50. Staff choose one for each item on an order.",
-                            TextStyle::body, body, true);
-    intro->setObjectName("speedOptionsIntro");
-    col->addWidget(intro);
+    auto* col = sectionColumn(body, "bolt", QColor(0xF5, 0x7C, 0x00), QStringLiteral("Express options"),
+                              "Faster than normal, on every service. The price is the normal price plus the %, "
+                              "rounded up to the nearest 50. Staff choose one for each item on an order.",
+                              "speedOptionsIntro");
     const SpeedOptions visible = visibleSpeeds(speeds);
     for (const auto& option : visible) {
         auto* edit = new IconMark("edit", 20, nullptr, ThemeRole::onSurfaceVariant);
         auto* row = new RowButton(speedOptionTitle(option), speedOptionSubtitle(option), edit, body);
         row->setObjectName("speedRow");
         row->setProperty("speedId", QString::fromStdString(option.id));
-        QObject::connect(row, &QAbstractButton::clicked, row, guarded([actions, option] {
-                             if (actions.editSpeed)
-                                 actions.editSpeed(option);
-                         }));
+        QObject::connect(row, &QAbstractButton::clicked, row, runAction(actions.editSpeed, option));
         col->addWidget(row);
     }
     if (visible.empty()) {
@@ -140,48 +163,27 @@ QWidget* speedOptionsSection(const SpeedOptions& speeds, const ServicesTabAction
         col->addWidget(none);
     }
     auto* add = addButtonAtEnd(col, QStringLiteral("Add express option"), "addSpeedButton", body);
-    QObject::connect(add, &QPushButton::clicked, add, guarded([actions] {
-                         if (actions.editSpeed)
-                             actions.editSpeed(std::nullopt);
-                     }));
-    auto* card = new SectionCard(std::nullopt, body, nullptr, parent);
-    card->setObjectName("speedOptionsCard");
-    return card;
+    QObject::connect(add, &QPushButton::clicked, add, runAction(actions.editSpeed, std::nullopt));
+    return sectionCard(body, "speedOptionsCard", parent);
 }
 
 QWidget* discountPresetsSection(const DiscountPresets& presets, const ServicesTabActions& actions, QWidget* parent)
 {
     auto* body = new QWidget;
-    auto* col = new QVBoxLayout(body);
-    col->setContentsMargins(16, 14, 12, 8);
-    col->setSpacing(6);
-    col->addWidget(cardHeading("percent", ThemeRole::onSurface, QStringLiteral("Discounts"), body));
-    auto* intro = plainText("The only discounts cashiers can give. Each one is recorded in the Activity log.",
-                            TextStyle::body, body, true);
-    intro->setObjectName("discountsIntro");
-    col->addWidget(intro);
+    auto* col = sectionColumn(body, "percent", ThemeRole::onSurface, QStringLiteral("Discounts"),
+                              "The only discounts cashiers can give. Each one is recorded in the Activity log.",
+                              "discountsIntro");
     for (std::size_t i = 0; i < presets.size(); ++i) {
         auto* remove = iconButton("delete", QStringLiteral("Remove"), QStringLiteral("removeDiscountButton"), nullptr);
         auto* row = new RowButton(presets[i].label(), std::nullopt, remove, body);
         row->setObjectName("discountRow");
-        QObject::connect(row, &QAbstractButton::clicked, row, guarded([actions, i] {
-                             if (actions.editDiscount)
-                                 actions.editDiscount(i);
-                         }));
-        QObject::connect(remove, &QToolButton::clicked, remove, guarded([actions, i] {
-                             if (actions.removeDiscount)
-                                 actions.removeDiscount(i);
-                         }));
+        QObject::connect(row, &QAbstractButton::clicked, row, runAction(actions.editDiscount, i));
+        QObject::connect(remove, &QToolButton::clicked, remove, runAction(actions.removeDiscount, i));
         col->addWidget(row);
     }
     auto* add = addButtonAtEnd(col, QStringLiteral("Add discount"), "addDiscountButton", body);
-    QObject::connect(add, &QPushButton::clicked, add, guarded([actions] {
-                         if (actions.editDiscount)
-                             actions.editDiscount(std::nullopt);
-                     }));
-    auto* card = new SectionCard(std::nullopt, body, nullptr, parent);
-    card->setObjectName("discountsCard");
-    return card;
+    QObject::connect(add, &QPushButton::clicked, add, runAction(actions.editDiscount, std::nullopt));
+    return sectionCard(body, "discountsCard", parent);
 }
 
 } // namespace
@@ -200,10 +202,7 @@ QWidget* servicesTab(const std::vector<db::Service>& services, const SpeedOption
     if (services.size() >= 2) {
         auto* reorder = textButton(QStringLiteral("Change the order"), QStringLiteral("reorderServicesButton"), tab);
         reorder->setIcon(icon("swap_vert", ThemeRole::primary));
-        QObject::connect(reorder, &QPushButton::clicked, reorder, guarded([actions] {
-                             if (actions.reorderServices)
-                                 actions.reorderServices();
-                         }));
+        QObject::connect(reorder, &QPushButton::clicked, reorder, runAction(actions.reorderServices));
         auto* row = new QHBoxLayout;
         row->addWidget(reorder);
         row->addStretch();
@@ -213,10 +212,7 @@ QWidget* servicesTab(const std::vector<db::Service>& services, const SpeedOption
         auto* edit = new IconMark("edit", 20, nullptr, ThemeRole::onSurfaceVariant);
         auto* row = new RowButton(serviceCardTitle(service), serviceCardSubtitle(service), edit, nullptr, true);
         row->setObjectName("serviceRow");
-        QObject::connect(row, &QAbstractButton::clicked, row, guarded([actions, service] {
-                             if (actions.editService)
-                                 actions.editService(service);
-                         }));
+        QObject::connect(row, &QAbstractButton::clicked, row, runAction(actions.editService, service));
         auto* card = new SectionCard(std::nullopt, row, nullptr, tab);
         card->setObjectName("serviceCard");
         card->setProperty("serviceId", QString::fromStdString(service.id));

@@ -1,15 +1,12 @@
 #include "shell/ui/country_currency_section.h"
 
-#include "database/database_providers.h"
-#include "shell/current_user.h"
 #include "shell/error_hooks.h"
 #include "shell/formatters.h"
-#include "shell/permissions.h"
 #include "shell/settings_providers.h"
 #include "shell/shop_settings.h"
 #include "shell/ui/country_currency_picker.h"
+#include "shell/ui/signed_in_write.h"
 #include "shell/ui/kit/section_card.h"
-#include "shell/ui/kit/snack_bar.h"
 #include "shell/ui/kit/theme.h"
 
 #include <QDialog>
@@ -124,28 +121,18 @@ void CountryCurrencySection::refresh()
 
 void CountryCurrencySection::changed(const Country& country, const Currency& currency)
 {
-    const auto actor = container_.read(currentUserProvider)->state();
-    auto db = container_.read(db::databaseProvider);
     const std::string code = country.code;
-    db->run([actor, code](sql::Connection& c) { storeShopSetting(c, actor, "shop_country", code); })
-        .then(this, [this, currency](QFuture<void> done) {
-            runGuarded([&] {
-                try {
-                    done.waitForFinished();
-                } catch (const PermissionError& e) {
-                    showMessage(this, e.what());
-                    refresh();
-                    return;
-                } catch (...) {
-                    refresh();
-                    throw;
-                }
-                if (currency.code == currentCurrency().code) {
-                    refresh();
-                    return;
-                }
+    writeAsSignedInUser(
+        this, container_,
+        [code](sql::Connection& c, const std::optional<db::User>& actor) {
+            storeShopSetting(c, actor, "shop_country", code);
+        },
+        [this] { refresh(); },
+        [this, currency] {
+            if (currency.code == currentCurrency().code)
+                refresh();
+            else
                 ask(currency);
-            });
         });
 }
 
@@ -162,24 +149,13 @@ void CountryCurrencySection::ask(const Currency& currency)
                     refresh();
                     return;
                 }
-                const auto actor = container_.read(currentUserProvider)->state();
-                auto db = container_.read(db::databaseProvider);
                 const std::string code = currency.code;
-                db->run([actor, code](sql::Connection& c) { storeShopSetting(c, actor, "shop_currency", code); })
-                    .then(this, [this](QFuture<void> done) {
-                        runGuarded([&] {
-                            try {
-                                done.waitForFinished();
-                            } catch (const PermissionError& e) {
-                                showMessage(this, e.what());
-                                refresh();
-                                return;
-                            } catch (...) {
-                                refresh();
-                                throw;
-                            }
-                        });
-                    });
+                writeAsSignedInUser(
+                    this, container_,
+                    [code](sql::Connection& c, const std::optional<db::User>& actor) {
+                        storeShopSetting(c, actor, "shop_currency", code);
+                    },
+                    [this] { refresh(); });
             }));
     dialog->open();
 }

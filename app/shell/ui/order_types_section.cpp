@@ -9,6 +9,7 @@
 #include "shell/ui/kit/dialog_heading.h"
 #include "shell/ui/kit/icon.h"
 #include "shell/ui/kit/plain_text.h"
+#include "shell/ui/kit/press_wash.h"
 #include "shell/ui/kit/section_card.h"
 #include "shell/ui/kit/snack_bar.h"
 #include "shell/ui/kit/switch.h"
@@ -98,15 +99,9 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        if (!underMouse() && !isDown() && !hasFocus())
-            return;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        QColor wash = currentAppTheme().colors.onSurface;
-        wash.setAlphaF(isDown() ? 0.12f : 0.08f);
-        p.setPen(Qt::NoPen);
-        p.setBrush(wash);
-        p.drawRoundedRect(QRectF(rect()), 12, 12);
+        paintPressWash(p, *this, 12);
     }
     void enterEvent(QEnterEvent* e) override
     {

@@ -14,22 +14,26 @@ using namespace kit;
 
 void writeAsSignedInUser(QWidget* screen, state::Container& container,
                          std::function<void(sql::Connection&, const std::optional<db::User>&)> write,
-                         std::function<void()> restore)
+                         std::function<void()> restore, std::function<void()> written)
 {
     const auto actor = container.read(currentUserProvider)->state();
     auto db = container.read(db::databaseProvider);
     db->run([actor, write = std::move(write)](sql::Connection& c) { write(c, actor); })
-        .then(screen, [screen, restore = std::move(restore)](QFuture<void> done) {
+        .then(screen, [screen, restore = std::move(restore),
+                       written = std::move(written)](QFuture<void> done) {
             runGuarded([&] {
                 try {
                     done.waitForFinished();
                 } catch (const PermissionError& e) {
                     showMessage(screen, e.what());
                     restore();
+                    return;
                 } catch (...) {
                     restore();
                     throw;
                 }
+                if (written)
+                    written();
             });
         });
 }

@@ -4,22 +4,16 @@
 #include "shell/ui/kit/plain_text.h"
 #include "shell/ui/kit/theme.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 
 namespace vp::kit {
 
 MoneyRow::MoneyRow(std::string label, std::int64_t amount, bool emphasised,
                    std::optional<QColor> colour, QWidget* parent)
-    : QWidget(parent), label_(plainLabel(QString::fromStdString(label), this)),
-      value_(plainLabel(QString::fromStdString(shell::formatMoney(amount)), this))
+    : LabelValueRow(label, shell::formatMoney(amount), "moneyRow", "moneyRowLabel",
+                    "moneyRowAmount", parent)
 {
-    setObjectName(QStringLiteral("moneyRow"));
-    label_->setObjectName(QStringLiteral("moneyRowLabel"));
-    value_->setObjectName(QStringLiteral("moneyRowAmount"));
-    label_->setWordWrap(true);
-    value_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    for (QLabel* l : {label_, value_}) {
+    for (QLabel* l : {labelWidget(), valueWidget()}) {
         QFont f = themeFont(TextStyle::body, font());
         if (emphasised) {
             f.setPixelSize(16);
@@ -28,11 +22,6 @@ MoneyRow::MoneyRow(std::string label, std::int64_t amount, bool emphasised,
         l->setFont(f);
         setTextColour(l, colour);
     }
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 3, 0, 3);
-    row->setSpacing(12);
-    row->addWidget(label_, 1);
-    row->addWidget(value_, 0);
 }
 
 } // namespace vp::kit

@@ -32,6 +32,8 @@ target_sources(ui_kit PRIVATE
   shell/ui/kit/plain_text.cpp
   shell/ui/kit/clamped_text.cpp
   shell/ui/kit/section_card.cpp
+  shell/ui/kit/label_value_row.cpp
+  shell/ui/kit/press_wash.cpp
   shell/ui/kit/money_row.cpp
   shell/ui/kit/total_row.cpp
   shell/ui/kit/customer_info_row.cpp

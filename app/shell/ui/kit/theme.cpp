@@ -113,52 +113,33 @@ ColorScheme makeScheme(Brightness brightness)
     const TonalPalette n{seed.h, 3.0};
     const TonalPalette nv{seed.h, 6.0};
 
+    // Each role's tone in the light scheme, then in the dark one.
+    const bool light = brightness == Brightness::light;
+    const auto tone = [light](const TonalPalette& palette, double lightTone, double darkTone) {
+        return palette.tone(light ? lightTone : darkTone);
+    };
     ColorScheme k;
-    if (brightness == Brightness::light) {
-        k.primary = p.tone(40);
-        k.onPrimary = p.tone(100);
-        k.primaryContainer = p.tone(90);
-        k.onPrimaryContainer = p.tone(10);
-        k.secondaryContainer = s.tone(90);
-        k.onSecondaryContainer = s.tone(10);
-        k.surface = n.tone(98);
-        k.onSurface = n.tone(10);
-        k.onSurfaceVariant = nv.tone(30);
-        k.surfaceContainerLowest = n.tone(100);
-        k.surfaceContainerLow = n.tone(96);
-        k.surfaceContainer = n.tone(94);
-        k.surfaceContainerHigh = n.tone(92);
-        k.outline = nv.tone(50);
-        k.outlineVariant = nv.tone(80);
-        k.inverseSurface = n.tone(20);
-        k.onInverseSurface = n.tone(95);
-        k.error = QColor(0xBA, 0x1A, 0x1A);
-        k.onError = QColor(0xFF, 0xFF, 0xFF);
-        k.errorContainer = QColor(0xFF, 0xDA, 0xD6);
-        k.onErrorContainer = QColor(0x41, 0x00, 0x02);
-    } else {
-        k.primary = p.tone(80);
-        k.onPrimary = p.tone(20);
-        k.primaryContainer = p.tone(30);
-        k.onPrimaryContainer = p.tone(90);
-        k.secondaryContainer = s.tone(30);
-        k.onSecondaryContainer = s.tone(90);
-        k.surface = n.tone(6);
-        k.onSurface = n.tone(90);
-        k.onSurfaceVariant = nv.tone(80);
-        k.surfaceContainerLowest = n.tone(4);
-        k.surfaceContainerLow = n.tone(10);
-        k.surfaceContainer = n.tone(12);
-        k.surfaceContainerHigh = n.tone(17);
-        k.outline = nv.tone(60);
-        k.outlineVariant = nv.tone(30);
-        k.inverseSurface = n.tone(90);
-        k.onInverseSurface = n.tone(20);
-        k.error = QColor(0xFF, 0xB4, 0xAB);
-        k.onError = QColor(0x69, 0x00, 0x05);
-        k.errorContainer = QColor(0x93, 0x00, 0x0A);
-        k.onErrorContainer = QColor(0xFF, 0xDA, 0xD6);
-    }
+    k.primary = tone(p, 40, 80);
+    k.onPrimary = tone(p, 100, 20);
+    k.primaryContainer = tone(p, 90, 30);
+    k.onPrimaryContainer = tone(p, 10, 90);
+    k.secondaryContainer = tone(s, 90, 30);
+    k.onSecondaryContainer = tone(s, 10, 90);
+    k.surface = tone(n, 98, 6);
+    k.onSurface = tone(n, 10, 90);
+    k.onSurfaceVariant = tone(nv, 30, 80);
+    k.surfaceContainerLowest = tone(n, 100, 4);
+    k.surfaceContainerLow = tone(n, 96, 10);
+    k.surfaceContainer = tone(n, 94, 12);
+    k.surfaceContainerHigh = tone(n, 92, 17);
+    k.outline = tone(nv, 50, 60);
+    k.outlineVariant = tone(nv, 80, 30);
+    k.inverseSurface = tone(n, 20, 90);
+    k.onInverseSurface = tone(n, 95, 20);
+    k.error = light ? QColor(0xBA, 0x1A, 0x1A) : QColor(0xFF, 0xB4, 0xAB);
+    k.onError = light ? QColor(0xFF, 0xFF, 0xFF) : QColor(0x69, 0x00, 0x05);
+    k.errorContainer = light ? QColor(0xFF, 0xDA, 0xD6) : QColor(0x93, 0x00, 0x0A);
+    k.onErrorContainer = light ? QColor(0x41, 0x00, 0x02) : QColor(0xFF, 0xDA, 0xD6);
     k.shadow = QColor(0, 0, 0);
     return k;
 }
