@@ -5,10 +5,11 @@
 #include "shell/error_hooks.h"
 #include "shell/settings_providers.h"
 #include "shell/staff.h"
-#include "shell/ui/kit/body_slot.h"
 #include "shell/ui/kit/async_value_view.h"
+#include "shell/ui/kit/body_slot.h"
 #include "shell/ui/kit/centred_row.h"
 #include "shell/ui/kit/chip_scroll_row.h"
+#include "shell/ui/kit/empty_list_note.h"
 #include "shell/ui/kit/floating_button.h"
 #include "shell/ui/kit/icon.h"
 #include "shell/ui/kit/icon_button.h"
@@ -125,17 +126,8 @@ OrdersListScreen::OrdersListScreen(const shell::ui::ScreenContext& context, Orde
     list_->setBottomRoom(kFloatingButtonRoom);
     list_->hide();
 
-    empty_ = new QWidget(bodyHolder_);
-    empty_->setObjectName("ordersEmpty");
-    auto* emptyCol = new QVBoxLayout(empty_);
-    emptyText_ = plainLabel(QString::fromUtf8(kNoOrdersHere), empty_);
-    emptyText_->setObjectName("ordersEmptyText");
-    emptyText_->setAlignment(Qt::AlignCenter);
-    setTextColour(emptyText_, currentAppTheme().colors.onSurfaceVariant);
-    emptyCol->addStretch();
-    emptyCol->addWidget(emptyText_);
-    emptyCol->addStretch();
-    empty_->hide();
+    empty_ = emptyListNote(QString::fromUtf8(kNoOrdersHere), "ordersEmpty", "ordersEmptyText", bodyHolder_);
+    emptyText_ = empty_->findChild<QLabel*>("ordersEmptyText");
 
     newOrderButton_ = new FloatingButton(QStringLiteral("add"), newOrderLabel(start_.customer), this);
     newOrderButton_->setObjectName("newOrderButton");
