@@ -32,6 +32,7 @@
 #include <ZXing/ReadBarcode.h>
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -83,6 +84,9 @@ protected:
     {
         fakes.install(app.container);
         showStack(1600);
+        // A message must not time out while a busy machine is still drawing the page the
+        // test waits for.
+        kit::SnackBarHost::of(&nav)->setDuration(std::chrono::minutes(10));
     }
 
     // Every message given so far and still on screen or waiting, oldest first.
