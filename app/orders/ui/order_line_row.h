@@ -30,7 +30,6 @@ public:
     const QString& titleText() const { return texts_.title; }
     const QString& detailsText() const { return texts_.details; }
     const QString& amountText() const { return texts_.amount; }
-    bool isClickable() const { return bool(onClick_); }
 
     // A button at the end of the row, after the amount; the row places it.
     void addTrailing(QWidget* button);
