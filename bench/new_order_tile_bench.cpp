@@ -8,7 +8,7 @@
 #include "platform/clock.h"
 #include "pricing/price_list_providers.h"
 #include "shell/country_currency.h"
-#include "shell/ui/kit/theme.h"
+#include "kit/theme.h"
 
 #include "bench_support.h"
 

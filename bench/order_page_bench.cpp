@@ -22,7 +22,7 @@
 #include "shell/country_currency.h"
 #include "shell/current_user.h"
 #include "shell/staff.h"
-#include "shell/ui/kit/theme.h"
+#include "kit/theme.h"
 #include "shell/ui/screen_registry.h"
 
 #include <benchmark/benchmark.h>

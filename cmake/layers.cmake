@@ -1,24 +1,23 @@
-# The layers of the application library and the walls between them.
+# The layers of the application library and the walls between them, in two storeys.
 #
-#   platform  <  database  <  shell  <  the shop's subsystems (orders, counter, pricing, ...)
+# Logic:   platform  <  database  <  shell  <  the shop's subsystems (orders, counter, pricing, ...)
+# Screens: platform/ui  <  kit  <  shell/ui (the frame)  <  each subsystem's ui/
 #
-# Each layer is one static library and, where it has screens, a "_ui" twin built from its ui/
-# folder. A library links only what lies below it; a subsystem names the siblings it may use.
+# Each logic layer is one static library that links only what lies below it; a subsystem names
+# the siblings it may use. The screens sit above all logic: each "_ui" library, built from a
+# ui/ folder, may use every logic library, the UI kit and the frame, and reaches another
+# feature's screens only through that feature's ui/routes.h and the screen registry.
 # The same facts go into a manifest that the include check (check_includes.cmake) reads, since
 # Qt's include folders are shared and a target alone cannot stop an include that points up.
 
-set(VP_LAYER_RANK_platform 0)
-set(VP_LAYER_RANK_database 1)
-set(VP_LAYER_RANK_shell 2)
-
-# vp_layer(<name> [LINKS <libraries>...] [UI_LINKS <ui libraries>...])
+# vp_layer(<name> [LINKS <libraries>...])
 # platform, database and shell: each links the layer below it.
 function(vp_layer name)
-  cmake_parse_arguments(ARG "" "" "LINKS;UI_LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
   add_library(${name} STATIC)
   include(${CMAKE_CURRENT_SOURCE_DIR}/${name}/sources.cmake)
   target_link_libraries(${name} PUBLIC ${ARG_LINKS})
-  _vp_add_ui_twin(${name} "${ARG_UI_LINKS}")
+  set_property(GLOBAL APPEND PROPERTY VP_LOGIC_LIBRARIES ${name})
 endfunction()
 
 # vp_subsystem(<name> [DEPENDS <sibling subsystems>...])
@@ -34,26 +33,19 @@ function(vp_subsystem name)
   include(${CMAKE_CURRENT_SOURCE_DIR}/${name}/sources.cmake)
   target_link_libraries(${name} PUBLIC shell ${ARG_DEPENDS})
   set_property(GLOBAL APPEND PROPERTY VP_SUBSYSTEMS ${name})
+  set_property(GLOBAL APPEND PROPERTY VP_LOGIC_LIBRARIES ${name})
   set_property(GLOBAL PROPERTY VP_DEPENDS_${name} "${ARG_DEPENDS}")
-  set(ui_links shell_ui)
-  foreach(dep IN LISTS ARG_DEPENDS)
-    if(TARGET ${dep}_ui)
-      list(APPEND ui_links ${dep}_ui)
-    endif()
-  endforeach()
-  _vp_add_ui_twin(${name} "${ui_links}")
 endfunction()
 
-# The screens of a layer: its logic and the screens below it (the shell's carry the UI kit and
-# the screen registry).
-function(_vp_add_ui_twin name ui_links)
-  set(list ${CMAKE_CURRENT_SOURCE_DIR}/${name}/ui/sources.cmake)
-  if(NOT EXISTS ${list})
-    return()
-  endif()
+# vp_screens(<name> [LINKS <libraries>...])
+# The screens of a layer or subsystem from its ui/ folder, above every logic library declared
+# so far (so it comes after the last vp_subsystem). LINKS names the screen libraries below it.
+function(vp_screens name)
+  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
   add_library(${name}_ui STATIC)
-  include(${list})
-  target_link_libraries(${name}_ui PUBLIC ${name} ${ui_links} Qt6::Widgets)
+  include(${CMAKE_CURRENT_SOURCE_DIR}/${name}/ui/sources.cmake)
+  get_property(logic GLOBAL PROPERTY VP_LOGIC_LIBRARIES)
+  target_link_libraries(${name}_ui PUBLIC ${logic} ${ARG_LINKS} Qt6::Widgets)
   set_property(GLOBAL APPEND PROPERTY VP_UI_LIBRARIES ${name}_ui)
 endfunction()
 

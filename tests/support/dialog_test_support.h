@@ -3,7 +3,7 @@
 // What the dialog tests share: a window to open dialogs over, a recorder for a dialog's one
 // answer, and a look at a dialog as drawn (nothing cut off, a picture when asked for).
 
-#include "shell/ui/kit/theme.h"
+#include "kit/theme.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // The program's page stack in a test's window: the navigator filling the window over a first
 // page, and the snack bar's messages kept as they are shown.
 
-#include "shell/ui/kit/navigator.h"
-#include "shell/ui/kit/snack_bar.h"
+#include "kit/navigator.h"
+#include "kit/snack_bar.h"
 
 #include <QVBoxLayout>
 #include <QWidget>

@@ -4,12 +4,12 @@
 #include "counter/packages_panel.h"
 #include "counter/ready_by.h"
 #include "counter/ui/discount_dialog.h"
-#include "shell/ui/kit/date_time_pickers.h"
+#include "kit/date_time_pickers.h"
 #include "counter/ui/sell_package_dialog.h"
 #include "pricing/discount_presets.h"
 #include "shell/current_user.h"
 #include "shell/staff.h"
-#include "shell/ui/kit/snack_bar.h"
+#include "kit/snack_bar.h"
 
 #include <QPointer>
 #include <QWidget>

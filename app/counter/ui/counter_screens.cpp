@@ -3,10 +3,10 @@
 #include "counter/ui/new_order_screen.h"
 #include "orders/ui/order_screen_hooks.h"
 #include "shell/error_hooks.h"
-#include "shell/ui/kit/filled_button.h"
-#include "shell/ui/kit/icon.h"
-#include "shell/ui/kit/navigator.h"
-#include "shell/ui/kit/theme.h"
+#include "kit/filled_button.h"
+#include "kit/icon.h"
+#include "kit/navigator.h"
+#include "kit/theme.h"
 #include "shell/ui/screen_registry.h"
 
 #include <QLabel>

@@ -6,9 +6,9 @@
 #include "pricing/price_list_providers.h"
 #include "shell/error_hooks.h"
 #include "shell/formatters.h"
-#include "shell/ui/kit/icon.h"
-#include "shell/ui/kit/plain_text.h"
-#include "shell/ui/kit/theme.h"
+#include "kit/icon.h"
+#include "kit/plain_text.h"
+#include "kit/theme.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -1,10 +1,10 @@
 #include "counter/ui/leave_dialog.h"
 
 #include "shell/error_hooks.h"
-#include "shell/ui/kit/dialog_heading.h"
-#include "shell/ui/kit/filled_button.h"
-#include "shell/ui/kit/text_button.h"
-#include "shell/ui/kit/theme.h"
+#include "kit/dialog_heading.h"
+#include "kit/filled_button.h"
+#include "kit/text_button.h"
+#include "kit/theme.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

@@ -3,11 +3,11 @@
 #include "counter/ui/tile_text.h"
 #include "counter/ui/weight_dialog.h"
 #include "shell/error_hooks.h"
-#include "shell/ui/kit/answer_dialog.h"
-#include "shell/ui/kit/dialog_heading.h"
-#include "shell/ui/kit/icon.h"
-#include "shell/ui/kit/plain_text.h"
-#include "shell/ui/kit/theme.h"
+#include "kit/answer_dialog.h"
+#include "kit/dialog_heading.h"
+#include "kit/icon.h"
+#include "kit/plain_text.h"
+#include "kit/theme.h"
 
 #include <QAccessible>
 #include <QButtonGroup>

@@ -11,7 +11,7 @@
 #include "platform/state/container.h"
 #include "platform/state/rebuild_scheduler.h"
 
-#include "shell/ui/kit/navigator.h"
+#include "kit/navigator.h"
 
 #include <QWidget>
 

@@ -2,8 +2,8 @@
 
 #include "counter/item_lines.h"
 #include "shell/error_hooks.h"
-#include "shell/ui/kit/answer_dialog.h"
-#include "shell/ui/kit/dialog_heading.h"
+#include "kit/answer_dialog.h"
+#include "kit/dialog_heading.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

@@ -2,12 +2,12 @@
 
 #include "orders/ui/choice_row.h"
 #include "shell/error_hooks.h"
-#include "shell/ui/kit/answer_dialog.h"
-#include "shell/ui/kit/dialog_heading.h"
-#include "shell/ui/kit/icon.h"
-#include "shell/ui/kit/plain_text.h"
-#include "shell/ui/kit/text_button.h"
-#include "shell/ui/kit/theme.h"
+#include "kit/answer_dialog.h"
+#include "kit/dialog_heading.h"
+#include "kit/icon.h"
+#include "kit/plain_text.h"
+#include "kit/text_button.h"
+#include "kit/theme.h"
 
 #include <QDialog>
 #include <QFrame>

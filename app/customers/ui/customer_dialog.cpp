@@ -7,9 +7,9 @@
 #include "shell/formatters.h"
 #include "shell/problem_log.h"
 #include "shell/shop_settings.h"
-#include "shell/ui/kit/plain_text.h"
-#include "shell/ui/kit/snack_bar.h"
-#include "shell/ui/kit/theme.h"
+#include "kit/plain_text.h"
+#include "kit/snack_bar.h"
+#include "kit/theme.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>

@@ -7,7 +7,7 @@
 #include "database/tables/customers.h"
 #include "platform/state/container.h"
 
-#include "shell/ui/kit/saving_dialog.h"
+#include "kit/saving_dialog.h"
 
 #include <QDialog>
 

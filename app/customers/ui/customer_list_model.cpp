@@ -1,7 +1,7 @@
 #include "customers/ui/customer_list_model.h"
 
 #include "shell/formatters.h"
-#include "shell/ui/kit/avatar.h"
+#include "kit/avatar.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
 #include "customers/ui/customer_list_view.h"
 
 #include "shell/error_hooks.h"
-#include "shell/ui/kit/avatar.h"
-#include "shell/ui/kit/icon.h"
-#include "shell/ui/kit/painted_rows.h"
-#include "shell/ui/kit/theme.h"
+#include "kit/avatar.h"
+#include "kit/icon.h"
+#include "kit/painted_rows.h"
+#include "kit/theme.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>

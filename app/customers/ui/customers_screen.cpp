@@ -4,14 +4,14 @@
 #include "customers/ui/customer_dialog.h"
 #include "customers/ui/customer_list_view.h"
 #include "shell/error_hooks.h"
-#include "shell/ui/kit/body_slot.h"
-#include "shell/ui/kit/async_value_view.h"
-#include "shell/ui/kit/centred_row.h"
-#include "shell/ui/kit/empty_list_note.h"
-#include "shell/ui/kit/floating_button.h"
-#include "shell/ui/kit/icon.h"
-#include "shell/ui/kit/plain_text.h"
-#include "shell/ui/kit/theme.h"
+#include "kit/body_slot.h"
+#include "kit/async_value_view.h"
+#include "kit/centred_row.h"
+#include "kit/empty_list_note.h"
+#include "kit/floating_button.h"
+#include "kit/icon.h"
+#include "kit/plain_text.h"
+#include "kit/theme.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

@@ -1,10 +1,10 @@
 #include "documents/ui/document_actions.h"
 
 #include "documents/ui/document_flows.h"
-#include "shell/ui/kit/wrap_layout.h"
+#include "kit/wrap_layout.h"
 #include "shell/error_hooks.h"
-#include "shell/ui/kit/icon.h"
-#include "shell/ui/kit/theme.h"
+#include "kit/icon.h"
+#include "kit/theme.h"
 
 #include <QCoreApplication>
 #include <QPushButton>

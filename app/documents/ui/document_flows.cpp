@@ -9,7 +9,7 @@
 #include "shell/error_hooks.h"
 #include "shell/print_pdf.h"
 #include "shell/problem_log.h"
-#include "shell/ui/kit/snack_bar.h"
+#include "kit/snack_bar.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "orders/ui/amount_field.h"
 
 #include "shell/country_currency.h"
-#include "shell/ui/kit/theme.h"
+#include "kit/theme.h"
 
 #include <QEvent>
 #include <QPainter>

@@ -3,10 +3,10 @@
 #include "orders/line_edit_choices.h"
 #include "orders/ui/choice_row.h"
 #include "shell/error_hooks.h"
-#include "shell/ui/kit/answer_dialog.h"
-#include "shell/ui/kit/dialog_heading.h"
-#include "shell/ui/kit/plain_text.h"
-#include "shell/ui/kit/theme.h"
+#include "kit/answer_dialog.h"
+#include "kit/dialog_heading.h"
+#include "kit/plain_text.h"
+#include "kit/theme.h"
 
 #include <QButtonGroup>
 #include <QDialog>

@@ -1,8 +1,8 @@
 #include "orders/ui/choice_row.h"
 
-#include "shell/ui/kit/plain_text.h"
-#include "shell/ui/kit/press_wash.h"
-#include "shell/ui/kit/theme.h"
+#include "kit/plain_text.h"
+#include "kit/press_wash.h"
+#include "kit/theme.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -4,10 +4,10 @@
 #include "customers/ui/customer_dialog.h"
 #include "shell/error_hooks.h"
 #include "shell/formatters.h"
-#include "shell/ui/kit/answer_dialog.h"
-#include "shell/ui/kit/dialog_heading.h"
-#include "shell/ui/kit/icon.h"
-#include "shell/ui/kit/theme.h"
+#include "kit/answer_dialog.h"
+#include "kit/dialog_heading.h"
+#include "kit/icon.h"
+#include "kit/theme.h"
 
 #include <QAbstractButton>
 #include <QEvent>

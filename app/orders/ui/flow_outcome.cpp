@@ -1,7 +1,7 @@
 #include "orders/ui/flow_outcome.h"
 
 #include "shell/error_hooks.h"
-#include "shell/ui/kit/snack_bar.h"
+#include "kit/snack_bar.h"
 
 #include <QPointer>
 #include <QWidget>

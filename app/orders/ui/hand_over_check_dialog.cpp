@@ -8,11 +8,11 @@
 #include "shell/current_user.h"
 #include "shell/error_hooks.h"
 #include "shell/staff.h"
-#include "shell/ui/kit/answer_dialog.h"
-#include "shell/ui/kit/dialog_heading.h"
-#include "shell/ui/kit/plain_text.h"
-#include "shell/ui/kit/text_button.h"
-#include "shell/ui/kit/theme.h"
+#include "kit/answer_dialog.h"
+#include "kit/dialog_heading.h"
+#include "kit/plain_text.h"
+#include "kit/text_button.h"
+#include "kit/theme.h"
 
 #include <QCheckBox>
 #include <QDialog>

@@ -10,7 +10,7 @@
 #include "shell/current_user.h"
 #include "shell/error_hooks.h"
 #include "shell/staff.h"
-#include "shell/ui/kit/snack_bar.h"
+#include "kit/snack_bar.h"
 
 #include <QPointer>
 #include <QWidget>

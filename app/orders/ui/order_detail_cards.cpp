@@ -4,13 +4,13 @@
 #include "orders/ui/order_line_row.h"
 #include "shell/error_hooks.h"
 #include "shell/formatters.h"
-#include "shell/ui/kit/card.h"
-#include "shell/ui/kit/icon.h"
-#include "shell/ui/kit/icon_button.h"
-#include "shell/ui/kit/money_row.h"
-#include "shell/ui/kit/plain_text.h"
-#include "shell/ui/kit/text_button.h"
-#include "shell/ui/kit/theme.h"
+#include "kit/card.h"
+#include "kit/icon.h"
+#include "kit/icon_button.h"
+#include "kit/money_row.h"
+#include "kit/plain_text.h"
+#include "kit/text_button.h"
+#include "kit/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

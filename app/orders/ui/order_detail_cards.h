@@ -6,7 +6,7 @@
 #include "orders/order_details.h"
 #include "platform/clock.h"
 #include "shell/speeds.h"
-#include "shell/ui/kit/section_card.h"
+#include "kit/section_card.h"
 
 #include <QFrame>
 

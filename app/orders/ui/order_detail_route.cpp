@@ -2,7 +2,7 @@
 
 #include "orders/ui/order_detail_flows.h"
 #include "orders/ui/order_detail_screen.h"
-#include "shell/ui/kit/navigator.h"
+#include "kit/navigator.h"
 
 namespace vp::orders::ui {
 

@@ -1,9 +1,9 @@
 #include "orders/ui/order_line_row.h"
 
 #include "shell/error_hooks.h"
-#include "shell/ui/kit/icon.h"
-#include "shell/ui/kit/painted_rows.h"
-#include "shell/ui/kit/theme.h"
+#include "kit/icon.h"
+#include "kit/painted_rows.h"
+#include "kit/theme.h"
 
 #include <QEvent>
 #include <QFontMetrics>

@@ -8,9 +8,9 @@
 #include "shell/formatters.h"
 #include "shell/settings_providers.h"
 #include "shell/staff.h"
-#include "shell/ui/kit/icon.h"
-#include "shell/ui/kit/painted_rows.h"
-#include "shell/ui/kit/theme.h"
+#include "kit/icon.h"
+#include "kit/painted_rows.h"
+#include "kit/theme.h"
 
 #include <QHelpEvent>
 #include <QKeyEvent>

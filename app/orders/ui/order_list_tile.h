@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/ui/kit/list_view_with_room.h"
+#include "kit/list_view_with_room.h"
 
 // One order as a row of the order lists, and the list that shows them: a model of the rows, a
 // delegate that paints each one, and the view that opens an order's page when its row is

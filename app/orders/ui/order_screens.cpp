@@ -12,8 +12,8 @@
 #include "shell/error_hooks.h"
 #include "shell/formatters.h"
 #include "shell/ui/activity_log_screen.h"
-#include "shell/ui/kit/navigator.h"
-#include "shell/ui/kit/snack_bar.h"
+#include "kit/navigator.h"
+#include "kit/snack_bar.h"
 #include "shell/ui/screen_registry.h"
 
 #include <QPointer>

@@ -7,12 +7,12 @@
 #include "shell/error_hooks.h"
 #include "shell/formatters.h"
 #include "shell/settings_providers.h"
-#include "shell/ui/kit/filled_button.h"
-#include "shell/ui/kit/icon.h"
-#include "shell/ui/kit/plain_text.h"
-#include "shell/ui/kit/section_card.h"
-#include "shell/ui/kit/theme.h"
-#include "shell/ui/kit/wrap_layout.h"
+#include "kit/filled_button.h"
+#include "kit/icon.h"
+#include "kit/plain_text.h"
+#include "kit/section_card.h"
+#include "kit/theme.h"
+#include "kit/wrap_layout.h"
 
 #include <QLabel>
 #include <QPushButton>

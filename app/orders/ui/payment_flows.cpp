@@ -9,7 +9,7 @@
 #include "shell/error_hooks.h"
 #include "shell/formatters.h"
 #include "shell/staff.h"
-#include "shell/ui/kit/snack_bar.h"
+#include "kit/snack_bar.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,8 +1,8 @@
 #include "orders/ui/payment_method_picker.h"
 
 #include "shell/error_hooks.h"
-#include "shell/ui/kit/segment_button.h"
-#include "shell/ui/kit/theme.h"
+#include "kit/segment_button.h"
+#include "kit/theme.h"
 
 #include <QAbstractButton>
 #include <QEvent>

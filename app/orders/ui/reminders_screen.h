@@ -8,7 +8,7 @@
 #include "platform/state/container.h"
 #include "platform/state/rebuild_scheduler.h"
 
-#include "shell/ui/kit/list_view_with_room.h"
+#include "kit/list_view_with_room.h"
 
 #include <QAbstractListModel>
 #include <QListView>

@@ -1,9 +1,9 @@
 #include "orders/ui/remove_item_dialog.h"
 
 #include "shell/error_hooks.h"
-#include "shell/ui/kit/answer_dialog.h"
-#include "shell/ui/kit/dialog_heading.h"
-#include "shell/ui/kit/plain_text.h"
+#include "kit/answer_dialog.h"
+#include "kit/dialog_heading.h"
+#include "kit/plain_text.h"
 
 #include <QDialog>
 #include <QLabel>

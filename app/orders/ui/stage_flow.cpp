@@ -15,11 +15,11 @@
 #include "shell/shop_settings.h"
 #include "shell/staff.h"
 #include "shell/whatsapp.h"
-#include "shell/ui/kit/answer_dialog.h"
-#include "shell/ui/kit/dialog_heading.h"
-#include "shell/ui/kit/icon.h"
-#include "shell/ui/kit/plain_text.h"
-#include "shell/ui/kit/snack_bar.h"
+#include "kit/answer_dialog.h"
+#include "kit/dialog_heading.h"
+#include "kit/icon.h"
+#include "kit/plain_text.h"
+#include "kit/snack_bar.h"
 
 #include <QDialog>
 #include <QLabel>

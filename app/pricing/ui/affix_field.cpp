@@ -1,6 +1,6 @@
 #include "pricing/ui/affix_field.h"
 
-#include "shell/ui/kit/theme.h"
+#include "kit/theme.h"
 
 #include <QLabel>
 

@@ -1,9 +1,9 @@
 #include "pricing/ui/form_parts.h"
 
 #include "shell/error_hooks.h"
-#include "shell/ui/kit/plain_text.h"
-#include "shell/ui/kit/text_button.h"
-#include "shell/ui/kit/theme.h"
+#include "kit/plain_text.h"
+#include "kit/text_button.h"
+#include "kit/theme.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,9 +1,9 @@
 #pragma once
 
 // The small parts the price list's dialogs are made of (captions and notes are the kit's:
-// shell/ui/kit/plain_text.h).
+// kit/plain_text.h).
 
-#include "shell/ui/kit/plain_text.h"
+#include "kit/plain_text.h"
 
 #include <QString>
 

@@ -4,12 +4,12 @@
 #include "pricing/ui/form_parts.h"
 #include "pricing/ui/tab_segment.h"
 #include "shell/error_hooks.h"
-#include "shell/ui/kit/answer_dialog.h"
-#include "shell/ui/kit/dialog_heading.h"
-#include "shell/ui/kit/icon.h"
-#include "shell/ui/kit/plain_text.h"
-#include "shell/ui/kit/theme.h"
-#include "shell/ui/kit/wrap_layout.h"
+#include "kit/answer_dialog.h"
+#include "kit/dialog_heading.h"
+#include "kit/icon.h"
+#include "kit/plain_text.h"
+#include "kit/theme.h"
+#include "kit/wrap_layout.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

@@ -1,10 +1,10 @@
 #include "pricing/ui/item_list_view.h"
 
 #include "shell/error_hooks.h"
-#include "shell/ui/kit/card.h"
-#include "shell/ui/kit/icon.h"
-#include "shell/ui/kit/painted_rows.h"
-#include "shell/ui/kit/theme.h"
+#include "kit/card.h"
+#include "kit/icon.h"
+#include "kit/painted_rows.h"
+#include "kit/theme.h"
 
 #include <QFocusEvent>
 #include <QFontMetrics>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/ui/kit/list_view_with_room.h"
+#include "kit/list_view_with_room.h"
 
 #include "pricing/ui/item_list_layout.h"
 #include "pricing/ui/item_list_model.h"

@@ -3,11 +3,11 @@
 #include "pricing/ui/item_list_view.h"
 #include "shell/error_hooks.h"
 #include "shell/formatters.h"
-#include "shell/ui/kit/floating_button.h"
-#include "shell/ui/kit/icon.h"
-#include "shell/ui/kit/plain_text.h"
-#include "shell/ui/kit/text_button.h"
-#include "shell/ui/kit/theme.h"
+#include "kit/floating_button.h"
+#include "kit/icon.h"
+#include "kit/plain_text.h"
+#include "kit/text_button.h"
+#include "kit/theme.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -20,7 +20,7 @@
 #include "shell/error_hooks.h"
 #include "shell/formatters.h"
 #include "shell/settings_providers.h"
-#include "shell/ui/kit/snack_bar.h"
+#include "kit/snack_bar.h"
 
 #include <QAction>
 #include <QMenu>

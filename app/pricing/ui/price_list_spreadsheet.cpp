@@ -9,12 +9,12 @@
 #include "shell/error_hooks.h"
 #include "shell/settings_providers.h"
 #include "shell/ui/choose_save_location.h"
-#include "shell/ui/kit/answer_dialog.h"
-#include "shell/ui/kit/dialog_heading.h"
-#include "shell/ui/kit/plain_text.h"
-#include "shell/ui/kit/snack_bar.h"
-#include "shell/ui/kit/switch.h"
-#include "shell/ui/kit/theme.h"
+#include "kit/answer_dialog.h"
+#include "kit/dialog_heading.h"
+#include "kit/plain_text.h"
+#include "kit/snack_bar.h"
+#include "kit/switch.h"
+#include "kit/theme.h"
 
 #include <QDialog>
 #include <QFile>

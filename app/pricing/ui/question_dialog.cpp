@@ -1,11 +1,11 @@
 #include "pricing/ui/question_dialog.h"
 
 #include "shell/error_hooks.h"
-#include "shell/ui/kit/answer_dialog.h"
-#include "shell/ui/kit/dialog_heading.h"
-#include "shell/ui/kit/filled_button.h"
-#include "shell/ui/kit/plain_text.h"
-#include "shell/ui/kit/theme.h"
+#include "kit/answer_dialog.h"
+#include "kit/dialog_heading.h"
+#include "kit/filled_button.h"
+#include "kit/plain_text.h"
+#include "kit/theme.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

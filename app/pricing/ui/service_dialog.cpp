@@ -4,10 +4,10 @@
 #include "pricing/ui/form_parts.h"
 #include "pricing/ui/service_tag_code.h"
 #include "shell/error_hooks.h"
-#include "shell/ui/kit/answer_dialog.h"
-#include "shell/ui/kit/dialog_heading.h"
-#include "shell/ui/kit/text_button.h"
-#include "shell/ui/kit/theme.h"
+#include "kit/answer_dialog.h"
+#include "kit/dialog_heading.h"
+#include "kit/text_button.h"
+#include "kit/theme.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

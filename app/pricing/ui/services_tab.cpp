@@ -4,13 +4,13 @@
 #include "pricing/speed_and_discount_writes.h"
 #include "pricing/ui/service_tag_code.h"
 #include "shell/error_hooks.h"
-#include "shell/ui/kit/clamped_text.h"
-#include "shell/ui/kit/icon.h"
-#include "shell/ui/kit/icon_button.h"
-#include "shell/ui/kit/plain_text.h"
-#include "shell/ui/kit/section_card.h"
-#include "shell/ui/kit/text_button.h"
-#include "shell/ui/kit/theme.h"
+#include "kit/clamped_text.h"
+#include "kit/icon.h"
+#include "kit/icon_button.h"
+#include "kit/plain_text.h"
+#include "kit/section_card.h"
+#include "kit/text_button.h"
+#include "kit/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -6,11 +6,11 @@
 #include "shell/country_currency.h"
 #include "shell/error_hooks.h"
 #include "shell/formatters.h"
-#include "shell/ui/kit/answer_dialog.h"
-#include "shell/ui/kit/dialog_heading.h"
-#include "shell/ui/kit/plain_text.h"
-#include "shell/ui/kit/segment_button.h"
-#include "shell/ui/kit/theme.h"
+#include "kit/answer_dialog.h"
+#include "kit/dialog_heading.h"
+#include "kit/plain_text.h"
+#include "kit/segment_button.h"
+#include "kit/theme.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

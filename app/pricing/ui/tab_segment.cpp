@@ -1,9 +1,9 @@
 #include "pricing/ui/tab_segment.h"
 
-#include "shell/ui/kit/card.h"
-#include "shell/ui/kit/icon.h"
-#include "shell/ui/kit/segment_button.h"
-#include "shell/ui/kit/theme.h"
+#include "kit/card.h"
+#include "kit/icon.h"
+#include "kit/segment_button.h"
+#include "kit/theme.h"
 
 #include <QFocusEvent>
 #include <QPainter>

@@ -7,12 +7,12 @@
 #include "shell/current_user.h"
 #include "shell/error_hooks.h"
 #include "shell/formatters.h"
-#include "shell/ui/kit/icon.h"
-#include "shell/ui/kit/page_title_bar.h"
-#include "shell/ui/kit/plain_text.h"
-#include "shell/ui/kit/scroll_column.h"
-#include "shell/ui/kit/snack_bar.h"
-#include "shell/ui/kit/text_button.h"
+#include "kit/icon.h"
+#include "kit/page_title_bar.h"
+#include "kit/plain_text.h"
+#include "kit/scroll_column.h"
+#include "kit/snack_bar.h"
+#include "kit/text_button.h"
 #include "shell/ui/screen_registry.h"
 
 #include <QLabel>

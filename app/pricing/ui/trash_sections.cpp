@@ -1,10 +1,10 @@
 #include "pricing/ui/trash_sections.h"
 
 #include "shell/error_hooks.h"
-#include "shell/ui/kit/clamped_text.h"
-#include "shell/ui/kit/icon.h"
-#include "shell/ui/kit/plain_text.h"
-#include "shell/ui/kit/theme.h"
+#include "kit/clamped_text.h"
+#include "kit/icon.h"
+#include "kit/plain_text.h"
+#include "kit/theme.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

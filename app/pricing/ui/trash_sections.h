@@ -5,7 +5,7 @@
 
 #include "platform/state/async_value.h"
 #include "platform/state/container.h"
-#include "shell/ui/kit/section_card.h"
+#include "kit/section_card.h"
 
 #include <QFrame>
 

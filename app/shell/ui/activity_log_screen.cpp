@@ -4,14 +4,14 @@
 #include "shell/error_hooks.h"
 #include "shell/formatters.h"
 #include "shell/staff.h"
-#include "shell/ui/kit/body_slot.h"
-#include "shell/ui/kit/chip_scroll_row.h"
-#include "shell/ui/kit/async_value_view.h"
-#include "shell/ui/kit/icon.h"
-#include "shell/ui/kit/icon_button.h"
-#include "shell/ui/kit/navigator.h"
-#include "shell/ui/kit/painted_rows.h"
-#include "shell/ui/kit/theme.h"
+#include "kit/body_slot.h"
+#include "kit/chip_scroll_row.h"
+#include "kit/async_value_view.h"
+#include "kit/icon.h"
+#include "kit/icon_button.h"
+#include "kit/navigator.h"
+#include "kit/painted_rows.h"
+#include "kit/theme.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

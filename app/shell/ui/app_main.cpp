@@ -11,8 +11,8 @@
 #include "shell/error_hooks.h"
 #include "shell/problem_log.h"
 #include "shell/ui/app_root.h"
-#include "shell/ui/kit/navigator.h"
-#include "shell/ui/kit/theme.h"
+#include "kit/navigator.h"
+#include "kit/theme.h"
 
 #include <QApplication>
 #include <QMainWindow>

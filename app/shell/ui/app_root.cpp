@@ -3,8 +3,8 @@
 #include "platform/platform_services.h"
 #include "platform/system_theme.h"
 #include "shell/current_user.h"
-#include "shell/ui/kit/navigator.h"
-#include "shell/ui/kit/theme.h"
+#include "kit/navigator.h"
+#include "kit/theme.h"
 #include "shell/ui/session_gate.h"
 
 #include <QApplication>

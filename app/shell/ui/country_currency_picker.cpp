@@ -1,6 +1,6 @@
 #include "shell/ui/country_currency_picker.h"
 
-#include "shell/ui/kit/theme.h"
+#include "kit/theme.h"
 
 #include <QComboBox>
 #include <QLabel>

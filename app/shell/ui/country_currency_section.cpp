@@ -6,8 +6,8 @@
 #include "shell/shop_settings.h"
 #include "shell/ui/country_currency_picker.h"
 #include "shell/ui/signed_in_write.h"
-#include "shell/ui/kit/section_card.h"
-#include "shell/ui/kit/theme.h"
+#include "kit/section_card.h"
+#include "kit/theme.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

@@ -3,7 +3,7 @@
 #include "platform/state/container.h"
 #include "platform/state/rebuild_scheduler.h"
 #include "shell/country_currency.h"
-#include "shell/ui/kit/section_card.h"
+#include "kit/section_card.h"
 
 #include <QDialog>
 #include <QPointer>

@@ -5,8 +5,8 @@
 #include "shell/error_hooks.h"
 #include "shell/settings_providers.h"
 #include "shell/shop_settings.h"
-#include "shell/ui/kit/section_card.h"
-#include "shell/ui/kit/switch.h"
+#include "kit/section_card.h"
+#include "kit/switch.h"
 #include "shell/ui/shop_settings_screen.h"
 
 #include <QVBoxLayout>

@@ -7,8 +7,8 @@
 #include "shell/error_hooks.h"
 #include "shell/settings_providers.h"
 #include "shell/ui/brand_mark.h"
-#include "shell/ui/kit/icon.h"
-#include "shell/ui/kit/theme.h"
+#include "kit/icon.h"
+#include "kit/theme.h"
 
 #include <QButtonGroup>
 #include <QFrame>

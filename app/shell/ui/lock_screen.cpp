@@ -7,11 +7,11 @@
 #include "shell/settings_providers.h"
 #include "shell/staff.h"
 #include "shell/ui/brand_mark.h"
-#include "shell/ui/kit/avatar.h"
-#include "shell/ui/kit/clamped_text.h"
-#include "shell/ui/kit/icon.h"
-#include "shell/ui/kit/scroll_column.h"
-#include "shell/ui/kit/theme.h"
+#include "kit/avatar.h"
+#include "kit/clamped_text.h"
+#include "kit/icon.h"
+#include "kit/scroll_column.h"
+#include "kit/theme.h"
 
 #include <QGridLayout>
 #include <QKeyEvent>

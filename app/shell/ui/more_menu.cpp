@@ -5,11 +5,11 @@
 #include "shell/error_hooks.h"
 #include "shell/lock_model.h"
 #include "shell/staff.h"
-#include "shell/ui/kit/avatar.h"
-#include "shell/ui/kit/icon.h"
-#include "shell/ui/kit/navigator.h"
-#include "shell/ui/kit/scroll_column.h"
-#include "shell/ui/kit/theme.h"
+#include "kit/avatar.h"
+#include "kit/icon.h"
+#include "kit/navigator.h"
+#include "kit/scroll_column.h"
+#include "kit/theme.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -7,14 +7,14 @@
 #include "shell/error_hooks.h"
 #include "shell/permissions.h"
 #include "shell/settings_providers.h"
-#include "shell/ui/kit/dialog_heading.h"
-#include "shell/ui/kit/icon.h"
-#include "shell/ui/kit/icon_button.h"
-#include "shell/ui/kit/navigator.h"
-#include "shell/ui/kit/scroll_column.h"
-#include "shell/ui/kit/snack_bar.h"
-#include "shell/ui/kit/text_button.h"
-#include "shell/ui/kit/theme.h"
+#include "kit/dialog_heading.h"
+#include "kit/icon.h"
+#include "kit/icon_button.h"
+#include "kit/navigator.h"
+#include "kit/scroll_column.h"
+#include "kit/snack_bar.h"
+#include "kit/text_button.h"
+#include "kit/theme.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -2,7 +2,7 @@
 
 #include "platform/state/container.h"
 #include "shell/order_types.h"
-#include "shell/ui/kit/section_card.h"
+#include "kit/section_card.h"
 
 #include <QFuture>
 #include <QPointer>

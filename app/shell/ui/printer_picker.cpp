@@ -5,7 +5,7 @@
 #include "shell/error_hooks.h"
 #include "shell/printer_settings.h"
 #include "shell/settings_providers.h"
-#include "shell/ui/kit/plain_text.h"
+#include "kit/plain_text.h"
 
 #include <QComboBox>
 #include <QFontMetrics>

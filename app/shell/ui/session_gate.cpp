@@ -5,7 +5,7 @@
 #include "shell/settings_providers.h"
 #include "shell/staff.h"
 #include "shell/ui/home_shell.h"
-#include "shell/ui/kit/async_value_view.h"
+#include "kit/async_value_view.h"
 #include "shell/ui/lock_screen.h"
 #include "shell/ui/setup_screen.h"
 

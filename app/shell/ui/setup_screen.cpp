@@ -8,9 +8,9 @@
 #include "shell/staff.h"
 #include "shell/ui/brand_mark.h"
 #include "shell/ui/country_currency_picker.h"
-#include "shell/ui/kit/scroll_column.h"
-#include "shell/ui/kit/snack_bar.h"
-#include "shell/ui/kit/theme.h"
+#include "kit/scroll_column.h"
+#include "kit/snack_bar.h"
+#include "kit/theme.h"
 
 #include <QLabel>
 #include <QLineEdit>

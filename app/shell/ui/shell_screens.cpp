@@ -6,7 +6,7 @@
 #include "shell/ui/order_stages_screen.h"
 #include "shell/ui/shop_settings_screen.h"
 #include "shell/ui/staff_screen.h"
-#include "shell/ui/kit/theme.h"
+#include "kit/theme.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

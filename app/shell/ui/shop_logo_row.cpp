@@ -6,11 +6,11 @@
 #include "shell/error_hooks.h"
 #include "shell/permissions.h"
 #include "shell/shop_logo.h"
-#include "shell/ui/kit/filled_button.h"
-#include "shell/ui/kit/icon.h"
-#include "shell/ui/kit/snack_bar.h"
-#include "shell/ui/kit/text_button.h"
-#include "shell/ui/kit/theme.h"
+#include "kit/filled_button.h"
+#include "kit/icon.h"
+#include "kit/snack_bar.h"
+#include "kit/text_button.h"
+#include "kit/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

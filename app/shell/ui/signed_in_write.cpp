@@ -4,7 +4,7 @@
 #include "shell/current_user.h"
 #include "shell/error_hooks.h"
 #include "shell/permissions.h"
-#include "shell/ui/kit/snack_bar.h"
+#include "kit/snack_bar.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #include "shell/ui/staff_list_model.h"
 
 #include "shell/lock_model.h"
-#include "shell/ui/kit/avatar.h"
+#include "kit/avatar.h"
 
 #include <algorithm>
 #include <unordered_set>

@@ -1,9 +1,9 @@
 #include "shell/ui/staff_list_view.h"
 
-#include "shell/ui/kit/avatar.h"
-#include "shell/ui/kit/icon.h"
-#include "shell/ui/kit/painted_rows.h"
-#include "shell/ui/kit/theme.h"
+#include "kit/avatar.h"
+#include "kit/icon.h"
+#include "kit/painted_rows.h"
+#include "kit/theme.h"
 
 #include <QCursor>
 #include <QHelpEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/ui/kit/list_view_with_room.h"
+#include "kit/list_view_with_room.h"
 
 #include "shell/ui/staff_list_model.h"
 

@@ -8,7 +8,7 @@
 #include "platform/state/rebuild_scheduler.h"
 #include "shell/staff_form.h"
 
-#include "shell/ui/kit/saving_dialog.h"
+#include "kit/saving_dialog.h"
 
 #include <QDialog>
 #include <QWidget>

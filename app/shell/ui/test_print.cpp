@@ -6,7 +6,7 @@
 #include "shell/problem_log.h"
 #include "shell/settings_providers.h"
 #include "shell/test_page.h"
-#include "shell/ui/kit/snack_bar.h"
+#include "kit/snack_bar.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -1,13 +1,13 @@
 #include "counter/ui/counter_flows.h"
 
 #include "counter/counter_test_support.h"
-#include "shell/ui/kit/date_time_pickers.h"
+#include "kit/date_time_pickers.h"
 #include "database/settings_store.h"
 #include "orders/ui/choice_row.h"
 #include "support/dialog_test_support.h"
 #include "pricing/discount_presets.h"
 #include "shell/country_currency.h"
-#include "shell/ui/kit/snack_bar.h"
+#include "kit/snack_bar.h"
 #include "support/app_fixture.h"
 #include "support/keep_currency_and_country.h"
 

@@ -3,7 +3,7 @@
 #include "counter/ui/quantity_dialog.h"
 #include "counter/ui/weight_dialog.h"
 #include "item_page_fixture.h"
-#include "shell/ui/kit/theme.h"
+#include "kit/theme.h"
 
 #include <gtest/gtest.h>
 

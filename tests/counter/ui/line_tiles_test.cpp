@@ -2,7 +2,7 @@
 
 #include "counter/ui/item_grid.h"
 #include "item_page_fixture.h"
-#include "shell/ui/kit/theme.h"
+#include "kit/theme.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "customers/customer_records.h"
 #include "shell/country_currency.h"
-#include "shell/ui/kit/snack_bar.h"
+#include "kit/snack_bar.h"
 #include "support/app_fixture.h"
 #include "support/console_capture.h"
 #include "support/keep_currency_and_country.h"

@@ -7,7 +7,7 @@
 #include "customers/ui/customer_screens.h"
 #include "shell/ui/screen_registry.h"
 #include "shell/country_currency.h"
-#include "shell/ui/kit/theme.h"
+#include "kit/theme.h"
 #include "support/app_fixture.h"
 #include "support/keep_currency_and_country.h"
 

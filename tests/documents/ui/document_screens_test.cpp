@@ -8,7 +8,7 @@
 #include "orders/ui/order_detail_screen.h"
 #include "orders/ui/order_screen_hooks.h"
 #include "shell/country_currency.h"
-#include "shell/ui/kit/theme.h"
+#include "kit/theme.h"
 #include "shell/ui/screen_registry.h"
 #include "support/app_fixture.h"
 #include "support/dialog_test_support.h"

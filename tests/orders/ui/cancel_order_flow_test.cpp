@@ -11,7 +11,7 @@
 #include "orders/ui/choice_row.h"
 #include "orders/ui/stage_test_support.h"
 #include "shell/country_currency.h"
-#include "shell/ui/kit/snack_bar.h"
+#include "kit/snack_bar.h"
 #include "support/app_fixture.h"
 #include "support/dialog_test_support.h"
 #include "support/keep_currency_and_country.h"

@@ -9,7 +9,7 @@
 #include "orders/ui/remove_item_dialog.h"
 #include "shell/country_currency.h"
 #include "shell/formatters.h"
-#include "shell/ui/kit/snack_bar.h"
+#include "kit/snack_bar.h"
 #include "support/app_fixture.h"
 #include "support/dialog_test_support.h"
 #include "support/keep_currency_and_country.h"

@@ -12,7 +12,7 @@
 #include "orders/ui/order_screen_hooks.h"
 #include "shell/country_currency.h"
 #include "shell/settings_providers.h"
-#include "shell/ui/kit/snack_bar.h"
+#include "kit/snack_bar.h"
 #include "support/app_fixture.h"
 #include "support/dialog_test_support.h"
 #include "support/fake_platform.h"

@@ -8,8 +8,8 @@
 #include "pricing/ui/tab_segment.h"
 #include "shell/country_currency.h"
 #include "shell/formatters.h"
-#include "shell/ui/kit/segment_button.h"
-#include "shell/ui/kit/switch.h"
+#include "kit/segment_button.h"
+#include "kit/switch.h"
 #include "support/dialog_test_support.h"
 #include "support/keep_currency_and_country.h"
 

@@ -5,7 +5,7 @@
 
 #include "pricing/price_list_providers.h"
 #include "pricing/ui/trash_sections.h"
-#include "shell/ui/kit/clamped_text.h"
+#include "kit/clamped_text.h"
 #include "platform/state/container.h"
 
 #include <QLabel>

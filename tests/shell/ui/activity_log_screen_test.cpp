@@ -1,8 +1,8 @@
 #include "shell/ui/activity_log_screen.h"
 
 #include "shell/activity_log.h"
-#include "shell/ui/kit/icon.h"
-#include "shell/ui/kit/navigator.h"
+#include "kit/icon.h"
+#include "kit/navigator.h"
 #include "support/app_fixture.h"
 
 #include <gtest/gtest.h>

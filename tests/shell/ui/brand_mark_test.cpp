@@ -1,5 +1,5 @@
 #include "shell/ui/brand_mark.h"
-#include "shell/ui/kit/theme.h"
+#include "kit/theme.h"
 #include "support/pixels.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "shell/settings_providers.h"
 #include "shell/ui/country_currency_picker.h"
 #include "shell/ui/country_currency_section.h"
-#include "shell/ui/kit/navigator.h"
+#include "kit/navigator.h"
 #include "shell/ui/more_menu.h"
 #include "shell/ui/order_stages_screen.h"
 #include "shell/ui/order_types_section.h"

@@ -1,7 +1,7 @@
 #include "shell/ui/lock_screen.h"
 #include "database/settings_store.h"
-#include "shell/ui/kit/clamped_text.h"
-#include "shell/ui/kit/theme.h"
+#include "kit/clamped_text.h"
+#include "kit/theme.h"
 #include "support/app_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "shell/ui/more_menu.h"
-#include "shell/ui/kit/avatar.h"
-#include "shell/ui/kit/icon.h"
-#include "shell/ui/kit/navigator.h"
+#include "kit/avatar.h"
+#include "kit/icon.h"
+#include "kit/navigator.h"
 #include "shell/ui/shell_screens.h"
 #include "support/app_fixture.h"
 

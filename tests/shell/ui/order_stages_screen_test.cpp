@@ -1,8 +1,8 @@
 #include "shell/ui/order_stages_screen.h"
 #include "database/settings_store.h"
 #include "shell/settings_providers.h"
-#include "shell/ui/kit/navigator.h"
-#include "shell/ui/kit/snack_bar.h"
+#include "kit/navigator.h"
+#include "kit/snack_bar.h"
 #include "support/app_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "shell/ui/order_types_section.h"
 #include "database/settings_store.h"
 #include "shell/settings_providers.h"
-#include "shell/ui/kit/snack_bar.h"
+#include "kit/snack_bar.h"
 #include "support/app_fixture.h"
 #include "support/setting_writes.h"
 

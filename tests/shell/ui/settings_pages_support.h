@@ -3,7 +3,7 @@
 // The settings pages as a signed-in person meets them: pushed over a first page of the program's
 // page stack, with quick ways to sign in, read and write settings and find a page's controls.
 
-#include "shell/ui/kit/navigator.h"
+#include "kit/navigator.h"
 #include "shell/ui/shop_settings_screen.h"
 #include "support/app_fixture.h"
 #include "support/fake_platform.h"

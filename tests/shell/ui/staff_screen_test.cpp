@@ -1,7 +1,7 @@
 #include "shell/ui/staff_screen.h"
 #include "shell/permissions.h"
-#include "shell/ui/kit/navigator.h"
-#include "shell/ui/kit/theme.h"
+#include "kit/navigator.h"
+#include "kit/theme.h"
 #include "shell/ui/staff_list_view.h"
 #include "support/app_fixture.h"
 

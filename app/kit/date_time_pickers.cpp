@@ -1,0 +1,193 @@
+#include "kit/date_time_pickers.h"
+
+#include "shell/error_hooks.h"
+#include "kit/answer_dialog.h"
+#include "kit/dialog_heading.h"
+#include "kit/icon.h"
+#include "kit/text_button.h"
+#include "kit/theme.h"
+
+#include <QCalendarWidget>
+#include <QDateTime>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QPainter>
+#include <QPushButton>
+#include <QTextCharFormat>
+#include <QTimeEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <memory>
+
+namespace vp::kit {
+
+
+using shell::guarded;
+
+namespace {
+
+// The month grid in the kit's colours: the days on the dialog's surface, the chosen day in a
+// primary circle, days outside the range and of the months around faded; the month bar plain,
+// with the kit's chevrons.
+class DayCalendar : public QCalendarWidget {
+public:
+    explicit DayCalendar(QWidget* parent) : QCalendarWidget(parent)
+    {
+        const auto& c = currentAppTheme().colors;
+        QPalette pal = palette();
+        pal.setColor(QPalette::Base, c.surface);
+        pal.setColor(QPalette::AlternateBase, c.surface);
+        setPalette(pal);
+        QColor wash = c.onSurface;
+        wash.setAlphaF(0.08f);
+        setStyleSheet(QStringLiteral("QWidget#qt_calendar_navigationbar { background: transparent; }"
+                                     "QToolButton { color: %1; background: transparent; border: none;"
+                                     " border-radius: 16px; padding: 4px 8px; font-weight: 600; }"
+                                     "QToolButton:hover, QToolButton:focus { background: %2; }"
+                                     "QToolButton::menu-indicator { image: none; width: 0px; }")
+                          .arg(cssColour(c.onSurface), cssColour(wash)));
+        for (auto [name, glyph] : {std::pair{"qt_calendar_prevmonth", "chevron_left"},
+                                   std::pair{"qt_calendar_nextmonth", "chevron_right"}}) {
+            if (auto* b = findChild<QToolButton*>(name)) {
+                b->setIcon(icon(glyph, ThemeRole::onSurfaceVariant));
+                b->setIconSize(QSize(24, 24));
+            }
+        }
+        // Weekends read like the other days; the header names are muted.
+        QTextCharFormat day;
+        day.setForeground(c.onSurface);
+        setWeekdayTextFormat(Qt::Saturday, day);
+        setWeekdayTextFormat(Qt::Sunday, day);
+        QTextCharFormat header;
+        header.setForeground(c.onSurfaceVariant);
+        header.setBackground(c.surface);
+        setHeaderTextFormat(header);
+    }
+
+protected:
+    void paintCell(QPainter* p, const QRect& rect, QDate date) const override
+    {
+        const auto& c = currentAppTheme().colors;
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        p->fillRect(rect, c.surface);
+        const bool inRange = date >= minimumDate() && date <= maximumDate();
+        const bool shownMonth = date.month() == monthShown() && date.year() == yearShown();
+        QColor ink = c.onSurface;
+        if (!inRange || !shownMonth)
+            ink = overlay(c.surface, c.onSurface, 0.38);
+        if (date == selectedDate()) {
+            const qreal d = std::min(rect.width(), rect.height()) - 4;
+            p->setPen(Qt::NoPen);
+            p->setBrush(c.primary);
+            p->drawEllipse(QRectF(rect).center(), d / 2, d / 2);
+            ink = c.onPrimary;
+        }
+        p->setPen(ink);
+        p->drawText(rect, Qt::AlignCenter, QString::number(date.day()));
+        p->restore();
+    }
+};
+
+// "Cancel" and the filled "OK" at the foot of a picker; OK is the default, so Enter picks.
+QPushButton* addButtons(QDialog* dialog, QVBoxLayout* col)
+{
+    auto* ok = addMainButton(addDialogButtons(dialog, col, 20), QStringLiteral("OK"), "okButton");
+    ok->setDefault(true);
+    return ok;
+}
+
+} // namespace
+
+QDialog* showReadyByDatePicker(QWidget* parent, QDate first, QDate last, QDate start,
+                               std::function<void(std::optional<QDate>)> done)
+{
+    const QString title = QStringLiteral("Ready by: day");
+    auto [dialog, result] = newAnswerDialog<QDate>(parent, "readyByDateDialog", title, std::move(done));
+    auto* col = dialogColumn(dialog, title, 0);
+    col->setSizeConstraint(QLayout::SetFixedSize);
+    col->addSpacing(12);
+
+    auto* calendar = new DayCalendar(dialog);
+    calendar->setObjectName("readyByCalendar");
+    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    calendar->setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
+    calendar->setGridVisible(false);
+    calendar->setFirstDayOfWeek(Qt::Monday);
+    calendar->setDateRange(first, last);
+    calendar->setSelectedDate(start < first ? first : start > last ? last : start);
+    calendar->setMinimumSize(340, 260);
+    col->addWidget(calendar);
+
+    QPushButton* ok = addButtons(dialog, col);
+    const auto pick = [dialog, result, calendar] {
+        if (result->has_value())
+            return;
+        *result = calendar->selectedDate();
+        dialog->accept();
+    };
+    QObject::connect(ok, &QPushButton::clicked, dialog, guarded(pick));
+    QObject::connect(calendar, &QCalendarWidget::activated, dialog, guarded(pick));
+
+    calendar->setFocus();
+    dialog->open();
+    return dialog;
+}
+
+QDialog* showReadyByTimePicker(QWidget* parent, int hour, int minute, std::function<void(std::optional<QTime>)> done)
+{
+    const QString title = QStringLiteral("Ready by: time");
+    auto [dialog, result] = newAnswerDialog<QTime>(parent, "readyByTimeDialog", title, std::move(done));
+    dialog->setFixedWidth(320);
+    auto* col = dialogColumn(dialog, title, 0);
+    col->addSpacing(16);
+
+    auto* time = new QTimeEdit(QTime(hour, minute), dialog);
+    time->setObjectName("readyByTime");
+    time->setAccessibleName(title);
+    time->setDisplayFormat(QStringLiteral("h:mm AP"));
+    time->setMinimumHeight(40);
+    time->setFont(themeFont(TextStyle::title));
+    col->addWidget(time);
+
+    QPushButton* ok = addButtons(dialog, col);
+    QObject::connect(ok, &QPushButton::clicked, dialog, guarded([dialog, result, time] {
+                         if (result->has_value())
+                             return;
+                         const QTime t = time->time();
+                         *result = QTime(t.hour(), t.minute());
+                         dialog->accept();
+                     }));
+
+    time->setFocus();
+    dialog->open();
+    return dialog;
+}
+
+QDialog* pickReadyBy(QWidget* parent, QDate first, QDate last, QDate start, int hour, int minute,
+                     std::function<void(std::optional<ReadyByPick>)> done)
+{
+    auto shared = std::make_shared<std::function<void(std::optional<ReadyByPick>)>>(std::move(done));
+    QPointer<QWidget> owner(parent);
+    return showReadyByDatePicker(parent, first, last, start, [owner, hour, minute, shared](std::optional<QDate> day) {
+        if (!day || !owner) {
+            if (*shared)
+                (*shared)(std::nullopt);
+            return;
+        }
+        showReadyByTimePicker(owner, hour, minute, [day = *day, shared](std::optional<QTime> time) {
+            if (!*shared)
+                return;
+            if (!time) {
+                (*shared)(std::nullopt);
+                return;
+            }
+            (*shared)(ReadyByPick{day, QTime(time->hour(), time->minute())});
+        });
+    });
+}
+
+} // namespace vp::kit

@@ -1,0 +1,111 @@
+#include "kit/style.h"
+
+#include "kit/icon.h"
+#include "kit/theme.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QStyleFactory>
+#include <QStyleOptionComboBox>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace vp::kit {
+
+namespace {
+
+constexpr int kArrowZone = 32;
+constexpr int kSidePadding = 12;
+constexpr qreal kCorner = 4.0;
+
+} // namespace
+
+KitStyle::KitStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
+{
+}
+
+void KitStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                                  const QWidget* widget) const
+{
+    const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option);
+    if (control != CC_ComboBox || !combo) {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        return;
+    }
+    const ColorScheme& k = currentAppTheme().colors;
+    const bool enabled = combo->state & State_Enabled;
+    const bool error = widget && widget->property("vpError").toBool();
+    const bool focused = combo->state & (State_HasFocus | State_On);
+
+    QColor border = k.outline;
+    qreal width = 1.0;
+    if (!enabled) {
+        border = k.onSurface;
+        border.setAlphaF(0.12f);
+    } else if (error) {
+        border = k.error;
+        width = focused ? 2.0 : 1.0;
+    } else if (focused) {
+        border = k.primary;
+        width = 2.0;
+    } else if (combo->state & State_MouseOver) {
+        border = k.onSurface;
+    }
+
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(combo->rect).adjusted(width / 2, width / 2, -width / 2, -width / 2);
+    QPainterPath path;
+    path.addRoundedRect(box, kCorner, kCorner);
+    painter->fillPath(path, combo->palette.color(enabled ? QPalette::Active : QPalette::Disabled, QPalette::Base));
+    painter->setPen(QPen(border, width));
+    painter->drawPath(path);
+
+    QColor arrow = k.onSurfaceVariant;
+    if (!enabled)
+        arrow = overlay(k.surface, k.onSurface, 0.38);
+    const QRect zone = subControlRect(CC_ComboBox, combo, SC_ComboBoxArrow, widget);
+    const int side = 24;
+    paintIcon(*painter, combo->state & State_On ? "arrow_drop_up" : "arrow_drop_down",
+              QRectF(zone.center().x() - side / 2.0 + 0.5, zone.center().y() - side / 2.0 + 0.5, side, side), arrow);
+    painter->restore();
+}
+
+void KitStyle::polish(QWidget* widget)
+{
+    QProxyStyle::polish(widget);
+    // Not a min-height in the style sheet: that would replace, at every polish, the taller
+    // minimum a screen sets (52 for set-up's main button, 48 for "Save settings").
+    auto* button = qobject_cast<QPushButton*>(widget);
+    if (!button)
+        return;
+    if (!button->property("vpFill").toString().isEmpty())
+        button->setMinimumHeight(std::max(button->minimumHeight(), kFilledButtonHeight));
+    // A tag scanner ends every scan with Enter, whatever has the focus. Left to Qt, Enter would
+    // press a dialog's first button; only the places that ask for Enter (a field's
+    // returnPressed, a button made the default on purpose) act on it.
+    button->setAutoDefault(false);
+}
+
+QRect KitStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl subControl,
+                               const QWidget* widget) const
+{
+    if (control != CC_ComboBox || !qstyleoption_cast<const QStyleOptionComboBox*>(option))
+        return QProxyStyle::subControlRect(control, option, subControl, widget);
+    const QRect r = option->rect;
+    switch (subControl) {
+    case SC_ComboBoxArrow:
+        return visualRect(option->direction, r, QRect(r.right() - kArrowZone + 1, r.top(), kArrowZone, r.height()));
+    case SC_ComboBoxEditField:
+        return visualRect(option->direction, r,
+                          QRect(r.left() + kSidePadding, r.top() + 2, r.width() - kSidePadding - kArrowZone, r.height() - 4));
+    case SC_ComboBoxFrame:
+        return r;
+    default:
+        return QProxyStyle::subControlRect(control, option, subControl, widget);
+    }
+}
+
+} // namespace vp::kit

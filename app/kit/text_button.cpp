@@ -1,0 +1,23 @@
+#include "kit/text_button.h"
+
+#include "kit/theme.h"
+
+#include <QPushButton>
+
+namespace vp::kit {
+
+QPushButton* textButton(const QString& text, const QString& objectName, QWidget* parent)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(objectName);
+    b->setFlat(true);
+    b->setAutoDefault(false);
+    b->setMinimumHeight(40);
+    b->setCursor(Qt::PointingHandCursor);
+    QPalette pal = b->palette();
+    pal.setColor(QPalette::ButtonText, currentAppTheme().colors.primary);
+    b->setPalette(pal);
+    return b;
+}
+
+} // namespace vp::kit

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "kit/label_value_row.h"
+
+#include <QColor>
+
+#include <optional>
+#include <string>
+
+namespace vp::kit {
+
+// One line of a statement's totals: the label over the free width, the value at the end.
+// Emphasised: bold label, bold 17 px value. The colour applies to the value only.
+class TotalRow : public LabelValueRow {
+    Q_OBJECT
+public:
+    TotalRow(std::string label, std::string value, bool emphasised = false,
+             std::optional<QColor> colour = std::nullopt, QWidget* parent = nullptr);
+};
+
+} // namespace vp::kit

@@ -1,0 +1,187 @@
+#include "kit/filled_button.h"
+#include "kit/theme.h"
+#include "support/pixels.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <cstdlib>
+
+namespace {
+
+using namespace vp::kit;
+
+using vp::test::near;
+using vp::test::render;
+
+TEST(Theme, BothBrightnessesKeepReadableContrastAndTheSeedsHue)
+{
+    const QColor seed = QColor::fromRgb(kSeedColor);
+    for (Brightness b : {Brightness::light, Brightness::dark}) {
+        SCOPED_TRACE(b == Brightness::light ? "light" : "dark");
+        const AppTheme t = buildAppTheme(b);
+        const auto& k = t.colors;
+        EXPECT_GE(contrastRatio(k.onSurface, k.surface), 7.0);
+        EXPECT_GE(contrastRatio(k.onPrimary, k.primary), 4.5);
+        EXPECT_GE(contrastRatio(k.onError, k.error), 4.5);
+        EXPECT_GE(contrastRatio(k.onInverseSurface, k.inverseSurface), 7.0);
+        EXPECT_GE(contrastRatio(k.primary, k.surface), 3.0) << "primary stands out on the page";
+        EXPECT_NEAR(k.primary.hslHue(), seed.hslHue(), 12);
+
+        const QPalette& p = t.palette;
+        EXPECT_EQ(p.color(QPalette::Highlight), k.primary);
+        EXPECT_GE(contrastRatio(p.color(QPalette::Text), p.color(QPalette::Base)), 7.0);
+        const bool darkWindow = p.color(QPalette::Window).lightness() <
+                                p.color(QPalette::WindowText).lightness();
+        EXPECT_EQ(darkWindow, b == Brightness::dark);
+        const QColor window = p.color(QPalette::Window);
+        EXPECT_LT(contrastRatio(p.color(QPalette::Disabled, QPalette::Text), window),
+                  contrastRatio(p.color(QPalette::Text), window));
+    }
+}
+
+TEST(Theme, TextFieldsAreOutlined)
+{
+    const AppTheme t = buildAppTheme(Brightness::light);
+    QWidget container;
+    container.setStyleSheet(t.styleSheet);
+    auto* column = new QVBoxLayout(&container);
+    auto* field = new QLineEdit;
+    column->addWidget(field);
+    container.resize(300, 80);
+    container.show();
+
+    const QImage img = render(*field);
+    const int mid = img.height() / 2;
+    EXPECT_TRUE(near(img.pixelColor(0, mid), t.colors.outline, 20))
+        << img.pixelColor(0, mid).name().toStdString();
+    EXPECT_TRUE(near(img.pixelColor(img.width() - 1, mid), t.colors.outline, 20));
+    EXPECT_TRUE(near(img.pixelColor(img.width() / 2, mid), t.colors.surfaceContainerLowest));
+}
+
+// A control on a page of the theme's background, drawn as the program draws it.
+class OnPage {
+public:
+    explicit OnPage(QWidget* control, QSize size)
+    {
+        page.setAutoFillBackground(true);
+        auto* column = new QVBoxLayout(&page);
+        column->setContentsMargins(10, 10, 10, 10);
+        control->setFixedSize(size);
+        column->addWidget(control);
+        page.show();
+        widget = control;
+    }
+    // The control's part of the page.
+    QImage image() { return render(page).copy(widget->geometry()); }
+
+    QWidget page;
+    QWidget* widget;
+};
+
+TEST(Theme, DropDownsAreOutlinedLikeTheFieldsInLightAndDark)
+{
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        applyAppTheme(*qApp, dark);
+        const ColorScheme& k = currentAppTheme().colors;
+        auto* box = new QComboBox;
+        box->addItems({"8 AM", "9 AM"});
+        OnPage on(box, QSize(200, 40));
+        QImage img = on.image();
+        const int mid = img.height() / 2;
+        EXPECT_TRUE(near(img.pixelColor(0, mid), k.outline, 20)) << img.pixelColor(0, mid).name().toStdString();
+        EXPECT_TRUE(near(img.pixelColor(img.width() - 1, mid), k.outline, 20));
+        const QColor base = QApplication::palette().color(QPalette::Base);
+        EXPECT_TRUE(near(img.pixelColor(img.width() / 2, 4), base)) << "flat fill, no bevel";
+        EXPECT_TRUE(near(img.pixelColor(img.width() / 2, img.height() - 5), base));
+        int arrow = 0;
+        for (int x = img.width() - 32; x < img.width() - 2; ++x)
+            for (int y = 2; y < img.height() - 2; ++y)
+                arrow += near(img.pixelColor(x, y), k.onSurfaceVariant, 30) ? 1 : 0;
+        EXPECT_GT(arrow, 10) << "the arrow in the muted text colour";
+
+        box->setProperty("vpError", true);
+        box->update();
+        img = on.image();
+        EXPECT_TRUE(near(img.pixelColor(0, mid), k.error, 20)) << "a field in error";
+        box->setProperty("vpError", false);
+        box->setEnabled(false);
+        img = on.image();
+        EXPECT_FALSE(near(img.pixelColor(0, mid), k.outline, 20)) << "a disabled one fades";
+    }
+    applyAppTheme(*qApp, false);
+}
+
+TEST(Theme, FilledButtonsAreAtLeast40HighAndKeepTheHeightAScreenAsksFor)
+{
+    struct Case {
+        const char* fill;
+        int asked; // 0: none
+        int expected;
+    };
+    const Case cases[] = {
+        {"primary", 0, 40}, {"primary", 44, 44}, {"primary", 52, 52},
+        {"tonal", 0, 40},   {"error", 48, 48},
+    };
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        applyAppTheme(*qApp, dark);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.fill) + " " + std::to_string(c.asked));
+            QWidget page;
+            auto* column = new QVBoxLayout(&page);
+            auto* button = new QPushButton("Start using Vostrapine");
+            button->setProperty("vpFill", c.fill);
+            if (c.asked > 0)
+                button->setMinimumHeight(c.asked);
+            column->addWidget(button);
+            column->addStretch();
+            page.resize(420, 200);
+            page.show();
+            QApplication::processEvents();
+            EXPECT_EQ(button->height(), c.expected);
+
+            // A switch between light and dark polishes every widget again.
+            applyAppTheme(*qApp, !dark);
+            applyAppTheme(*qApp, dark);
+            QApplication::processEvents();
+            EXPECT_EQ(button->height(), c.expected) << "after the theme was applied again";
+        }
+    }
+    applyAppTheme(*qApp, false);
+}
+
+TEST(Theme, KeypadKeysAreFlatAndOutlinedAndFadeWhenDisabled)
+{
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        applyAppTheme(*qApp, dark);
+        const ColorScheme& k = currentAppTheme().colors;
+        auto* key = new QPushButton;
+        key->setProperty("vpKey", true);
+        OnPage on(key, QSize(88, 56));
+        QImage img = on.image();
+        const int mid = img.height() / 2;
+        EXPECT_TRUE(near(img.pixelColor(0, mid), k.outline, 20)) << img.pixelColor(0, mid).name().toStdString();
+        EXPECT_TRUE(near(img.pixelColor(img.width() / 2, 3), k.surface)) << "the page shows through";
+        EXPECT_TRUE(near(img.pixelColor(img.width() / 2, img.height() - 4), k.surface)) << "no gradient";
+
+        key->setEnabled(false);
+        img = on.image();
+        const QColor faded = img.pixelColor(0, mid);
+        EXPECT_FALSE(near(faded, k.outline, 20));
+        EXPECT_LT(std::abs(faded.lightness() - k.surface.lightness()),
+                  std::abs(k.outline.lightness() - k.surface.lightness()))
+            << "the outline of a disabled key nears the page";
+    }
+    applyAppTheme(*qApp, false);
+}
+
+} // namespace
