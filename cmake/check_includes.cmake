@@ -6,14 +6,16 @@
 #   screens: platform/ui < kit < shell/ui (the frame) < a subsystem's ui/
 #   top:     the files at app/'s top (the entry point and the host contract), above everything.
 # A logic file includes its own part, the layers below it and the siblings its subsystem
-# declares; never QtWidgets, a ui/ header or the kit. A screens file includes any logic, its own
-# part and the screens parts below it; a subsystem's screens reach another subsystem's screens
-# only through that subsystem's ui/routes.h, which therefore holds plain structs: no widgets and
-# no other screens header. The host contract at the top may be included by the screens only.
+# declares; never QtWidgets (nor another Qt...Widgets module), a ui/ header or the kit. A screens
+# file includes any logic, its own part and the screens parts below it; a subsystem's screens
+# reach another subsystem's screens only through that subsystem's ui/routes.h, which therefore
+# holds plain structs: no widgets and no other screens header. The host contract at the top may
+# be included by the screens only. A ui/ folder sits directly in a layer or subsystem that the
+# manifest says has screens, nowhere else.
 #
 # Every include is read as the compiler finds it: a quoted one first beside the including file
 # (with .. folded), else from app/; an angle-bracket one whose first folder is one of app/'s
-# folders is the project's as well.
+# folders is the project's as well. One that lands outside app/ is not the project's.
 #
 # cmake -DAPP_DIR=<app folder> -DMANIFEST=<layer_manifest.cmake> -DWIDGETS_DIR=<QtWidgets includes>
 #       [-DPENDING=<list of known crossings>] [-DSTAMP=<file touched when the walls hold>]
@@ -178,18 +180,24 @@ foreach(rel IN LISTS sources)
     set(is_route_header TRUE)
   endif()
 
-  file(STRINGS ${app_dir}/${rel} lines REGEX "^[ \t]*#[ \t]*include")
+  # Every directive that pulls in a file, in any spelling the compiler takes: # or its digraph
+  # %:, blanks or comments around it, include or GCC's import.
+  file(STRINGS ${app_dir}/${rel} lines REGEX "(#|%:).*(include|import)")
   foreach(line IN LISTS lines)
-    if(NOT line MATCHES "^[ \t]*#[ \t]*include[ \t]*([<\"])([^>\"]+)[>\"]")
+    string(REGEX REPLACE "/\\*([^*]|\\*+[^*/])*\\*+/" " " line "${line}")
+    if(NOT line MATCHES "^[ \t]*(#|%:)[ \t]*(include|import)")
+      continue()
+    endif()
+    if(NOT line MATCHES "^[ \t]*(#|%:)[ \t]*(include|import)[ \t]*([<\"])([^>\"]+)[>\"]")
       string(STRIP "${line}" line)
       string(APPEND problems "${rel}: cannot read \"${line}\" (name the header in quotes or angle brackets)\n")
       continue()
     endif()
     set(quoted FALSE)
-    if(CMAKE_MATCH_1 STREQUAL "\"")
+    if(CMAKE_MATCH_3 STREQUAL "\"")
       set(quoted TRUE)
     endif()
-    set(header "${CMAKE_MATCH_2}")
+    set(header "${CMAKE_MATCH_4}")
     if(quoted)
       set(shown "\"${header}\"")
     else()
@@ -204,7 +212,10 @@ foreach(rel IN LISTS sources)
         set(target "${beside}")
       endif()
     endif()
-    if(target STREQUAL "")
+    if(target STREQUAL "" AND IS_ABSOLUTE "${header}")
+      # The path as written, which may still lead into app/.
+      cmake_path(SET target NORMALIZE "${header}")
+    elseif(target STREQUAL "")
       cmake_path(SET target NORMALIZE "${app_dir}/${header}")
     endif()
     set(target_rel "")

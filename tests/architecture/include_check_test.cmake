@@ -128,6 +128,11 @@ set(cases
   "deeper_ui|orders/parts/ui/x.h|#include <QWidget>|screens live directly in a ui/ folder"
   "kit_ui_folder|kit/ui/x.h|#include <QWidget>|the kit is screens already"
   "include_into_undeclared|orders/x.cpp|#include \"database/ui/x.h\"|reaches database/ui/x.h: database/ui is not a declared screens library"
+  "digraph|orders/digraph.cpp|%:include \"kit/card.h\"|is a screens header (kit) in logic"
+  "comment_before|orders/comment_before.cpp|/* the frame */ #include \"shell/ui/frame.h\"|is a screens header (shell/ui) in logic"
+  "comment_inside|shell/comment_inside.cpp|#/* widgets */include <QLabel>|<QLabel> is a widgets header in logic"
+  "gcc_import|database/imported.h|#import \"shell/formatters.h\"|points up from database to shell"
+  "absolute_path|orders/absolute.cpp|#include \"@APP@/orders/ui/order_screen_hooks.h\"|is a screens header (orders/ui) in logic (it is orders/ui/order_screen_hooks.h)"
   "macro_include|orders/macro.cpp|#include ORDER_HEADER|cannot read \"#include ORDER_HEADER\""
   "include_next|platform/next.h|#include_next <QString>|cannot read"
   # Includes that keep to the walls, written the ways the refusals above are.
@@ -137,7 +142,7 @@ set(cases
   "kit_uses_logic|kit/logic_user.cpp|#include \"customers/search.h\"\n#include <platform/ui/print_service.h>\n#include <QWidget>|PASS"
   "frame_uses_kit|shell/ui/kit_user.cpp|#include <kit/card.h>\n#include \"shell/formatters.h\"\n#include \"frame.h\"|PASS"
   "declared_sibling|counter/uses.cpp|#include \"orders/order.h\"\n#include <customers/search.h>\n#include \"../orders/local.h\"|PASS"
-  "not_the_projects|platform/outside.cpp|#include \"sqlite3.h\"\n#include \"../../../outside.h\"\n#include <nlohmann/json.hpp>\n#include \"ui/missing.h\"|PASS"
+  "not_the_projects|platform/outside.cpp|// #include \"kit/card.h\" was here\n#if 0 // no include\n#endif\n#include \"sqlite3.h\"\n#include \"../../../outside.h\"\n#include <nlohmann/json.hpp>\n#include \"ui/missing.h\"|PASS"
   "top_uses_anything|app_more.cpp|#include \"orders/ui/order_screen_hooks.h\"\n#include <kit/card.h>\n#include <QLabel>|PASS"
   # The list of crossings being removed lets through exactly what it names, only while it exists.
   "pending_listed|counter/ui/hooks.cpp|#include \"orders/ui/order_screen_hooks.h\"|PASS|counter/ui/hooks.cpp: orders/ui/order_screen_hooks.h"
@@ -158,6 +163,7 @@ foreach(case IN LISTS cases)
   endif()
   set(app ${WORK}/${name})
   write_clean_tree(${app})
+  string(REPLACE "@APP@" "${app}" text "${text}")
   file(WRITE ${app}/${file} "${text}\n")
   run_check(${app} "${pending}" result output)
   if(expected STREQUAL "PASS")
