@@ -8,7 +8,7 @@
 # A logic file includes its own part, the layers below it and the siblings its subsystem
 # declares; never QtWidgets (nor another Qt...Widgets module), a ui/ header or the kit. A screens
 # file includes any logic, its own part and the screens parts below it; a subsystem's screens
-# reach another subsystem's screens only through that subsystem's ui/routes.h, which therefore
+# (and the frame's) reach another subsystem's screens only through that subsystem's ui/routes.h, which therefore
 # holds plain structs: no widgets and no other screens header. The host contract at the top may
 # be included by the screens only. A ui/ folder sits directly in a layer or subsystem that the
 # manifest says has screens, nowhere else.
@@ -134,6 +134,12 @@ function(wall_between from to rel out_problem)
     endif()
   elseif(to_rank LESS 10 OR to_rank GREATER_EQUAL 20)
     # any logic, and the host contract
+  elseif(to_rank EQUAL 13 AND from_rank EQUAL 12)
+    # The frame's own pages (the activity log) open a subsystem's page by its route alone.
+    string(REGEX REPLACE "/ui$" "" feature "${to}")
+    if(NOT rel STREQUAL "${feature}/ui/routes.h")
+      set(problem "points up from ${from} to ${to}")
+    endif()
   elseif(to_rank GREATER from_rank)
     set(problem "points up from ${from} to ${to}")
   elseif(to_rank EQUAL 13 AND from_rank EQUAL 13)

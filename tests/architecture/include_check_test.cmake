@@ -116,7 +116,7 @@ set(cases
   "kit_to_feature_ui|kit/feature_user.cpp|#include \"orders/ui/detail.h\"|points up from kit to orders/ui"
   "kit_to_routes|kit/routes_user.cpp|#include <orders/ui/routes.h>|points up from kit to orders/ui"
   "platform_ui_to_kit|platform/ui/kit_user.cpp|#include \"kit/card.h\"|points up from platform/ui to kit"
-  "frame_to_feature_ui|shell/ui/feature_user.cpp|#include \"customers/ui/routes.h\"|points up from shell/ui to customers/ui"
+  "frame_to_feature_ui|shell/ui/feature_user.cpp|#include \"customers/ui/customer_dialog.h\"|points up from shell/ui to customers/ui"
   # A routes.h is what other subsystems include, so it holds plain structs.
   "routes_own_ui|orders/ui/routes.h|#include \"order_screen_hooks.h\"|is a screens header (orders/ui) in a route header"
   "routes_frame|customers/ui/routes.h|#include \"shell/ui/frame.h\"|is a screens header (shell/ui) in a route header"
@@ -137,6 +137,7 @@ set(cases
   "include_next|platform/next.h|#include_next <QString>|cannot read"
   # Includes that keep to the walls, written the ways the refusals above are.
   "same_feature_ui|orders/ui/same.cpp|#include \"orders/ui/detail.h\"\n#include <orders/ui/order_screen_hooks.h>\n#include \"detail.h\"|PASS"
+  "frame_to_routes|shell/ui/routes_user.cpp|#include \"orders/ui/routes.h\"|PASS"
   "other_feature_routes|counter/ui/routes_user.cpp|#include \"orders/ui/routes.h\"\n#include <customers/ui/routes.h>\n#include \"../../orders/ui/routes.h\"|PASS"
   "screens_use_any_logic|customers/ui/any.cpp|#include \"orders/order.h\"\n#include <database/rows.h>\n#include \"kit/card.h\"\n#include \"shell/ui/frame.h\"|PASS"
   "kit_uses_logic|kit/logic_user.cpp|#include \"customers/search.h\"\n#include <platform/ui/print_service.h>\n#include <QWidget>|PASS"
