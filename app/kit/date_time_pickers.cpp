@@ -10,6 +10,7 @@
 #include <QCalendarWidget>
 #include <QDateTime>
 #include <QDialog>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPainter>
@@ -36,6 +37,31 @@ class DayCalendar : public QCalendarWidget {
 public:
     explicit DayCalendar(QWidget* parent) : QCalendarWidget(parent)
     {
+        for (auto [name, glyph] : {std::pair{"qt_calendar_prevmonth", "chevron_left"},
+                                   std::pair{"qt_calendar_nextmonth", "chevron_right"}}) {
+            if (auto* b = findChild<QToolButton*>(name)) {
+                b->setIcon(icon(glyph, ThemeRole::onSurfaceVariant));
+                b->setIconSize(QSize(24, 24));
+            }
+        }
+        applyColours();
+    }
+
+protected:
+    // A switch between light and dark re-styles every widget; the colours given to the
+    // calendar's own parts then come from the new theme. Setting them re-styles the calendar
+    // again, which finds its colours current and stops.
+    void changeEvent(QEvent* event) override
+    {
+        QCalendarWidget::changeEvent(event);
+        if (event->type() == QEvent::StyleChange && coloured_ != currentAppTheme().brightness)
+            applyColours();
+    }
+
+private:
+    void applyColours()
+    {
+        coloured_ = currentAppTheme().brightness;
         const auto& c = currentAppTheme().colors;
         QPalette pal = palette();
         pal.setColor(QPalette::Base, c.surface);
@@ -49,13 +75,6 @@ public:
                                      "QToolButton:hover, QToolButton:focus { background: %2; }"
                                      "QToolButton::menu-indicator { image: none; width: 0px; }")
                           .arg(cssColour(c.onSurface), cssColour(wash)));
-        for (auto [name, glyph] : {std::pair{"qt_calendar_prevmonth", "chevron_left"},
-                                   std::pair{"qt_calendar_nextmonth", "chevron_right"}}) {
-            if (auto* b = findChild<QToolButton*>(name)) {
-                b->setIcon(icon(glyph, ThemeRole::onSurfaceVariant));
-                b->setIconSize(QSize(24, 24));
-            }
-        }
         // Weekends read like the other days; the header names are muted.
         QTextCharFormat day;
         day.setForeground(c.onSurface);
@@ -66,6 +85,8 @@ public:
         header.setBackground(c.surface);
         setHeaderTextFormat(header);
     }
+
+    Brightness coloured_ = Brightness::light;
 
 protected:
     void paintCell(QPainter* p, const QRect& rect, QDate date) const override

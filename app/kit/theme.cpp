@@ -1,6 +1,7 @@
 #include "kit/theme.h"
 
 #include "kit/style.h"
+#include "kit/text_role.h"
 #include "kit/wheel_guard.h"
 
 #include <QApplication>
@@ -315,6 +316,9 @@ void applyAppTheme(QApplication& app, bool dark)
         QApplication::setFont(font);
     }
     app.setStyleSheet(appliedTheme()->styleSheet);
+    // Last: re-polishing for the new style sheet may hand a widget back the palette it had
+    // before, with the old theme's text colour in it.
+    reapplyTextRoles();
     installWheelGuard(app);
 }
 
@@ -369,6 +373,10 @@ QColor themeColour(ThemeRole role)
         return k.onSecondaryContainer;
     case ThemeRole::error:
         return k.error;
+    case ThemeRole::onErrorContainer:
+        return k.onErrorContainer;
+    case ThemeRole::onInverseSurface:
+        return k.onInverseSurface;
     }
     return k.onSurface;
 }
