@@ -6,11 +6,11 @@
 #include "kit/icon.h"
 #include "kit/text_button.h"
 #include "kit/theme.h"
+#include "kit/theme_follower.h"
 
 #include <QCalendarWidget>
 #include <QDateTime>
 #include <QDialog>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPainter>
@@ -44,37 +44,29 @@ public:
                 b->setIconSize(QSize(24, 24));
             }
         }
-        applyColours();
-    }
-
-protected:
-    // A switch between light and dark re-styles every widget; the colours given to the
-    // calendar's own parts then come from the new theme. Setting them re-styles the calendar
-    // again, which finds its colours current and stops.
-    void changeEvent(QEvent* event) override
-    {
-        QCalendarWidget::changeEvent(event);
-        if (event->type() == QEvent::StyleChange && coloured_ != currentAppTheme().brightness)
-            applyColours();
+        // The formats and the style sheet hold colours, so a switch between light and dark
+        // gives them again.
+        followTheme(this, [this] { applyColours(); });
     }
 
 private:
     void applyColours()
     {
-        coloured_ = currentAppTheme().brightness;
         const auto& c = currentAppTheme().colors;
-        QPalette pal = palette();
-        pal.setColor(QPalette::Base, c.surface);
-        pal.setColor(QPalette::AlternateBase, c.surface);
-        setPalette(pal);
         QColor wash = c.onSurface;
         wash.setAlphaF(0.08f);
+        // The style sheet first: setting it on a shown calendar hands it back the palette it
+        // had before.
         setStyleSheet(QStringLiteral("QWidget#qt_calendar_navigationbar { background: transparent; }"
                                      "QToolButton { color: %1; background: transparent; border: none;"
                                      " border-radius: 16px; padding: 4px 8px; font-weight: 600; }"
                                      "QToolButton:hover, QToolButton:focus { background: %2; }"
                                      "QToolButton::menu-indicator { image: none; width: 0px; }")
                           .arg(cssColour(c.onSurface), cssColour(wash)));
+        QPalette pal = palette();
+        pal.setColor(QPalette::Base, c.surface);
+        pal.setColor(QPalette::AlternateBase, c.surface);
+        setPalette(pal);
         // Weekends read like the other days; the header names are muted.
         QTextCharFormat day;
         day.setForeground(c.onSurface);
@@ -85,8 +77,6 @@ private:
         header.setBackground(c.surface);
         setHeaderTextFormat(header);
     }
-
-    Brightness coloured_ = Brightness::light;
 
 protected:
     void paintCell(QPainter* p, const QRect& rect, QDate date) const override

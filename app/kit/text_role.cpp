@@ -45,9 +45,26 @@ std::optional<TextRole> textRole(const QWidget* widget)
 
 void reapplyTextRoles()
 {
-    for (QWidget* widget : QApplication::allWidgets())
-        if (const auto role = textRole(widget))
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (const auto role = textRole(widget)) {
             paintRole(widget, *role);
+            continue;
+        }
+        // Text inside a part with a role (a tinted card) shows the part's colour. The style
+        // sheet's re-polish has just given such a widget a palette of its own, with the old
+        // colour in it, so the colour no longer comes down from the part by itself.
+        for (QWidget* up = widget->isWindow() ? nullptr : widget->parentWidget(); up;
+             up = up->isWindow() ? nullptr : up->parentWidget()) {
+            if (const auto role = textRole(up)) {
+                const QColor colour = themeColour(*role);
+                QPalette pal = widget->palette();
+                pal.setColor(QPalette::WindowText, colour);
+                pal.setColor(QPalette::Text, colour);
+                widget->setPalette(pal);
+                break;
+            }
+        }
+    }
 }
 
 } // namespace vp::kit

@@ -67,8 +67,11 @@ std::vector<TextCase> textCases()
         {"text on a tinted card",
          [](QWidget* page) {
              auto* card = new QWidget(page);
+             page->layout()->addWidget(card);
              setTextRole(card, TextRole::onPrimaryContainer);
-             return new QLabel("Paid in full", card);
+             auto* label = new QLabel("Paid in full", card);
+             (new QVBoxLayout(card))->addWidget(label);
+             return label;
          },
          QPalette::WindowText, TextRole::onPrimaryContainer},
     };
@@ -90,7 +93,9 @@ TEST_F(TextRoles, TextMadeInOneThemeTakesItsRolesColourInEveryThemeAfter)
     std::vector<QWidget*> made;
     for (const auto& c : cases) {
         made.push_back(c.make(&page));
-        page.layout()->addWidget(made.back());
+        // Text inside a part of its own (a note, a card) stays where its maker put it.
+        if (made.back()->parentWidget() == &page)
+            page.layout()->addWidget(made.back());
     }
     page.show();
 

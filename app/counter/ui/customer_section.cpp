@@ -548,14 +548,14 @@ void CustomerSection::showCard()
     auto* phoneText = static_cast<kit::ClampedText*>(phoneText_);
     if (phoneText->text() != phone)
         phoneText->setRuns({{phone, kit::themeFont(kit::TextStyle::body, font()),
-                             kit::currentAppTheme().colors.onSurfaceVariant}});
+                             kit::TextRole::onSurfaceVariant}});
     phoneText_->setVisible(!phone.isEmpty());
     const auto prefers = shell::blankToNull(customer.preferences);
     auto* prefersText = static_cast<kit::ClampedText*>(prefersText_);
     const QString prefersLine = prefers ? qs("Prefers: " + *prefers) : QString();
     if (prefersText->text() != prefersLine)
         prefersText->setRuns({{prefersLine, kit::themeFont(kit::TextStyle::body, font()),
-                               kit::currentAppTheme().colors.onSurfaceVariant}});
+                               kit::TextRole::onSurfaceVariant}});
     prefersText_->setVisible(prefers.has_value());
     change_->setVisible(!adding);
     applyWidth();

@@ -123,7 +123,6 @@ QDialog* showOrderTypeDialog(QWidget* parent, std::optional<OrderType> type,
 {
     const bool adding = !type.has_value();
     const bool walkIn = type && type->id == kWalkInId;
-    const auto& k = currentAppTheme().colors;
 
     auto* dialog = new QDialog(parent);
     dialog->setObjectName("orderTypeDialog");
