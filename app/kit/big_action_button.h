@@ -16,7 +16,6 @@ public:
     BigActionButton(const QIcon& icon, std::string label, std::function<void()> onPress,
                     bool primary, QWidget* parent = nullptr);
 
-    bool isPrimary() const { return primary_; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 

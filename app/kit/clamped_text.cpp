@@ -15,7 +15,10 @@ struct ClampedText::Laid {
     QTextLayout layout;  // every line but a cut last one
     QString cutLine;     // the last line with its ellipsis, when the text was cut
     QFont cutFont;
-    std::optional<QColor> cutColour;
+    std::optional<TextRole> cutColour;
+    // The runs' colours are laid out with the text; a switch between light and dark lays it out
+    // again.
+    Brightness brightness = Brightness::light;
     qreal cutY = 0;
     qreal height = 0;
     bool cut = false;
@@ -66,10 +69,12 @@ QString ClampedText::text() const
 
 const ClampedText::Laid& ClampedText::laidOut(int width) const
 {
-    if (cache_ && cache_->width == width)
+    const Brightness brightness = currentAppTheme().brightness;
+    if (cache_ && cache_->width == width && cache_->brightness == brightness)
         return *cache_;
     auto laid = std::make_unique<Laid>();
     laid->width = width;
+    laid->brightness = brightness;
 
     QString all = text();
     all.replace(QLatin1Char('\n'), QChar::LineSeparator);
@@ -81,7 +86,7 @@ const ClampedText::Laid& ClampedText::laidOut(int width) const
         range.length = static_cast<int>(r.text.size());
         range.format.setFont(r.font);
         if (r.colour)
-            range.format.setForeground(*r.colour);
+            range.format.setForeground(themeColour(*r.colour));
         formats.append(range);
         pos += range.length;
     }
@@ -212,7 +217,7 @@ void ClampedText::paintEvent(QPaintEvent*)
     if (laid.cut) {
         p.setFont(laid.cutFont);
         if (laid.cutColour)
-            p.setPen(*laid.cutColour);
+            p.setPen(themeColour(*laid.cutColour));
         const QFontMetricsF fm(laid.cutFont);
         const qreal x = alignment_ & Qt::AlignHCenter ? (width() - fm.horizontalAdvance(laid.cutLine)) / 2.0 : 0.0;
         p.drawText(QPointF(x, laid.cutY + fm.ascent()), laid.cutLine);

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QColor>
+#include "kit/text_role.h"
+
 #include <QFont>
 #include <QWidget>
 
@@ -19,7 +20,7 @@ public:
     struct Run {
         QString text;
         QFont font;
-        std::optional<QColor> colour; // none: the palette's text colour
+        std::optional<TextRole> colour; // none: the palette's text colour
     };
 
     explicit ClampedText(std::vector<Run> runs = {}, int maxLines = 0, QWidget* parent = nullptr);

@@ -6,6 +6,7 @@
 #include "kit/icon.h"
 #include "kit/text_button.h"
 #include "kit/theme.h"
+#include "kit/theme_follower.h"
 
 #include <QCalendarWidget>
 #include <QDateTime>
@@ -36,19 +37,6 @@ class DayCalendar : public QCalendarWidget {
 public:
     explicit DayCalendar(QWidget* parent) : QCalendarWidget(parent)
     {
-        const auto& c = currentAppTheme().colors;
-        QPalette pal = palette();
-        pal.setColor(QPalette::Base, c.surface);
-        pal.setColor(QPalette::AlternateBase, c.surface);
-        setPalette(pal);
-        QColor wash = c.onSurface;
-        wash.setAlphaF(0.08f);
-        setStyleSheet(QStringLiteral("QWidget#qt_calendar_navigationbar { background: transparent; }"
-                                     "QToolButton { color: %1; background: transparent; border: none;"
-                                     " border-radius: 16px; padding: 4px 8px; font-weight: 600; }"
-                                     "QToolButton:hover, QToolButton:focus { background: %2; }"
-                                     "QToolButton::menu-indicator { image: none; width: 0px; }")
-                          .arg(cssColour(c.onSurface), cssColour(wash)));
         for (auto [name, glyph] : {std::pair{"qt_calendar_prevmonth", "chevron_left"},
                                    std::pair{"qt_calendar_nextmonth", "chevron_right"}}) {
             if (auto* b = findChild<QToolButton*>(name)) {
@@ -56,6 +44,29 @@ public:
                 b->setIconSize(QSize(24, 24));
             }
         }
+        // The formats and the style sheet hold colours, so a switch between light and dark
+        // gives them again.
+        followTheme(this, [this] { applyColours(); });
+    }
+
+private:
+    void applyColours()
+    {
+        const auto& c = currentAppTheme().colors;
+        QColor wash = c.onSurface;
+        wash.setAlphaF(0.08f);
+        // The style sheet first: setting it on a shown calendar hands it back the palette it
+        // had before.
+        setStyleSheet(QStringLiteral("QWidget#qt_calendar_navigationbar { background: transparent; }"
+                                     "QToolButton { color: %1; background: transparent; border: none;"
+                                     " border-radius: 16px; padding: 4px 8px; font-weight: 600; }"
+                                     "QToolButton:hover, QToolButton:focus { background: %2; }"
+                                     "QToolButton::menu-indicator { image: none; width: 0px; }")
+                          .arg(cssColour(c.onSurface), cssColour(wash)));
+        QPalette pal = palette();
+        pal.setColor(QPalette::Base, c.surface);
+        pal.setColor(QPalette::AlternateBase, c.surface);
+        setPalette(pal);
         // Weekends read like the other days; the header names are muted.
         QTextCharFormat day;
         day.setForeground(c.onSurface);

@@ -1,6 +1,7 @@
 #include "kit/empty_list_note.h"
 
 #include "kit/plain_text.h"
+#include "kit/text_role.h"
 #include "kit/theme.h"
 
 #include <QLabel>
@@ -16,7 +17,7 @@ QWidget* emptyListNote(const QString& text, const char* objectName, const char* 
     auto* label = plainLabel(text, note);
     label->setObjectName(textObjectName);
     label->setAlignment(Qt::AlignCenter);
-    setTextColour(label, currentAppTheme().colors.onSurfaceVariant);
+    setTextRole(label, TextRole::onSurfaceVariant);
     column->addStretch();
     column->addWidget(label);
     column->addStretch();

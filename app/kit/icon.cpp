@@ -202,18 +202,6 @@ IconMark::IconMark(std::string name, int size, QWidget* parent, IconColour colou
     setFixedSize(size, size);
 }
 
-void IconMark::setIconName(std::string name)
-{
-    name_ = std::move(name);
-    update();
-}
-
-void IconMark::setColour(IconColour colour)
-{
-    colour_ = std::move(colour);
-    update();
-}
-
 void IconMark::paintEvent(QPaintEvent*)
 {
     QPainter p(this);

@@ -55,8 +55,6 @@ public:
              IconColour colour = ThemeRole::onSurfaceVariant);
 
     const std::string& iconName() const { return name_; }
-    void setIconName(std::string name);
-    void setColour(IconColour colour);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

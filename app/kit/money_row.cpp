@@ -1,7 +1,7 @@
 #include "kit/money_row.h"
 
 #include "shell/formatters.h"
-#include "kit/plain_text.h"
+#include "kit/text_role.h"
 #include "kit/theme.h"
 
 #include <QLabel>
@@ -9,7 +9,7 @@
 namespace vp::kit {
 
 MoneyRow::MoneyRow(std::string label, std::int64_t amount, bool emphasised,
-                   std::optional<QColor> colour, QWidget* parent)
+                   std::optional<TextRole> colour, QWidget* parent)
     : LabelValueRow(label, shell::formatMoney(amount), "moneyRow", "moneyRowLabel",
                     "moneyRowAmount", parent)
 {
@@ -20,7 +20,8 @@ MoneyRow::MoneyRow(std::string label, std::int64_t amount, bool emphasised,
             f.setBold(true);
         }
         l->setFont(f);
-        setTextColour(l, colour);
+        if (colour)
+            setTextRole(l, *colour);
     }
 }
 

@@ -1,7 +1,8 @@
 #include "kit/plain_text.h"
 
+#include "kit/text_role.h"
+
 #include <QLabel>
-#include <QPalette>
 
 #include <array>
 
@@ -65,11 +66,8 @@ QLabel* plainText(const std::string& text, TextStyle style, QWidget* parent, boo
     l->setTextFormat(Qt::PlainText);
     l->setWordWrap(true);
     l->setFont(themeFont(style, parent->font()));
-    if (muted) {
-        QPalette pal = l->palette();
-        pal.setColor(QPalette::WindowText, currentAppTheme().colors.onSurfaceVariant);
-        l->setPalette(pal);
-    }
+    if (muted)
+        setTextRole(l, TextRole::onSurfaceVariant);
     return l;
 }
 
@@ -81,22 +79,12 @@ QLabel* plainLabel(const QString& text, QWidget* parent)
     return l;
 }
 
-void setTextColour(QWidget* widget, const std::optional<QColor>& colour)
-{
-    if (!colour)
-        return;
-    QPalette pal = widget->palette();
-    pal.setColor(QPalette::WindowText, *colour);
-    pal.setColor(QPalette::Text, *colour);
-    widget->setPalette(pal);
-}
-
 QLabel* fieldCaption(const QString& text, QWidget* parent, const char* objectName)
 {
     auto* l = plainLabel(text, parent);
     l->setObjectName(objectName);
     l->setFont(themeFont(TextStyle::label));
-    setTextColour(l, currentAppTheme().colors.onSurfaceVariant);
+    setTextRole(l, TextRole::onSurfaceVariant);
     return l;
 }
 
@@ -106,7 +94,7 @@ QLabel* smallNote(const QString& text, QWidget* parent, const char* objectName)
     l->setObjectName(objectName);
     l->setFont(themeFont(TextStyle::small));
     l->setWordWrap(true);
-    setTextColour(l, currentAppTheme().colors.onSurfaceVariant);
+    setTextRole(l, TextRole::onSurfaceVariant);
     return l;
 }
 

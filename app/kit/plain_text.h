@@ -2,10 +2,8 @@
 
 #include "kit/theme.h"
 
-#include <QColor>
 #include <QString>
 
-#include <optional>
 #include <string>
 
 class QLabel;
@@ -24,8 +22,5 @@ QLabel* plainLabel(const QString& text, QWidget* parent);
 QLabel* fieldCaption(const QString& text, QWidget* parent, const char* objectName);
 // Muted small text, wrapped: a hint under a field.
 QLabel* smallNote(const QString& text, QWidget* parent, const char* objectName);
-
-// Gives the widget's text the colour; none leaves the palette's.
-void setTextColour(QWidget* widget, const std::optional<QColor>& colour);
 
 } // namespace vp::kit

@@ -1,5 +1,6 @@
 #include "kit/snack_bar.h"
 
+#include "kit/text_role.h"
 #include "kit/theme.h"
 
 #include <QDialog>
@@ -94,10 +95,7 @@ void SnackBarHost::showNext()
     label_->setText(queue_.front());
     queue_.pop_front();
     showing_ = true;
-    const auto& colors = currentAppTheme().colors;
-    QPalette pal = label_->palette();
-    pal.setColor(QPalette::WindowText, colors.onInverseSurface);
-    label_->setPalette(pal);
+    setTextRole(label_, TextRole::onInverseSurface);
     place();
     show();
     raise();

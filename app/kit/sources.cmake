@@ -1,6 +1,7 @@
 # The UI kit: the widgets and looks every screen shares, one widget to a file.
 target_sources(ui_kit PRIVATE
   kit/theme.cpp
+  kit/text_role.cpp
   kit/style.cpp
   kit/wheel_guard.cpp
   kit/icon.cpp
@@ -36,10 +37,14 @@ target_sources(ui_kit PRIVATE
   kit/press_wash.cpp
   kit/money_row.cpp
   kit/total_row.cpp
-  kit/customer_info_row.cpp
-  kit/today_figure_tile.cpp
+  kit/info_row.cpp
+  kit/figure_tile.cpp
   kit/big_action_button.cpp
   kit/qr_code_view.cpp
+  kit/amount_field.cpp
+  kit/affix_field.cpp
+  kit/choice_row.cpp
+  kit/payment_method_picker.cpp
 )
 
 # The icon names and their characters in the icon font, from the map that the font's Debian

@@ -1,5 +1,6 @@
 #include "kit/text_button.h"
 
+#include "kit/text_role.h"
 #include "kit/theme.h"
 
 #include <QPushButton>
@@ -14,9 +15,7 @@ QPushButton* textButton(const QString& text, const QString& objectName, QWidget*
     b->setAutoDefault(false);
     b->setMinimumHeight(40);
     b->setCursor(Qt::PointingHandCursor);
-    QPalette pal = b->palette();
-    pal.setColor(QPalette::ButtonText, currentAppTheme().colors.primary);
-    b->setPalette(pal);
+    setTextRole(b, TextRole::primary);
     return b;
 }
 

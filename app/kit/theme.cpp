@@ -1,6 +1,8 @@
 #include "kit/theme.h"
 
 #include "kit/style.h"
+#include "kit/text_role.h"
+#include "kit/theme_follower.h"
 #include "kit/wheel_guard.h"
 
 #include <QApplication>
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 namespace vp::kit {
 
@@ -281,6 +284,17 @@ std::optional<AppTheme>& appliedTheme()
     return theme;
 }
 
+struct Follower {
+    QPointer<QObject> owner;
+    std::function<void()> apply;
+};
+
+std::vector<Follower>& followers()
+{
+    static std::vector<Follower> list;
+    return list;
+}
+
 double luminance(const QColor& c)
 {
     return 0.2126 * toLinear(c.redF()) + 0.7152 * toLinear(c.greenF()) +
@@ -315,7 +329,23 @@ void applyAppTheme(QApplication& app, bool dark)
         QApplication::setFont(font);
     }
     app.setStyleSheet(appliedTheme()->styleSheet);
+    // Last: re-polishing for the new style sheet may hand a widget back the palette it had
+    // before, with the old theme's text colour in it.
+    reapplyTextRoles();
+    auto& list = followers();
+    std::erase_if(list, [](const Follower& f) { return f.owner.isNull(); });
+    // A copy: a follower may make widgets that follow the theme in turn.
+    const std::vector<Follower> now = list;
+    for (const Follower& f : now)
+        if (f.owner)
+            f.apply();
     installWheelGuard(app);
+}
+
+void followTheme(QObject* owner, std::function<void()> apply)
+{
+    apply();
+    followers().push_back({owner, std::move(apply)});
 }
 
 const AppTheme& currentAppTheme()
@@ -369,6 +399,10 @@ QColor themeColour(ThemeRole role)
         return k.onSecondaryContainer;
     case ThemeRole::error:
         return k.error;
+    case ThemeRole::onErrorContainer:
+        return k.onErrorContainer;
+    case ThemeRole::onInverseSurface:
+        return k.onInverseSurface;
     }
     return k.onSurface;
 }

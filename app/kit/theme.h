@@ -57,7 +57,7 @@ AppTheme buildAppTheme(Brightness brightness);
 // The program's style (Fusion with the kit's drop-downs, style.h), the palette and the style
 // sheet of the chosen brightness, a 14 px body font, and the wheel guard (wheel_guard.h). Safe to call again when the system switches between
 // light and dark: widgets that paint themselves read currentAppTheme() and the new palette on
-// their next paint.
+// their next paint, and every widget given a text role (text_role.h) takes its role's new colour.
 void applyAppTheme(QApplication& app, bool dark);
 
 // The theme last applied; the light theme before the first applyAppTheme.
@@ -73,6 +73,8 @@ enum class ThemeRole {
     onPrimaryContainer,
     onSecondaryContainer,
     error,
+    onErrorContainer,
+    onInverseSurface,
 };
 
 // The colour of a role in the theme applied now.

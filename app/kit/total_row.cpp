@@ -1,6 +1,6 @@
 #include "kit/total_row.h"
 
-#include "kit/plain_text.h"
+#include "kit/text_role.h"
 #include "kit/theme.h"
 
 #include <QLabel>
@@ -8,7 +8,7 @@
 namespace vp::kit {
 
 TotalRow::TotalRow(std::string label, std::string value, bool emphasised,
-                   std::optional<QColor> colour, QWidget* parent)
+                   std::optional<TextRole> colour, QWidget* parent)
     : LabelValueRow(label, value, "totalRow", "totalRowLabel", "totalRowValue", parent)
 {
     QFont labelFont = themeFont(TextStyle::body, font());
@@ -20,7 +20,8 @@ TotalRow::TotalRow(std::string label, std::string value, bool emphasised,
     }
     labelWidget()->setFont(labelFont);
     valueWidget()->setFont(valueFont);
-    setTextColour(valueWidget(), colour);
+    if (colour)
+        setTextRole(valueWidget(), *colour);
 }
 
 } // namespace vp::kit

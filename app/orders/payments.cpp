@@ -35,6 +35,12 @@ std::string paymentMethodLabel(std::string_view method)
     return std::string(method);
 }
 
+std::vector<std::string> offeredPaymentMethods()
+{
+    return {std::string(payment_method::kCash), std::string(payment_method::kPos),
+            std::string(payment_method::kTransfer)};
+}
+
 void recordPayment(sql::Connection& c, const std::string& orderId, const std::string& method, std::int64_t amount,
                    const std::optional<std::string>& note, const std::optional<std::string>& receivedBy,
                    const std::optional<std::string>& reversesId)

@@ -24,6 +24,9 @@ inline constexpr std::string_view kTransfer = "transfer";
 // "Cash", "POS", "Transfer"; any other stored text unchanged.
 std::string paymentMethodLabel(std::string_view method);
 
+// The methods a payment can be taken by, in the order the counter offers them.
+std::vector<std::string> offeredPaymentMethods();
+
 // Stores one payment (a refund has a negative amount) and adds it to the order's paid amount,
 // both in one transaction (a savepoint of the caller's). The raw update of the order is
 // announced as a change of orders, so every watcher of orders reads it again. Throws when the

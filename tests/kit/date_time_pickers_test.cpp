@@ -1,9 +1,12 @@
 #include "kit/date_time_pickers.h"
+#include "kit/theme.h"
 #include "support/dialog_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCalendarWidget>
+#include <QTextCharFormat>
 #include <QPushButton>
 #include <QTest>
 #include <QTimeEdit>
@@ -65,6 +68,26 @@ TEST(ReadyByDatePicker, KeyboardEnterPicksEscapeCancels)
         EXPECT_EQ(answers.calls, 1);
         EXPECT_EQ(answers.last, escape ? std::nullopt : std::optional(QDate(2025, 12, 11)));
     }
+}
+
+// The calendar's own parts (day names, weekend days, the base behind them) take the colours
+// of the theme applied after it opened, the switch back included.
+TEST(ReadyByDatePicker, FollowsASwitchBetweenLightAndDark)
+{
+    vp::kit::applyAppTheme(*qApp, false);
+    DialogHost host;
+    Answers<QDate> answers;
+    QDialog* d = showReadyByDatePicker(&host.window, kFirst, kLast, QDate(2025, 12, 10), answers.callback());
+    QCalendarWidget* calendar = calendarOf(d);
+    for (bool dark : {false, true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        vp::kit::applyAppTheme(*qApp, dark);
+        const auto& c = vp::kit::currentAppTheme().colors;
+        EXPECT_EQ(calendar->headerTextFormat().foreground().color(), c.onSurfaceVariant);
+        EXPECT_EQ(calendar->weekdayTextFormat(Qt::Sunday).foreground().color(), c.onSurface);
+        EXPECT_EQ(calendar->palette().color(QPalette::Base), c.surface);
+    }
+    d->reject();
 }
 
 TEST(ReadyByTimePicker, StartsAtTheGivenTimeAndGivesThePickedOne)

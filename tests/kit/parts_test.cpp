@@ -2,12 +2,13 @@
 #include "kit/async_value_view.h"
 #include "kit/big_action_button.h"
 #include "kit/clamped_text.h"
-#include "kit/customer_info_row.h"
+#include "kit/info_row.h"
 #include "kit/filled_button.h"
 #include "kit/money_row.h"
 #include "kit/scroll_column.h"
 #include "kit/section_card.h"
-#include "kit/today_figure_tile.h"
+#include "kit/text_role.h"
+#include "kit/figure_tile.h"
 #include "kit/total_row.h"
 #include "kit/theme.h"
 #include "support/pixels.h"
@@ -70,14 +71,15 @@ TEST(SharedParts, SectionCardShowsTheHeaderOnlyWithATitle)
 TEST(SharedParts, RowsFormatTheAmountAndApplyTheirColourAndEmphasis)
 {
     CurrencyOverride naira(findCurrency("NGN"));
-    const QColor red(0xB0, 0x10, 0x10);
+    const TextRole red = TextRole::error;
+    const QColor redColour = themeColour(red);
 
     MoneyRow refund("Refund", -2500, true, red);
     EXPECT_EQ(refund.valueWidget()->text().toStdString(), "-₦2,500");
     for (QLabel* l : {refund.labelWidget(), refund.valueWidget()}) {
         EXPECT_TRUE(l->font().bold());
         EXPECT_EQ(l->font().pixelSize(), 16);
-        EXPECT_EQ(l->palette().color(QPalette::WindowText), red) << "both texts take the colour";
+        EXPECT_EQ(l->palette().color(QPalette::WindowText), redColour) << "both texts take the colour";
     }
 
     MoneyRow plain("Paid", 150000);
@@ -88,8 +90,8 @@ TEST(SharedParts, RowsFormatTheAmountAndApplyTheirColourAndEmphasis)
     EXPECT_TRUE(total.labelWidget()->font().bold());
     EXPECT_TRUE(total.valueWidget()->font().bold());
     EXPECT_EQ(total.valueWidget()->font().pixelSize(), 17);
-    EXPECT_EQ(total.valueWidget()->palette().color(QPalette::WindowText), red);
-    EXPECT_NE(total.labelWidget()->palette().color(QPalette::WindowText), red)
+    EXPECT_EQ(total.valueWidget()->palette().color(QPalette::WindowText), redColour);
+    EXPECT_NE(total.labelWidget()->palette().color(QPalette::WindowText), redColour)
         << "a total row colours its value only";
 }
 
@@ -114,7 +116,7 @@ void click(QWidget* w)
     QApplication::sendEvent(w, &release);
 }
 
-TEST(SharedParts, TodayFigureTileReactsToClicksOnlyWithAnAction)
+TEST(SharedParts, FigureTileReactsToClicksOnlyWithAnAction)
 {
     for (bool withAction : {false, true}) {
         SCOPED_TRACE(withAction ? "with action" : "without action");
@@ -124,21 +126,21 @@ TEST(SharedParts, TodayFigureTileReactsToClicksOnlyWithAnAction)
         std::function<void()> action;
         if (withAction)
             action = [&] { ++taps; };
-        auto* tile = new TodayFigureTile("Orders", "12", std::nullopt, std::nullopt, action);
+        auto* tile = new FigureTile("Orders", "12", std::nullopt, std::nullopt, action);
         layout->addWidget(tile);
         parent.show();
 
         click(tile);
         EXPECT_EQ(taps, withAction ? 1 : 0);
         EXPECT_EQ(parent.releases, withAction ? 0 : 1) << "without an action the click passes on";
-        EXPECT_EQ(tile->width(), TodayFigureTile::kWidth);
+        EXPECT_EQ(tile->width(), FigureTile::kWidth);
         EXPECT_EQ(tile->focusPolicy() != Qt::NoFocus, withAction);
     }
 }
 
-TEST(SharedParts, TodayFigureTileCutsALongLabelToOneLineAndTheDetailToThree)
+TEST(SharedParts, FigureTileCutsALongLabelToOneLineAndTheDetailToThree)
 {
-    TodayFigureTile tile("Money collected from customers today at the counter", "₦48,000",
+    FigureTile tile("Money collected from customers today at the counter", "₦48,000",
                          std::string("Cash 20 orders, transfer 14 orders, card 3 orders, and "
                                      "another long list of payment methods that goes on and on "
                                      "well past the three lines a tile allows for its detail"));
@@ -153,16 +155,16 @@ TEST(SharedParts, TodayFigureTileCutsALongLabelToOneLineAndTheDetailToThree)
     EXPECT_TRUE(detail.back().endsWith(QChar(0x2026))) << detail.back().toStdString();
     EXPECT_TRUE(detail.front().startsWith("Cash 20 orders"));
 
-    TodayFigureTile shortTile("Due", "3", std::string("2 late"));
+    FigureTile shortTile("Due", "3", std::string("2 late"));
     shortTile.show();
     EXPECT_EQ(shortTile.labelWidget()->displayedLines(), QStringList{"Due"});
     EXPECT_EQ(shortTile.detailWidget()->displayedLines(), QStringList{"2 late"});
     EXPECT_FALSE(shortTile.detailWidget()->isCut());
 }
 
-TEST(SharedParts, CustomerInfoRowShowsWhatWasTypedAsPlainTextAfterItsLabel)
+TEST(SharedParts, InfoRowShowsWhatWasTypedAsPlainTextAfterItsLabel)
 {
-    CustomerInfoRow row(QIcon(), "Notes for staff", "<b>No starch</b>\nfold shirts");
+    InfoRow row("notes", "Notes for staff", "<b>No starch</b>\nfold shirts");
     row.resize(220, 200);
     row.show();
     EXPECT_EQ(row.textWidget()->text(), "Notes for staff: <b>No starch</b>\nfold shirts");

@@ -72,6 +72,14 @@ TEST(PaymentMethodLabel, TheThreeMethodsAndAnythingElseUnchanged)
         EXPECT_EQ(paymentMethodLabel(method), label) << method;
 }
 
+TEST(PaymentMethodLabel, TheCounterOffersCashPosAndTransferInThatOrder)
+{
+    std::vector<std::string> labels;
+    for (const std::string& method : offeredPaymentMethods())
+        labels.push_back(paymentMethodLabel(method));
+    EXPECT_EQ(labels, (std::vector<std::string>{"Cash", "POS", "Transfer"}));
+}
+
 // ---------------------------------------------------------------------------------------------
 // recordPayment
 

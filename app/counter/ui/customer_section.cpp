@@ -76,7 +76,7 @@ kit::ClampedText* oneLine(const std::string& text, kit::TextStyle style, QWidget
 {
     kit::ClampedText::Run run{qs(text), kit::themeFont(style, parent->font()), std::nullopt};
     if (muted)
-        run.colour = kit::currentAppTheme().colors.onSurfaceVariant;
+        run.colour = kit::TextRole::onSurfaceVariant;
     return new kit::ClampedText({run}, 1, parent);
 }
 
@@ -548,14 +548,14 @@ void CustomerSection::showCard()
     auto* phoneText = static_cast<kit::ClampedText*>(phoneText_);
     if (phoneText->text() != phone)
         phoneText->setRuns({{phone, kit::themeFont(kit::TextStyle::body, font()),
-                             kit::currentAppTheme().colors.onSurfaceVariant}});
+                             kit::TextRole::onSurfaceVariant}});
     phoneText_->setVisible(!phone.isEmpty());
     const auto prefers = shell::blankToNull(customer.preferences);
     auto* prefersText = static_cast<kit::ClampedText*>(prefersText_);
     const QString prefersLine = prefers ? qs("Prefers: " + *prefers) : QString();
     if (prefersText->text() != prefersLine)
         prefersText->setRuns({{prefersLine, kit::themeFont(kit::TextStyle::body, font()),
-                               kit::currentAppTheme().colors.onSurfaceVariant}});
+                               kit::TextRole::onSurfaceVariant}});
     prefersText_->setVisible(prefers.has_value());
     change_->setVisible(!adding);
     applyWidth();
@@ -589,7 +589,6 @@ void CustomerSection::showPackages()
     clearLayout(packagesPart_);
     if (!panel.shown)
         return;
-    const auto& colours = kit::currentAppTheme().colors;
     auto* col = static_cast<QVBoxLayout*>(packagesPart_->layout());
     for (const auto& r : panel.rows) {
         auto* row = new QWidget(packagesPart_);
@@ -620,7 +619,7 @@ void CustomerSection::showPackages()
         if (r.warning) {
             QFont bold = kit::themeFont(kit::TextStyle::body, font());
             bold.setWeight(QFont::DemiBold);
-            runs.push_back({qs(*r.warning), bold, colours.error});
+            runs.push_back({qs(*r.warning), bold, kit::TextRole::error});
         }
         auto* text = new kit::ClampedText(std::move(runs), 0, row);
         text->setObjectName(qs("packageText_" + r.packageId));

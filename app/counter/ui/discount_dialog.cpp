@@ -1,12 +1,13 @@
 #include "counter/ui/discount_dialog.h"
 
-#include "orders/ui/amount_field.h"
-#include "orders/ui/choice_row.h"
+#include "kit/amount_field.h"
+#include "kit/choice_row.h"
 #include "shell/error_hooks.h"
 #include "kit/answer_dialog.h"
 #include "kit/dialog_heading.h"
 #include "kit/plain_text.h"
 #include "kit/text_button.h"
+#include "kit/text_role.h"
 #include "kit/theme.h"
 
 #include <QDialog>
@@ -20,8 +21,8 @@
 namespace vp::counter::ui {
 
 using namespace kit;
-using orders::ui::AmountField;
-using orders::ui::ChoiceRow;
+using kit::AmountField;
+using kit::ChoiceRow;
 using shell::guarded;
 
 QDialog* showDiscountDialog(QWidget* parent, DiscountDialogContent content,
@@ -61,7 +62,7 @@ QDialog* showDiscountDialog(QWidget* parent, DiscountDialogContent content,
         auto* caption = plainLabel(QStringLiteral("Other amount"), dialog);
         caption->setObjectName("otherAmountLabel");
         caption->setFont(themeFont(TextStyle::label));
-        setTextColour(caption, currentAppTheme().colors.onSurfaceVariant);
+        setTextRole(caption, TextRole::onSurfaceVariant);
         col->addWidget(caption);
         col->addSpacing(6);
         auto* line = new QHBoxLayout;

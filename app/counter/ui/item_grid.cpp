@@ -8,6 +8,7 @@
 #include "shell/formatters.h"
 #include "kit/icon.h"
 #include "kit/plain_text.h"
+#include "kit/text_role.h"
 #include "kit/theme.h"
 
 #include <QAccessible>
@@ -336,7 +337,7 @@ void ItemGrid::rebuild()
         auto* heading = plainLabel(QString(), box);
         heading->setObjectName("itemGroupTitle");
         heading->setFont(themeFont(TextStyle::label));
-        setTextColour(heading, currentAppTheme().colors.onSurfaceVariant);
+        setTextRole(heading, TextRole::onSurfaceVariant);
         headingRow->addWidget(heading, 1);
         col->addLayout(headingRow);
         auto* grid = new ItemTileGrid(box);

@@ -4,6 +4,7 @@
 #include "kit/dialog_heading.h"
 #include "kit/filled_button.h"
 #include "kit/text_button.h"
+#include "kit/text_role.h"
 #include "kit/theme.h"
 
 #include <QDialog>
@@ -47,9 +48,7 @@ QDialog* showLeaveDialog(QWidget* parent, const std::string& title, const std::s
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     auto* discard = textButton(QStringLiteral("Discard"), "discardButton", dialog);
-    QPalette danger = discard->palette();
-    danger.setColor(QPalette::ButtonText, currentAppTheme().colors.error);
-    discard->setPalette(danger);
+    setTextRole(discard, TextRole::error);
     QObject::connect(discard, &QPushButton::clicked, dialog, choose(LeaveChoice::discard));
     buttons->addWidget(discard);
     buttons->addStretch();

@@ -7,6 +7,7 @@
 #include "kit/dialog_heading.h"
 #include "kit/icon.h"
 #include "kit/plain_text.h"
+#include "kit/text_role.h"
 #include "kit/theme.h"
 
 #include <QAccessible>
@@ -530,7 +531,7 @@ QLabel* heading(const QString& text, QWidget* parent)
 {
     auto* l = plainLabel(text, parent);
     l->setFont(themeFont(TextStyle::label));
-    setTextColour(l, currentAppTheme().colors.onSurfaceVariant);
+    setTextRole(l, TextRole::onSurfaceVariant);
     return l;
 }
 

@@ -19,9 +19,10 @@
 #include "database/tables/orders.h"
 #include "orders/order_creation.h"
 #include "orders/order_details_providers.h"
-#include "orders/ui/amount_field.h"
+#include "orders/payments.h"
+#include "kit/amount_field.h"
 #include "orders/ui/order_detail_route.h"
-#include "orders/ui/payment_method_picker.h"
+#include "kit/payment_method_picker.h"
 #include "platform/platform_services.h"
 #include "pricing/discount_presets.h"
 #include "pricing/price_list_providers.h"
@@ -520,12 +521,12 @@ void NewOrderScreen::buildItemsPanel()
     feeRows_ = new QWidget(orderContent);
     feeRows_->setObjectName("feeRows");
     auto* feeCol = columnOf(feeRows_, 8);
-    auto feeBox = [&](const char* name, QLabel*& label, orders::ui::AmountField*& field, std::string NewOrderScreenState::*text) {
+    auto feeBox = [&](const char* name, QLabel*& label, AmountField*& field, std::string NewOrderScreenState::*text) {
         auto* box = new QWidget(feeRows_);
         box->setObjectName(name);
         auto* boxCol = columnOf(box, 4);
         label = plainLabel({}, QString(name) + "Label", box);
-        field = new orders::ui::AmountField("", box);
+        field = new AmountField("", box);
         field->setObjectName(QString(name) + "Field");
         field->setMinimumHeight(40);
         label->setBuddy(field);
@@ -573,7 +574,7 @@ void NewOrderScreen::buildItemsPanel()
     orderCol->addWidget(divider(orderContent));
 
     auto* depositLabel = plainLabel(QStringLiteral("Paid now (deposit)"), "depositLabel", orderContent);
-    deposit_ = new orders::ui::AmountField(state_.deposit, orderContent);
+    deposit_ = new AmountField(state_.deposit, orderContent);
     deposit_->setObjectName("depositField");
     deposit_->setMinimumHeight(40);
     depositLabel->setBuddy(deposit_);
@@ -584,8 +585,8 @@ void NewOrderScreen::buildItemsPanel()
     orderCol->addWidget(depositLabel);
     orderCol->addWidget(deposit_);
 
-    depositMethod_ = new orders::ui::PaymentMethodPicker(
-        state_.depositMethod,
+    depositMethod_ = new PaymentMethodPicker(
+        orders::offeredPaymentMethods(), orders::paymentMethodLabel, state_.depositMethod,
         [this](const std::string& method) {
             state_.depositMethod = method;
             changed();
@@ -831,8 +832,10 @@ void NewOrderScreen::showItemsPanel()
                                    : std::vector<MoneyLine>{});
     discountRow_->setVisible(discount.showDiscountRow);
     discountValue_->setText(qs(discount.value));
-    // The style sheet would override a palette colour; read again so a theme switch follows.
-    discountValue_->setStyleSheet(QStringLiteral("color: %1; font-weight: 500;").arg(cssColour(currentAppTheme().colors.primary)));
+    // The colour is a text role, so a theme switch recolours it; the style sheet gives only the
+    // weight, and goes first: setting it hands the label back the palette it had before.
+    discountValue_->setStyleSheet(QStringLiteral("font-weight: 500;"));
+    setTextRole(discountValue_, TextRole::primary);
     setMoneyRows(totalRow_, {{"totalMoneyRow", "Total", totals.total, true}});
 
     readyByText_->setText(qs("Ready by " + shell::formatDateTime(computeDueDate(state_, inputs_))));

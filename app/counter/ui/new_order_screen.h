@@ -33,10 +33,10 @@ class QVBoxLayout;
 namespace vp::shell::ui {
 struct ScreenContext;
 }
-namespace vp::orders::ui {
+namespace vp::kit {
 class AmountField;
 class PaymentMethodPicker;
-} // namespace vp::orders::ui
+} // namespace vp::kit
 
 namespace vp::counter::ui {
 
@@ -184,8 +184,8 @@ private:
     QWidget* deliveryBox_ = nullptr;
     QLabel* pickupLabel_ = nullptr;
     QLabel* deliveryLabel_ = nullptr;
-    orders::ui::AmountField* pickupFee_ = nullptr;
-    orders::ui::AmountField* deliveryFee_ = nullptr;
+    kit::AmountField* pickupFee_ = nullptr;
+    kit::AmountField* deliveryFee_ = nullptr;
     QWidget* coveredFees_ = nullptr;
     QWidget* subtotalRow_ = nullptr;
     QPushButton* discountRow_ = nullptr;
@@ -193,8 +193,8 @@ private:
     QWidget* totalRow_ = nullptr;
     QPushButton* readyByRow_ = nullptr;
     QLabel* readyByText_ = nullptr;
-    orders::ui::AmountField* deposit_ = nullptr;
-    orders::ui::PaymentMethodPicker* depositMethod_ = nullptr;
+    kit::AmountField* deposit_ = nullptr;
+    kit::PaymentMethodPicker* depositMethod_ = nullptr;
     QPlainTextEdit* notes_ = nullptr;
     QWidget* addingCard_ = nullptr;
     QWidget* addingRows_ = nullptr;

@@ -1,12 +1,13 @@
 #include "counter/ui/sell_package_dialog.h"
 
-#include "orders/ui/choice_row.h"
+#include "kit/choice_row.h"
 #include "shell/error_hooks.h"
 #include "kit/answer_dialog.h"
 #include "kit/dialog_heading.h"
 #include "kit/icon.h"
 #include "kit/plain_text.h"
 #include "kit/text_button.h"
+#include "kit/text_role.h"
 #include "kit/theme.h"
 
 #include <QDialog>
@@ -22,7 +23,7 @@
 namespace vp::counter::ui {
 
 using namespace kit;
-using orders::ui::ChoiceRow;
+using kit::ChoiceRow;
 using shell::guarded;
 
 namespace {
@@ -44,7 +45,7 @@ QWidget* noticePanel(const std::string& text, QWidget* parent)
     row->addWidget(new IconMark("info", 20, panel, ThemeRole::onSecondaryContainer), 0, Qt::AlignTop);
     auto* label = plainText(text, TextStyle::body, panel);
     label->setObjectName("packageNoticeText");
-    setTextColour(label, c.onSecondaryContainer);
+    setTextRole(label, TextRole::onSecondaryContainer);
     row->addWidget(label, 1);
     return panel;
 }

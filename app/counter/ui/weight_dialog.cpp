@@ -6,6 +6,7 @@
 #include "kit/answer_dialog.h"
 #include "kit/dialog_heading.h"
 #include "kit/plain_text.h"
+#include "kit/text_role.h"
 #include "kit/theme.h"
 
 #include <QDialog>
@@ -64,7 +65,7 @@ QDialog* askWeight(QWidget* parent, const std::string& itemName, std::int64_t un
     auto* caption = plainLabel(QStringLiteral("Weight"), dialog);
     caption->setObjectName("weightLabel");
     caption->setFont(themeFont(TextStyle::label));
-    setTextColour(caption, currentAppTheme().colors.onSurfaceVariant);
+    setTextRole(caption, TextRole::onSurfaceVariant);
     col->addWidget(caption);
     col->addSpacing(6);
 

@@ -9,6 +9,7 @@
 #include "shell/shop_settings.h"
 #include "kit/plain_text.h"
 #include "kit/snack_bar.h"
+#include "kit/text_role.h"
 #include "kit/theme.h"
 
 #include <QCloseEvent>
@@ -59,7 +60,7 @@ QLabel* errorLine(QWidget* parent, const char* objectName)
     l->setObjectName(objectName);
     l->setFont(themeFont(TextStyle::small));
     l->setWordWrap(true);
-    setTextColour(l, currentAppTheme().colors.error);
+    setTextRole(l, TextRole::error);
     l->hide();
     return l;
 }

@@ -1,11 +1,12 @@
 #include "orders/ui/cancel_order_dialog.h"
 
 #include "orders/line_edit_choices.h"
-#include "orders/ui/choice_row.h"
+#include "kit/choice_row.h"
 #include "shell/error_hooks.h"
 #include "kit/answer_dialog.h"
 #include "kit/dialog_heading.h"
 #include "kit/plain_text.h"
+#include "kit/text_role.h"
 #include "kit/theme.h"
 
 #include <QButtonGroup>
@@ -61,7 +62,7 @@ QDialog* showCancelOrderDialog(QWidget* parent, const std::string& orderNumber,
     auto* caption = plainLabel(QStringLiteral("Reason"), other);
     caption->setObjectName("otherReasonLabel");
     caption->setFont(themeFont(TextStyle::label));
-    setTextColour(caption, currentAppTheme().colors.onSurfaceVariant);
+    setTextRole(caption, TextRole::onSurfaceVariant);
     otherCol->addWidget(caption);
     auto* reason = new QLineEdit(other);
     reason->setObjectName("otherReasonField");

@@ -1,11 +1,12 @@
 #include "orders/ui/collect_dialog.h"
 
-#include "orders/ui/choice_row.h"
+#include "kit/choice_row.h"
 #include "shell/error_hooks.h"
 #include "shell/order_types.h"
 #include "kit/answer_dialog.h"
 #include "kit/dialog_heading.h"
 #include "kit/plain_text.h"
+#include "kit/text_role.h"
 #include "kit/theme.h"
 
 #include <QButtonGroup>
@@ -63,7 +64,7 @@ QDialog* showCollectDialog(QWidget* parent, const OrderDetails& details,
     auto* caption = plainLabel(QString(), dialog);
     caption->setObjectName("nameLabel");
     caption->setFont(themeFont(TextStyle::label));
-    setTextColour(caption, currentAppTheme().colors.onSurfaceVariant);
+    setTextRole(caption, TextRole::onSurfaceVariant);
     auto* name = new QLineEdit(dialog);
     name->setObjectName("nameField");
     name->setMinimumHeight(40);

@@ -1,6 +1,6 @@
 #include "orders/ui/edit_order_dialog.h"
 
-#include "orders/ui/amount_field.h"
+#include "kit/amount_field.h"
 #include "orders/ui/customer_picker_dialog.h"
 #include "platform/platform_services.h"
 #include "shell/error_hooks.h"
@@ -13,6 +13,7 @@
 #include "kit/plain_text.h"
 #include "kit/snack_bar.h"
 #include "kit/text_button.h"
+#include "kit/text_role.h"
 #include "kit/theme.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -59,7 +60,7 @@ QLabel* textLine(const QString& text, TextStyle style, bool muted, const char* n
     label->setFont(themeFont(style));
     label->setWordWrap(true);
     if (muted)
-        setTextColour(label, currentAppTheme().colors.onSurfaceVariant);
+        setTextRole(label, TextRole::onSurfaceVariant);
     return label;
 }
 
@@ -125,7 +126,7 @@ EditOrderDialog::EditOrderDialog(state::Container& container, const OrderDetails
         discountLabel->setBuddy(discount_);
         col->addWidget(discount_);
         discountError_ = textLine(QString(), TextStyle::small, false, "discountError", this);
-        setTextColour(discountError_, currentAppTheme().colors.error);
+        setTextRole(discountError_, TextRole::error);
         discountError_->hide();
         col->addSpacing(4);
         col->addWidget(discountError_);

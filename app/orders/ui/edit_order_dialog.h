@@ -16,9 +16,11 @@ class QPlainTextEdit;
 class QPushButton;
 class QWidget;
 
-namespace vp::orders::ui {
-
+namespace vp::kit {
 class AmountField;
+} // namespace vp::kit
+
+namespace vp::orders::ui {
 
 // "Edit order #" + number: the customer (name and phone, "Change": changeCustomerButton), the
 // ready-by time ("Ready by …", "Change": changeReadyByButton), the notes ("Order notes (one
@@ -37,7 +39,7 @@ public:
     sql::DateTime readyBy() const { return readyBy_; }
     QPlainTextEdit* notesField() const { return notes_; }
     // Null unless the dialog was made for a manager.
-    AmountField* discountField() const { return discount_; }
+    kit::AmountField* discountField() const { return discount_; }
     // The changes "Save" closed the dialog with; none until then, and after a cancel.
     const std::optional<OrderEdit>& saved() const { return saved_; }
 
@@ -63,7 +65,7 @@ private:
     QLabel* customerPhone_;
     QLabel* readyByText_;
     QPlainTextEdit* notes_;
-    AmountField* discount_ = nullptr;
+    kit::AmountField* discount_ = nullptr;
     QLabel* discountError_ = nullptr;
     std::optional<OrderEdit> saved_;
 };

@@ -12,6 +12,7 @@
 #include "kit/dialog_heading.h"
 #include "kit/plain_text.h"
 #include "kit/text_button.h"
+#include "kit/text_role.h"
 #include "kit/theme.h"
 
 #include <QCheckBox>
@@ -93,7 +94,7 @@ QDialog* runHandOverCheck(QWidget* parent, state::Container& container, const Or
     auto* caption = plainLabel(fieldLabel, dialog);
     caption->setObjectName("tagFieldLabel");
     caption->setFont(themeFont(TextStyle::label));
-    setTextColour(caption, currentAppTheme().colors.onSurfaceVariant);
+    setTextRole(caption, TextRole::onSurfaceVariant);
     col->addWidget(caption);
     col->addSpacing(6);
     auto* field = new QLineEdit(dialog);
@@ -167,8 +168,7 @@ QDialog* runHandOverCheck(QWidget* parent, state::Container& container, const Or
             heading->setText(t);
         feedback->setVisible(state->message.has_value());
         feedback->setText(QString::fromStdString(state->message.value_or("")));
-        setTextColour(feedback, state->messageIsError ? currentAppTheme().colors.error
-                                                      : currentAppTheme().colors.primary);
+        setTextRole(feedback, state->messageIsError ? TextRole::error : TextRole::primary);
         for (auto* box : boxes) {
             const bool on = state->ticked.contains(box->property("tagCode").toString().toStdString());
             if (box->isChecked() != on) {

@@ -10,6 +10,7 @@
 #include "kit/money_row.h"
 #include "kit/plain_text.h"
 #include "kit/text_button.h"
+#include "kit/text_role.h"
 #include "kit/theme.h"
 
 #include <QHBoxLayout>
@@ -60,8 +61,7 @@ const char* extraLineIcon(const std::optional<std::string>& kind)
 TintedCard::TintedCard(Tint tint, QWidget* parent) : QFrame(parent), tint_(tint)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    const auto& k = currentAppTheme().colors;
-    setTextColour(this, tint == Tint::error ? k.onErrorContainer : k.onPrimaryContainer);
+    setTextRole(this, tint == Tint::error ? TextRole::onErrorContainer : TextRole::onPrimaryContainer);
 }
 
 void TintedCard::paintEvent(QPaintEvent*)
@@ -220,8 +220,7 @@ OrderPaymentsCard::OrderPaymentsCard(const OrderDetails& details, const std::map
         add(new MoneyRow(paymentRowLabel(payment, userNames), payment.amount, false, std::nullopt, child()),
             "paymentRow");
     const std::int64_t balance = balanceShown(o);
-    const auto& k = currentAppTheme().colors;
-    add(new MoneyRow(balanceLabel(balance), balance, true, balance > 0 ? k.error : k.primary, child()), "balanceRow");
+    add(new MoneyRow(balanceLabel(balance), balance, true, balance > 0 ? TextRole::error : TextRole::primary, child()), "balanceRow");
     if (takePayment && showsTakePayment(details)) {
         auto* take = new QPushButton("Take payment", child());
         take->setObjectName("takePaymentButton");

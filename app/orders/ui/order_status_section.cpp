@@ -11,6 +11,7 @@
 #include "kit/icon.h"
 #include "kit/plain_text.h"
 #include "kit/section_card.h"
+#include "kit/text_role.h"
 #include "kit/theme.h"
 #include "kit/wrap_layout.h"
 
@@ -124,7 +125,7 @@ void OrderStatusSection::rebuild()
         QFont bold = statusLine_->font();
         bold.setBold(true);
         statusLine_->setFont(bold);
-        setTextColour(statusLine_, currentAppTheme().colors.error);
+        setTextRole(statusLine_, TextRole::error);
     }
     col->addWidget(statusLine_);
 

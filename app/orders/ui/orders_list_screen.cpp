@@ -15,6 +15,7 @@
 #include "kit/icon_button.h"
 #include "kit/page_title_bar.h"
 #include "kit/plain_text.h"
+#include "kit/text_role.h"
 #include "kit/theme.h"
 
 #include <QAbstractButton>
@@ -274,7 +275,7 @@ void OrdersListScreen::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
-        runScreenGuarded([this] { setTextColour(emptyText_, currentAppTheme().colors.onSurfaceVariant); });
+        runScreenGuarded([this] { setTextRole(emptyText_, TextRole::onSurfaceVariant); });
 }
 
 } // namespace vp::orders::ui

@@ -1,14 +1,15 @@
 #include "orders/ui/refund_dialog.h"
 
-#include "orders/ui/choice_row.h"
+#include "kit/choice_row.h"
 #include "orders/payments.h"
-#include "orders/ui/payment_method_picker.h"
+#include "kit/payment_method_picker.h"
 #include "shell/error_hooks.h"
 #include "shell/formatters.h"
 #include "kit/answer_dialog.h"
 #include "kit/dialog_heading.h"
 #include "kit/plain_text.h"
 #include "kit/text_button.h"
+#include "kit/text_role.h"
 #include "kit/theme.h"
 
 #include <QButtonGroup>
@@ -60,7 +61,7 @@ QDialog* showRefundDialog(QWidget* parent, std::vector<db::Payment> payments,
     auto* caption = plainLabel(reasonText, dialog);
     caption->setObjectName("reasonLabel");
     caption->setFont(themeFont(TextStyle::label));
-    setTextColour(caption, currentAppTheme().colors.onSurfaceVariant);
+    setTextRole(caption, TextRole::onSurfaceVariant);
     col->addWidget(caption);
     col->addSpacing(6);
     auto* reason = new QLineEdit(dialog);

@@ -1,7 +1,4 @@
 target_sources(orders_ui PRIVATE
-  orders/ui/amount_field.cpp
-  orders/ui/choice_row.cpp
-  orders/ui/payment_method_picker.cpp
   orders/ui/take_payment_dialog.cpp
   orders/ui/refund_dialog.cpp
   orders/ui/flow_outcome.cpp

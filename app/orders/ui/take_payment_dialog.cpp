@@ -1,13 +1,15 @@
 #include "orders/ui/take_payment_dialog.h"
 
-#include "orders/ui/amount_field.h"
-#include "orders/ui/payment_method_picker.h"
+#include "orders/payments.h"
 #include "shell/error_hooks.h"
 #include "shell/formatters.h"
+#include "kit/amount_field.h"
 #include "kit/answer_dialog.h"
 #include "kit/dialog_heading.h"
+#include "kit/payment_method_picker.h"
 #include "kit/plain_text.h"
 #include "kit/text_button.h"
+#include "kit/text_role.h"
 #include "kit/theme.h"
 
 #include <QDialog>
@@ -36,7 +38,7 @@ QDialog* showTakePaymentDialog(QWidget* parent, std::int64_t largest, std::int64
     auto* caption = plainLabel(QStringLiteral("Amount"), dialog);
     caption->setObjectName("amountLabel");
     caption->setFont(themeFont(TextStyle::label));
-    setTextColour(caption, currentAppTheme().colors.onSurfaceVariant);
+    setTextRole(caption, TextRole::onSurfaceVariant);
     col->addWidget(caption);
     col->addSpacing(6);
 
@@ -50,7 +52,7 @@ QDialog* showTakePaymentDialog(QWidget* parent, std::int64_t largest, std::int64
     error->setObjectName("amountError");
     error->setWordWrap(true);
     error->setFont(themeFont(TextStyle::small));
-    setTextColour(error, currentAppTheme().colors.error);
+    setTextRole(error, TextRole::error);
     error->hide();
     col->addSpacing(4);
     col->addWidget(error);
@@ -59,7 +61,7 @@ QDialog* showTakePaymentDialog(QWidget* parent, std::int64_t largest, std::int64
     // The picker shows the method the dialog holds; a choice comes back here and is shown.
     auto shown = std::make_shared<PaymentMethodPicker*>(nullptr);
     auto* picker = new PaymentMethodPicker(
-        "cash", [shown](const std::string& method) { (*shown)->setMethod(method); }, dialog);
+        orders::offeredPaymentMethods(), orders::paymentMethodLabel, "cash", [shown](const std::string& method) { (*shown)->setMethod(method); }, dialog);
     *shown = picker;
     col->addWidget(picker);
 

@@ -3,6 +3,7 @@
 #include "shell/error_hooks.h"
 #include "kit/plain_text.h"
 #include "kit/text_button.h"
+#include "kit/text_role.h"
 #include "kit/theme.h"
 
 #include <QLabel>
@@ -17,9 +18,7 @@ using namespace kit;
 QPushButton* dangerTextButton(const QString& text, const char* objectName, QWidget* parent)
 {
     auto* b = textButton(text, QString::fromLatin1(objectName), parent);
-    QPalette pal = b->palette();
-    pal.setColor(QPalette::ButtonText, currentAppTheme().colors.error);
-    b->setPalette(pal);
+    setTextRole(b, TextRole::error);
     return b;
 }
 

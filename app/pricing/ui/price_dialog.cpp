@@ -1,6 +1,6 @@
 #include "pricing/ui/price_dialog.h"
 
-#include "pricing/ui/affix_field.h"
+#include "kit/affix_field.h"
 #include "pricing/ui/form_parts.h"
 #include "shell/country_currency.h"
 #include "shell/error_hooks.h"
@@ -9,6 +9,7 @@
 #include "kit/dialog_heading.h"
 #include "kit/plain_text.h"
 #include "kit/text_button.h"
+#include "kit/text_role.h"
 #include "kit/theme.h"
 
 #include <QDialog>
@@ -62,7 +63,7 @@ QDialog* showPriceDialog(QWidget* parent, const std::string& title, const std::s
     for (std::size_t i = 0; i < visible.size(); ++i) {
         auto* line = plainLabel(QString(), preview);
         line->setObjectName("pricePreview");
-        setTextColour(line, currentAppTheme().colors.onSurfaceVariant);
+        setTextRole(line, TextRole::onSurfaceVariant);
         previewCol->addWidget(line);
         lines.push_back(line);
     }

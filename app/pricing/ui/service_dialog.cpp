@@ -1,6 +1,6 @@
 #include "pricing/ui/service_dialog.h"
 
-#include "pricing/ui/affix_field.h"
+#include "kit/affix_field.h"
 #include "pricing/ui/form_parts.h"
 #include "pricing/ui/service_tag_code.h"
 #include "shell/error_hooks.h"

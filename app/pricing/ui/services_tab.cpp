@@ -10,6 +10,7 @@
 #include "kit/plain_text.h"
 #include "kit/section_card.h"
 #include "kit/text_button.h"
+#include "kit/text_role.h"
 #include "kit/theme.h"
 
 #include <QHBoxLayout>
@@ -46,7 +47,7 @@ RowButton::RowButton(const std::string& title, const std::optional<std::string>&
     texts->addWidget(titleText);
     if (subtitle) {
         auto* sub = new ClampedText(
-            {{QString::fromStdString(*subtitle), themeFont(TextStyle::small), currentAppTheme().colors.onSurfaceVariant}}, 2,
+            {{QString::fromStdString(*subtitle), themeFont(TextStyle::small), TextRole::onSurfaceVariant}}, 2,
             this);
         sub->setObjectName("rowSubtitle");
         texts->addWidget(sub);

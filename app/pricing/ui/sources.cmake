@@ -1,5 +1,4 @@
 target_sources(pricing_ui PRIVATE
-  pricing/ui/affix_field.cpp
   pricing/ui/form_parts.cpp
   pricing/ui/garment_type_dialog.cpp
   pricing/ui/item_list_layout.cpp

@@ -1,7 +1,7 @@
 #include "pricing/ui/speed_and_discount_dialogs.h"
 
 #include "pricing/speed_and_discount_writes.h"
-#include "pricing/ui/affix_field.h"
+#include "kit/affix_field.h"
 #include "pricing/ui/form_parts.h"
 #include "shell/country_currency.h"
 #include "shell/error_hooks.h"
@@ -10,6 +10,7 @@
 #include "kit/dialog_heading.h"
 #include "kit/plain_text.h"
 #include "kit/segment_button.h"
+#include "kit/text_role.h"
 #include "kit/theme.h"
 
 #include <QDialog>
@@ -80,7 +81,7 @@ QDialog* showSpeedOptionDialog(QWidget* parent, const std::optional<SpeedOption>
     auto* error = plainLabel(QString(), dialog);
     error->setObjectName("speedError");
     error->setWordWrap(true);
-    setTextColour(error, currentAppTheme().colors.error);
+    setTextRole(error, TextRole::error);
     error->hide();
     col->addSpacing(6);
     col->addWidget(error);

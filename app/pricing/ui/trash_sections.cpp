@@ -4,6 +4,7 @@
 #include "kit/clamped_text.h"
 #include "kit/icon.h"
 #include "kit/plain_text.h"
+#include "kit/text_role.h"
 #include "kit/theme.h"
 
 #include <QHBoxLayout>
@@ -41,7 +42,7 @@ QVBoxLayout* rowTexts(const std::string& title, const std::string& subtitle, QWi
     lines->addWidget(t);
     if (!subtitle.empty()) {
         auto* s = new ClampedText(
-            {{QString::fromStdString(subtitle), themeFont(TextStyle::small), currentAppTheme().colors.onSurfaceVariant}},
+            {{QString::fromStdString(subtitle), themeFont(TextStyle::small), TextRole::onSurfaceVariant}},
             2, row);
         s->setObjectName("trashRowSubtitle");
         lines->addWidget(s);

@@ -21,7 +21,6 @@ class BrandMark : public QWidget {
 public:
     explicit BrandMark(double size, QWidget* parent = nullptr);
 
-    double markSize() const { return size_; }
     // False when the resource picture could not be loaded and the mark is drawn instead.
     static bool pictureAvailable();
 

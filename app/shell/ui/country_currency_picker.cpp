@@ -1,5 +1,6 @@
 #include "shell/ui/country_currency_picker.h"
 
+#include "kit/text_role.h"
 #include "kit/theme.h"
 
 #include <QComboBox>
@@ -12,14 +13,12 @@ using namespace kit;
 
 namespace {
 
-QLabel* caption(const QString& text, TextStyle style, QWidget* parent, const QColor& colour)
+QLabel* caption(const QString& text, TextStyle style, QWidget* parent, TextRole colour)
 {
     auto* l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
     l->setFont(themeFont(style, parent->font()));
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, colour);
-    l->setPalette(pal);
+    setTextRole(l, colour);
     return l;
 }
 
@@ -44,14 +43,13 @@ CountryCurrencyPicker::CountryCurrencyPicker(vp::shell::Country country,
         box->setMinimumHeight(40);
     }
 
-    const auto& colors = currentAppTheme().colors;
     auto* countryLabel =
-        caption(QStringLiteral("Country"), TextStyle::label, this, colors.onSurfaceVariant);
+        caption(QStringLiteral("Country"), TextStyle::label, this, TextRole::onSurfaceVariant);
     auto* hint = caption(QStringLiteral("Used to check phone numbers"), TextStyle::small, this,
-                         colors.onSurfaceVariant);
+                         TextRole::onSurfaceVariant);
     hint->setObjectName(QStringLiteral("countryHint"));
     auto* currencyLabel =
-        caption(QStringLiteral("Currency"), TextStyle::label, this, colors.onSurfaceVariant);
+        caption(QStringLiteral("Currency"), TextStyle::label, this, TextRole::onSurfaceVariant);
     countryLabel->setBuddy(countryBox_);
     currencyLabel->setBuddy(currencyBox_);
 

@@ -8,6 +8,7 @@
 #include "shell/settings_providers.h"
 #include "shell/ui/brand_mark.h"
 #include "kit/icon.h"
+#include "kit/text_role.h"
 #include "kit/theme.h"
 
 #include <QButtonGroup>
@@ -202,9 +203,7 @@ void HomeShell::buildNavigation()
             QFont f = themeFont(TextStyle::title);
             f.setWeight(QFont::Bold);
             word->setFont(f);
-            QPalette pal = word->palette();
-            pal.setColor(QPalette::WindowText, colors.primary);
-            word->setPalette(pal);
+            setTextRole(word, TextRole::primary);
             head->addWidget(word);
         }
         head->addStretch();

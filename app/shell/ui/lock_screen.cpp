@@ -11,6 +11,7 @@
 #include "kit/clamped_text.h"
 #include "kit/icon.h"
 #include "kit/scroll_column.h"
+#include "kit/text_role.h"
 #include "kit/theme.h"
 
 #include <QGridLayout>
@@ -290,9 +291,7 @@ void LockScreen::refresh()
         rebuildTiles();
     dots_->setCount(static_cast<int>(model_->pin().size()));
     message_->setText(model_->message() ? QString::fromStdString(*model_->message()) : QString());
-    QPalette pal = message_->palette();
-    pal.setColor(QPalette::WindowText, currentAppTheme().colors.error);
-    message_->setPalette(pal);
+    setTextRole(message_, TextRole::error);
     ok_->setEnabled(model_->okEnabled());
     followBlock();
 }

@@ -14,6 +14,7 @@
 #include "kit/scroll_column.h"
 #include "kit/snack_bar.h"
 #include "kit/text_button.h"
+#include "kit/text_role.h"
 #include "kit/theme.h"
 
 #include <QApplication>
@@ -334,7 +335,6 @@ OrderStagesScreen::OrderStagesScreen(state::Container& container, QWidget* paren
     : QWidget(parent), container_(container)
 {
     setObjectName("orderStagesScreen");
-    const auto& k = currentAppTheme().colors;
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -371,9 +371,7 @@ OrderStagesScreen::OrderStagesScreen(state::Container& container, QWidget* paren
         column);
     intro->setObjectName("introText");
     intro->setWordWrap(true);
-    QPalette introPal = intro->palette();
-    introPal.setColor(QPalette::WindowText, k.onSurfaceVariant);
-    intro->setPalette(introPal);
+    setTextRole(intro, TextRole::onSurfaceVariant);
     col->addWidget(intro);
     col->addSpacing(4);
 
@@ -486,9 +484,7 @@ QWidget* OrderStagesScreen::makeTile(std::size_t index, QWidget* parent)
         auto* note = new QLabel(QStringLiteral("Always included (can rename)"), tile);
         note->setObjectName("stageNote");
         note->setFont(themeFont(TextStyle::small));
-        QPalette pal = note->palette();
-        pal.setColor(QPalette::WindowText, currentAppTheme().colors.onSurfaceVariant);
-        note->setPalette(pal);
+        setTextRole(note, TextRole::onSurfaceVariant);
         texts->addWidget(note);
     }
     row->addLayout(texts, 1);

@@ -14,6 +14,7 @@
 #include "kit/snack_bar.h"
 #include "kit/switch.h"
 #include "kit/text_button.h"
+#include "kit/text_role.h"
 #include "kit/theme.h"
 
 #include <QAbstractButton>
@@ -115,14 +116,6 @@ protected:
     }
 };
 
-void colourText(QWidget* w, const QColor& colour)
-{
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::ButtonText, colour);
-    pal.setColor(QPalette::WindowText, colour);
-    w->setPalette(pal);
-}
-
 } // namespace
 
 QDialog* showOrderTypeDialog(QWidget* parent, std::optional<OrderType> type,
@@ -130,7 +123,6 @@ QDialog* showOrderTypeDialog(QWidget* parent, std::optional<OrderType> type,
 {
     const bool adding = !type.has_value();
     const bool walkIn = type && type->id == kWalkInId;
-    const auto& k = currentAppTheme().colors;
 
     auto* dialog = new QDialog(parent);
     dialog->setObjectName("orderTypeDialog");
@@ -177,7 +169,7 @@ QDialog* showOrderTypeDialog(QWidget* parent, std::optional<OrderType> type,
     auto result = std::make_shared<std::optional<OrderType>>();
     if (type && !walkIn) {
         auto* remove = textButton(QStringLiteral("Remove"), "removeButton", dialog);
-        colourText(remove, k.error);
+        setTextRole(remove, TextRole::error);
         buttons->addWidget(remove);
         QObject::connect(remove, &QPushButton::clicked, dialog, guarded([dialog, result, opened = *type] {
                              *result = opened.copyWith({.hidden = true});

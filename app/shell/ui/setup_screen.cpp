@@ -10,6 +10,7 @@
 #include "shell/ui/country_currency_picker.h"
 #include "kit/scroll_column.h"
 #include "kit/snack_bar.h"
+#include "kit/text_role.h"
 #include "kit/theme.h"
 
 #include <QLabel>
@@ -106,9 +107,7 @@ QLineEdit* SetupScreen::field(const QString& name, const QString& label, bool se
     *error = new QLabel(this);
     (*error)->setObjectName(name + "Error");
     (*error)->setTextFormat(Qt::PlainText);
-    QPalette pal = (*error)->palette();
-    pal.setColor(QPalette::WindowText, currentAppTheme().colors.error);
-    (*error)->setPalette(pal);
+    setTextRole(*error, TextRole::error);
     (*error)->setFont(themeFont(TextStyle::small));
     (*error)->hide();
     return e;

@@ -15,6 +15,7 @@
 #include "kit/segment_button.h"
 #include "kit/theme.h"
 #include "kit/plain_text.h"
+#include "kit/text_role.h"
 #include "shell/ui/staff_list_view.h"
 
 #include <QButtonGroup>
@@ -256,7 +257,7 @@ StaffDialog::StaffDialog(state::Container& container, std::optional<db::User> ed
 
     error_ = plainLabel(QString(), content, "staffError");
     error_->setWordWrap(true);
-    setTextColour(error_, currentAppTheme().colors.error);
+    setTextRole(error_, TextRole::error);
     error_->hide();
     col->addSpacing(4);
     col->addWidget(error_);

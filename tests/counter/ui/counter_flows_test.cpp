@@ -3,7 +3,7 @@
 #include "counter/counter_test_support.h"
 #include "kit/date_time_pickers.h"
 #include "database/settings_store.h"
-#include "orders/ui/choice_row.h"
+#include "kit/choice_row.h"
 #include "support/dialog_test_support.h"
 #include "pricing/discount_presets.h"
 #include "shell/country_currency.h"
@@ -75,7 +75,7 @@ TEST_F(CounterFlow, ACashierPicksAPresetButTypesNoAmount)
     auto* dialog = waitForDialog("discountDialog");
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->findChild<QLineEdit*>("otherAmountField"), nullptr);
-    const auto presets = dialog->findChildren<orders::ui::ChoiceRow*>("presetChoice");
+    const auto presets = dialog->findChildren<kit::ChoiceRow*>("presetChoice");
     ASSERT_EQ(presets.size(), 2);
     EXPECT_EQ(presets[0]->findChild<QLabel*>("choiceSubtitle")->text(), "-₦101");
     QTest::mouseClick(presets[0], Qt::LeftButton);
@@ -138,7 +138,7 @@ TEST_F(CounterFlow, SellingAPackageChoosesItOrSaysNoneIsOnSale)
     sellPackage(&host.window, state, inputs, counting());
     auto* dialog = waitForDialog("sellPackageDialog");
     ASSERT_NE(dialog, nullptr);
-    const auto offers = dialog->findChildren<orders::ui::ChoiceRow*>("packageChoice");
+    const auto offers = dialog->findChildren<kit::ChoiceRow*>("packageChoice");
     ASSERT_EQ(offers.size(), 1) << "only packages staff can sell are offered";
     QTest::mouseClick(offers[0], Qt::LeftButton);
     EXPECT_EQ(state.sellPackageId, std::optional<std::string>("def-family"));

@@ -1,6 +1,6 @@
 #include "counter/ui/discount_dialog.h"
-#include "orders/ui/amount_field.h"
-#include "orders/ui/choice_row.h"
+#include "kit/amount_field.h"
+#include "kit/choice_row.h"
 #include "support/dialog_test_support.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +17,8 @@ using vp::counter::ui::NoDiscount;
 using vp::counter::ui::OtherDiscount;
 using vp::counter::ui::PresetDiscount;
 using vp::counter::ui::showDiscountDialog;
-using vp::orders::ui::AmountField;
-using vp::orders::ui::ChoiceRow;
+using vp::kit::AmountField;
+using vp::kit::ChoiceRow;
 using vp::test::Answers;
 using vp::test::DialogHost;
 

@@ -1,5 +1,5 @@
 #include "counter/ui/sell_package_dialog.h"
-#include "orders/ui/choice_row.h"
+#include "kit/choice_row.h"
 #include "support/dialog_test_support.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@ namespace {
 
 using vp::counter::ui::PackageOffer;
 using vp::counter::ui::showSellPackageDialog;
-using vp::orders::ui::ChoiceRow;
+using vp::kit::ChoiceRow;
 using vp::test::Answers;
 using vp::test::DialogHost;
 

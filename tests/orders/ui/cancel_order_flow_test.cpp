@@ -8,7 +8,7 @@
 #include "orders/order_details.h"
 #include "orders/payments.h"
 #include "orders/ui/cancel_order_dialog.h"
-#include "orders/ui/choice_row.h"
+#include "kit/choice_row.h"
 #include "orders/ui/stage_test_support.h"
 #include "shell/country_currency.h"
 #include "kit/snack_bar.h"
@@ -25,6 +25,8 @@
 
 namespace vp::orders::ui {
 namespace {
+
+using kit::ChoiceRow;
 
 using vp::test::pumpUntil;
 

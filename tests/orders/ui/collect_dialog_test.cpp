@@ -1,10 +1,12 @@
 #include "orders/ui/collect_dialog.h"
 
-#include "orders/ui/choice_row.h"
+#include "kit/choice_row.h"
 #include "stage_test_support.h"
 
 namespace vp::orders::ui {
 namespace {
+
+using kit::ChoiceRow;
 
 using test::pumpEvents;
 

@@ -3,7 +3,7 @@
 #include "customers/ui/customer_dialog.h"
 #include "database/tables/all_tables.h"
 #include "orders/order_details.h"
-#include "orders/ui/amount_field.h"
+#include "kit/amount_field.h"
 #include "orders/ui/customer_picker_dialog.h"
 #include "orders/ui/edit_order_dialog.h"
 #include "shell/country_currency.h"

@@ -1,5 +1,5 @@
 #include "orders/ui/refund_dialog.h"
-#include "orders/ui/choice_row.h"
+#include "kit/choice_row.h"
 #include "support/dialog_test_support.h"
 #include "shell/formatters.h"
 
@@ -12,7 +12,7 @@
 
 namespace {
 
-using vp::orders::ui::ChoiceRow;
+using vp::kit::ChoiceRow;
 using vp::orders::ui::RefundEntry;
 using vp::orders::ui::showRefundDialog;
 using vp::test::Answers;

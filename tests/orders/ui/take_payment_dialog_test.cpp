@@ -1,6 +1,6 @@
 #include "orders/ui/take_payment_dialog.h"
-#include "orders/ui/amount_field.h"
-#include "orders/ui/payment_method_picker.h"
+#include "kit/amount_field.h"
+#include "kit/payment_method_picker.h"
 #include "support/dialog_test_support.h"
 #include "shell/country_currency.h"
 #include "support/keep_currency_and_country.h"
@@ -13,7 +13,7 @@
 
 namespace {
 
-using vp::orders::ui::AmountField;
+using vp::kit::AmountField;
 using vp::orders::ui::PaymentEntry;
 using vp::orders::ui::showTakePaymentDialog;
 using vp::test::Answers;
@@ -120,7 +120,7 @@ TEST(TakePaymentDialog, StartsWithTheTitleTheAmountAndCash)
         EXPECT_EQ(d.dialog->findChild<QLabel*>("amountLabel")->text(), "Amount");
         EXPECT_EQ(d.save()->text(), "Save payment");
         EXPECT_EQ(d.dialog->findChild<QPushButton*>("cancelButton")->text(), "Cancel");
-        EXPECT_EQ(d.dialog->findChild<vp::orders::ui::PaymentMethodPicker*>()->method(), "cash");
+        EXPECT_EQ(d.dialog->findChild<vp::kit::PaymentMethodPicker*>()->method(), "cash");
         EXPECT_EQ(d.shownError(), std::nullopt);
         EXPECT_EQ(d.dialog->focusWidget(), d.amount()) << "the amount field has the cursor";
     }

@@ -1,7 +1,8 @@
-#include "kit/today_figure_tile.h"
+#include "kit/figure_tile.h"
 
 #include "kit/card.h"
 #include "kit/clamped_text.h"
+#include "kit/text_role.h"
 #include "kit/theme.h"
 
 #include <QEnterEvent>
@@ -15,12 +16,12 @@
 
 namespace vp::kit {
 
-TodayFigureTile::TodayFigureTile(std::string label, std::string value,
-                                 std::optional<std::string> detail, std::optional<QColor> colour,
+FigureTile::FigureTile(std::string label, std::string value,
+                                 std::optional<std::string> detail, std::optional<TextRole> colour,
                                  std::function<void()> onTap, QWidget* parent)
     : QWidget(parent), onTap_(std::move(onTap))
 {
-    setObjectName(QStringLiteral("todayFigureTile"));
+    setObjectName(QStringLiteral("figureTile"));
     setFixedWidth(kWidth);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     if (onTap_) {
@@ -36,9 +37,9 @@ TodayFigureTile::TodayFigureTile(std::string label, std::string value,
     QFont valueFont = themeFont(TextStyle::headlineSmall, font());
     valueFont.setBold(true);
     label_ = new ClampedText({{QString::fromStdString(label), labelFont, std::nullopt}}, 1, this);
-    label_->setObjectName(QStringLiteral("todayFigureLabel"));
+    label_->setObjectName(QStringLiteral("figureLabel"));
     value_ = new ClampedText({{QString::fromStdString(value), valueFont, colour}}, 0, this);
-    value_->setObjectName(QStringLiteral("todayFigureValue"));
+    value_->setObjectName(QStringLiteral("figureValue"));
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(14 + kCardShadowSide, 12, 14 + kCardShadowSide, 12 + kCardShadowBottom);
@@ -48,9 +49,9 @@ TodayFigureTile::TodayFigureTile(std::string label, std::string value,
     if (detail) {
         detail_ = new ClampedText(
             {{QString::fromStdString(*detail), themeFont(TextStyle::small, font()),
-              currentAppTheme().colors.onSurfaceVariant}},
+              TextRole::onSurfaceVariant}},
             3, this);
-        detail_->setObjectName(QStringLiteral("todayFigureDetail"));
+        detail_->setObjectName(QStringLiteral("figureDetail"));
         column->addWidget(detail_);
     }
     column->addStretch(1);
@@ -60,7 +61,7 @@ TodayFigureTile::TodayFigureTile(std::string label, std::string value,
             w->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void TodayFigureTile::paintEvent(QPaintEvent*)
+void FigureTile::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     const auto& colors = currentAppTheme().colors;
@@ -76,7 +77,7 @@ void TodayFigureTile::paintEvent(QPaintEvent*)
     }
 }
 
-void TodayFigureTile::mousePressEvent(QMouseEvent* event)
+void FigureTile::mousePressEvent(QMouseEvent* event)
 {
     if (!onTap_ || event->button() != Qt::LeftButton) {
         event->ignore();
@@ -86,7 +87,7 @@ void TodayFigureTile::mousePressEvent(QMouseEvent* event)
     update();
 }
 
-void TodayFigureTile::mouseReleaseEvent(QMouseEvent* event)
+void FigureTile::mouseReleaseEvent(QMouseEvent* event)
 {
     if (!onTap_ || event->button() != Qt::LeftButton) {
         event->ignore();
@@ -98,7 +99,7 @@ void TodayFigureTile::mouseReleaseEvent(QMouseEvent* event)
         onTap_();
 }
 
-void TodayFigureTile::keyPressEvent(QKeyEvent* event)
+void FigureTile::keyPressEvent(QKeyEvent* event)
 {
     if (onTap_ && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
                    event->key() == Qt::Key_Enter)) {
@@ -108,7 +109,7 @@ void TodayFigureTile::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-void TodayFigureTile::enterEvent(QEnterEvent* event)
+void FigureTile::enterEvent(QEnterEvent* event)
 {
     hovered_ = true;
     if (onTap_)
@@ -116,7 +117,7 @@ void TodayFigureTile::enterEvent(QEnterEvent* event)
     QWidget::enterEvent(event);
 }
 
-void TodayFigureTile::leaveEvent(QEvent* event)
+void FigureTile::leaveEvent(QEvent* event)
 {
     hovered_ = false;
     pressed_ = false;
@@ -125,14 +126,14 @@ void TodayFigureTile::leaveEvent(QEvent* event)
     QWidget::leaveEvent(event);
 }
 
-void TodayFigureTile::focusInEvent(QFocusEvent* event)
+void FigureTile::focusInEvent(QFocusEvent* event)
 {
     keyboardFocus_ = focusByKeyboard(event);
     update();
     QWidget::focusInEvent(event);
 }
 
-void TodayFigureTile::focusOutEvent(QFocusEvent* event)
+void FigureTile::focusOutEvent(QFocusEvent* event)
 {
     keyboardFocus_ = false;
     update();

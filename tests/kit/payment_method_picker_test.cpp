@@ -1,15 +1,37 @@
-#include "orders/ui/payment_method_picker.h"
+#include "kit/payment_method_picker.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 
+#include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
-using vp::orders::ui::PaymentMethodPicker;
+using vp::kit::PaymentMethodPicker;
+
+// Three methods as a shop might offer them; any value the labels do not know shows as stored.
+const std::vector<std::string> kMethods{"cash", "pos", "transfer"};
+
+std::string label(std::string_view method)
+{
+    if (method == "cash")
+        return "Cash";
+    if (method == "pos")
+        return "POS";
+    if (method == "transfer")
+        return "Transfer";
+    return std::string(method);
+}
+
+PaymentMethodPicker* makePicker(const std::string& method, std::function<void(const std::string&)> onChanged)
+{
+    return new PaymentMethodPicker(kMethods, label, method, std::move(onChanged));
+}
 
 std::vector<std::string> selected(const PaymentMethodPicker& picker)
 {
@@ -27,11 +49,15 @@ TEST(PaymentMethodPicker, ShowsTheGivenMethodOnly)
     };
     for (const auto& [method, shown] : cases) {
         SCOPED_TRACE(method);
-        PaymentMethodPicker picker(method, nullptr);
+        std::unique_ptr<PaymentMethodPicker> owned(makePicker(method, nullptr));
+        PaymentMethodPicker& picker = *owned;
         ASSERT_EQ(picker.segments().size(), 3u);
         EXPECT_EQ(picker.segments()[0]->text(), "Cash");
         EXPECT_EQ(picker.segments()[1]->text(), "POS");
         EXPECT_EQ(picker.segments()[2]->text(), "Transfer");
+        EXPECT_EQ(picker.segments()[0]->objectName(), "methodCash");
+        EXPECT_EQ(picker.segments()[1]->objectName(), "methodPos");
+        EXPECT_EQ(picker.segments()[2]->objectName(), "methodTransfer");
         EXPECT_EQ(selected(picker), shown);
     }
 }
@@ -39,7 +65,8 @@ TEST(PaymentMethodPicker, ShowsTheGivenMethodOnly)
 TEST(PaymentMethodPicker, AChoiceIsReportedAndShownOnlyWhenTheOwnerSaysSo)
 {
     std::vector<std::string> reported;
-    PaymentMethodPicker picker("cash", [&](const std::string& m) { reported.push_back(m); });
+    std::unique_ptr<PaymentMethodPicker> owned(makePicker("cash", [&](const std::string& m) { reported.push_back(m); }));
+    PaymentMethodPicker& picker = *owned;
     picker.segments()[2]->click();
     EXPECT_EQ(reported, std::vector<std::string>{"transfer"});
     EXPECT_EQ(selected(picker), std::vector<std::string>{"Cash"}) << "the picker keeps no choice of its own";

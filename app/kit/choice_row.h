@@ -7,7 +7,7 @@
 
 class QLabel;
 
-namespace vp::orders::ui {
+namespace vp::kit {
 
 // One choice of a dialog: a title, an optional muted line below it and an optional second
 // muted line, the whole row clickable. A radio row is checkable and shows the Material radio
@@ -38,4 +38,4 @@ private:
     QLabel* note_ = nullptr;
 };
 
-} // namespace vp::orders::ui
+} // namespace vp::kit

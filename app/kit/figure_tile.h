@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QColor>
+#include "kit/text_role.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -11,20 +12,19 @@ namespace vp::kit {
 
 class ClampedText;
 
-// A 150 px card of the home dashboard: the label on one line, the value large and bold, and
+// A 150 px card showing one figure: the label on one line, the value large and bold, and
 // an optional detail of at most 3 lines. Only a tile with an action reacts to clicks and
 // keys; without one, clicks go on to the widget behind it.
-class TodayFigureTile : public QWidget {
+class FigureTile : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kWidth = 150;
 
-    TodayFigureTile(std::string label, std::string value,
+    FigureTile(std::string label, std::string value,
                     std::optional<std::string> detail = std::nullopt,
-                    std::optional<QColor> colour = std::nullopt,
+                    std::optional<TextRole> colour = std::nullopt,
                     std::function<void()> onTap = nullptr, QWidget* parent = nullptr);
 
-    bool isTappable() const { return static_cast<bool>(onTap_); }
     ClampedText* labelWidget() const { return label_; }
     ClampedText* valueWidget() const { return value_; }
     ClampedText* detailWidget() const { return detail_; } // null without a detail

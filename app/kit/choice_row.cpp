@@ -1,4 +1,4 @@
-#include "orders/ui/choice_row.h"
+#include "kit/choice_row.h"
 
 #include "kit/plain_text.h"
 #include "kit/press_wash.h"
@@ -11,9 +11,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-namespace vp::orders::ui {
+namespace vp::kit {
 
-using namespace kit;
 
 namespace {
 constexpr int kMarkBox = 20;
@@ -103,4 +102,4 @@ void ChoiceRow::paintEvent(QPaintEvent*)
     }
 }
 
-} // namespace vp::orders::ui
+} // namespace vp::kit

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace vp::orders::ui {
+namespace vp::kit {
 
 // A text field for an amount of money with the shop's currency symbol and a blank in front of
 // what is typed ("₦ 1500"). The symbol is painted, not part of the text, so the text is the
@@ -31,4 +31,4 @@ private:
     QString prefix_;
 };
 
-} // namespace vp::orders::ui
+} // namespace vp::kit

@@ -4,7 +4,7 @@
 
 class QLabel;
 
-namespace vp::pricing::ui {
+namespace vp::kit {
 
 // A one-line field with a fixed text before what is typed (the currency symbol and a blank)
 // or after it ("hours", "%"). The affix is a label over the field's margin, not part of the
@@ -28,4 +28,4 @@ private:
     Side side_;
 };
 
-} // namespace vp::pricing::ui
+} // namespace vp::kit

@@ -1,4 +1,4 @@
-#include "orders/ui/amount_field.h"
+#include "kit/amount_field.h"
 
 #include "shell/country_currency.h"
 #include "kit/theme.h"
@@ -8,7 +8,7 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 
-namespace vp::orders::ui {
+namespace vp::kit {
 
 AmountField::AmountField(const std::string& text, QWidget* parent)
     : QLineEdit(QString::fromStdString(text), parent),
@@ -57,4 +57,4 @@ void AmountField::paintEvent(QPaintEvent* event)
     p.drawText(contents, Qt::AlignLeft | Qt::AlignVCenter, prefix_);
 }
 
-} // namespace vp::orders::ui
+} // namespace vp::kit

@@ -1,10 +1,11 @@
-#include "pricing/ui/affix_field.h"
+#include "kit/affix_field.h"
 
+#include "kit/text_role.h"
 #include "kit/theme.h"
 
 #include <QLabel>
 
-namespace vp::pricing::ui {
+namespace vp::kit {
 
 AffixField::AffixField(const QString& affix, Side side, QWidget* parent) : QLineEdit(parent), side_(side)
 {
@@ -13,9 +14,7 @@ AffixField::AffixField(const QString& affix, Side side, QWidget* parent) : QLine
     affix_->setObjectName("fieldAffix");
     affix_->setTextFormat(Qt::PlainText);
     affix_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    QPalette pal = affix_->palette();
-    pal.setColor(QPalette::WindowText, kit::currentAppTheme().colors.onSurfaceVariant);
-    affix_->setPalette(pal);
+    setTextRole(affix_, TextRole::onSurfaceVariant);
     setAffix(affix, side);
 }
 
@@ -50,4 +49,4 @@ void AffixField::place()
     }
 }
 
-} // namespace vp::pricing::ui
+} // namespace vp::kit
