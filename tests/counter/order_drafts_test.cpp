@@ -32,13 +32,13 @@ OrderDraft fullDraft()
     d.lines = {shirt, duvet};
     d.discount = 191;
     d.discountPreset = pricing::DiscountPreset{"Regular", 10, none}.toJson();
-    d.deposit = "1000";
+    d.deposit = 1000;
     d.depositMethod = "pos";
     d.notes = "Call first";
     d.dueOverride = sql::DateTime::fromMs(localMs(2026, 12, 16, 11, 0));
     d.orderType = "pickup";
-    d.pickupFee = "505";
-    d.deliveryFee = "";
+    d.pickupFee = 505;
+    d.deliveryFee = 0;
     d.skipPackages = {"pk-a", "pk-b"};
     d.sellPackageId = "def-1";
     return d;
@@ -176,9 +176,9 @@ TEST(DraftRestore, TakesOverTheDraftAndItsDiscount)
         EXPECT_EQ(state.sellPackageId, "def-1") << c.name;
         EXPECT_EQ(state.orderType, "pickup") << c.name;
         EXPECT_EQ(state.depositMethod, "pos") << c.name;
-        EXPECT_EQ(state.deposit, "1000") << c.name;
+        EXPECT_EQ(state.deposit, 1000) << c.name;
         EXPECT_EQ(state.notes, "Call first") << c.name;
-        EXPECT_EQ(state.pickupFee, "505") << c.name;
+        EXPECT_EQ(state.pickupFee, 505) << c.name;
         EXPECT_EQ(state.dueOverride, d.dueOverride) << c.name;
         EXPECT_EQ(state.customer, none) << c.name << ": the screen reads the customer row";
         EXPECT_EQ(state.lastSavedJson, draftJsonText(d)) << c.name;
