@@ -246,8 +246,7 @@ void NewOrderScreen::buildLeftColumn()
     left_->setObjectName("leftContent");
     auto* col = columnOf(left_, 12);
 
-    // The customer section and the item grid sit in slots of their own, which the width
-    // switches of the customer card watch.
+    // The customer section and the item grid each sit in a slot of their own.
     auto* customerSlot = new QWidget(left_);
     customerSlot->setObjectName("customerSlot");
     auto* customer = new CustomerSection(pageContext(), customerSlot);
