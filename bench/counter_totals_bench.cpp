@@ -107,8 +107,8 @@ Order makeOrder()
         o.state.lines.push_back(line);
     }
     o.state.orderType = "both";
-    o.state.pickupFee = "1500";
-    o.state.deliveryFee = "2000";
+    o.state.pickupFee = 1500;
+    o.state.deliveryFee = 2000;
     o.state.discountPreset = pricing::DiscountPreset{"Regular", 10, std::nullopt};
     return o;
 }

@@ -86,7 +86,7 @@ std::vector<orders::DraftLine> billableOver(const NewOrderScreenState& state, co
 } // namespace
 
 orders::DraftLine makeFeeLine(const std::string& kind, const std::string& itemName,
-                              const customers::CustomerPackageView* package, std::string_view feeText)
+                              const customers::CustomerPackageView* package, std::int64_t fee)
 {
     orders::DraftLine line;
     line.kind = kind;
@@ -97,7 +97,7 @@ orders::DraftLine makeFeeLine(const std::string& kind, const std::string& itemNa
         line.unitPrice = 0;
         line.customerPackageId = package->id;
     } else {
-        line.unitPrice = amountOrZero(feeText);
+        line.unitPrice = fee;
     }
     return line;
 }

@@ -25,10 +25,9 @@ std::int64_t amountOrZero(std::string_view text);
 void repriceLines(NewOrderScreenState& state, const pricing::PriceMap& prices,
                   const pricing::SpeedOptions& speeds);
 
-// A pickup or delivery line: free and naming the package when one pays for it, else at the
-// typed fee (0 when unreadable).
+// A pickup or delivery line: free and naming the package when one pays for it, else at the fee.
 orders::DraftLine makeFeeLine(const std::string& kind, const std::string& itemName,
-                              const customers::CustomerPackageView* package, std::string_view feeText);
+                              const customers::CustomerPackageView* package, std::int64_t fee);
 
 // The pickup line, then the delivery line, as the order type asks; none while adding items.
 std::vector<orders::DraftLine> feeLines(const NewOrderScreenState& state, const CounterInputs& inputs);

@@ -16,6 +16,7 @@
 #include "platform/sql/sql_value.h"
 #include "shell/order_types.h"
 #include "shell/speeds.h"
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
@@ -34,13 +35,15 @@ struct NewOrderScreenState {
     std::vector<orders::DraftLine> lines;
     std::optional<sql::DateTime> dueOverride; // ready-by time chosen by hand
     std::optional<pricing::DiscountPreset> discountPreset;
-    std::string deposit; // the amount paid now, as typed
+    // Amounts in minor units, read from their fields as they are typed: 0 while a field is
+    // empty or holds no amount. The totals are worked out from these, never from the texts.
+    std::int64_t deposit = 0; // the amount paid now
     std::string depositMethod = "cash";
     std::string notes; // the order notes, as typed
     bool saving = false;
     std::string orderType = "walkin";
-    std::string pickupFee;   // as typed
-    std::string deliveryFee; // as typed
+    std::int64_t pickupFee = 0;
+    std::int64_t deliveryFee = 0;
     std::set<std::string> skipPackages; // customer packages the cashier unticked
     std::optional<std::string> sellPackageId;
     // The customer package a sale creates and this screen's draft row: each a new record id

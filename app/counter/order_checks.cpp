@@ -16,7 +16,7 @@ void setCustomer(NewOrderScreenState& state, std::optional<db::Customer> custome
 
 std::int64_t depositAmount(const NewOrderScreenState& state)
 {
-    return amountOrZero(state.deposit);
+    return state.deposit;
 }
 
 std::optional<std::string> saveOrderRefusal(const NewOrderScreenState& state, const CounterInputs& inputs)

@@ -12,7 +12,7 @@ namespace vp::counter {
 // customer's preferences.
 void setCustomer(NewOrderScreenState& state, std::optional<db::Customer> customer);
 
-// The deposit as typed; 0 when unreadable.
+// The deposit paid now; 0 while its field holds no amount.
 std::int64_t depositAmount(const NewOrderScreenState& state);
 
 // Why the order cannot be saved as it stands, in the order the checks run: "Choose a customer

@@ -2,6 +2,7 @@
 
 #include "counter/counter_lines.h"
 #include "database/database_providers.h"
+#include "shell/formatters.h"
 #include "shell/problem_log.h"
 
 #include <QDateTime>
@@ -74,6 +75,17 @@ std::optional<double> optionalNumber(const Json& object, const char* key)
 Json nullable(const std::optional<std::string>& value)
 {
     return value ? Json(*value) : Json(nullptr);
+}
+
+// An amount as its field would hold it; none as an empty field.
+Json amountText(std::int64_t amount)
+{
+    return amount == 0 ? std::string() : shell::amountInputText(amount);
+}
+
+std::int64_t amountOf(const Json& object, const char* key)
+{
+    return shell::parseAmountInput(stringOr(object, key, "")).value_or(0);
 }
 
 } // namespace
@@ -157,13 +169,13 @@ Json OrderDraft::toJson() const
     o["lines"] = std::move(lineArray);
     o["discount"] = discount;
     o["discountPreset"] = discountPreset ? *discountPreset : Json(nullptr);
-    o["deposit"] = deposit;
+    o["deposit"] = amountText(deposit);
     o["depositMethod"] = depositMethod;
     o["notes"] = notes;
     o["dueOverride"] = dueOverride ? Json(draftDateTimeText(*dueOverride)) : Json(nullptr);
     o["orderType"] = orderType;
-    o["pickupFee"] = pickupFee;
-    o["deliveryFee"] = deliveryFee;
+    o["pickupFee"] = amountText(pickupFee);
+    o["deliveryFee"] = amountText(deliveryFee);
     o["usePackage"] = true;
     o["skipPackages"] = skipPackages;
     o["sellPackageId"] = nullable(sellPackageId);
@@ -192,14 +204,14 @@ OrderDraft OrderDraft::fromJson(const std::string& id, const Json& object, std::
             wrongType("discountPreset", "an object");
         d.discountPreset = *preset;
     }
-    d.deposit = stringOr(object, "deposit", "");
+    d.deposit = amountOf(object, "deposit");
     d.depositMethod = stringOr(object, "depositMethod", "cash");
     d.notes = stringOr(object, "notes", "");
     if (const auto due = optionalString(object, "dueOverride"))
         d.dueOverride = parseDraftDateTime(*due);
     d.orderType = stringOr(object, "orderType", "walkin");
-    d.pickupFee = stringOr(object, "pickupFee", "");
-    d.deliveryFee = stringOr(object, "deliveryFee", "");
+    d.pickupFee = amountOf(object, "pickupFee");
+    d.deliveryFee = amountOf(object, "deliveryFee");
     if (const Json* use = valueOf(object, "usePackage")) {
         if (!use->is_boolean())
             wrongType("usePackage", "true or false");

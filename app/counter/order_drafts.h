@@ -27,13 +27,16 @@ struct OrderDraft {
     std::vector<orders::DraftLine> lines; // lines of clothes only
     std::int64_t discount = 0;            // the discount amount at the time of writing
     std::string orderType = "walkin";
-    std::string pickupFee;
-    std::string deliveryFee;
+    // The fees and the deposit in minor units. The JSON keeps them as the text of an amount
+    // field ("1500", "" for none), as drafts always have: a typed text from an older draft is
+    // read as its field reads it, and one that is no amount counts as none.
+    std::int64_t pickupFee = 0;
+    std::int64_t deliveryFee = 0;
     bool usePackage = true;
     std::vector<std::string> skipPackages;
     std::optional<std::string> sellPackageId;
     std::optional<nlohmann::ordered_json> discountPreset; // DiscountPreset::toJson
-    std::string deposit;
+    std::int64_t deposit = 0;
     std::string depositMethod = "cash";
     std::string notes;
     std::optional<sql::DateTime> dueOverride;

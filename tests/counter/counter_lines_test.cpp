@@ -81,23 +81,21 @@ TEST(FeeLines, FollowTheOrderTypeAndThePackagesThatPay)
     struct Case {
         const char* name;
         std::string orderType;
-        std::string pickupFee;
-        std::string deliveryFee;
+        std::int64_t pickupFee;
+        std::int64_t deliveryFee;
         std::int64_t packagePickups;
         bool addingItems;
         std::vector<std::tuple<std::string, std::int64_t, std::optional<std::string>>> expected; // kind, price, package
     };
     const Case cases[] = {
-        {"walk-in bills no fee", "walkin", "500", "700", 0, false, {}},
-        {"empty pickup fee bills 0", "pickup", "", "", 0, false, {{"pickup", 0, none}}},
-        {"typed fee", "pickup", "505", "", 0, false, {{"pickup", 505, none}}},
-        {"unreadable fee counts 0", "pickup", "abc", "", 0, false, {{"pickup", 0, none}}},
-        {"pickup before delivery", "both", "₦ 1,000", "250", 0, false,
-         {{"pickup", 1000, none}, {"delivery", 250, none}}},
-        {"a package with pickups left pays", "pickup", "505", "", 1, false, {{"pickup", 0, "pk-a"}}},
-        {"its pickups do not pay deliveries", "delivery", "", "300", 1, false, {{"delivery", 300, none}}},
-        {"unknown order type bills nothing", "boat", "505", "505", 0, false, {}},
-        {"adding items bills no fee", "both", "505", "505", 0, true, {}},
+        {"walk-in bills no fee", "walkin", 500, 700, 0, false, {}},
+        {"no pickup fee bills 0", "pickup", 0, 0, 0, false, {{"pickup", 0, none}}},
+        {"the fee", "pickup", 505, 0, 0, false, {{"pickup", 505, none}}},
+        {"pickup before delivery", "both", 1000, 250, 0, false, {{"pickup", 1000, none}, {"delivery", 250, none}}},
+        {"a package with pickups left pays", "pickup", 505, 0, 1, false, {{"pickup", 0, "pk-a"}}},
+        {"its pickups do not pay deliveries", "delivery", 0, 300, 1, false, {{"delivery", 300, none}}},
+        {"unknown order type bills nothing", "boat", 505, 505, 0, false, {}},
+        {"adding items bills no fee", "both", 505, 505, 0, true, {}},
     };
     for (const Case& c : cases) {
         CounterShop shop;
@@ -134,7 +132,7 @@ TEST(FeeLines, AnUntickedOrEndedPackageDoesNotPay)
     NewOrderScreenState state;
     state.customer = customer();
     state.orderType = "pickup";
-    state.pickupFee = "400";
+    state.pickupFee = 400;
 
     state.skipPackages = {"pk-a"};
     shop.inputs.customerPackages = {pk};
@@ -156,7 +154,7 @@ TEST(OrderTotals, WorkedExample)
     state.customer = customer();
     state.lines = {line("shirt", 2, "express", 0)};
     state.orderType = "pickup";
-    state.pickupFee = "505";
+    state.pickupFee = 505;
     state.discountPreset = pricing::DiscountPreset{"Regular", 10, none};
     repriceLines(state, shop.inputs.prices, shop.inputs.speeds);
     ASSERT_EQ(state.lines[0].unitPrice, 1050);
@@ -230,17 +228,17 @@ TEST(OrderTotals, SumsThatDoNotFitStopWithAClearError)
     const struct {
         const char* name;
         std::vector<DraftLine> lines;
-        std::string pickupFee;
+        std::int64_t pickupFee;
     } cases[] = {
-        {"price × qty", {line("suit", 3, none, kMax / 2)}, ""},
-        {"two lines", {line("suit", 1, none, kMax), line("shirt", 1)}, ""},
-        {"line and fee", {line("suit", 1, none, kMax - 10)}, "11"},
+        {"price × qty", {line("suit", 3, none, kMax / 2)}, 0},
+        {"two lines", {line("suit", 1, none, kMax), line("shirt", 1)}, 0},
+        {"line and fee", {line("suit", 1, none, kMax - 10)}, 11},
         {"a weighed line", {[] {
              DraftLine l = line("duvet", 1, none, kMax / 2);
              l.weightKg = 3.0;
              return l;
          }()},
-         ""},
+         0},
     };
     for (const auto& c : cases) {
         CounterShop shop;

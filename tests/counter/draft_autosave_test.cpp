@@ -147,6 +147,34 @@ TEST_F(DraftAutosaveTest, ARestoredDraftIsNotWrittenAgainUntilSomethingChanges)
     EXPECT_TRUE(rows().empty());
 }
 
+TEST_F(DraftAutosaveTest, TheFeesAndDepositComeBackFromTheStoredDraft)
+{
+    state.orderType = "both";
+    state.pickupFee = 505;
+    state.deliveryFee = 1250;
+    state.deposit = 1000;
+    state.depositMethod = "pos";
+    changed();
+    timer.elapse();
+    ASSERT_EQ(results, (std::vector{DraftSaveOutcome::written}));
+
+    const auto drafts = app.query<std::vector<OrderDraft>>([](sql::Connection& c) { return readOrderDrafts(c); });
+    ASSERT_EQ(drafts.size(), 1u);
+    NewOrderScreenState resumed;
+    restoreDraft(resumed, drafts[0]);
+    EXPECT_EQ(resumed.orderType, "both");
+    EXPECT_EQ(resumed.pickupFee, 505);
+    EXPECT_EQ(resumed.deliveryFee, 1250);
+    EXPECT_EQ(resumed.deposit, 1000);
+    EXPECT_EQ(resumed.depositMethod, "pos");
+    // Resumed as it was stored: nothing to write again.
+    resumed.customer = state.customer;
+    state = resumed;
+    changed();
+    timer.elapse();
+    EXPECT_EQ(results, (std::vector{DraftSaveOutcome::written, DraftSaveOutcome::unchanged}));
+}
+
 TEST_F(DraftAutosaveTest, AFailedWriteIsReportedAndTriedAgain)
 {
     app.query<int>([](sql::Connection& c) {

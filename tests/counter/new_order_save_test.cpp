@@ -80,9 +80,9 @@ Example workedExample(Shop& s)
     e.state.lines = {line("shirt", 2, "express")};
     repriceLines(e.state, s.shop.inputs.prices, s.shop.inputs.speeds);
     e.state.orderType = "pickup";
-    e.state.pickupFee = "505";
+    e.state.pickupFee = 505;
     e.state.discountPreset = pricing::DiscountPreset{"Regular", 10, std::nullopt};
-    e.state.deposit = "1000";
+    e.state.deposit = 1000;
     e.state.notes = "  ";
     e.draftId = *e.state.draftId;
     // The draft the screen's autosave left behind.
@@ -218,7 +218,7 @@ TEST(CounterSave, AddedItemsAreTheLinesWithPackagesAppliedWithoutFeesOrSale)
     state.customer = customer();
     state.addToOrderId = "order-1";
     state.orderType = "pickup";
-    state.pickupFee = "505";
+    state.pickupFee = 505;
     state.sellPackageId = "def-1";
     shop.inputs.packageDefinitions = {packageDefinition("def-1", "Family", 20000, R"([{"items":["shirt"],"count":5}])")};
     state.lines = {line("shirt", 3)};

@@ -20,23 +20,23 @@ TEST(SaveOrderRefusal, ChecksInOrderBeforeAnythingIsWritten)
         std::string orderType;
         bool sellPackage;
         bool addingItems;
-        std::string deposit;
+        std::int64_t deposit;
         std::optional<std::string> expected;
     };
     const Case cases[] = {
-        {"no customer, no lines", false, 0, "walkin", false, false, "", "Choose a customer first"},
-        {"no customer with lines", false, 1, "walkin", false, false, "", "Choose a customer first"},
-        {"walk-in without lines or sale", true, 0, "walkin", false, false, "", "Add at least one item"},
-        {"a pickup alone is an order", true, 0, "pickup", false, false, "", none},
-        {"pickup and delivery alone", true, 0, "both", false, false, "", none},
-        {"a delivery alone is not", true, 0, "delivery", false, false, "", "Add at least one item"},
-        {"only a package sale", true, 0, "walkin", true, false, "", none},
-        {"adding items without lines, whatever the type", true, 0, "pickup", false, true, "",
+        {"no customer, no lines", false, 0, "walkin", false, false, 0, "Choose a customer first"},
+        {"no customer with lines", false, 1, "walkin", false, false, 0, "Choose a customer first"},
+        {"walk-in without lines or sale", true, 0, "walkin", false, false, 0, "Add at least one item"},
+        {"a pickup alone is an order", true, 0, "pickup", false, false, 0, none},
+        {"pickup and delivery alone", true, 0, "both", false, false, 0, none},
+        {"a delivery alone is not", true, 0, "delivery", false, false, 0, "Add at least one item"},
+        {"only a package sale", true, 0, "walkin", true, false, 0, none},
+        {"adding items without lines, whatever the type", true, 0, "pickup", false, true, 0,
          "Add at least one item"},
-        {"an unreadable deposit counts 0", true, 1, "walkin", false, false, "abc", none},
-        {"a deposit equal to the total", true, 2, "walkin", false, false, "1400", none},
-        {"one unit more than the total", true, 2, "walkin", false, false, "1401", "Deposit is more than the total"},
-        {"a deposit on a sale alone", true, 0, "walkin", true, false, "20001", "Deposit is more than the total"},
+        {"no deposit", true, 1, "walkin", false, false, 0, none},
+        {"a deposit equal to the total", true, 2, "walkin", false, false, 1400, none},
+        {"one unit more than the total", true, 2, "walkin", false, false, 1401, "Deposit is more than the total"},
+        {"a deposit on a sale alone", true, 0, "walkin", true, false, 20001, "Deposit is more than the total"},
     };
     for (const Case& c : cases) {
         CounterShop shop;

@@ -32,13 +32,13 @@ OrderDraft fullDraft()
     d.lines = {shirt, duvet};
     d.discount = 191;
     d.discountPreset = pricing::DiscountPreset{"Regular", 10, none}.toJson();
-    d.deposit = "1000";
+    d.deposit = 1000;
     d.depositMethod = "pos";
     d.notes = "Call first";
     d.dueOverride = sql::DateTime::fromMs(localMs(2026, 12, 16, 11, 0));
     d.orderType = "pickup";
-    d.pickupFee = "505";
-    d.deliveryFee = "";
+    d.pickupFee = 505;
+    d.deliveryFee = 0;
     d.skipPackages = {"pk-a", "pk-b"};
     d.sellPackageId = "def-1";
     return d;
@@ -95,6 +95,47 @@ TEST(DraftJson, MissingOrNullKeysTakeTheirDefaults)
     EXPECT_EQ(read.orderType, "walkin");
     EXPECT_TRUE(read.usePackage);
     EXPECT_EQ(read.dueOverride, none);
+}
+
+// Drafts keep the fees and the deposit as the text of an amount field; older drafts hold them as
+// they were typed, and they read as their fields read them.
+TEST(DraftJson, ReadsTypedAmountsAsTheirFieldsDo)
+{
+    const struct {
+        const char* typed;
+        std::int64_t amount;
+        const char* writtenBack;
+    } cases[] = {
+        {"1000", 1000, "1000"}, {"₦ 1,000", 1000, "1000"}, {" 1 500 ", 1500, "1500"},
+        {"", 0, ""},           {"abc", 0, ""},            {"0", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        CounterShop shop; // naira: no decimals
+        const Json stored = {{"deposit", c.typed}, {"pickupFee", c.typed}, {"deliveryFee", c.typed}};
+        const OrderDraft read = OrderDraft::fromJson("draft-old", stored, none);
+        EXPECT_EQ(read.deposit, c.amount);
+        EXPECT_EQ(read.pickupFee, c.amount);
+        EXPECT_EQ(read.deliveryFee, c.amount);
+        const Json written = read.toJson();
+        EXPECT_EQ(written["deposit"], c.writtenBack);
+        EXPECT_EQ(written["pickupFee"], c.writtenBack);
+        EXPECT_EQ(written["deliveryFee"], c.writtenBack);
+    }
+}
+
+TEST(DraftJson, AmountsInACurrencyWithDecimalsKeepTheirPoint)
+{
+    vp::test::KeepCurrencyAndCountry keep;
+    shell::setCurrentCurrency(shell::findCurrency("GHS"));
+    OrderDraft d;
+    d.id = "d";
+    d.deposit = 150050;
+    d.pickupFee = 500;
+    const Json written = d.toJson();
+    EXPECT_EQ(written["deposit"], "1500.50");
+    EXPECT_EQ(written["pickupFee"], "5");
+    EXPECT_EQ(OrderDraft::fromJson("d", written, none), d);
 }
 
 TEST(DraftJson, ReadsDueTimesInTheFormsOthersWrite)
@@ -176,9 +217,9 @@ TEST(DraftRestore, TakesOverTheDraftAndItsDiscount)
         EXPECT_EQ(state.sellPackageId, "def-1") << c.name;
         EXPECT_EQ(state.orderType, "pickup") << c.name;
         EXPECT_EQ(state.depositMethod, "pos") << c.name;
-        EXPECT_EQ(state.deposit, "1000") << c.name;
+        EXPECT_EQ(state.deposit, 1000) << c.name;
         EXPECT_EQ(state.notes, "Call first") << c.name;
-        EXPECT_EQ(state.pickupFee, "505") << c.name;
+        EXPECT_EQ(state.pickupFee, 505) << c.name;
         EXPECT_EQ(state.dueOverride, d.dueOverride) << c.name;
         EXPECT_EQ(state.customer, none) << c.name << ": the screen reads the customer row";
         EXPECT_EQ(state.lastSavedJson, draftJsonText(d)) << c.name;

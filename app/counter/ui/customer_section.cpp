@@ -6,7 +6,6 @@
 #include "counter/packages_panel.h"
 #include "counter/unfinished_orders.h"
 #include "counter/ui/counter_flows.h"
-#include "counter/ui/new_order_screen.h"
 #include "counter/ui/weight_dialog.h"
 #include "customers/ui/customer_dialog.h"
 #include "database/database_providers.h"
@@ -16,7 +15,6 @@
 #include "kit/clamped_text.h"
 #include "kit/icon.h"
 #include "kit/icon_button.h"
-#include "kit/navigator.h"
 #include "kit/plain_text.h"
 #include "kit/section_card.h"
 #include "kit/snack_bar.h"
@@ -308,14 +306,6 @@ void CustomerSection::buildCard()
     col->addWidget(packagesPart_);
 }
 
-QWidget* CustomerSection::pageWidget() const
-{
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
-        if (qobject_cast<NewOrderScreen*>(w))
-            return w;
-    return window();
-}
-
 void CustomerSection::rebuild()
 {
     if (window() != widthSource_) {
@@ -503,20 +493,8 @@ void CustomerSection::addNewCustomer()
 
 void CustomerSection::openDraft(const OrderDraft& draft)
 {
-    auto* screen = qobject_cast<NewOrderScreen*>(pageWidget());
-    auto* nav = screen ? qobject_cast<kit::Navigator*>(screen->parentWidget()) : nullptr;
-    if (!nav)
-        return;
-    // An empty page goes without a trace; one with lines leaves its own draft behind as it
-    // closes, to be resumed from the list in turn.
-    if (page().state.lines.empty())
-        page().state.done = true;
-    NewOrderStart start;
-    start.draft = draft;
-    auto* next = new NewOrderScreen(page().container, std::move(start));
-    if (nav->current() == screen)
-        nav->pop();
-    nav->push(next);
+    if (page().openDraft)
+        page().openDraft(draft);
 }
 
 void CustomerSection::discardDraft(const std::string& draftId)

@@ -35,7 +35,6 @@ public:
     QString subtitle() const { return subtitle_; }
     // The row shown as the one Enter picks.
     void setHighlighted(bool on);
-    bool isHighlighted() const { return highlighted_; }
     // Room kept free at the end for a control laid over the row.
     void setTrailingSpace(int pixels);
     QSize sizeHint() const override;
@@ -89,7 +88,6 @@ private:
     void watchQuery(const std::string& query);
     void moveHighlight(int step);
     void repeatFrom(std::shared_ptr<std::vector<RepeatStep>> steps, std::size_t next);
-    QWidget* pageWidget() const;
 
     // Without a customer.
     QWidget* searchPart_ = nullptr;

@@ -1,28 +1,30 @@
 #include "counter/ui/new_order_screen.h"
 
-#include "counter/item_lines.h"
-
 #include "counter/counter_lines.h"
-#include "counter/discount_choice.h"
 #include "counter/new_order_save.h"
 #include "counter/order_checks.h"
-#include "counter/package_allocation.h"
-#include "counter/ready_by.h"
+#include "counter/ui/adding_items_section.h"
 #include "counter/ui/counter_flows.h"
 #include "counter/ui/customer_section.h"
+#include "counter/ui/deposit_section.h"
+#include "counter/ui/fees_section.h"
 #include "counter/ui/item_grid.h"
+#include "counter/ui/items_section.h"
 #include "counter/ui/leave_dialog.h"
-#include "counter/ui/line_tiles.h"
+#include "counter/ui/new_order_widgets.h"
+#include "counter/ui/next_items_section.h"
+#include "counter/ui/notes_section.h"
+#include "counter/ui/order_type_section.h"
+#include "counter/ui/package_sale_section.h"
+#include "counter/ui/ready_by_section.h"
+#include "counter/ui/summary_section.h"
 #include "customers/customer_records.h"
 #include "customers/packages_catalogue.h"
 #include "database/database_providers.h"
 #include "database/tables/orders.h"
 #include "orders/order_creation.h"
 #include "orders/order_details_providers.h"
-#include "orders/payments.h"
-#include "kit/amount_field.h"
 #include "orders/ui/order_detail_route.h"
-#include "kit/payment_method_picker.h"
 #include "platform/platform_services.h"
 #include "pricing/discount_presets.h"
 #include "pricing/price_list_providers.h"
@@ -31,39 +33,25 @@
 #include "shell/formatters.h"
 #include "shell/problem_log.h"
 #include "shell/settings_providers.h"
-#include "shell/staff.h"
-#include "kit/growing_text.h"
-#include "kit/wrap_layout.h"
 #include "kit/filled_button.h"
 #include "kit/icon.h"
-#include "kit/money_row.h"
 #include "kit/navigator.h"
 #include "kit/page_title_bar.h"
 #include "kit/section_card.h"
 #include "kit/snack_bar.h"
-#include "kit/text_button.h"
 #include "kit/theme.h"
 #include "shell/ui/screen_registry.h"
 
-#include <QAction>
 #include <QCoreApplication>
-#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QLayout>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTextBlock>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <tuple>
 #include <utility>
 
@@ -73,175 +61,12 @@ using namespace kit;
 
 namespace {
 
-QString qs(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
-
-struct Chip {
-    std::string key;
-    std::string label;
-    std::string icon; // none when empty
-    std::string tooltip;
-    bool checked = false;
-    bool sameLook(const Chip& o) const
-    {
-        return key == o.key && label == o.label && icon == o.icon && tooltip == o.tooltip;
-    }
-};
-
-// A row of choice chips. The chips are made again only when their labels change, so a rebuild
-// that only moves the choice keeps the keyboard focus where it was.
-class ChipBar : public QWidget {
-public:
-    ChipBar(const QString& name, std::function<void(const std::string&)> choose, QWidget* parent)
-        : QWidget(parent), choose_(std::move(choose))
-    {
-        setObjectName(name);
-        flow_ = new WrapLayout(this);
-    }
-
-    void setChips(const std::vector<Chip>& chips)
-    {
-        const bool same = chips.size() == shown_.size() &&
-                          std::equal(chips.begin(), chips.end(), shown_.begin(),
-                                     [](const Chip& a, const Chip& b) { return a.sameLook(b); });
-        if (!same) {
-            for (QPushButton* b : buttons_)
-                delete b;
-            buttons_.clear();
-            for (const Chip& chip : chips) {
-                // A button reads "&" as the mark of a shortcut key; "Wash & Iron" means it.
-                auto* b = new QPushButton(qs(chip.label).replace('&', QStringLiteral("&&")), this);
-                b->setObjectName(qs("chip_" + chip.key));
-                b->setProperty("vpChip", true);
-                b->setCheckable(true);
-                b->setAutoDefault(false);
-                b->setCursor(Qt::PointingHandCursor);
-                if (!chip.icon.empty())
-                    b->setIcon(icon(chip.icon, ThemeRole::onSurfaceVariant, ThemeRole::onSecondaryContainer));
-                if (!chip.tooltip.empty())
-                    b->setToolTip(qs(chip.tooltip));
-                connect(b, &QPushButton::clicked, this, shell::guarded([this, key = chip.key] { choose_(key); }));
-                flow_->addWidget(b);
-                buttons_.push_back(b);
-            }
-        }
-        shown_ = chips;
-        for (std::size_t i = 0; i < chips.size(); ++i)
-            buttons_[i]->setChecked(chips[i].checked);
-    }
-
-private:
-    std::function<void(const std::string&)> choose_;
-    WrapLayout* flow_;
-    std::vector<Chip> shown_;
-    std::vector<QPushButton*> buttons_;
-};
-
-QVBoxLayout* columnOf(QWidget* w, int spacing = 0)
-{
-    auto* col = new QVBoxLayout(w);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(spacing);
-    return col;
-}
-
-QLabel* plainLabel(const QString& text, const QString& name, QWidget* parent, bool wrap = true)
-{
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(wrap);
-    return l;
-}
-
-QFrame* divider(QWidget* parent, bool vertical = false)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(vertical ? QFrame::VLine : QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setForegroundRole(QPalette::Mid);
-    return line;
-}
-
-struct MoneyLine {
-    std::string name; // objectName
-    std::string label;
-    std::int64_t amount = 0;
-    bool emphasised = false;
-};
-
-// Replaces the rows held by `holder`; MoneyRow cannot change its figures, and these rows hold
-// no focus, so they are simply made again.
-void setMoneyRows(QWidget* holder, const std::vector<MoneyLine>& rows)
-{
-    for (QWidget* old : holder->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        delete old;
-    for (const MoneyLine& r : rows) {
-        auto* row = new MoneyRow(r.label, r.amount, r.emphasised, std::nullopt, holder);
-        row->setObjectName(qs(r.name));
-        holder->layout()->addWidget(row);
-    }
-    holder->setVisible(!rows.empty());
-}
-
-// A flat, full-width button laid out as a row: the texts are labels the clicks pass through.
-QPushButton* rowButton(const QString& name, QWidget* parent, QHBoxLayout*& row)
-{
-    auto* b = new QPushButton(parent);
-    b->setObjectName(name);
-    b->setFlat(true);
-    b->setAutoDefault(false);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setMinimumHeight(44);
-    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    row = new QHBoxLayout(b);
-    row->setContentsMargins(4, 4, 4, 4);
-    row->setSpacing(8);
-    return b;
-}
-
-QLabel* passThrough(QLabel* l)
-{
-    l->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return l;
-}
-
-QLabel* iconLabel(const char* name, QWidget* parent)
-{
-    auto* l = new QLabel(parent);
-    l->setPixmap(icon(name, ThemeRole::onSurfaceVariant).pixmap(20, 20));
-    return passThrough(l);
-}
-
-void setTextKeepingCursor(QLineEdit* field, const std::string& text)
-{
-    if (field->text().toStdString() != text)
-        field->setText(qs(text));
-}
-
-const char* orderTypeIcon(const shell::OrderType& type)
-{
-    if (type.pickup && type.delivery)
-        return "sync_alt";
-    if (type.pickup)
-        return "moped";
-    if (type.delivery)
-        return "local_shipping";
-    return "storefront";
-}
-
 template <class V>
 auto loaded(const state::AsyncValue<V>& value)
 {
     const V* v = value.valueOrNull();
     return v ? *v : V{};
 }
-
-} // namespace
-
-namespace {
 
 std::string itemsWord(std::int64_t count)
 {
@@ -298,8 +123,8 @@ NewOrderScreen::NewOrderScreen(state::Container& container, NewOrderStart start,
 {
     setObjectName("newOrderScreen");
     setFocusPolicy(Qt::StrongFocus);
-    context_ = std::make_unique<NewOrderPageContext>(
-        NewOrderPageContext{container_, state_, inputs_, [this] { changed(); }});
+    context_ = std::make_unique<NewOrderPageContext>(NewOrderPageContext{
+        container_, state_, inputs_, [this] { changed(); }, [this](const OrderDraft& draft) { openDraft(draft); }, this});
 
     // Where the order starts from.
     if (start_.customer)
@@ -421,62 +246,27 @@ void NewOrderScreen::buildLeftColumn()
     left_->setObjectName("leftContent");
     auto* col = columnOf(left_, 12);
 
-    // The parts of the page are NewOrderSections made with pageContext(), each in its slot; the
-    // page rebuilds them after every change.
-    customerSlot_ = new QWidget(left_);
-    customerSlot_->setObjectName("customerSlot");
-    columnOf(customerSlot_, 0)->addWidget(new CustomerSection(pageContext(), customerSlot_));
-    col->addWidget(customerSlot_);
+    // The customer section and the item grid each sit in a slot of their own.
+    auto* customerSlot = new QWidget(left_);
+    customerSlot->setObjectName("customerSlot");
+    auto* customer = new CustomerSection(pageContext(), customerSlot);
+    columnOf(customerSlot, 0)->addWidget(customer);
+    col->addWidget(customerSlot);
 
-    orderTypeChips_ = new ChipBar("orderTypeChips", [this](const std::string& id) {
-        state_.orderType = id;
-        changed();
-    }, left_);
-    col->addWidget(orderTypeChips_);
+    auto* orderType = new OrderTypeSection(pageContext(), left_);
+    col->addWidget(orderType);
+    auto* nextItems = new NextItemsSection(pageContext(), left_);
+    col->addWidget(nextItems);
 
-    serviceChips_ = new ChipBar("serviceChips", [this](const std::string& id) {
-        state_.serviceId = id;
-        changed();
-    }, left_);
-    col->addWidget(serviceChips_);
+    auto* itemGridSlot = new QWidget(left_);
+    itemGridSlot->setObjectName("itemGridSlot");
+    auto* grid = new ItemGrid(pageContext(), itemGridSlot);
+    columnOf(itemGridSlot, 0)->addWidget(grid);
+    col->addWidget(itemGridSlot);
 
-    speedChips_ = new ChipBar("speedChips", [this](const std::string& key) {
-        state_.speed = key.empty() ? std::nullopt : std::optional<std::string>(key.substr(1));
-        changed();
-    }, left_);
-    col->addWidget(speedChips_);
-
-    itemSearch_ = new QLineEdit(left_);
-    itemSearch_->setObjectName("itemSearchField");
-    itemSearch_->setPlaceholderText(QStringLiteral("Find an item"));
-    itemSearch_->setAccessibleName(QStringLiteral("Find an item"));
-    itemSearch_->setMinimumHeight(40);
-    itemSearch_->addAction(icon("search", ThemeRole::onSurfaceVariant), QLineEdit::LeadingPosition);
-    clearSearch_ = itemSearch_->addAction(icon("close", ThemeRole::onSurfaceVariant), QLineEdit::TrailingPosition);
-    clearSearch_->setObjectName("clearItemSearch");
-    clearSearch_->setToolTip(QStringLiteral("Show all items"));
-    connect(clearSearch_, &QAction::triggered, this, shell::guarded([this] {
-                state_.itemSearch.clear();
-                itemSearch_->clear();
-                changed();
-            }));
-    connect(itemSearch_, &QLineEdit::textEdited, this, shell::guarded([this](const QString& text) {
-                state_.itemSearch = text.toStdString();
-                changed();
-            }));
-    col->addWidget(itemSearch_);
-
-    noMatch_ = plainLabel({}, "noItemMatches", left_);
-    noMatch_->setForegroundRole(QPalette::PlaceholderText);
-    col->addWidget(noMatch_);
-
-    nextItems_ = plainLabel({}, "nextItems", left_);
-    col->addWidget(nextItems_);
-
-    itemGridSlot_ = new QWidget(left_);
-    itemGridSlot_->setObjectName("itemGridSlot");
-    columnOf(itemGridSlot_, 0)->addWidget(new ItemGrid(pageContext(), itemGridSlot_));
-    col->addWidget(itemGridSlot_);
+    // The chips first: they were always made before the customer's rows, and the keyboard's
+    // order follows the order controls are made in.
+    sections_ = {orderType, nextItems, customer, grid};
 }
 
 void NewOrderScreen::buildItemsPanel()
@@ -485,150 +275,29 @@ void NewOrderScreen::buildItemsPanel()
     panel_->setObjectName("itemsPanel");
     auto* col = columnOf(panel_, 16);
 
-    // The lines.
-    clearLines_ = textButton(QStringLiteral("Clear"), "clearLinesButton", nullptr);
-    connect(clearLines_, &QPushButton::clicked, this, shell::guarded([this] {
-                state_.lines.clear();
-                changed();
-            }));
-    auto* linesContent = new QWidget;
-    auto* linesCol = columnOf(linesContent, 8);
-    noLines_ = plainLabel(qs(shell::desktopWording("Tap items to add them. Long-press to enter a quantity.")),
-                          "noLinesText", linesContent);
-    noLines_->setForegroundRole(QPalette::PlaceholderText);
-    linesCol->addWidget(noLines_);
-    linesSlot_ = new QWidget(linesContent);
-    linesSlot_->setObjectName("linesSlot");
-    columnOf(linesSlot_, 8)->addWidget(new OrderLinesPanel(pageContext(), linesSlot_));
-    linesCol->addWidget(linesSlot_);
-    auto* itemsCard = new SectionCard(std::string("Items (0)"), linesContent, clearLines_, panel_);
-    itemsCard->setObjectName("itemsCard");
-    itemsTitle_ = itemsCard->titleLabel();
-    col->addWidget(itemsCard);
+    auto* items = new ItemsSection(pageContext(), panel_);
+    col->addWidget(items);
 
     // The money and the rest of a new order.
     auto* orderContent = new QWidget;
     auto* orderCol = columnOf(orderContent, 8);
-    auto holder = [&](const char* name) {
-        auto* w = new QWidget(orderContent);
-        w->setObjectName(name);
-        columnOf(w, 8);
-        orderCol->addWidget(w);
-        return w;
-    };
-    saleRow_ = holder("packageSaleRow");
-
-    feeRows_ = new QWidget(orderContent);
-    feeRows_->setObjectName("feeRows");
-    auto* feeCol = columnOf(feeRows_, 8);
-    auto feeBox = [&](const char* name, QLabel*& label, AmountField*& field, std::string NewOrderScreenState::*text) {
-        auto* box = new QWidget(feeRows_);
-        box->setObjectName(name);
-        auto* boxCol = columnOf(box, 4);
-        label = plainLabel({}, QString(name) + "Label", box);
-        field = new AmountField("", box);
-        field->setObjectName(QString(name) + "Field");
-        field->setMinimumHeight(40);
-        label->setBuddy(field);
-        connect(field, &QLineEdit::textEdited, this, shell::guarded([this, text](const QString& typed) {
-                    state_.*text = typed.toStdString();
-                    changed();
-                }));
-        boxCol->addWidget(label);
-        boxCol->addWidget(field);
-        feeCol->addWidget(box);
-        return box;
-    };
-    pickupBox_ = feeBox("pickupFee", pickupLabel_, pickupFee_, &NewOrderScreenState::pickupFee);
-    deliveryBox_ = feeBox("deliveryFee", deliveryLabel_, deliveryFee_, &NewOrderScreenState::deliveryFee);
-    coveredFees_ = new QWidget(feeRows_);
-    coveredFees_->setObjectName("coveredFees");
-    columnOf(coveredFees_, 8);
-    feeCol->addWidget(coveredFees_);
-    orderCol->addWidget(feeRows_);
-
-    subtotalRow_ = holder("subtotalRow");
-
-    QHBoxLayout* row = nullptr;
-    discountRow_ = rowButton("discountRow", orderContent, row);
-    row->addWidget(passThrough(plainLabel(QStringLiteral("Discount"), "discountLabel", discountRow_, false)), 1);
-    discountValue_ = passThrough(plainLabel({}, "discountValue", discountRow_, false));
-    row->addWidget(discountValue_);
-    connect(discountRow_, &QPushButton::clicked, this, shell::guarded([this] {
-                chooseDiscount(this, container_, state_, inputs_, [this] { changed(); });
-            }));
-    orderCol->addWidget(discountRow_);
-
-    totalRow_ = holder("totalRow");
-
-    orderCol->addWidget(divider(orderContent));
-    readyByRow_ = rowButton("readyByRow", orderContent, row);
-    row->addWidget(iconLabel("schedule", readyByRow_));
-    readyByText_ = passThrough(plainLabel({}, "readyByText", readyByRow_, false));
-    row->addWidget(readyByText_, 1);
-    row->addWidget(iconLabel("edit", readyByRow_));
-    connect(readyByRow_, &QPushButton::clicked, this, shell::guarded([this] {
-                pickDueDate(this, state_, inputs_, computeDueDate(state_, inputs_), [this] { changed(); });
-            }));
-    orderCol->addWidget(readyByRow_);
-    orderCol->addWidget(divider(orderContent));
-
-    auto* depositLabel = plainLabel(QStringLiteral("Paid now (deposit)"), "depositLabel", orderContent);
-    deposit_ = new AmountField(state_.deposit, orderContent);
-    deposit_->setObjectName("depositField");
-    deposit_->setMinimumHeight(40);
-    depositLabel->setBuddy(deposit_);
-    connect(deposit_, &QLineEdit::textEdited, this, shell::guarded([this](const QString& typed) {
-                state_.deposit = typed.toStdString();
-                changed();
-            }));
-    orderCol->addWidget(depositLabel);
-    orderCol->addWidget(deposit_);
-
-    depositMethod_ = new PaymentMethodPicker(
-        orders::offeredPaymentMethods(), orders::paymentMethodLabel, state_.depositMethod,
-        [this](const std::string& method) {
-            state_.depositMethod = method;
-            changed();
-        },
-        orderContent);
-    depositMethod_->setObjectName("depositMethodPicker");
-    orderCol->addWidget(depositMethod_, 0, Qt::AlignLeft);
-
-    auto* notesLabel = plainLabel(QStringLiteral("Order notes (optional, one per line)"), "notesLabel", orderContent);
-    notes_ = new QPlainTextEdit(orderContent);
-    notes_->setObjectName("notesField");
-    notes_->setTabChangesFocus(true);
-    notes_->setAccessibleName(notesLabel->text());
-    notes_->setPlainText(qs(state_.notes));
-    notesLabel->setBuddy(notes_);
-    growWithText(notes_, 5);
-    connect(notes_, &QPlainTextEdit::textChanged, this, shell::guarded([this] {
-                const std::string text = notes_->toPlainText().toStdString();
-                if (text != state_.notes) {
-                    state_.notes = text;
-                    changed();
-                }
-            }));
-    auto* notesHint = plainLabel(QStringLiteral("e.g. colour may fade. Printed on the invoice for the customer to check"),
-                                 "notesHint", orderContent);
-    notesHint->setFont(themeFont(TextStyle::small));
-    notesHint->setForegroundRole(QPalette::PlaceholderText);
-    orderCol->addWidget(notesLabel);
-    orderCol->addWidget(notes_);
-    orderCol->addWidget(notesHint);
-
+    auto* sale = new PackageSaleSection(pageContext(), orderContent);
+    auto* fees = new FeesSection(pageContext(), orderContent);
+    auto* summary = new SummarySection(pageContext(), orderContent);
+    auto* readyBy = new ReadyBySection(pageContext(), orderContent);
+    auto* deposit = new DepositSection(pageContext(), orderContent);
+    auto* notes = new NotesSection(pageContext(), orderContent);
+    for (QWidget* part : std::initializer_list<QWidget*>{sale, fees, summary, readyBy, deposit, notes})
+        orderCol->addWidget(part);
     orderCard_ = new SectionCard(std::nullopt, orderContent, nullptr, panel_);
     orderCard_->setObjectName("orderCard");
     col->addWidget(orderCard_);
 
     // Adding items to an existing order: what it comes to.
-    addingRows_ = new QWidget;
-    addingRows_->setObjectName("addingRows");
-    columnOf(addingRows_, 8);
-    addingCard_ = new SectionCard(std::nullopt, addingRows_, nullptr, panel_);
-    addingCard_->setObjectName("addingCard");
-    col->addWidget(addingCard_);
+    auto* adding = new AddingItemsSection(pageContext(), start_.addTo ? start_.addTo->order.total : 0, panel_);
+    col->addWidget(adding);
+
+    sections_.insert(sections_.end(), {items, sale, fees, summary, readyBy, deposit, notes, adding});
 }
 
 void NewOrderScreen::changed()
@@ -678,11 +347,9 @@ void NewOrderScreen::rebuildNow()
         refreshInputs();
         // Prices first: everything shown below is worked out from the lines at today's prices.
         repriceLines(state_, inputs_.prices, inputs_.speeds);
-        showLeftColumn();
-        for (QWidget* slot : {customerSlot_, itemGridSlot_, linesSlot_})
-            for (auto* section : slot->findChildren<NewOrderSection*>(Qt::FindDirectChildrenOnly))
-                section->rebuild();
-        showItemsPanel();
+        orderCard_->setVisible(!state_.addingItems());
+        for (NewOrderSection* section : sections_)
+            section->rebuild();
         showSaveBar();
         if (!state_.saving)
             scheduleDraftSave(state_, autosaveTimer_, [this] { shell::runGuarded([this] { autosave(); }); });
@@ -692,157 +359,6 @@ void NewOrderScreen::rebuildNow()
             QTimer::singleShot(0, this, shell::guarded([this] { sellPackage(this, state_, inputs_, [this] { changed(); }); }));
         }
     });
-}
-
-void NewOrderScreen::showLeftColumn()
-{
-    const bool typesOn = container_.read(shell::orderTypesEnabledProvider);
-    const auto types = shell::visibleOrderTypes(inputs_.orderTypes);
-    const bool showTypes = typesOn && types.size() >= 2 && !state_.addingItems();
-    if (showTypes) {
-        std::vector<Chip> chips;
-        for (const auto& type : types)
-            chips.push_back({type.id, type.name, orderTypeIcon(type), {}, type.id == state_.orderType});
-        static_cast<ChipBar*>(orderTypeChips_)->setChips(chips);
-    }
-    orderTypeChips_->setVisible(showTypes);
-
-    const db::Service* chosen = nullptr;
-    for (const auto& s : inputs_.services)
-        if (state_.serviceId && s.id == *state_.serviceId) {
-            chosen = &s;
-            break;
-        }
-    if (!chosen && !inputs_.services.empty())
-        chosen = &inputs_.services.front();
-
-    serviceChips_->setVisible(chosen != nullptr);
-    const auto speeds = pricing::visibleSpeeds(inputs_.speeds);
-    speedChips_->setVisible(chosen && !speeds.empty());
-    const bool searchShown = chosen && orderableGarmentTypes(inputs_).size() > kItemSearchThreshold;
-    itemSearch_->setVisible(searchShown);
-    nextItems_->setVisible(chosen != nullptr);
-    if (!chosen) {
-        noMatch_->hide();
-        return;
-    }
-
-    std::vector<Chip> serviceChips;
-    for (const auto& s : inputs_.services)
-        serviceChips.push_back({s.id, s.name, {}, {}, &s == chosen});
-    static_cast<ChipBar*>(serviceChips_)->setChips(serviceChips);
-
-    if (!speeds.empty()) {
-        // Keys: "" for normal, "s" + the option's id, so no option id can pass for "Normal".
-        std::vector<Chip> speedChips{{"", "Normal", {}, {}, !state_.speed}};
-        for (const auto& option : speeds) {
-            const auto window = pricing::speedWindowLabel(option);
-            speedChips.push_back({"s" + option.id, option.name + " +" + std::to_string(option.percent) + "%", "bolt",
-                                  window ? "Ready in " + *window : std::string(), state_.speed == option.id});
-        }
-        static_cast<ChipBar*>(speedChips_)->setChips(speedChips);
-    }
-
-    const QString query = qs(state_.itemSearch).trimmed();
-    if (searchShown)
-        setTextKeepingCursor(itemSearch_, state_.itemSearch);
-    clearSearch_->setVisible(!query.isEmpty());
-    const bool nothingMatches = !query.isEmpty() && itemCandidates(state_, inputs_).empty();
-    noMatch_->setVisible(nothingMatches);
-    if (nothingMatches)
-        noMatch_->setText(QStringLiteral("No item matches \"%1\". Items are added in Prices & services.").arg(query));
-
-    std::string next = "Next items: " + chosen->name;
-    if (state_.speed)
-        next += " · " + pricing::speedName(inputs_.speeds, state_.speed);
-    // The service and speed in bold after the plain lead-in; the names are escaped, never markup.
-    nextItems_->setTextFormat(Qt::RichText);
-    nextItems_->setText(QStringLiteral("Next items: <b>%1</b>").arg(qs(next.substr(12)).toHtmlEscaped()));
-}
-
-void NewOrderScreen::showItemsPanel()
-{
-    const auto totals = orderTotals(state_, inputs_);
-    const std::int64_t count = itemCount(state_);
-    itemsTitle_->setText(qs("Items (" + std::to_string(count) + ")"));
-    clearLines_->setVisible(!state_.lines.empty());
-    noLines_->setVisible(state_.lines.empty());
-    linesSlot_->setVisible(!state_.lines.empty());
-
-    const bool adding = state_.addingItems();
-    orderCard_->setVisible(!adding);
-    addingCard_->setVisible(adding);
-    const auto packages = usablePackages(state_, inputs_);
-
-    if (adding) {
-        for (QWidget* old : addingRows_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            delete old;
-        const std::int64_t before = start_.addTo ? start_.addTo->order.total : 0;
-        auto* layout = addingRows_->layout();
-        auto money = [&](const char* name, const std::string& label, std::int64_t amount, bool emphasised) {
-            auto* row = new MoneyRow(label, amount, emphasised, std::nullopt, addingRows_);
-            row->setObjectName(name);
-            layout->addWidget(row);
-        };
-        money("orderTotalNowRow", "Order total now", before, false);
-        money("theseItemsRow", "These items", totals.subtotal, false);
-        for (const auto& p : packages)
-            layout->addWidget(plainLabel(qs(customers::packageStateLine(p, inputs_.garmentTypeNames, *clock_)),
-                                         "packageStateLine", addingRows_));
-        money("newTotalRow", "New total", before + totals.subtotal, true);
-        return;
-    }
-
-    if (const auto sale = currentPackageSale(state_, inputs_))
-        setMoneyRows(saleRow_, {{"packageSaleMoneyRow", sale->package.name + " package", sale->package.price}});
-    else
-        setMoneyRows(saleRow_, {});
-
-    bool pickupShown = false;
-    bool deliveryShown = false;
-    std::vector<MoneyLine> covered;
-    for (const auto& fee : feeLines(state_, inputs_)) {
-        const bool pickup = fee.kind == std::optional<std::string>("pickup");
-        if (!fee.customerPackageId) {
-            QLabel* label = pickup ? pickupLabel_ : deliveryLabel_;
-            label->setText(qs(fee.itemName + " fee"));
-            setTextKeepingCursor(pickup ? pickupFee_ : deliveryFee_, pickup ? state_.pickupFee : state_.deliveryFee);
-            (pickup ? pickupShown : deliveryShown) = true;
-        } else {
-            std::string name;
-            for (const auto& p : packages)
-                if (p.id == *fee.customerPackageId) {
-                    name = p.label(*clock_);
-                    break;
-                }
-            covered.push_back({pickup ? "pickupCoveredRow" : "deliveryCoveredRow", fee.itemName + " (" + name + ")", 0});
-        }
-    }
-    pickupBox_->setVisible(pickupShown);
-    deliveryBox_->setVisible(deliveryShown);
-    setMoneyRows(coveredFees_, covered);
-    feeRows_->setVisible(pickupShown || deliveryShown || !covered.empty());
-
-    const auto user = container_.read(shell::currentUserProvider)->state();
-    const bool canManage = user && shell::canManage(*user);
-    const auto discount =
-        discountSummary(state_, inputs_, container_.read(pricing::discountPresetsProvider), canManage);
-    setMoneyRows(subtotalRow_, discount.showSubtotalRow
-                                   ? std::vector<MoneyLine>{{"subtotalMoneyRow", "Subtotal", totals.subtotal}}
-                                   : std::vector<MoneyLine>{});
-    discountRow_->setVisible(discount.showDiscountRow);
-    discountValue_->setText(qs(discount.value));
-    // The colour is a text role, so a theme switch recolours it; the style sheet gives only the
-    // weight, and goes first: setting it hands the label back the palette it had before.
-    discountValue_->setStyleSheet(QStringLiteral("font-weight: 500;"));
-    setTextRole(discountValue_, TextRole::primary);
-    setMoneyRows(totalRow_, {{"totalMoneyRow", "Total", totals.total, true}});
-
-    readyByText_->setText(qs("Ready by " + shell::formatDateTime(computeDueDate(state_, inputs_))));
-    setTextKeepingCursor(deposit_, state_.deposit);
-    depositMethod_->setMethod(state_.depositMethod);
-    if (notes_->toPlainText().toStdString() != state_.notes)
-        notes_->setPlainText(qs(state_.notes));
 }
 
 void NewOrderScreen::showSaveBar()
@@ -1069,6 +585,21 @@ void NewOrderScreen::saveFailed(std::exception_ptr error)
     showMessage(this, shell::desktopWording(kSaveFailedText));
     // The autosave starts again with the rebuild.
     changed();
+}
+
+void NewOrderScreen::openDraft(const OrderDraft& draft)
+{
+    auto* nav = qobject_cast<Navigator*>(parentWidget());
+    if (!nav)
+        return;
+    if (state_.lines.empty())
+        state_.done = true;
+    NewOrderStart start;
+    start.draft = draft;
+    auto* next = new NewOrderScreen(container_, std::move(start));
+    if (nav->current() == this)
+        nav->pop();
+    nav->push(next);
 }
 
 QWidget* NewOrderScreen::replaceWithSavedOrder(const std::string& orderId)

@@ -1,11 +1,12 @@
 #pragma once
 // The New order page: builds a new order, or adds items to an order that already exists. It
-// owns the order being built and the providers' values as last read, rebuilds once per turn of
-// the event loop after any change, and saves, keeps or discards the order when asked.
+// owns the order being built and the providers' values as last read, lays out its parts (each a
+// NewOrderSection), rebuilds them once per turn of the event loop after any change, and saves,
+// keeps or discards the order when asked.
 #include "counter/draft_autosave.h"
 #include "counter/new_order_state.h"
 #include "counter/order_drafts.h"
-#include "counter/ui/new_order_section.h"
+#include "counter/ui/new_order_page_context.h"
 #include "database/app_database.h"
 #include "orders/order_details.h"
 #include "platform/state/container.h"
@@ -21,11 +22,7 @@
 #include <string>
 #include <vector>
 
-class QAction;
-class QBoxLayout;
 class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
@@ -33,12 +30,9 @@ class QVBoxLayout;
 namespace vp::shell::ui {
 struct ScreenContext;
 }
-namespace vp::kit {
-class AmountField;
-class PaymentMethodPicker;
-} // namespace vp::kit
-
 namespace vp::counter::ui {
+
+class NewOrderSection;
 
 // What the page is opened with; every field may be left out.
 struct NewOrderStart {
@@ -59,8 +53,6 @@ void openNewOrder(const shell::ui::ScreenContext& context, std::optional<db::Cus
 inline constexpr int kTwoColumnWidth = 900;
 // The width of the items panel's column in the two-column layout.
 inline constexpr int kItemsPanelWidth = 400;
-// More orderable items than this and the item search field is offered.
-inline constexpr std::size_t kItemSearchThreshold = 8;
 
 inline constexpr const char* kSaveFailedText =
     "The order couldn't be saved. Nothing is lost: tap Save again. If it keeps happening, use More → Report a "
@@ -89,14 +81,6 @@ public:
     // Rebuilds the page once, at the next turn of the event loop, however often it is called.
     void changed();
 
-    // The columns that hold the page's parts: the customer (the search, the card, the packages),
-    // the item grid and, in the "Items" card, the line tiles. A NewOrderSection that is a direct
-    // child of one of them is rebuilt with the page.
-    QWidget* customerSlot() const { return customerSlot_; }
-    QWidget* itemGridSlot() const { return itemGridSlot_; }
-    // The content of the "Items" card while there are lines: where the line tiles go.
-    QWidget* linesSlot() const { return linesSlot_; }
-
     // What "Save" does: refuses what may not be saved, else stores the order.
     void saveOrderSafely();
     // Any attempt to go back: leaves at once when nothing would be lost, else asks first.
@@ -115,8 +99,6 @@ private:
     void buildItemsPanel();
     void rebuildNow();
     void refreshInputs();
-    void showLeftColumn();
-    void showItemsPanel();
     void showSaveBar();
     void applyWidth();
     void autosave();
@@ -126,6 +108,9 @@ private:
     void saveNew();
     void addItems();
     void saveFailed(std::exception_ptr error);
+    // Puts a page resuming `draft` in place of this one. An empty page goes without a trace; one
+    // with lines leaves its own draft behind as it closes, to be resumed from the list in turn.
+    void openDraft(const OrderDraft& draft);
     // Leaves the page; returns where a message shows once it is gone.
     QWidget* closePage();
     // Puts the saved order's page in place of this one (closes it when it is not the top page
@@ -162,42 +147,10 @@ private:
     QVBoxLayout* oneHolder_ = nullptr;
     QWidget* left_ = nullptr;
     QWidget* panel_ = nullptr;
-
-    QWidget* customerSlot_ = nullptr;
-    QWidget* orderTypeChips_ = nullptr;
-    QWidget* serviceChips_ = nullptr;
-    QWidget* speedChips_ = nullptr;
-    QLineEdit* itemSearch_ = nullptr;
-    QAction* clearSearch_ = nullptr;
-    QLabel* noMatch_ = nullptr;
-    QLabel* nextItems_ = nullptr;
-    QWidget* itemGridSlot_ = nullptr;
-
-    QLabel* itemsTitle_ = nullptr;
-    QPushButton* clearLines_ = nullptr;
-    QLabel* noLines_ = nullptr;
-    QWidget* linesSlot_ = nullptr;
     QWidget* orderCard_ = nullptr;
-    QWidget* saleRow_ = nullptr;
-    QWidget* feeRows_ = nullptr;
-    QWidget* pickupBox_ = nullptr;
-    QWidget* deliveryBox_ = nullptr;
-    QLabel* pickupLabel_ = nullptr;
-    QLabel* deliveryLabel_ = nullptr;
-    kit::AmountField* pickupFee_ = nullptr;
-    kit::AmountField* deliveryFee_ = nullptr;
-    QWidget* coveredFees_ = nullptr;
-    QWidget* subtotalRow_ = nullptr;
-    QPushButton* discountRow_ = nullptr;
-    QLabel* discountValue_ = nullptr;
-    QWidget* totalRow_ = nullptr;
-    QPushButton* readyByRow_ = nullptr;
-    QLabel* readyByText_ = nullptr;
-    kit::AmountField* deposit_ = nullptr;
-    kit::PaymentMethodPicker* depositMethod_ = nullptr;
-    QPlainTextEdit* notes_ = nullptr;
-    QWidget* addingCard_ = nullptr;
-    QWidget* addingRows_ = nullptr;
+    // The parts in the order they are rebuilt: the left column's top to bottom, then the items
+    // panel's. Parts that make controls as they show keep them in the keyboard's order so.
+    std::vector<NewOrderSection*> sections_;
 
     QPushButton* saveButton_ = nullptr;
 };

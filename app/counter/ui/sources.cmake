@@ -8,6 +8,18 @@ target_sources(counter_ui PRIVATE
   counter/ui/line_tiles.cpp
   counter/ui/leave_dialog.cpp
   counter/ui/customer_section.cpp
+  counter/ui/new_order_widgets.cpp
+  counter/ui/chip_buttons.cpp
+  counter/ui/order_type_section.cpp
+  counter/ui/next_items_section.cpp
+  counter/ui/items_section.cpp
+  counter/ui/package_sale_section.cpp
+  counter/ui/fees_section.cpp
+  counter/ui/summary_section.cpp
+  counter/ui/ready_by_section.cpp
+  counter/ui/deposit_section.cpp
+  counter/ui/notes_section.cpp
+  counter/ui/adding_items_section.cpp
   counter/ui/new_order_screen.cpp
   counter/ui/counter_screens.cpp
 )

@@ -206,14 +206,14 @@ TEST_F(NewOrderPage, SaveRefusesInTheOrderOfItsChecksAndWritesNothing)
         const char* name;
         bool withCustomer;
         std::int64_t shirts;
-        std::string deposit;
+        std::int64_t deposit;
         std::string refusal;
     };
     const std::vector<Case> cases{
-        {"no customer, no lines", false, 0, "", "Choose a customer first"},
-        {"no customer, with lines", false, 2, "99999", "Choose a customer first"},
-        {"customer, no lines", true, 0, "99999", "Add at least one item"},
-        {"a deposit one more than the total", true, 2, "1401", "Deposit is more than the total"},
+        {"no customer, no lines", false, 0, 0, "Choose a customer first"},
+        {"no customer, with lines", false, 2, 99999, "Choose a customer first"},
+        {"customer, no lines", true, 0, 99999, "Add at least one item"},
+        {"a deposit one more than the total", true, 2, 1401, "Deposit is more than the total"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -238,11 +238,12 @@ TEST_F(NewOrderPage, SaveRefusesInTheOrderOfItsChecksAndWritesNothing)
 TEST_F(NewOrderPage, ADepositEqualToTheTotalOrUnreadableIsAccepted)
 {
     seed();
-    for (const std::string deposit : {"1400", "abc"}) {
+    // As typed into the field: a text that is no amount pays nothing.
+    for (const char* deposit : {"1400", "abc"}) {
         SCOPED_TRACE(deposit);
         auto* page = open();
         fill(page, 2);
-        page->orderState().deposit = deposit;
+        QTest::keyClicks(page->findChild<QLineEdit*>("depositField"), deposit);
         page->findChild<QPushButton*>("saveOrderButton")->click();
         EXPECT_TRUE(pageGone());
     }
@@ -290,7 +291,7 @@ TEST_F(NewOrderPage, AFailedSaveKeepsLinesDepositAndDraft)
         clearMessages();
         auto* page = open();
         fill(page, 3);
-        page->orderState().deposit = "500";
+        page->orderState().deposit = 500;
         page->changed();
         ASSERT_TRUE(pumpUntil([&] { return rows("order_drafts") == 1; }));
         const auto before = rows("orders");
@@ -302,7 +303,7 @@ TEST_F(NewOrderPage, AFailedSaveKeepsLinesDepositAndDraft)
         EXPECT_EQ(nav->current(), page);
         EXPECT_EQ(page->orderState().lines.size(), 1u);
         EXPECT_EQ(page->orderState().lines[0].qty, 3);
-        EXPECT_EQ(page->orderState().deposit, "500");
+        EXPECT_EQ(page->orderState().deposit, 500);
         EXPECT_EQ(page->findChild<QLineEdit*>("depositField")->text(), "500");
         EXPECT_EQ(rows("orders"), before);
         EXPECT_EQ(rows("order_items"), before ? 1 : 0);
@@ -654,8 +655,8 @@ TEST_F(NewOrderPage, NothingIsCutOffInEitherThemeOrSize)
         auto* page = open();
         fill(page, 3);
         page->orderState().orderType = "pickup";
-        page->orderState().pickupFee = "500";
-        page->orderState().deposit = "1000";
+        page->orderState().pickupFee = 500;
+        page->orderState().deposit = 1000;
         page->orderState().notes = "Collar is frayed";
         page->changed();
         ASSERT_TRUE(pumpUntil([&] { return page->findChild<QWidget*>("chip_pickup") != nullptr; }));
@@ -704,7 +705,7 @@ TEST_F(NewOrderPage, ADraftResumesWithItsCustomerAndLines)
     NewOrderScreenState before;
     before.customer = customer;
     before.lines = {shirt(4)};
-    before.deposit = "300";
+    before.deposit = 300;
     ct::CounterShop shop;
     const OrderDraft draft = buildDraft(before, shop.inputs);
     app.query<int>([&](sql::Connection& c) {
