@@ -1,7 +1,8 @@
 # Fails when an include in the application library crosses a wall:
 #   - an include that points up the layers (platform < database < shell < subsystems);
 #   - QtWidgets, or a header from a ui/ folder, in a file outside a ui/ folder;
-#   - one subsystem including a sibling it does not declare.
+#   - one subsystem including a sibling it does not declare (a ui/ file may include any logic
+#     header and any feature's ui/routes.h).
 #
 # cmake -DAPP_DIR=<app folder> -DMANIFEST=<layer_manifest.cmake> -DWIDGETS_DIR=<QtWidgets includes>
 #       -P check_includes.cmake
@@ -78,6 +79,10 @@ foreach(rel IN LISTS sources)
     endif()
     if((header MATCHES "(^|/)ui/" OR target_top STREQUAL "kit") AND NOT in_ui)
       string(APPEND problems "${rel}: screen header \"${header}\" outside a ui/ folder\n")
+    endif()
+    # Screens sit above all logic, and reach another feature's screens through its routes.h.
+    if(rel MATCHES "^[^/]+/ui/" AND (NOT header MATCHES "(^|/)ui/" OR header MATCHES "^[^/]+/ui/routes\\.h$"))
+      continue()
     endif()
     if(target_rank GREATER rank)
       string(APPEND problems "${rel}: \"${header}\" points up from ${top} to ${target_top}\n")

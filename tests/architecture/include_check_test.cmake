@@ -23,6 +23,9 @@ function(write_clean_tree app)
   file(WRITE ${app}/orders/order.h "#include \"customers/search.h\"\n#include \"local.h\"\n")
   file(WRITE ${app}/orders/ui/detail.cpp "#include \"orders/order.h\"\n#include \"shell/ui/theme.h\"\n#include <QLabel>\n")
   file(WRITE ${app}/counter/ui/screen.cpp "#include \"orders/ui/detail.h\"\n#include \"customers/search.h\"\n")
+  # Screens use any logic and open another feature's screens through its routes.h.
+  file(WRITE ${app}/customers/ui/list.cpp "#include \"orders/ui/routes.h\"\n#include \"orders/order.h\"\n")
+  file(WRITE ${app}/shell/ui/log.cpp "#include \"orders/ui/routes.h\"\n")
   file(WRITE ${app}/app_entry.cpp "#include \"counter/ui/screen.h\"\n")
 endfunction()
 
@@ -52,6 +55,8 @@ set(cases
   "ui_header|orders/uses_ui.cpp|#include \"shell/ui/theme.h\"|screen header \"shell/ui/theme.h\" outside a ui/ folder"
   "sibling|customers/sibling.cpp|#include \"orders/order.h\"|uses orders, which customers does not declare"
   "sibling_ui|orders/ui/sibling.cpp|#include \"counter/ui/screen.h\"|uses counter, which orders does not declare"
+  "frame_to_feature_ui|shell/ui/up.cpp|#include \"orders/ui/detail.h\"|points up from shell to orders"
+  "kit_logic|kit/chip.h|#include \"orders/order.h\"|points up from kit to orders"
   "unknown_folder|reports/x.cpp|#include \"shell/formatters.h\"|folder reports is not a declared layer"
 )
 foreach(case IN LISTS cases)
