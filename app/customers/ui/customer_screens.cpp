@@ -22,8 +22,9 @@ void registerCustomerScreens(shell::ui::ScreenRegistry& registry)
                              // so the search field reads as the person would type it.
                              if (c.screens.offers<orders::ui::OrdersList>())
                                  screen->list()->setOpenOrders([c](const db::Customer& customer) {
-                                     c.screens.open(c, orders::ui::OrdersList{.customer = customer,
-                                                                              .search = shell::formatPhone(customer.phone)});
+                                     c.screens.open(c, orders::ui::OrdersList{
+                                                           .customer = customer,
+                                                           .search = shell::formatPhone(customer.phone)});
                                  });
                              return screen;
                          },

@@ -25,8 +25,9 @@ inline constexpr std::size_t kPickerCustomersShown = 5;
 // two characters on (trimmed) the first five customers the customer search gives, each a row
 // (customerChoice) that closes the picker with that customer, then "Add a new customer"
 // (addCustomerRow), which opens the customer dialog (the CustomerForm route; no such row without
-// it) with the text typed and closes the picker with the customer saved there. "Cancel", Escape or closing give none. The list follows every
-// change of the text and of the customers while it is shown.
+// it) with the text typed and closes the picker with the customer saved there. "Cancel", Escape
+// or closing give none. The list follows every change of the text and of the customers while it
+// is shown.
 class CustomerPickerDialog : public QDialog {
     Q_OBJECT
 public:

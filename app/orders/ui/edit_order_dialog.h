@@ -74,6 +74,7 @@ private:
 // Opens the dialog over `parent` (open(), window-modal), deleted when it closes; `done` gets the
 // changes or none, once, when it closes.
 EditOrderDialog* openEditOrderDialog(QWidget* parent, const shell::ui::ScreenContext& context,
-                                     const OrderDetails& details, bool manager, std::function<void(std::optional<OrderEdit>)> done);
+                                     const OrderDetails& details, bool manager,
+                                     std::function<void(std::optional<OrderEdit>)> done);
 
 } // namespace vp::orders::ui

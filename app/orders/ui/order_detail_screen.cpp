@@ -132,8 +132,8 @@ struct OrderDetailScreen::Column {
 
 OrderDetailScreen::OrderDetailScreen(const shell::ui::ScreenContext& context, std::string orderId, bool justSaved,
                                      OrderDetailFlows flows, QWidget* parent)
-    : QWidget(parent), context_(context), container_(context.container), orderId_(std::move(orderId)), justSaved_(justSaved),
-      flows_(std::move(flows))
+    : QWidget(parent), context_(context), container_(context.container), orderId_(std::move(orderId)),
+      justSaved_(justSaved), flows_(std::move(flows))
 {
     setObjectName("orderDetailScreen");
     auto* outer = new QVBoxLayout(this);

@@ -54,7 +54,7 @@ void registerOrderScreens(shell::ui::ScreenRegistry& registry)
     registry.addTab({.id = "orders",
                      .label = "Orders",
                      .icon = "local_laundry_service",
-                     .makePage = [](const shell::ui::ScreenContext& context) { return makeOrdersListScreen(context, {}); },
+                     .makePage = [](const shell::ui::ScreenContext& c) { return makeOrdersListScreen(c, {}); },
                      .before = "reports"});
     registry.addRoute<OrderPage>(&openOrderPage);
     registry.addRoute<OrdersList>([](const shell::ui::ScreenContext& context, const OrdersList& route) {

@@ -439,7 +439,9 @@ RemindersScreen::RemindersScreen(const shell::ui::ScreenContext& context, QWidge
     list_->setObjectName("reminderList");
     list_->setAccessibleName(QStringLiteral("Ready orders"));
     list_->onRemind = [this](const OrderWithCustomer& row) { runGuarded([&] { remind(row); }); };
-    list_->onOpen = [this](const OrderWithCustomer& row) { runGuarded([&] { openOrderPage(context_, {.orderId = row.order.id}); }); };
+    list_->onOpen = [this](const OrderWithCustomer& row) {
+        runGuarded([&] { openOrderPage(context_, {.orderId = row.order.id}); });
+    };
     list_->hide();
 
     empty_ = emptyListNote(QStringLiteral("No clothes waiting that long."), "remindersEmpty", "remindersEmptyText",
