@@ -203,7 +203,7 @@ void CustomerPickerDialog::showRows()
         connect(add, &QAbstractButton::clicked, this, guarded([this] { addNewCustomer(); }));
         rowsLayout_->addWidget(add);
     }
-    rows_->setVisible(offersNew_);
+    rows_->setVisible(!query_.empty());
     adjustSize();
 }
 

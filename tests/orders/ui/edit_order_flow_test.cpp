@@ -160,6 +160,20 @@ TEST_F(EditOrderFlow, ThePickerListsFiveCustomersFromTwoCharactersAndOffersANewO
     picker->reject();
 }
 
+TEST_F(EditOrderFlow, WithoutTheCustomersDialogThePickerOffersNoNewCustomer)
+{
+    const shell::ui::ScreenRegistry none;
+    auto* picker = openCustomerPicker(&host.window, {app.container, {}, none, {}}, {});
+    picker->searchField()->setText(" bOLA ");
+    EXPECT_TRUE(pumpUntil([&] { return rowTexts(picker) == std::vector<std::string>{"Bola Ade"}; }))
+        << rowTexts(picker).size() << " rows";
+    EXPECT_FALSE(picker->offersNewCustomer());
+    picker->addNewCustomer();
+    pumpEvents(10);
+    EXPECT_EQ(host.dialog("customerDialog"), nullptr);
+    picker->reject();
+}
+
 TEST_F(EditOrderFlow, AClickedRowIsTheAnswerAndCancelGivesNone)
 {
     for (bool cancel : {false, true}) {
