@@ -212,8 +212,8 @@ struct Program {
     // and a picture taken before shows squeezed, empty cards.
     void open()
     {
-        page = new orders::ui::OrderDetailScreen(container, gOrderId, false, orders::ui::defaultOrderDetailFlows(),
-                                                 &window);
+        page = new orders::ui::OrderDetailScreen({container, gManager, registry, {}}, gOrderId, false,
+                                                 orders::ui::defaultOrderDetailFlows(), &window);
         page->resize(window.size());
         page->show();
         while (!page->findChild<QWidget*>("orderContent"))

@@ -240,7 +240,8 @@ void BM_Keystroke(benchmark::State& state)
     const vp::FixedPaths paths(gScratchRoot + "/" + shopFolderName(stats), gSqliteTempFolder);
     vp::state::Container container;
     usePaths(container, paths);
-    vp::orders::ui::OrderListView list(container);
+    const vp::shell::ui::ScreenRegistry screens;
+    vp::orders::ui::OrderListView list({container, {}, screens, {}});
     list.resize(800, 600);
     list.show();
     QCoreApplication::processEvents();

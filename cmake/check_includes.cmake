@@ -18,12 +18,8 @@
 # folders is the project's as well. One that lands outside app/ is not the project's.
 #
 # cmake -DAPP_DIR=<app folder> -DMANIFEST=<layer_manifest.cmake> -DWIDGETS_DIR=<QtWidgets includes>
-#       [-DPENDING=<list of known crossings>] [-DSTAMP=<file touched when the walls hold>]
+#       [-DSTAMP=<file touched when the walls hold>]
 #       -P check_includes.cmake
-#
-# PENDING lists crossings being removed, one "file: header" a line (the header as the include
-# writes it); each is let through while it exists, and a listed crossing that is gone fails the
-# check, so the list only shrinks.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -151,23 +147,6 @@ function(wall_between from to rel out_problem)
   set(${out_problem} "${problem}" PARENT_SCOPE)
 endfunction()
 
-# The known crossings, each let through once; whatever is left over is gone from the tree.
-set(pending_keys "")
-if(DEFINED PENDING AND NOT PENDING STREQUAL "")
-  file(STRINGS ${PENDING} pending_lines)
-  foreach(line IN LISTS pending_lines)
-    string(STRIP "${line}" line)
-    if(line STREQUAL "" OR line MATCHES "^#")
-      continue()
-    endif()
-    if(NOT line MATCHES "^[^: ]+: [^ ]+$")
-      message(FATAL_ERROR "check_includes: ${PENDING}: \"${line}\" is not \"file: header\"")
-    endif()
-    list(APPEND pending_keys "${line}")
-  endforeach()
-endif()
-set(pending_seen "")
-
 set(problems "")
 file(GLOB_RECURSE sources RELATIVE ${app_dir} LIST_DIRECTORIES false
   ${app_dir}/*.h ${app_dir}/*.hh ${app_dir}/*.hpp ${app_dir}/*.hxx ${app_dir}/*.inl ${app_dir}/*.ipp
@@ -263,22 +242,9 @@ foreach(rel IN LISTS sources)
       endif()
     endif()
     if(NOT problem STREQUAL "")
-      if("${rel}: ${header}" IN_LIST pending_keys)
-        list(APPEND pending_seen "${rel}: ${header}")
-      else()
-        string(APPEND problems "${rel}: ${shown} ${problem}\n")
-      endif()
+      string(APPEND problems "${rel}: ${shown} ${problem}\n")
     endif()
   endforeach()
-endforeach()
-
-list(REMOVE_DUPLICATES pending_seen)
-set(pending_left ${pending_keys})
-if(pending_seen)
-  list(REMOVE_ITEM pending_left ${pending_seen})
-endif()
-foreach(key IN LISTS pending_left)
-  string(APPEND problems "${key}: listed in ${PENDING} but crosses no wall any more: take it off the list\n")
 endforeach()
 
 if(problems)
@@ -287,12 +253,7 @@ if(problems)
   message(FATAL_ERROR "Includes cross the walls between layers, subsystems and screens")
 endif()
 list(LENGTH sources count)
-list(LENGTH pending_seen pending_count)
-if(pending_count GREATER 0)
-  message(STATUS "Includes of ${count} files keep to the walls, but for ${pending_count} crossings being removed")
-else()
-  message(STATUS "Includes of ${count} files keep to the walls")
-endif()
+message(STATUS "Includes of ${count} files keep to the walls")
 if(DEFINED STAMP)
   file(TOUCH ${STAMP})
 endif()

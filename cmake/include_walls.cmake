@@ -1,13 +1,13 @@
 # The include check (check_includes.cmake) as a step of the build: a target that <library>
 # depends on, so an include that crosses a wall fails the build before the library links.
-# It reruns when any source under the application folder, the manifest, the list of crossings
-# being removed or the check itself changes; a new or removed source re-runs CMake first
+# It reruns when any source under the application folder, the manifest or the check itself
+# changes; a new or removed source re-runs CMake first
 # (CONFIGURE_DEPENDS), so the new file is read as well.
 #
-# vp_include_walls(<library> MANIFEST <layer_manifest.cmake> PENDING <list of crossings>)
+# vp_include_walls(<library> MANIFEST <layer_manifest.cmake>)
 # Also leaves the check's command in the global property VP_INCLUDE_WALLS_COMMAND, for CTest.
 function(vp_include_walls library)
-  cmake_parse_arguments(ARG "" "MANIFEST;PENDING" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "MANIFEST" "" ${ARGN})
   set(check ${CMAKE_SOURCE_DIR}/cmake/check_includes.cmake)
 
   # The folder of QtWidgets' own headers, whose names (QLabel, qlabel.h, ...) the check refuses in logic.
@@ -24,7 +24,7 @@ function(vp_include_walls library)
 
   set(arguments
     -DAPP_DIR=${CMAKE_CURRENT_SOURCE_DIR} -DMANIFEST=${ARG_MANIFEST}
-    -DWIDGETS_DIR=${widgets_dir} -DPENDING=${ARG_PENDING})
+    -DWIDGETS_DIR=${widgets_dir})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS LIST_DIRECTORIES false
     ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.hh ${CMAKE_CURRENT_SOURCE_DIR}/*.hpp
     ${CMAKE_CURRENT_SOURCE_DIR}/*.hxx ${CMAKE_CURRENT_SOURCE_DIR}/*.inl ${CMAKE_CURRENT_SOURCE_DIR}/*.ipp
@@ -33,7 +33,7 @@ function(vp_include_walls library)
   set(stamp ${CMAKE_CURRENT_BINARY_DIR}/include_walls.stamp)
   add_custom_command(OUTPUT ${stamp}
     COMMAND ${CMAKE_COMMAND} ${arguments} -DSTAMP=${stamp} -P ${check}
-    DEPENDS ${sources} ${check} ${ARG_MANIFEST} ${ARG_PENDING}
+    DEPENDS ${sources} ${check} ${ARG_MANIFEST}
     COMMENT "Checking that the includes keep to the walls"
     VERBATIM)
   add_custom_target(include_walls DEPENDS ${stamp})

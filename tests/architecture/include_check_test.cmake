@@ -53,14 +53,9 @@ function(write_clean_tree app)
   file(WRITE ${app}/app_entry.cpp "#include \"counter/ui/new_order_screen.h\"\n#include \"orders/ui/detail.h\"\n#include \"host_interface.h\"\n")
 endfunction()
 
-function(run_check app pending out_result out_output)
-  set(pending_arg "")
-  if(pending)
-    file(WRITE ${app}.pending "# being removed\n\n${pending}\n")
-    set(pending_arg -DPENDING=${app}.pending)
-  endif()
+function(run_check app out_result out_output)
   execute_process(
-    COMMAND ${CMAKE_COMMAND} -DAPP_DIR=${app} -DMANIFEST=${manifest} -DWIDGETS_DIR=${widgets} ${pending_arg}
+    COMMAND ${CMAKE_COMMAND} -DAPP_DIR=${app} -DMANIFEST=${manifest} -DWIDGETS_DIR=${widgets}
       -DSTAMP=${app}.stamp -P ${CHECK}
     RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
   set(${out_result} ${result} PARENT_SCOPE)
@@ -70,7 +65,7 @@ endfunction()
 set(failures "")
 
 write_clean_tree(${WORK}/clean)
-run_check(${WORK}/clean "" result output)
+run_check(${WORK}/clean result output)
 if(NOT result EQUAL 0)
   string(APPEND failures "clean tree was refused:\n${output}\n")
 elseif(NOT EXISTS ${WORK}/clean.stamp)
@@ -145,11 +140,6 @@ set(cases
   "declared_sibling|counter/uses.cpp|#include \"orders/order.h\"\n#include <customers/search.h>\n#include \"../orders/local.h\"|PASS"
   "not_the_projects|platform/outside.cpp|// #include \"kit/card.h\" was here\n#if 0 // no include\n#endif\n#include \"sqlite3.h\"\n#include \"../../../outside.h\"\n#include <nlohmann/json.hpp>\n#include \"ui/missing.h\"|PASS"
   "top_uses_anything|app_more.cpp|#include \"orders/ui/order_screen_hooks.h\"\n#include <kit/card.h>\n#include <QLabel>|PASS"
-  # The list of crossings being removed lets through exactly what it names, only while it exists.
-  "pending_listed|counter/ui/hooks.cpp|#include \"orders/ui/order_screen_hooks.h\"|PASS|counter/ui/hooks.cpp: orders/ui/order_screen_hooks.h"
-  "pending_other_header|counter/ui/hooks.cpp|#include \"orders/ui/order_screen_hooks.h\"\n#include \"orders/ui/detail.h\"|\"orders/ui/detail.h\" is inside orders/ui|counter/ui/hooks.cpp: orders/ui/order_screen_hooks.h"
-  "pending_other_file|counter/ui/hooks.cpp|#include \"orders/ui/order_screen_hooks.h\"|\"orders/ui/order_screen_hooks.h\" is inside orders/ui|counter/ui/other.cpp: orders/ui/order_screen_hooks.h"
-  "pending_gone|counter/ui/hooks.cpp|#include \"orders/ui/routes.h\"|crosses no wall any more: take it off the list|counter/ui/hooks.cpp: orders/ui/order_screen_hooks.h"
 )
 foreach(case IN LISTS cases)
   string(REPLACE "|" ";" parts "${case}")
@@ -157,16 +147,11 @@ foreach(case IN LISTS cases)
   list(GET parts 1 file)
   list(GET parts 2 text)
   list(GET parts 3 expected)
-  set(pending "")
-  list(LENGTH parts fields)
-  if(fields GREATER 4)
-    list(GET parts 4 pending)
-  endif()
   set(app ${WORK}/${name})
   write_clean_tree(${app})
   string(REPLACE "@APP@" "${app}" text "${text}")
   file(WRITE ${app}/${file} "${text}\n")
-  run_check(${app} "${pending}" result output)
+  run_check(${app} result output)
   if(expected STREQUAL "PASS")
     if(NOT result EQUAL 0)
       string(APPEND failures "${name}: the check refused ${file}:\n${output}\n")

@@ -1,7 +1,7 @@
 #include "counter/ui/counter_screens.h"
 
 #include "counter/ui/new_order_screen.h"
-#include "orders/ui/order_screen_hooks.h"
+#include "counter/ui/routes.h"
 #include "shell/error_hooks.h"
 #include "kit/filled_button.h"
 #include "kit/icon.h"
@@ -47,22 +47,23 @@ QWidget* counterHome(const shell::ui::ScreenContext& context)
 
 void registerCounterScreens(shell::ui::ScreenRegistry& registry)
 {
-    registry.replaceTabPage("counter", [](const shell::ui::ScreenContext& context) { return counterHome(context); });
-    // An order's page adds items on the New order page, in its adding mode.
-    orders::ui::orderScreenHooks().addItems = [](state::Container& container, const orders::OrderDetails& order,
-                                                 std::function<void(const std::vector<std::string>&)> added) {
+    registry.addTab({.id = "counter",
+                     .label = "Counter",
+                     .icon = "point_of_sale",
+                     .makePage = [](const shell::ui::ScreenContext& context) { return counterHome(context); },
+                     .before = "reports"});
+    // A new order, for a customer when one is given; or, for an order's page, the same page in
+    // its adding mode.
+    registry.addRoute<NewOrder>([](const shell::ui::ScreenContext& context, const NewOrder& route) {
         auto* nav = navigator();
         if (!nav)
             return;
         NewOrderStart start;
-        start.addTo = order;
-        start.itemsAdded = std::move(added);
-        nav->push(new NewOrderScreen(container, std::move(start)));
-    };
-    orders::ui::orderScreenHooks().newOrder = [](const shell::ui::ScreenContext& context,
-                                                 std::optional<db::Customer> customer) {
-        openNewOrder(context, std::move(customer));
-    };
+        start.customer = route.customer;
+        start.addTo = route.addTo;
+        start.itemsAdded = route.added;
+        nav->push(new NewOrderScreen(context, std::move(start)));
+    });
 }
 
 } // namespace vp::counter::ui

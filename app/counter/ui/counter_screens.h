@@ -6,7 +6,8 @@ class ScreenRegistry;
 
 namespace vp::counter::ui {
 
-// The Counter's screens: the Counter tab's page, which starts a new order.
+// The Counter's screens: the Counter tab (before Reports), whose page starts a new order, and
+// the NewOrder route.
 void registerCounterScreens(shell::ui::ScreenRegistry& registry);
 
 } // namespace vp::counter::ui

@@ -7,7 +7,7 @@
 #include "counter/unfinished_orders.h"
 #include "counter/ui/counter_flows.h"
 #include "counter/ui/weight_dialog.h"
-#include "customers/ui/customer_dialog.h"
+#include "customers/ui/routes.h"
 #include "database/database_providers.h"
 #include "shell/error_hooks.h"
 #include "shell/formatters.h"
@@ -41,6 +41,14 @@ namespace vp::counter::ui {
 using kit::ThemeRole;
 
 namespace {
+
+// The customer dialog, through the registry the New order page was opened with.
+void openCustomerForm(QWidget* pageWidget, customers::ui::CustomerForm form)
+{
+    auto* screen = qobject_cast<NewOrderScreen*>(pageWidget);
+    if (screen && screen->screenContext().screens.offers<customers::ui::CustomerForm>())
+        screen->screenContext().screens.open(screen->screenContext(), form);
+}
 
 QString qs(const std::string& text)
 {
@@ -483,12 +491,12 @@ void CustomerSection::addNewCustomer()
 {
     const std::string query = customerQuery(page().state.customerSearch);
     QPointer<CustomerSection> self(this);
-    customers::ui::openCustomerDialog(pageWidget(), page().container, std::nullopt, query,
-                                      [self](std::optional<db::Customer> saved) {
+    openCustomerForm(pageWidget(), {.over = pageWidget(), .initialText = query,
+                                    .done = [self](std::optional<db::Customer> saved) {
                                           if (!self || !saved || self->page().state.done)
                                               return;
                                           self->pickCustomer(*saved);
-                                      });
+                                      }});
 }
 
 void CustomerSection::openDraft(const OrderDraft& draft)
@@ -636,8 +644,8 @@ void CustomerSection::addAddress()
         return;
     const std::string customerId = page().state.customer->id;
     QPointer<CustomerSection> self(this);
-    customers::ui::openCustomerDialog(pageWidget(), page().container, page().state.customer, {},
-                                      [self, customerId](std::optional<db::Customer> saved) {
+    openCustomerForm(pageWidget(), {.over = pageWidget(), .customer = page().state.customer,
+                                    .done = [self, customerId](std::optional<db::Customer> saved) {
                                           if (!self || !saved || self->page().state.done)
                                               return;
                                           auto& state = self->page().state;
@@ -647,7 +655,7 @@ void CustomerSection::addAddress()
                                               return;
                                           state.customer = *saved;
                                           self->page().changed();
-                                      });
+                                      }});
 }
 
 void CustomerSection::repeatLastOrder()

@@ -24,7 +24,7 @@
 #include "database/tables/orders.h"
 #include "orders/order_creation.h"
 #include "orders/order_details_providers.h"
-#include "orders/ui/order_detail_route.h"
+#include "orders/ui/routes.h"
 #include "platform/platform_services.h"
 #include "pricing/discount_presets.h"
 #include "pricing/price_list_providers.h"
@@ -114,12 +114,12 @@ void openNewOrder(const shell::ui::ScreenContext& context, std::optional<db::Cus
     NewOrderStart start;
     start.customer = std::move(customer);
     start.sellPackage = sellPackage;
-    nav->push(new NewOrderScreen(context.container, std::move(start)));
+    nav->push(new NewOrderScreen(context, std::move(start)));
 }
 
-NewOrderScreen::NewOrderScreen(state::Container& container, NewOrderStart start, QWidget* parent)
-    : QWidget(parent), container_(container), start_(std::move(start)), clock_(container.read(clockProvider)),
-      database_(container.read(db::databaseProvider)), inputs_(*clock_)
+NewOrderScreen::NewOrderScreen(const shell::ui::ScreenContext& screenContext, NewOrderStart start, QWidget* parent)
+    : QWidget(parent), screenContext_(screenContext), container_(screenContext.container), start_(std::move(start)),
+      clock_(container_.read(clockProvider)), database_(container_.read(db::databaseProvider)), inputs_(*clock_)
 {
     setObjectName("newOrderScreen");
     setFocusPolicy(Qt::StrongFocus);
@@ -596,7 +596,7 @@ void NewOrderScreen::openDraft(const OrderDraft& draft)
         state_.done = true;
     NewOrderStart start;
     start.draft = draft;
-    auto* next = new NewOrderScreen(container_, std::move(start));
+    auto* next = new NewOrderScreen(screenContext_, std::move(start));
     if (nav->current() == this)
         nav->pop();
     nav->push(next);
@@ -605,9 +605,10 @@ void NewOrderScreen::openDraft(const OrderDraft& draft)
 QWidget* NewOrderScreen::replaceWithSavedOrder(const std::string& orderId)
 {
     auto* nav = qobject_cast<Navigator*>(parentWidget());
-    if (!nav || nav != navigator() || nav->current() != this)
+    if (!nav || nav != navigator() || nav->current() != this ||
+        !screenContext_.screens.offers<orders::ui::OrderPage>())
         return closePage();
-    orders::ui::openSavedOrder(container_, orderId);
+    screenContext_.screens.open(screenContext_, orders::ui::OrderPage{.orderId = orderId, .justSaved = true});
     return nav;
 }
 

@@ -11,6 +11,7 @@
 #include "orders/order_details.h"
 #include "platform/state/container.h"
 #include "platform/state/rebuild_scheduler.h"
+#include "shell/ui/screen_registry.h"
 
 #include "kit/navigator.h"
 
@@ -70,7 +71,7 @@ std::string leaveDialogText(const NewOrderScreenState& state, const CounterInput
 class NewOrderScreen : public QWidget, public kit::LeaveGuard {
     Q_OBJECT
 public:
-    NewOrderScreen(state::Container& container, NewOrderStart start, QWidget* parent = nullptr);
+    NewOrderScreen(const shell::ui::ScreenContext& screenContext, NewOrderStart start, QWidget* parent = nullptr);
     ~NewOrderScreen() override;
 
     // The order being built and what the rules read besides it. Whoever changes the state
@@ -78,6 +79,8 @@ public:
     NewOrderScreenState& orderState() { return state_; }
     const CounterInputs& inputs() const { return inputs_; }
     const NewOrderPageContext& pageContext() const { return *context_; }
+    // What the page was opened with: the registry through which it opens other features' screens.
+    const shell::ui::ScreenContext& screenContext() const { return screenContext_; }
     // Rebuilds the page once, at the next turn of the event loop, however often it is called.
     void changed();
 
@@ -118,6 +121,7 @@ private:
     QWidget* replaceWithSavedOrder(const std::string& orderId);
     void startWithDraftCustomer(const std::string& customerId);
 
+    const shell::ui::ScreenContext screenContext_;
     state::Container& container_;
     NewOrderStart start_;
     // Kept for the life of the page: the inputs point at the clock, and the disposal's last

@@ -1,35 +1,36 @@
 #include "customers/ui/customer_screens.h"
 
+#include "customers/ui/customer_dialog.h"
 #include "customers/ui/customer_list_view.h"
 #include "customers/ui/customers_screen.h"
+#include "customers/ui/routes.h"
+#include "orders/ui/routes.h"
+#include "shell/formatters.h"
 #include "shell/ui/screen_registry.h"
 
 namespace vp::customers::ui {
 
-namespace {
-
-OpenCustomerOrders& openOrdersHook()
-{
-    static OpenCustomerOrders open;
-    return open;
-}
-
-} // namespace
-
-void setOpenCustomerOrders(OpenCustomerOrders open) { openOrdersHook() = std::move(open); }
-
-const OpenCustomerOrders& openCustomerOrders() { return openOrdersHook(); }
-
 void registerCustomerScreens(shell::ui::ScreenRegistry& registry)
 {
-    registry.replaceTabPage("customers", [](const shell::ui::ScreenContext& c) {
-        auto* screen = new CustomersScreen(c.container);
-        if (openCustomerOrders())
-            screen->list()->setOpenOrders([c](const db::Customer& customer) {
-                if (const auto& open = openCustomerOrders())
-                    open(c, customer);
-            });
-        return screen;
+    registry.addTab({.id = "customers",
+                     .label = "Customers",
+                     .icon = "people",
+                     .makePage =
+                         [](const shell::ui::ScreenContext& c) {
+                             auto* screen = new CustomersScreen(c.container);
+                             // A customer's orders are found by the phone as the list shows it,
+                             // so the search field reads as the person would type it.
+                             if (c.screens.offers<orders::ui::OrdersList>())
+                                 screen->list()->setOpenOrders([c](const db::Customer& customer) {
+                                     c.screens.open(c, orders::ui::OrdersList{
+                                                           .customer = customer,
+                                                           .search = shell::formatPhone(customer.phone)});
+                                 });
+                             return screen;
+                         },
+                     .before = "reports"});
+    registry.addRoute<CustomerForm>([](const shell::ui::ScreenContext& c, const CustomerForm& form) {
+        openCustomerDialog(form.over, c.container, form.customer, form.initialText, form.done);
     });
 }
 

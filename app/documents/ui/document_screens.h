@@ -6,7 +6,8 @@ class ScreenRegistry;
 
 namespace vp::documents::ui {
 
-// The documents' part of the program: the customer messages the order screens send.
+// The documents' part of the program: the receipt and invoice buttons on an order's page (its
+// OrderDocumentActions slot).
 void registerDocumentScreens(shell::ui::ScreenRegistry& registry);
 
 } // namespace vp::documents::ui

@@ -1,7 +1,7 @@
 #include "orders/ui/customer_picker_dialog.h"
 
 #include "customers/customer_providers.h"
-#include "customers/ui/customer_dialog.h"
+#include "customers/ui/routes.h"
 #include "shell/error_hooks.h"
 #include "shell/formatters.h"
 #include "kit/answer_dialog.h"
@@ -101,8 +101,8 @@ std::string searchQuery(const QString& typed)
 
 } // namespace
 
-CustomerPickerDialog::CustomerPickerDialog(state::Container& container, QWidget* parent)
-    : QDialog(parent), container_(container)
+CustomerPickerDialog::CustomerPickerDialog(const shell::ui::ScreenContext& context, QWidget* parent)
+    : QDialog(parent), context_(context), container_(context.container)
 {
     setObjectName("customerPickerDialog");
     const QString title = QStringLiteral("Choose the right customer");
@@ -142,12 +142,15 @@ void CustomerPickerDialog::choose(const db::Customer& customer)
 
 void CustomerPickerDialog::addNewCustomer()
 {
+    if (!context_.screens.offers<customers::ui::CustomerForm>())
+        return;
     QPointer<CustomerPickerDialog> self(this);
-    customers::ui::openCustomerDialog(this, container_, std::nullopt, search_->text().trimmed().toStdString(),
-                                      [self](std::optional<db::Customer> saved) {
-                                          if (saved && self && self->isVisible())
-                                              self->choose(*saved);
-                                      });
+    context_.screens.open(context_, customers::ui::CustomerForm{.over = this,
+                                                                .initialText = search_->text().trimmed().toStdString(),
+                                                                .done = [self](std::optional<db::Customer> saved) {
+                                                                    if (saved && self && self->isVisible())
+                                                                        self->choose(*saved);
+                                                                }});
 }
 
 void CustomerPickerDialog::searchChanged()
@@ -186,7 +189,7 @@ void CustomerPickerDialog::showRows()
         }
         delete item;
     }
-    offersNew_ = !query_.empty();
+    offersNew_ = !query_.empty() && context_.screens.offers<customers::ui::CustomerForm>();
     for (const auto& customer : listed_) {
         auto* row = new PickerRow("person", qs(customer.name), qs(shell::formatPhone(customer.phone)), rows_);
         row->setObjectName("customerChoice");
@@ -200,14 +203,14 @@ void CustomerPickerDialog::showRows()
         connect(add, &QAbstractButton::clicked, this, guarded([this] { addNewCustomer(); }));
         rowsLayout_->addWidget(add);
     }
-    rows_->setVisible(offersNew_);
+    rows_->setVisible(!query_.empty());
     adjustSize();
 }
 
-CustomerPickerDialog* openCustomerPicker(QWidget* parent, state::Container& container,
+CustomerPickerDialog* openCustomerPicker(QWidget* parent, const shell::ui::ScreenContext& context,
                                          std::function<void(std::optional<db::Customer>)> done)
 {
-    auto* dialog = new CustomerPickerDialog(container, parent);
+    auto* dialog = new CustomerPickerDialog(context, parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(dialog, &QDialog::finished, dialog, guarded([dialog, done = std::move(done)](int) {
                          if (done)

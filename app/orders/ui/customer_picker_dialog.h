@@ -2,6 +2,7 @@
 
 #include "database/tables/customers.h"
 #include "platform/state/container.h"
+#include "shell/ui/screen_registry.h"
 
 #include <QDialog>
 
@@ -23,13 +24,14 @@ inline constexpr std::size_t kPickerCustomersShown = 5;
 // "Choose the right customer": a search field "Phone or name" (objectName customerSearch); from
 // two characters on (trimmed) the first five customers the customer search gives, each a row
 // (customerChoice) that closes the picker with that customer, then "Add a new customer"
-// (addCustomerRow), which opens the customer dialog with the text typed and closes the picker
-// with the customer saved there. "Cancel", Escape or closing give none. The list follows every
-// change of the text and of the customers while it is shown.
+// (addCustomerRow), which opens the customer dialog (the CustomerForm route; no such row without
+// it) with the text typed and closes the picker with the customer saved there. "Cancel", Escape
+// or closing give none. The list follows every change of the text and of the customers while it
+// is shown.
 class CustomerPickerDialog : public QDialog {
     Q_OBJECT
 public:
-    CustomerPickerDialog(state::Container& container, QWidget* parent);
+    CustomerPickerDialog(const shell::ui::ScreenContext& context, QWidget* parent);
 
     QLineEdit* searchField() const { return search_; }
     // The customers listed now, in their order.
@@ -48,6 +50,7 @@ private:
     void searchChanged();
     void showRows();
 
+    const shell::ui::ScreenContext context_;
     state::Container& container_;
     QLineEdit* search_;
     QWidget* rows_;
@@ -61,7 +64,7 @@ private:
 
 // Opens the picker over `parent` (open(), window-modal), deleted when it closes; `done` gets the
 // chosen customer or none, once, when it closes.
-CustomerPickerDialog* openCustomerPicker(QWidget* parent, state::Container& container,
+CustomerPickerDialog* openCustomerPicker(QWidget* parent, const shell::ui::ScreenContext& context,
                                          std::function<void(std::optional<db::Customer>)> done);
 
 } // namespace vp::orders::ui

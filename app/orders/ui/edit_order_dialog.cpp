@@ -67,10 +67,11 @@ QLabel* textLine(const QString& text, TextStyle style, bool muted, const char* n
 
 } // namespace
 
-EditOrderDialog::EditOrderDialog(state::Container& container, const OrderDetails& details, bool manager,
+EditOrderDialog::EditOrderDialog(const shell::ui::ScreenContext& context, const OrderDetails& details, bool manager,
                                  QWidget* parent)
     : QDialog(parent),
-      container_(container),
+      context_(context),
+      container_(context.container),
       order_(details.order),
       usesPackage_(usesCustomerPackage(details)),
       manager_(manager),
@@ -166,7 +167,7 @@ void EditOrderDialog::changeCustomer()
         return;
     }
     QPointer<EditOrderDialog> self(this);
-    openCustomerPicker(this, container_, [self](std::optional<db::Customer> chosen) {
+    openCustomerPicker(this, context_, [self](std::optional<db::Customer> chosen) {
         if (chosen && self)
             self->setCustomer(*chosen);
     });
@@ -214,10 +215,11 @@ void EditOrderDialog::showDiscountError(const std::optional<std::string>& text)
     adjustSize();
 }
 
-EditOrderDialog* openEditOrderDialog(QWidget* parent, state::Container& container, const OrderDetails& details,
+EditOrderDialog* openEditOrderDialog(QWidget* parent, const shell::ui::ScreenContext& context,
+                                     const OrderDetails& details,
                                      bool manager, std::function<void(std::optional<OrderEdit>)> done)
 {
-    auto* dialog = new EditOrderDialog(container, details, manager, parent);
+    auto* dialog = new EditOrderDialog(context, details, manager, parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(dialog, &QDialog::finished, dialog, guarded([dialog, done = std::move(done)](int) {
                          if (done)

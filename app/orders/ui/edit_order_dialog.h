@@ -4,6 +4,7 @@
 #include "orders/order_details.h"
 #include "orders/order_editing.h"
 #include "platform/state/container.h"
+#include "shell/ui/screen_registry.h"
 
 #include <QDialog>
 
@@ -33,7 +34,8 @@ namespace vp::orders::ui {
 class EditOrderDialog : public QDialog {
     Q_OBJECT
 public:
-    EditOrderDialog(state::Container& container, const OrderDetails& details, bool manager, QWidget* parent);
+    EditOrderDialog(const shell::ui::ScreenContext& context, const OrderDetails& details, bool manager,
+                    QWidget* parent);
 
     const db::Customer& customer() const { return customer_; }
     sql::DateTime readyBy() const { return readyBy_; }
@@ -55,6 +57,7 @@ public:
 private:
     void showDiscountError(const std::optional<std::string>& text);
 
+    const shell::ui::ScreenContext context_;
     state::Container& container_;
     db::Order order_;
     bool usesPackage_;
@@ -72,7 +75,8 @@ private:
 
 // Opens the dialog over `parent` (open(), window-modal), deleted when it closes; `done` gets the
 // changes or none, once, when it closes.
-EditOrderDialog* openEditOrderDialog(QWidget* parent, state::Container& container, const OrderDetails& details,
-                                     bool manager, std::function<void(std::optional<OrderEdit>)> done);
+EditOrderDialog* openEditOrderDialog(QWidget* parent, const shell::ui::ScreenContext& context,
+                                     const OrderDetails& details, bool manager,
+                                     std::function<void(std::optional<OrderEdit>)> done);
 
 } // namespace vp::orders::ui

@@ -13,14 +13,15 @@
 
 namespace vp::orders::ui {
 
-void confirmEditOrder(QWidget* screen, state::Container& container, const OrderDetails& details)
+void confirmEditOrder(QWidget* screen, const shell::ui::ScreenContext& context, const OrderDetails& details)
 {
+    state::Container& container = context.container;
     auto database = container.read(db::databaseProvider);
     const auto user = container.read(shell::currentUserProvider)->state();
     const bool manager = user && shell::canManage(*user);
     const std::string orderId = details.order.id;
     QPointer<QWidget> page(screen);
-    openEditOrderDialog(screen, container, details, manager, [page, database, user, orderId](std::optional<OrderEdit> edit) {
+    openEditOrderDialog(screen, context, details, manager, [page, database, user, orderId](std::optional<OrderEdit> edit) {
         if (!edit)
             return;
         auto done = database->run([orderId, user, edit = *edit](sql::Connection& c) {

@@ -1,7 +1,7 @@
 #pragma once
 // "Edit details" of an order: the details dialog, then one transaction, then what came of it.
 #include "orders/order_details.h"
-#include "platform/state/container.h"
+#include "shell/ui/screen_registry.h"
 
 class QWidget;
 
@@ -14,6 +14,6 @@ inline constexpr const char* kOrderUpdated = "Order updated";
 // user, then "Order updated" or the refusal in a snack bar while `screen` is still shown. The
 // write goes ahead when the screen has gone meanwhile; a database error reaches the error hook
 // and shows nothing.
-void confirmEditOrder(QWidget* screen, state::Container& container, const OrderDetails& details);
+void confirmEditOrder(QWidget* screen, const shell::ui::ScreenContext& context, const OrderDetails& details);
 
 } // namespace vp::orders::ui

@@ -7,6 +7,7 @@
 #include "database/tables/order_items.h"
 #include "orders/order_details.h"
 #include "platform/state/container.h"
+#include "shell/ui/screen_registry.h"
 
 #include <functional>
 
@@ -19,8 +20,9 @@ struct OrderDetailFlows {
     // `screen` is the order's page: the stage flows the section starts live as long as it, not
     // as long as the section, which the page makes anew whenever the order changes.
     std::function<QWidget*(QWidget* screen, state::Container&, const OrderDetails&, QWidget* parent)> statusSection;
-    // Each runs over the page (its first argument) for the order as shown.
-    std::function<void(QWidget*, state::Container&, const OrderDetails&)> editDetails;
+    // Each runs over the page (its first argument) for the order as shown. Editing may open other
+    // features' screens (a new customer's), so it gets the page's context.
+    std::function<void(QWidget*, const shell::ui::ScreenContext&, const OrderDetails&)> editDetails;
     std::function<void(QWidget*, state::Container&, const OrderDetails&)> cancel;
     std::function<void(QWidget*, state::Container&, const OrderDetails&, const db::OrderItem&)> changeLine;
     std::function<void(QWidget*, state::Container&, const OrderDetails&, const db::OrderItem&)> removeLine;

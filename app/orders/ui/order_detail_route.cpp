@@ -6,29 +6,20 @@
 
 namespace vp::orders::ui {
 
-QWidget* orderDetailRoute(state::Container& container, const OrderWithCustomer& row)
+QWidget* orderDetailPage(const shell::ui::ScreenContext& context, const std::string& orderId, bool justSaved)
 {
-    return orderDetailPage(container, row.order.id);
+    return new OrderDetailScreen(context, orderId, justSaved, defaultOrderDetailFlows());
 }
 
-QWidget* orderDetailPage(state::Container& container, const std::string& orderId)
-{
-    return new OrderDetailScreen(container, orderId, false, defaultOrderDetailFlows());
-}
-
-void openOrderDetail(state::Container& container, const OrderWithCustomer& row)
-{
-    if (auto* nav = kit::navigator())
-        nav->push(orderDetailRoute(container, row));
-}
-
-void openSavedOrder(state::Container& container, const std::string& orderId)
+void openOrderPage(const shell::ui::ScreenContext& context, const OrderPage& route)
 {
     auto* nav = kit::navigator();
     if (!nav)
         return;
-    nav->pop();
-    nav->push(new OrderDetailScreen(container, orderId, true, defaultOrderDetailFlows()));
+    // The page that saved the order goes, so going back does not return to it.
+    if (route.justSaved)
+        nav->pop();
+    nav->push(orderDetailPage(context, route.orderId, route.justSaved));
 }
 
 } // namespace vp::orders::ui

@@ -1,9 +1,10 @@
 #pragma once
 
-// The page of one order, as every list, report and scan opens it.
+// The page of one order, as every list, report and scan opens it: what the OrderPage route
+// (orders/ui/routes.h) does.
 
-#include "orders/order_details.h"
-#include "platform/state/container.h"
+#include "orders/ui/routes.h"
+#include "shell/ui/screen_registry.h"
 
 #include <string>
 
@@ -12,17 +13,11 @@ class QWidget;
 namespace vp::orders::ui {
 
 // A new page for the order (the caller, usually the navigator, owns it).
-QWidget* orderDetailRoute(state::Container& container, const OrderWithCustomer& row);
-// The same for an order known only by its id (the activity log's entries).
-QWidget* orderDetailPage(state::Container& container, const std::string& orderId);
+QWidget* orderDetailPage(const shell::ui::ScreenContext& context, const std::string& orderId, bool justSaved = false);
 
-// Pushes orderDetailRoute of the row onto the program's page stack; does nothing when there is
-// no page stack (before the first screen, after the last).
-void openOrderDetail(state::Container& container, const OrderWithCustomer& row);
-
-// Puts the page of a just saved order, with the card that hands out its documents, in place of
-// the page on top (the New order page that saved it), so going back does not return to it.
-// Does nothing when there is no page stack.
-void openSavedOrder(state::Container& container, const std::string& orderId);
+// Pushes the order's page onto the program's page stack or, for a just saved order, puts it in
+// place of the page on top; does nothing when there is no page stack (before the first screen,
+// after the last).
+void openOrderPage(const shell::ui::ScreenContext& context, const OrderPage& route);
 
 } // namespace vp::orders::ui

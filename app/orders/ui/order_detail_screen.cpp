@@ -3,7 +3,8 @@
 #include "orders/order_detail_facts.h"
 #include "orders/order_details_providers.h"
 #include "orders/ui/order_detail_cards.h"
-#include "orders/ui/order_screen_hooks.h"
+#include "counter/ui/routes.h"
+#include "orders/ui/routes.h"
 #include "orders/ui/payment_flows.h"
 #include "platform/platform_services.h"
 #include "pricing/price_list_providers.h"
@@ -129,10 +130,10 @@ struct OrderDetailScreen::Column {
     }
 };
 
-OrderDetailScreen::OrderDetailScreen(state::Container& container, std::string orderId, bool justSaved,
+OrderDetailScreen::OrderDetailScreen(const shell::ui::ScreenContext& context, std::string orderId, bool justSaved,
                                      OrderDetailFlows flows, QWidget* parent)
-    : QWidget(parent), container_(container), orderId_(std::move(orderId)), justSaved_(justSaved),
-      flows_(std::move(flows))
+    : QWidget(parent), context_(context), container_(context.container), orderId_(std::move(orderId)),
+      justSaved_(justSaved), flows_(std::move(flows))
 {
     setObjectName("orderDetailScreen");
     auto* outer = new QVBoxLayout(this);
@@ -263,7 +264,7 @@ void OrderDetailScreen::runFixEntry(const std::string& value)
     // A copy: the flow may outlive the details the page shows when the next change comes in.
     const OrderDetails details = *shown_;
     if (value == "edit" && flows_.editDetails)
-        flows_.editDetails(this, container_, details);
+        flows_.editDetails(this, context_, details);
     else if (value == "refund")
         confirmRefund(this, container_, details);
     else if (value == "cancel" && flows_.cancel)
@@ -280,10 +281,8 @@ QWidget* OrderDetailScreen::savedCard(const OrderDetails& details, QWidget* pare
     QLabel* heading = plainText(savedCardHeading(details), TextStyle::title, saved);
     heading->setObjectName("savedCardHeading");
     sc->addWidget(heading);
-    if (const auto& documentActions = orderScreenHooks().documentActions) {
-        if (QWidget* actions = documentActions(container_, details, savedCardShowsReceipt(details), saved))
-            sc->addWidget(actions);
-    }
+    if (QWidget* actions = documentActions(details, savedCardShowsReceipt(details), saved))
+        sc->addWidget(actions);
     if (const auto line = savedCardNoClothesLine(details)) {
         QLabel* noClothes = plainText(*line, TextStyle::body, saved);
         noClothes->setObjectName("savedCardNoClothes");
@@ -321,10 +320,10 @@ void OrderDetailScreen::drawParts(const std::shared_ptr<const OrderDetails>& sha
 
     const bool cancelled = isCancelled(details.order);
     const bool open = isOpenForChanges(details.order);
-    const bool documents = bool(orderScreenHooks().documentActions);
+    const bool documents = !context_.screens.contributions<OrderDocumentActions>().empty();
     const bool changes = open && user && flows_.changeLine;
     const bool removes = open && user && shell::canManage(*user) && flows_.removeLine;
-    const bool adds = showsAddItems(details) && user && orderScreenHooks().addItems;
+    const bool adds = showsAddItems(details) && user && context_.screens.offers<counter::ui::NewOrder>();
     Column& c = *column_;
     QWidget* content = c.content;
     int index = 0;
@@ -373,7 +372,7 @@ void OrderDetailScreen::drawParts(const std::shared_ptr<const OrderDetails>& sha
     });
 
     auto documentSection = [&](const char* title, const char* name, bool receipt) -> QWidget* {
-        QWidget* actionsRow = orderScreenHooks().documentActions(container_, details, receipt, nullptr);
+        QWidget* actionsRow = documentActions(details, receipt, nullptr);
         if (!actionsRow)
             return nullptr;
         auto* card = new SectionCard(std::string(title), actionsRow, nullptr, content);
@@ -386,17 +385,35 @@ void OrderDetailScreen::drawParts(const std::shared_ptr<const OrderDetails>& sha
             [&] { return documentSection("Receipt", "receiptSection", true); });
 }
 
+QWidget* OrderDetailScreen::documentActions(const OrderDetails& details, bool receipt, QWidget* parent) const
+{
+    std::vector<QWidget*> rows;
+    for (const auto& make : context_.screens.contributions<OrderDocumentActions>())
+        if (QWidget* row = make(context_, details, receipt, parent))
+            rows.push_back(row);
+    if (rows.size() <= 1)
+        return rows.empty() ? nullptr : rows.front();
+    // Rows of several features stand one above the other.
+    auto* column = new QWidget(parent);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    for (QWidget* row : rows)
+        layout->addWidget(row);
+    return column;
+}
+
 void OrderDetailScreen::openAddItems(const OrderDetails& details)
 {
-    const auto& addItems = orderScreenHooks().addItems;
-    if (!addItems)
+    if (!context_.screens.offers<counter::ui::NewOrder>())
         return;
     QPointer<OrderDetailScreen> alive(this);
-    addItems(container_, details, [alive](const std::vector<std::string>& ids) {
-        if (ids.empty() || !alive)
-            return;
-        showMessage(alive, addedItemsMessage(ids.size()));
-    });
+    context_.screens.open(context_, counter::ui::NewOrder{.addTo = details,
+                                                          .added = [alive](const std::vector<std::string>& ids) {
+                                                              if (ids.empty() || !alive)
+                                                                  return;
+                                                              showMessage(alive, addedItemsMessage(ids.size()));
+                                                          }});
 }
 
 } // namespace vp::orders::ui

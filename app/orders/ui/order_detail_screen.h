@@ -4,6 +4,7 @@
 #include "orders/ui/order_detail_flows.h"
 #include "platform/state/container.h"
 #include "platform/state/rebuild_scheduler.h"
+#include "shell/ui/screen_registry.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -25,12 +26,14 @@ namespace vp::orders::ui {
 // them, and drawn again whenever one of them changes, so every change shows at once. Each part
 // of the column is made again only when what it is drawn from changed, so the customer's
 // packages coming in redraw the customer card, not fifty item rows. A page opened by saving a
-// new order (justSaved) also holds the card that hands out its documents.
+// new order (justSaved) also holds the card that hands out its documents. The document sections
+// come from the OrderDocumentActions slot and "Add items" from the counter's NewOrder route;
+// without them the page has neither.
 class OrderDetailScreen : public QWidget {
     Q_OBJECT
 public:
-    OrderDetailScreen(state::Container& container, std::string orderId, bool justSaved, OrderDetailFlows flows,
-                      QWidget* parent = nullptr);
+    OrderDetailScreen(const shell::ui::ScreenContext& context, std::string orderId, bool justSaved,
+                      OrderDetailFlows flows, QWidget* parent = nullptr);
     ~OrderDetailScreen() override;
 
     const std::string& orderId() const { return orderId_; }
@@ -52,7 +55,11 @@ private:
     void showOther(QWidget* widget);
     void fillMenu(const OrderDetails& details);
     void openAddItems(const OrderDetails& details);
+    // The document buttons of the slot's contributions for the receipt or the invoice; null when
+    // none offers any.
+    QWidget* documentActions(const OrderDetails& details, bool receipt, QWidget* parent) const;
 
+    const shell::ui::ScreenContext context_;
     state::Container& container_;
     const std::string orderId_;
     const bool justSaved_;

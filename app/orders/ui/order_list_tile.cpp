@@ -210,8 +210,8 @@ bool OrderListTileDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view
     return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
-OrderListView::OrderListView(state::Container& container, QWidget* parent)
-    : kit::ListViewWithRoom(parent), container_(container), model_(new OrderListModel(this)),
+OrderListView::OrderListView(const shell::ui::ScreenContext& context, QWidget* parent)
+    : kit::ListViewWithRoom(parent), context_(context), container_(context.container), model_(new OrderListModel(this)),
       delegate_(new OrderListTileDelegate(this))
 {
     setUpPaintedList(*this);
@@ -237,7 +237,7 @@ void OrderListView::setRows(std::vector<OrderWithCustomer> rows)
 void OrderListView::openRow(int row)
 {
     if (const OrderWithCustomer* order = model_->rowAt(row))
-        openOrderDetail(container_, *order);
+        openOrderPage(context_, {.orderId = order->order.id});
 }
 
 void OrderListView::keyPressEvent(QKeyEvent* event)

@@ -8,6 +8,7 @@
 
 #include "orders/order_details.h"
 #include "platform/state/container.h"
+#include "shell/ui/screen_registry.h"
 #include "shell/workflow.h"
 
 #include <QAbstractListModel>
@@ -106,11 +107,11 @@ private:
 };
 
 // The list of orders. A click on a row, or Enter on the current row, opens that order's page
-// through openOrderDetail. It keeps room under the last row for a floating button.
+// (openOrderPage). It keeps room under the last row for a floating button.
 class OrderListView : public kit::ListViewWithRoom {
     Q_OBJECT
 public:
-    explicit OrderListView(state::Container& container, QWidget* parent = nullptr);
+    explicit OrderListView(const shell::ui::ScreenContext& context, QWidget* parent = nullptr);
 
     // The rows with the stage names and staff names as the container has them now, overdue as
     // of its clock.
@@ -127,6 +128,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    const shell::ui::ScreenContext context_;
     state::Container& container_;
     OrderListModel* model_;
     OrderListTileDelegate* delegate_;

@@ -11,8 +11,8 @@ struct ScreenContext;
 
 namespace vp::orders::ui {
 
-// The orders' part of the program: the Orders tab, the orders of a customer from the Customers
-// tab's rows, and the tag scanner around the home shell.
+// The orders' part of the program: the Orders tab (before Reports), the OrderPage and
+// OrdersList routes, its sections of the Trash, and the tag scanner around the home shell.
 void registerOrderScreens(shell::ui::ScreenRegistry& registry);
 
 // Every orders list of the program is made here, so what it is handed at start reaches them all.

@@ -1,7 +1,7 @@
 #include "orders/ui/orders_list_screen.h"
 
 #include "orders/ui/order_list_tile.h"
-#include "orders/ui/order_screen_hooks.h"
+#include "counter/ui/routes.h"
 #include "shell/error_hooks.h"
 #include "shell/settings_providers.h"
 #include "shell/staff.h"
@@ -121,7 +121,7 @@ OrdersListScreen::OrdersListScreen(const shell::ui::ScreenContext& context, Orde
     bodyLayout_->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(bodyHolder_, 1);
 
-    list_ = new OrderListView(context_.container, bodyHolder_);
+    list_ = new OrderListView(context_, bodyHolder_);
     list_->setObjectName("orderList");
     list_->setAccessibleName(QStringLiteral("Orders"));
     list_->setBottomRoom(kFloatingButtonRoom);
@@ -133,7 +133,7 @@ OrdersListScreen::OrdersListScreen(const shell::ui::ScreenContext& context, Orde
     newOrderButton_ = new FloatingButton(QStringLiteral("add"), newOrderLabel(start_.customer), this);
     newOrderButton_->setObjectName("newOrderButton");
     newOrderButton_->setAccessibleName(newOrderButton_->text());
-    newOrderButton_->setVisible(static_cast<bool>(orderScreenHooks().newOrder));
+    newOrderButton_->setVisible(context_.screens.offers<counter::ui::NewOrder>());
     connect(newOrderButton_, &QAbstractButton::clicked, this, guarded([this] { startNewOrder(); }));
 
     scheduler_ = new state::RebuildScheduler(this, context_.container,
@@ -158,8 +158,8 @@ void OrdersListScreen::selectStatus(std::optional<std::string> status)
 
 void OrdersListScreen::startNewOrder()
 {
-    if (const auto& open = orderScreenHooks().newOrder)
-        open(context_, start_.customer);
+    if (context_.screens.offers<counter::ui::NewOrder>())
+        context_.screens.open(context_, counter::ui::NewOrder{.customer = start_.customer});
 }
 
 void OrdersListScreen::rebuild()

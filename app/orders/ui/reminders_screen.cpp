@@ -1,8 +1,9 @@
 #include "orders/ui/reminders_screen.h"
 
 #include "database/database_providers.h"
+#include "documents/customer_messages.h"
+#include "documents/document_settings.h"
 #include "orders/ui/order_detail_route.h"
-#include "orders/ui/order_screen_hooks.h"
 #include "platform/platform_services.h"
 #include "platform/url_opener.h"
 #include "shell/current_user.h"
@@ -139,7 +140,8 @@ void sendReminder(QWidget* screen, state::Container& container, const OrderWithC
             done(sent);
     };
     try {
-        openWhatsApp(*container.read(urlOpenerProvider), row.customer.phone, collectionReminderText(container, row));
+        openWhatsApp(*container.read(urlOpenerProvider), row.customer.phone,
+                     documents::collectionReminderMessage(row, container.read(documents::documentSettingsProvider)));
     } catch (const UrlRefused& refused) {
         showMessage(screen, std::string("WhatsApp couldn't be opened: ") + refused.what());
         finish(false);
@@ -396,8 +398,8 @@ void ReminderListView::keyPressEvent(QKeyEvent* event)
 
 // ---- RemindersScreen ----
 
-RemindersScreen::RemindersScreen(state::Container& container, QWidget* parent)
-    : QWidget(parent), container_(container)
+RemindersScreen::RemindersScreen(const shell::ui::ScreenContext& context, QWidget* parent)
+    : QWidget(parent), context_(context), container_(context.container)
 {
     setObjectName("remindersScreen");
     auto* outer = new QVBoxLayout(this);
@@ -437,7 +439,9 @@ RemindersScreen::RemindersScreen(state::Container& container, QWidget* parent)
     list_->setObjectName("reminderList");
     list_->setAccessibleName(QStringLiteral("Ready orders"));
     list_->onRemind = [this](const OrderWithCustomer& row) { runGuarded([&] { remind(row); }); };
-    list_->onOpen = [this](const OrderWithCustomer& row) { runGuarded([&] { openOrderDetail(container_, row); }); };
+    list_->onOpen = [this](const OrderWithCustomer& row) {
+        runGuarded([&] { openOrderPage(context_, {.orderId = row.order.id}); });
+    };
     list_->hide();
 
     empty_ = emptyListNote(QStringLiteral("No clothes waiting that long."), "remindersEmpty", "remindersEmptyText",
@@ -516,10 +520,10 @@ void RemindersScreen::showBody(QWidget* widget)
     remindAll_->raise();
 }
 
-void openReminders(state::Container& container)
+void openReminders(const shell::ui::ScreenContext& context)
 {
     if (auto* nav = navigator())
-        nav->push(new RemindersScreen(container));
+        nav->push(new RemindersScreen(context));
 }
 
 } // namespace vp::orders::ui

@@ -7,6 +7,7 @@
 #include "orders/order_details.h"
 #include "platform/state/container.h"
 #include "platform/state/rebuild_scheduler.h"
+#include "shell/ui/screen_registry.h"
 
 #include "kit/list_view_with_room.h"
 
@@ -122,7 +123,7 @@ private:
 class RemindersScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit RemindersScreen(state::Container& container, QWidget* parent = nullptr);
+    explicit RemindersScreen(const shell::ui::ScreenContext& context, QWidget* parent = nullptr);
 
     int minDaysWaiting() const { return minDaysWaiting_; }
     // One of kReminderWaitChoices; anything else is ignored.
@@ -139,6 +140,7 @@ private:
     void rebuild();
     void showBody(QWidget* widget);
 
+    const shell::ui::ScreenContext context_;
     state::Container& container_;
     state::RebuildScheduler* scheduler_;
     int minDaysWaiting_ = kDefaultMinDaysWaiting;
@@ -155,6 +157,6 @@ private:
 };
 
 // Pushes a new RemindersScreen on the program's page stack; nothing without one.
-void openReminders(state::Container& container);
+void openReminders(const shell::ui::ScreenContext& context);
 
 } // namespace vp::orders::ui

@@ -8,7 +8,6 @@ target_sources(orders_ui PRIVATE
   orders/ui/stage_flow.cpp
   orders/ui/order_status_section.cpp
   orders/ui/tag_scan_listener.cpp
-  orders/ui/order_screen_hooks.cpp
   orders/ui/order_line_row.cpp
   orders/ui/order_detail_cards.cpp
   orders/ui/order_detail_flows.cpp

@@ -1,11 +1,12 @@
 #include "orders/ui/stage_flow.h"
 
 #include "database/database_providers.h"
+#include "documents/customer_messages.h"
+#include "documents/document_settings.h"
 #include "orders/order_stages.h"
 #include "orders/payments.h"
 #include "orders/ui/collect_dialog.h"
 #include "orders/ui/hand_over_check_dialog.h"
-#include "orders/ui/order_screen_hooks.h"
 #include "orders/ui/take_payment_dialog.h"
 #include "platform/platform_services.h"
 #include "shell/current_user.h"
@@ -129,7 +130,8 @@ void tellTheCustomer(const FlowPtr& f)
                 return;
             const OrderWithCustomer row{f->details.order, f->details.customer};
             openWhatsApp(*f->container.read(urlOpenerProvider), f->details.customer.phone,
-                         readyForPickupText(f->container, row));
+                         documents::readyForPickupMessage(
+                             row, f->container.read(documents::documentSettingsProvider)));
         });
 }
 

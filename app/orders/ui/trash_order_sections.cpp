@@ -4,9 +4,10 @@
 #include "orders/order_line_changes.h"
 #include "orders/ui/order_detail_route.h"
 #include "platform/state/rebuild_scheduler.h"
-#include "pricing/ui/trash_sections.h"
+#include "pricing/ui/routes.h"
 #include "shell/error_hooks.h"
 #include "shell/formatters.h"
+#include "shell/ui/trash_sections.h"
 
 #include <QPointer>
 
@@ -14,9 +15,10 @@
 
 namespace vp::orders::ui {
 
-using pricing::ui::TrashOpenRow;
-using pricing::ui::TrashSection;
-using pricing::ui::trashRowsOf;
+using shell::ui::ScreenContext;
+using shell::ui::TrashOpenRow;
+using shell::ui::TrashSection;
+using shell::ui::trashRowsOf;
 
 namespace {
 
@@ -27,16 +29,16 @@ std::string when(const std::optional<sql::DateTime>& at)
 
 // Opens the order of a removed line once its customer is read; nothing when `from` went first
 // or the order is no longer on this device.
-void openOrderById(QWidget* from, state::Container& container, const std::string& orderId)
+void openOrderById(QWidget* from, const ScreenContext& context, const std::string& orderId)
 {
-    auto database = container.read(db::databaseProvider);
+    auto database = context.container.read(db::databaseProvider);
     QPointer<QWidget> alive(from);
     database->run([orderId](sql::Connection& c) { return selectOrderWithCustomer(c, orderId); })
-        .then(from, [alive, &container](QFuture<std::optional<OrderWithCustomer>> done) {
+        .then(from, [alive, context](QFuture<std::optional<OrderWithCustomer>> done) {
             shell::runGuarded([&] {
                 const auto row = done.result();
                 if (alive && row)
-                    openOrderDetail(container, *row);
+                    openOrderPage(context, {.orderId = row->order.id});
             });
         });
 }
@@ -87,32 +89,41 @@ TrashRowTexts cancelledOrderTexts(const OrderWithCustomer& row)
             subtitle};
 }
 
-std::vector<QWidget*> makeTrashOrderSections(state::Container& container, QWidget* parent)
+QWidget* makeRemovedFromOrdersSection(const ScreenContext& context, QWidget* parent)
 {
-    auto* removed = watchedSection(
-        container, parent, "Removed from orders", "Nothing removed.", "trashRemovedItems", removedOrderItemsProvider,
-        [&container](TrashSection* section, const RemovedOrderItem& removed) -> QWidget* {
+    return watchedSection(
+        context.container, parent, "Removed from orders", "Nothing removed.", "trashRemovedItems",
+        removedOrderItemsProvider, [context](TrashSection* section, const RemovedOrderItem& removed) -> QWidget* {
             const TrashRowTexts texts = removedItemTexts(removed);
             const std::string orderId = removed.order.id;
             QPointer<QWidget> from(section);
             return new TrashOpenRow(
                 texts.title, texts.subtitle,
-                [from, &container, orderId] {
+                [from, context, orderId] {
                     if (from)
-                        openOrderById(from, container, orderId);
+                        openOrderById(from, context, orderId);
                 },
                 section->body());
         });
-    auto* cancelled = watchedSection(
-        container, parent, "Cancelled orders", "None.", "trashCancelledOrders", cancelledOrdersProvider,
-        [&container](TrashSection* section, const OrderWithCustomer& order) -> QWidget* {
-            const TrashRowTexts texts = cancelledOrderTexts(order);
-            return new TrashOpenRow(texts.title, texts.subtitle, [&container, order] { openOrderDetail(container, order); },
-                                    section->body());
-        });
-    return {removed, cancelled};
 }
 
-void registerTrashOrderSections() { pricing::ui::setTrashExtraSections(makeTrashOrderSections); }
+QWidget* makeCancelledOrdersSection(const ScreenContext& context, QWidget* parent)
+{
+    return watchedSection(
+        context.container, parent, "Cancelled orders", "None.", "trashCancelledOrders", cancelledOrdersProvider,
+        [context](TrashSection* section, const OrderWithCustomer& order) -> QWidget* {
+            const TrashRowTexts texts = cancelledOrderTexts(order);
+            const std::string orderId = order.order.id;
+            return new TrashOpenRow(
+                texts.title, texts.subtitle, [context, orderId] { openOrderPage(context, {.orderId = orderId}); },
+                section->body());
+        });
+}
+
+void registerTrashOrderSections(shell::ui::ScreenRegistry& registry)
+{
+    registry.fill<pricing::ui::TrashSections>(&makeRemovedFromOrdersSection);
+    registry.fill<pricing::ui::TrashSections>(&makeCancelledOrdersSection);
+}
 
 } // namespace vp::orders::ui

@@ -5,7 +5,7 @@
 
 #include "orders/order_details.h"
 #include "orders/order_search.h"
-#include "platform/state/container.h"
+#include "shell/ui/screen_registry.h"
 
 #include <string>
 #include <vector>
@@ -27,10 +27,12 @@ TrashRowTexts removedItemTexts(const RemovedOrderItem& removed);
 // "#0012 · Ada · ₦3,000.00" and the present parts of the cancellation time and reason.
 TrashRowTexts cancelledOrderTexts(const OrderWithCustomer& row);
 
-// "Removed from orders" and "Cancelled orders", each following its list, as children of `parent`.
-std::vector<QWidget*> makeTrashOrderSections(state::Container& container, QWidget* parent);
+// "Removed from orders" and "Cancelled orders", each following its list, as a child of `parent`;
+// a row opens its order's page for the screen of `context`.
+QWidget* makeRemovedFromOrdersSection(const shell::ui::ScreenContext& context, QWidget* parent);
+QWidget* makeCancelledOrdersSection(const shell::ui::ScreenContext& context, QWidget* parent);
 
-// Hands the two sections to every Trash page made from now on.
-void registerTrashOrderSections();
+// Puts the two sections, in that order, into the Trash page's slot.
+void registerTrashOrderSections(shell::ui::ScreenRegistry& registry);
 
 } // namespace vp::orders::ui

@@ -3,7 +3,7 @@
 #include "database/database_providers.h"
 #include "pricing/price_list_providers.h"
 #include "pricing/trash_restores.h"
-#include "pricing/ui/trash_sections.h"
+#include "pricing/ui/routes.h"
 #include "shell/current_user.h"
 #include "shell/error_hooks.h"
 #include "shell/formatters.h"
@@ -14,6 +14,7 @@
 #include "kit/snack_bar.h"
 #include "kit/text_button.h"
 #include "shell/ui/screen_registry.h"
+#include "shell/ui/trash_sections.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -23,6 +24,9 @@
 namespace vp::pricing::ui {
 
 using namespace kit;
+using shell::ui::TrashSection;
+using shell::ui::trashButtonRow;
+using shell::ui::trashRowsOf;
 
 namespace {
 
@@ -56,7 +60,8 @@ void runTrashRestore(QWidget* screen, state::Container& container, TrashRestore 
         });
 }
 
-TrashScreen::TrashScreen(state::Container& container, QWidget* parent) : QWidget(parent), container_(container)
+TrashScreen::TrashScreen(const shell::ui::ScreenContext& context, QWidget* parent)
+    : QWidget(parent), container_(context.container)
 {
     setObjectName("trashScreen");
     auto* outer = new QVBoxLayout(this);
@@ -81,8 +86,8 @@ TrashScreen::TrashScreen(state::Container& container, QWidget* parent) : QWidget
     col->addWidget(items_);
     col->addWidget(services_);
     col->addWidget(packages_);
-    if (const auto& extra = trashExtraSections())
-        for (QWidget* section : extra(container_, column))
+    for (const auto& makeSection : context.screens.contributions<TrashSections>())
+        if (QWidget* section = makeSection(context, column))
             col->addWidget(section);
     col->addStretch();
 
@@ -146,7 +151,7 @@ void registerTrashScreen(shell::ui::ScreenRegistry& registry)
                       .label = "Trash",
                       .icon = "delete",
                       .lowestRole = LowestRole::owner,
-                      .makePage = [](const ScreenContext& c) { return new TrashScreen(c.container); }});
+                      .makePage = [](const ScreenContext& c) { return new TrashScreen(c); }});
     registry.addMoreEntry({.id = "trash",
                            .title = "Trash",
                            .subtitle = "Deleted items, services and packages (restore them), removed order items, "

@@ -7,6 +7,7 @@
 #include "platform/state/container.h"
 #include "platform/state/rebuild_scheduler.h"
 #include "pricing/price_list_writes.h"
+#include "shell/ui/screen_registry.h"
 
 #include <QWidget>
 
@@ -15,12 +16,10 @@
 #include <string>
 
 namespace vp::shell::ui {
-class ScreenRegistry;
+class TrashSection;
 }
 
 namespace vp::pricing::ui {
-
-class TrashSection;
 
 // One restore as it runs on the database worker: the refusal, or none when done.
 using TrashRestore = std::function<std::optional<std::string>(sql::Connection&, const Actor&)>;
@@ -30,20 +29,22 @@ using TrashRestore = std::function<std::optional<std::string>(sql::Connection&, 
 // this device) goes to the problem log.
 void runTrashRestore(QWidget* screen, state::Container& container, TrashRestore restore, std::string successText);
 
-// A pushed page titled "Trash". It makes no role check of its own: the restores check the owner.
+// A pushed page titled "Trash", with the sections other features put in its TrashSections slot
+// (pricing/ui/routes.h) after its own. It makes no role check of its own: the restores check
+// the owner.
 class TrashScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit TrashScreen(state::Container& container, QWidget* parent = nullptr);
+    explicit TrashScreen(const shell::ui::ScreenContext& context, QWidget* parent = nullptr);
 
 private:
     void rebuild();
 
     state::Container& container_;
     state::RebuildScheduler* scheduler_;
-    TrashSection* items_;
-    TrashSection* services_;
-    TrashSection* packages_;
+    shell::ui::TrashSection* items_;
+    shell::ui::TrashSection* services_;
+    shell::ui::TrashSection* packages_;
 };
 
 // The Trash page and its More entry (owners only), just after "Activity log".

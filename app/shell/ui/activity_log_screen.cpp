@@ -1,5 +1,6 @@
 #include "shell/ui/activity_log_screen.h"
 
+#include "orders/ui/routes.h"
 #include "shell/activity_log.h"
 #include "shell/error_hooks.h"
 #include "shell/formatters.h"
@@ -45,12 +46,6 @@ const char* const kEmptyText =
     "Nothing here yet. Discounts, refunds, cancellations, removed items, order changes, price "
     "changes and wrong PINs show here, with who did them (kept for 2 years). Sign-ins are under "
     "\"Sign-ins\" (kept for 90 days).";
-
-ActivityOrderPageFactory& orderPageFactory()
-{
-    static ActivityOrderPageFactory factory;
-    return factory;
-}
 
 // The part of a row's width that holds its content.
 QRect contentColumn(const QRect& row)
@@ -205,11 +200,6 @@ const char* activityIconName(ActivityIcon icon)
     return "edit";
 }
 
-void setActivityOrderPageFactory(ActivityOrderPageFactory factory)
-{
-    orderPageFactory() = std::move(factory);
-}
-
 // ---- ActivityListModel ----
 
 void ActivityListModel::setEntries(std::vector<Entry> entries, bool endsWithMore)
@@ -261,8 +251,8 @@ QVariant ActivityListModel::data(const QModelIndex& index, int role) const
 
 // ---- ActivityLogScreen ----
 
-ActivityLogScreen::ActivityLogScreen(state::Container& container, QWidget* parent)
-    : QWidget(parent), container_(container)
+ActivityLogScreen::ActivityLogScreen(const ScreenContext& context, QWidget* parent)
+    : QWidget(parent), context_(context), container_(context.container)
 {
     setObjectName("activityLogScreen");
     auto* outer = new QVBoxLayout(this);
@@ -383,12 +373,9 @@ void ActivityLogScreen::showOlder()
 void ActivityLogScreen::openEntry(const QModelIndex& index)
 {
     const std::string orderId = index.data(kActivityOrderIdRole).toString().toStdString();
-    if (orderId.empty() || !orderPageFactory())
+    if (orderId.empty() || !context_.screens.offers<orders::ui::OrderPage>())
         return;
-    auto* nav = navigator();
-    if (!nav)
-        return;
-    nav->push(orderPageFactory()(container_, orderId));
+    context_.screens.open(context_, orders::ui::OrderPage{.orderId = orderId});
 }
 
 void ActivityLogScreen::refresh()

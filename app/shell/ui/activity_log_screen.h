@@ -4,6 +4,7 @@
 #include "platform/state/container.h"
 #include "platform/state/rebuild_scheduler.h"
 #include "shell/activity_queries.h"
+#include "shell/ui/screen_registry.h"
 
 #include <QAbstractListModel>
 #include <QListView>
@@ -21,11 +22,6 @@ class QScrollArea;
 class QVBoxLayout;
 
 namespace vp::shell::ui {
-
-// The page an entry with an order opens, made for that order's id. Nothing is opened while no
-// factory is registered.
-using ActivityOrderPageFactory = std::function<QWidget*(state::Container&, const std::string& orderId)>;
-void setActivityOrderPageFactory(ActivityOrderPageFactory factory);
 
 // The Material icon that stands for each kind of entry.
 const char* activityIconName(ActivityIcon icon);
@@ -67,11 +63,12 @@ private:
 };
 
 // The owner's record of changes: category chips over the newest entries, 300 at a time. Pushed
-// over the home shell; its back action pops it.
+// over the home shell; its back action pops it. An entry with an order opens the order's page
+// (the orders' OrderPage route; nothing while no one offers it).
 class ActivityLogScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit ActivityLogScreen(state::Container& container, QWidget* parent = nullptr);
+    explicit ActivityLogScreen(const ScreenContext& context, QWidget* parent = nullptr);
 
     const ActivityFilter& filter() const { return filter_; }
 
@@ -83,6 +80,7 @@ private:
     void fillList(const std::vector<db::Activity>& rows, const std::map<std::string, std::string>& names);
     void showBody(QWidget* widget);
 
+    const ScreenContext context_;
     state::Container& container_;
     state::RebuildScheduler* scheduler_;
     ActivityFilter filter_;

@@ -4,7 +4,13 @@
 #include "shell/staff.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 #include <stdexcept>
+
+#if defined(__GNUG__)
+#include <cxxabi.h>
+#endif
 
 namespace vp::shell::ui {
 
@@ -71,14 +77,16 @@ void ScreenRegistry::addTab(TabEntry tab)
     tabs_.insert(at, std::move(tab));
 }
 
-void ScreenRegistry::replaceTabPage(const std::string& id, ScreenFactory makePage)
+std::string ScreenRegistry::routeName(const std::type_info& type)
 {
-    const auto it = std::find_if(tabs_.begin(), tabs_.end(), [&](const TabEntry& t) { return t.id == id; });
-    if (it == tabs_.end())
-        throw std::logic_error("No tab \"" + id + "\" to give a page");
-    if (!makePage)
-        throw std::logic_error("The tab \"" + id + "\" has no page");
-    it->makePage = std::move(makePage);
+#if defined(__GNUG__)
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> readable(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
+                                                     std::free);
+    if (status == 0 && readable)
+        return readable.get();
+#endif
+    return type.name();
 }
 
 void ScreenRegistry::addMoreEntry(MoreEntry entry)

@@ -40,9 +40,6 @@ ScreenFactory titled(const std::string& title)
 
 void registerShellScreens(ScreenRegistry& registry)
 {
-    registry.addTab({.id = "counter", .label = "Counter", .icon = "point_of_sale", .makePage = titled("Counter")});
-    registry.addTab({.id = "orders", .label = "Orders", .icon = "local_laundry_service", .makePage = titled("Orders")});
-    registry.addTab({.id = "customers", .label = "Customers", .icon = "people", .makePage = titled("Customers")});
     registry.addTab({.id = "reports",
                      .label = "Reports",
                      .icon = "insights",
@@ -66,7 +63,7 @@ void registerShellScreens(ScreenRegistry& registry)
                       .label = "Activity log",
                       .icon = "manage_search",
                       .lowestRole = LowestRole::owner,
-                      .makePage = [](const ScreenContext& c) { return new ActivityLogScreen(c.container); }});
+                      .makePage = [](const ScreenContext& c) { return new ActivityLogScreen(c); }});
     registry.addPage({.id = "garment_tags",
                       .label = "Garment tags",
                       .icon = "qr_code_2",

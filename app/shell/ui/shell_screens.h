@@ -4,8 +4,8 @@
 
 namespace vp::shell::ui {
 
-// The shell's tabs, More entries and pages. The tabs whose screens come with other parts of the
-// program (Counter, Orders, Customers, Reports) show their title until then. Throws
+// The shell's tabs (Reports, which shows its title until the reports come, and More), More
+// entries and pages. The other parts of the program put their tabs before Reports. Throws
 // std::logic_error when the registry already holds them.
 void registerShellScreens(ScreenRegistry& registry);
 

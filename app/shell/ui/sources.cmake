@@ -9,6 +9,7 @@ target_sources(shell_ui PRIVATE
   shell/ui/home_shell.cpp
   shell/ui/more_menu.cpp
   shell/ui/screen_registry.cpp
+  shell/ui/trash_sections.cpp
   shell/ui/shell_screens.cpp
   shell/ui/choose_save_location.cpp
   shell/ui/signed_in_write.cpp

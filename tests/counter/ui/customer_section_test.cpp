@@ -6,6 +6,9 @@
 #include "counter/ui/new_order_screen.h"
 #include "customers/package_contents.h"
 #include "customers/ui/customer_dialog.h"
+#include "customers/ui/customer_screens.h"
+#include "shell/ui/screen_registry.h"
+#include "shell/ui/shell_screens.h"
 #include "database/settings_store.h"
 #include "database/tables/customer_packages.h"
 #include "database/tables/customers.h"
@@ -53,6 +56,9 @@ struct CustomerSectionPage : ::testing::Test {
         shell::setCurrentCountry(shell::findCountry(std::string("NG")));
         root = new QWidget;
         nav = vp::test::showPageStack(window, 1280, 800, root);
+        // The customer dialog, as the customers offer it.
+        shell::ui::registerShellScreens(screens);
+        customers::ui::registerCustomerScreens(screens);
         app.query<int>([this](sql::Connection& c) {
             washId = c.insertReturning(db::ServicesCompanion::insert("Wash & Iron")).id;
             shirtId = c.insertReturning(db::GarmentTypesCompanion::insert("Shirt")).id;
@@ -86,7 +92,7 @@ struct CustomerSectionPage : ::testing::Test {
 
     NewOrderScreen* open(NewOrderStart start = {})
     {
-        auto* page = new NewOrderScreen(app.container, std::move(start));
+        auto* page = new NewOrderScreen({app.container, {}, screens, {}}, std::move(start));
         nav->push(page);
         EXPECT_TRUE(pumpUntil([&] { return !page->inputs().services.empty() && !page->inputs().prices.empty(); }));
         pumpEvents(5);
@@ -178,6 +184,7 @@ struct CustomerSectionPage : ::testing::Test {
 
     vp::test::KeepCurrencyAndCountry keep;
     vp::test::AppFixture app;
+    shell::ui::ScreenRegistry screens;
     QWidget window;
     kit::Navigator* nav = nullptr;
     QWidget* root = nullptr;

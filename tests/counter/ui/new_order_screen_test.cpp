@@ -15,12 +15,14 @@
 #include "database/tables/services.h"
 #include "orders/order_details.h"
 #include "orders/ui/order_detail_screen.h"
+#include "orders/ui/order_screens.h"
 #include "shell/country_currency.h"
 #include "shell/formatters.h"
 #include "kit/navigator.h"
 #include "kit/snack_bar.h"
 #include "kit/theme.h"
 #include "shell/ui/screen_registry.h"
+#include "shell/ui/shell_screens.h"
 #include "support/dialog_test_support.h"
 #include "database/settings_store.h"
 #include "support/app_fixture.h"
@@ -57,6 +59,9 @@ struct NewOrderPage : ::testing::Test {
         root = new QWidget;
         root->setObjectName("rootPage");
         nav = vp::test::showPageStack(window, 1280, 800, root);
+        // The order's page that a saved order opens, as the orders offer it.
+        shell::ui::registerShellScreens(screens);
+        orders::ui::registerOrderScreens(screens);
     }
     ~NewOrderPage() override
     {
@@ -91,7 +96,7 @@ struct NewOrderPage : ::testing::Test {
 
     NewOrderScreen* open(NewOrderStart start = {})
     {
-        auto* page = new NewOrderScreen(app.container, std::move(start));
+        auto* page = new NewOrderScreen({app.container, {}, screens, {}}, std::move(start));
         nav->push(page);
         EXPECT_TRUE(pumpUntil([&] { return !page->inputs().services.empty(); }));
         return page;
@@ -189,6 +194,7 @@ struct NewOrderPage : ::testing::Test {
 
     vp::test::KeepCurrencyAndCountry keep;
     vp::test::AppFixture app;
+    shell::ui::ScreenRegistry screens;
     QWidget window;
     kit::Navigator* nav = nullptr;
     QWidget* root = nullptr;
@@ -732,13 +738,14 @@ TEST_F(NewOrderPage, TheCounterTabStartsANewOrder)
 {
     seed();
     shell::ui::ScreenRegistry registry;
-    registry.addTab({.id = "counter", .label = "Counter", .makePage = [](const shell::ui::ScreenContext&) {
-                         return new QWidget;
-                     }});
+    shell::ui::registerShellScreens(registry);
     registerCounterScreens(registry);
     const auto user = app.addUser("Bola", "cashier", "1234");
     const auto tabs = registry.tabsFor(user);
-    ASSERT_EQ(tabs.size(), 1u);
+    ASSERT_EQ(tabs.size(), 2u) << "the Counter, then the shell's More";
+    EXPECT_EQ(tabs[0].id, "counter");
+    EXPECT_EQ(tabs[0].label, "Counter");
+    EXPECT_EQ(tabs[0].icon, "point_of_sale");
     auto* home = tabs[0].makePage({app.container, user, registry, {}});
     home->setParent(root);
     auto* start = home->findChild<QPushButton*>("newOrderButton");

@@ -5,13 +5,18 @@
 #include "customers/ui/customer_dialog.h"
 #include "customers/ui/customer_list_view.h"
 #include "customers/ui/customer_screens.h"
+#include "orders/ui/routes.h"
 #include "shell/ui/screen_registry.h"
+#include "shell/ui/shell_screens.h"
+#include "support/screen_routes.h"
 #include "shell/country_currency.h"
 #include "kit/theme.h"
 #include "support/app_fixture.h"
 #include "support/keep_currency_and_country.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -288,40 +293,43 @@ TEST_F(CustomersScreenTest, ARowsOrdersButtonOpensThatCustomersOrders)
                           "Bola Adeyemi of the Very Long Family Name Street Traders Association of Lagos and Environs 2348031234567"});
 }
 
-TEST_F(CustomersScreenTest, TheTabsRowsOpenOrdersThroughTheHookSetAtStart)
+TEST_F(CustomersScreenTest, TheTabsRowsOpenTheCustomersOrdersWhenTheOrdersOfferThem)
 {
     store({{"Ada Obi", "447700900123"}});
     const auto kemi = app.addUser("Kemi", "cashier", "1357");
-    shell::ui::ScreenRegistry screens;
-    screens.addTab({.id = "customers", .label = "Customers", .makePage = [](const shell::ui::ScreenContext&) {
-                        return new QWidget;
-                    }});
-    customers::ui::registerCustomerScreens(screens);
-    const shell::ui::ScreenContext context{app.container, kemi, screens, {}};
 
     struct Case {
-        bool hookSet;
+        bool offered;
         std::vector<std::string> opened;
     };
-    for (const auto& c : std::vector<Case>{{false, {}}, {true, {"Kemi: Ada Obi"}}}) {
-        SCOPED_TRACE(c.hookSet);
-        std::vector<std::string> opened;
-        customers::ui::setOpenCustomerOrders(
-            c.hookSet ? customers::ui::OpenCustomerOrders([&](const shell::ui::ScreenContext& at, const db::Customer& who) {
-                opened.push_back(at.user.name + ": " + who.name);
-            })
-                      : customers::ui::OpenCustomerOrders{});
-        std::unique_ptr<QWidget> page(screens.tabsFor(kemi).front().makePage(context));
+    for (const auto& c : std::vector<Case>{{false, {}}, {true, {"Kemi: Ada Obi, +447700900123"}}}) {
+        SCOPED_TRACE(c.offered);
+        shell::ui::ScreenRegistry screens;
+        shell::ui::registerShellScreens(screens);
+        customers::ui::registerCustomerScreens(screens);
+        std::optional<test::RecordedRoute<orders::ui::OrdersList>> orders;
+        if (c.offered)
+            orders.emplace(screens);
+        const shell::ui::ScreenContext context{app.container, kemi, screens, {}};
+        const auto tabs = screens.tabsFor(kemi);
+        ASSERT_EQ(tabs.front().id, "customers") << "before the shell's tabs";
+        EXPECT_EQ(tabs.front().label, "Customers");
+        EXPECT_EQ(tabs.front().icon, "people");
+        std::unique_ptr<QWidget> page(tabs.front().makePage(context));
         auto* tab = qobject_cast<CustomersScreen*>(page.get());
         ASSERT_NE(tab, nullptr);
         page->resize(800, 600);
         page->show();
         ASSERT_TRUE(pumpUntil([&] { return tab->list()->model()->rowCount() == 1; }));
-        EXPECT_EQ(tab->list()->offersOrders(), c.hookSet);
+        EXPECT_EQ(tab->list()->offersOrders(), c.offered);
         tab->list()->openOrdersOf(0);
+        std::vector<std::string> opened;
+        if (orders)
+            for (const auto& o : orders->opened)
+                opened.push_back(o.userName + ": " + (o.route.customer ? o.route.customer->name : "nobody") + ", " +
+                                 o.route.search);
         EXPECT_EQ(opened, c.opened);
     }
-    customers::ui::setOpenCustomerOrders({});
 }
 
 } // namespace

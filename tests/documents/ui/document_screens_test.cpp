@@ -6,7 +6,7 @@
 #include "documents/document_settings.h"
 #include "documents/ui/document_actions.h"
 #include "orders/ui/order_detail_screen.h"
-#include "orders/ui/order_screen_hooks.h"
+#include "orders/ui/routes.h"
 #include "shell/country_currency.h"
 #include "kit/theme.h"
 #include "shell/ui/screen_registry.h"
@@ -23,17 +23,13 @@ namespace {
 
 using test::pumpUntil;
 
-// The documents' part registered as the program does it, the order hooks put back after.
+// The documents' part registered as the program does it.
 struct RegisteredDocuments : ::testing::Test {
     RegisteredDocuments()
     {
         shell::setCurrentCurrency(shell::findCurrency("NGN"));
-        saved = orders::ui::orderScreenHooks();
-        orders::ui::orderScreenHooks() = {};
-        shell::ui::ScreenRegistry registry;
         registerDocumentScreens(registry);
     }
-    ~RegisteredDocuments() override { orders::ui::orderScreenHooks() = saved; }
 
     // An order of two shirts for Ada, 1,000 paid.
     std::string storeOrder()
@@ -54,19 +50,21 @@ struct RegisteredDocuments : ::testing::Test {
 
     test::KeepCurrencyAndCountry keep;
     test::AppFixture app;
-    orders::ui::OrderScreenHooks saved;
+    shell::ui::ScreenRegistry registry;
 };
 
 TEST_F(RegisteredDocuments, TheOrderPageGetsTheDocumentRowsOfTheShop)
 {
-    const auto& make = orders::ui::orderScreenHooks().documentActions;
-    ASSERT_TRUE(make);
+    const auto& made = registry.contributions<orders::ui::OrderDocumentActions>();
+    ASSERT_EQ(made.size(), 1u);
+    const auto& make = made.front();
+    const shell::ui::ScreenContext context{app.container, {}, registry, {}};
     orders::OrderDetails details;
     details.order.number = "0031";
     for (bool receipt : {false, true}) {
         SCOPED_TRACE(receipt ? "receipt" : "invoice");
         QWidget parent;
-        auto* row = qobject_cast<DocumentActions*>(make(app.container, details, receipt, &parent));
+        auto* row = qobject_cast<DocumentActions*>(make(context, details, receipt, &parent));
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(row->parentWidget(), &parent);
         EXPECT_EQ(row->isReceipt(), receipt);
@@ -81,7 +79,7 @@ TEST_F(RegisteredDocuments, AJustSavedOrderHandsOutItsInvoiceAndReceipt)
     const auto id = storeOrder();
     QWidget window;
     window.resize(1000, 1100);
-    auto* page = new orders::ui::OrderDetailScreen(app.container, id, true, {}, &window);
+    auto* page = new orders::ui::OrderDetailScreen({app.container, {}, registry, {}}, id, true, {}, &window);
     page->resize(window.size());
     window.show();
     ASSERT_TRUE(pumpUntil([&] { return page->findChild<QWidget*>("receiptSection") != nullptr; }));

@@ -1,6 +1,7 @@
 #include "orders/ui/edit_order_flow.h"
 
 #include "customers/ui/customer_dialog.h"
+#include "customers/ui/customer_screens.h"
 #include "database/tables/all_tables.h"
 #include "orders/order_details.h"
 #include "kit/amount_field.h"
@@ -9,6 +10,8 @@
 #include "shell/country_currency.h"
 #include "shell/formatters.h"
 #include "kit/snack_bar.h"
+#include "shell/ui/screen_registry.h"
+#include "shell/ui/shell_screens.h"
 #include "support/app_fixture.h"
 #include "support/dialog_test_support.h"
 #include "support/keep_currency_and_country.h"
@@ -46,8 +49,13 @@ struct EditOrderFlow : ::testing::Test {
                                  "Adamma Uche", "Bola Ade", "Chidi Okeke"})
             customers.push_back(addCustomer(name));
         details = storeOrder(false);
+        // The customer dialog comes with the customers' screens, as in the program.
+        shell::ui::registerShellScreens(screens);
+        customers::ui::registerCustomerScreens(screens);
         host.window.show();
     }
+
+    shell::ui::ScreenContext context() { return {app.container, {}, screens, {}}; }
 
     db::Customer addCustomer(const std::string& name)
     {
@@ -112,6 +120,7 @@ struct EditOrderFlow : ::testing::Test {
 
     vp::test::KeepCurrencyAndCountry keep;
     vp::test::AppFixture app;
+    shell::ui::ScreenRegistry screens;
     vp::test::DialogHost host;
     std::vector<db::Customer> customers;
     OrderDetails details;
@@ -136,7 +145,7 @@ TEST_F(EditOrderFlow, ThePickerListsFiveCustomersFromTwoCharactersAndOffersANewO
         {"zq", {add}},
         {"ch", {"Adamma Uche", "Chidi Okeke", add}},
     };
-    auto* picker = openCustomerPicker(&host.window, app.container, {});
+    auto* picker = openCustomerPicker(&host.window, context(), {});
     EXPECT_EQ(picker->windowTitle(), "Choose the right customer");
     EXPECT_EQ(picker->searchField()->placeholderText(), "Phone or name");
     EXPECT_EQ(picker->focusWidget(), picker->searchField()) << "the search has the cursor";
@@ -151,12 +160,26 @@ TEST_F(EditOrderFlow, ThePickerListsFiveCustomersFromTwoCharactersAndOffersANewO
     picker->reject();
 }
 
+TEST_F(EditOrderFlow, WithoutTheCustomersDialogThePickerOffersNoNewCustomer)
+{
+    const shell::ui::ScreenRegistry none;
+    auto* picker = openCustomerPicker(&host.window, {app.container, {}, none, {}}, {});
+    picker->searchField()->setText(" bOLA ");
+    EXPECT_TRUE(pumpUntil([&] { return rowTexts(picker) == std::vector<std::string>{"Bola Ade"}; }))
+        << rowTexts(picker).size() << " rows";
+    EXPECT_FALSE(picker->offersNewCustomer());
+    picker->addNewCustomer();
+    pumpEvents(10);
+    EXPECT_EQ(host.dialog("customerDialog"), nullptr);
+    picker->reject();
+}
+
 TEST_F(EditOrderFlow, AClickedRowIsTheAnswerAndCancelGivesNone)
 {
     for (bool cancel : {false, true}) {
         SCOPED_TRACE(cancel ? "cancel" : "a row");
         Answers<db::Customer> answers;
-        auto* picker = openCustomerPicker(&host.window, app.container, answers.callback());
+        auto* picker = openCustomerPicker(&host.window, context(), answers.callback());
         QTest::keyClicks(picker->searchField(), "bola");
         ASSERT_TRUE(pumpUntil([&] { return picker->listed().size() == 1; }));
         pumpEvents(10);
@@ -178,7 +201,7 @@ TEST_F(EditOrderFlow, AClickedRowIsTheAnswerAndCancelGivesNone)
 TEST_F(EditOrderFlow, AddingANewCustomerStartsFromTheTypedTextAndChoosesTheSavedOne)
 {
     Answers<db::Customer> answers;
-    auto* picker = openCustomerPicker(&host.window, app.container, answers.callback());
+    auto* picker = openCustomerPicker(&host.window, context(), answers.callback());
     QTest::keyClicks(picker->searchField(), "  Zainab Musa ");
     ASSERT_TRUE(pumpUntil([&] { return picker->offersNewCustomer(); }));
     pumpEvents(10);
@@ -207,7 +230,7 @@ TEST_F(EditOrderFlow, TheDialogShowsTheOrderAndTheDiscountOnlyToManagers)
         [id = details.order.id](sql::Connection& c) { return loadOrderDetails(c, id); });
     for (bool manager : {false, true}) {
         SCOPED_TRACE(manager ? "manager" : "cashier");
-        auto* dialog = openEditOrderDialog(&host.window, app.container, details, manager, {});
+        auto* dialog = openEditOrderDialog(&host.window, context(), details, manager, {});
         EXPECT_EQ(dialog->windowTitle(), "Edit order #0007");
         EXPECT_EQ(dialog->width(), 420);
         EXPECT_EQ(dialog->findChild<QLabel*>("customerName")->text(), "Ada Obi");
@@ -263,7 +286,7 @@ TEST_F(EditOrderFlow, TheChosenCustomerAndReadyByBecomeTheChanges)
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);
         Answers<OrderEdit> answers;
-        auto* dialog = openEditOrderDialog(&host.window, app.container, details, tc.manager, answers.callback());
+        auto* dialog = openEditOrderDialog(&host.window, context(), details, tc.manager, answers.callback());
         if (tc.pick) {
             QTest::mouseClick(button(dialog, "changeCustomerButton"), Qt::LeftButton);
             auto* picker = host.dialog<CustomerPickerDialog>("customerPickerDialog");
@@ -315,7 +338,7 @@ TEST_F(EditOrderFlow, AnOrderUsingAPackageKeepsItsCustomerInTheDialog)
 {
     details = storeOrder(true);
     ASSERT_TRUE(usesCustomerPackage(details));
-    auto* dialog = openEditOrderDialog(&host.window, app.container, details, false, {});
+    auto* dialog = openEditOrderDialog(&host.window, context(), details, false, {});
     QTest::mouseClick(button(dialog, "changeCustomerButton"), Qt::LeftButton);
     EXPECT_TRUE(showsMessage(keepsItsCustomerMessage("Ada Obi")));
     pumpEvents(10);
@@ -338,7 +361,7 @@ TEST_F(EditOrderFlow, ADiscountThatCannotBeStoredIsRefusedInTheDialog)
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.typed);
         Answers<OrderEdit> answers;
-        auto* dialog = openEditOrderDialog(&host.window, app.container, details, true, answers.callback());
+        auto* dialog = openEditOrderDialog(&host.window, context(), details, true, answers.callback());
         QTest::keyClicks(dialog->discountField(), tc.typed);
         QTest::mouseClick(button(dialog, "saveButton"), Qt::LeftButton);
         auto* error = dialog->findChild<QLabel*>("discountError");
@@ -359,7 +382,7 @@ TEST_F(EditOrderFlow, ADiscountThatCannotBeStoredIsRefusedInTheDialog)
 TEST_F(EditOrderFlow, SavingStoresTheChangesAndSaysSo)
 {
     signInAs("cashier");
-    confirmEditOrder(&host.window, app.container, details);
+    confirmEditOrder(&host.window, context(), details);
     auto* dialog = host.dialog<EditOrderDialog>("editOrderDialog");
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->discountField(), nullptr);
@@ -378,7 +401,7 @@ TEST_F(EditOrderFlow, AManagersDiscountAboveWhatIsLeftToPayIsRefused)
     for (const auto& [typed, message, discount] :
          {std::tuple{"501", std::string(kDiscountMoreThanLeftToPay), 0}, std::tuple{"500", std::string("Order updated"), 500}}) {
         SCOPED_TRACE(typed);
-        confirmEditOrder(&host.window, app.container, details);
+        confirmEditOrder(&host.window, context(), details);
         auto* dialog = host.dialog<EditOrderDialog>("editOrderDialog");
         ASSERT_NE(dialog, nullptr);
         ASSERT_NE(dialog->discountField(), nullptr);
@@ -395,7 +418,7 @@ TEST_F(EditOrderFlow, TheSaveGoesThroughWhenTheScreenHasGone)
     signInAs("cashier");
     auto* screen = new QWidget(&host.window);
     screen->show();
-    confirmEditOrder(screen, app.container, details);
+    confirmEditOrder(screen, context(), details);
     auto* dialog = screen->findChild<EditOrderDialog*>("editOrderDialog");
     ASSERT_NE(dialog, nullptr);
     dialog->notesField()->setPlainText("Deliver");
@@ -413,7 +436,7 @@ TEST_F(EditOrderFlow, BothDialogsAreDrawnWithNothingCutOff)
 {
     vp::test::inBothThemes([&](bool dark) {
         const std::string theme = dark ? "dark" : "light";
-        auto* dialog = openEditOrderDialog(&host.window, app.container, details, true, {});
+        auto* dialog = openEditOrderDialog(&host.window, context(), details, true, {});
         dialog->notesField()->setPlainText("Fold only\nNo starch on the collar");
         QTest::keyClicks(dialog->discountField(), "99999999999999999999999");
         QTest::mouseClick(button(dialog, "saveButton"), Qt::LeftButton);
@@ -421,7 +444,7 @@ TEST_F(EditOrderFlow, BothDialogsAreDrawnWithNothingCutOff)
         EXPECT_EQ(vp::test::clippedTexts(dialog), std::vector<std::string>{});
         vp::test::saveShot(dialog, "edit_order_dialog_" + theme);
 
-        auto* picker = openCustomerPicker(dialog, app.container, {});
+        auto* picker = openCustomerPicker(dialog, context(), {});
         QTest::keyClicks(picker->searchField(), "ad");
         ASSERT_TRUE(pumpUntil([&] { return picker->listed().size() == kPickerCustomersShown; }));
         pumpEvents(20);

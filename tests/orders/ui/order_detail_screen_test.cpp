@@ -7,8 +7,10 @@
 #include "orders/ui/order_detail_cards.h"
 #include "orders/ui/order_detail_route.h"
 #include "orders/ui/order_line_row.h"
+#include "orders/ui/order_screens.h"
 #include "platform/state/rebuild_scheduler.h"
-#include "orders/ui/order_screen_hooks.h"
+#include "counter/ui/routes.h"
+#include "orders/ui/routes.h"
 #include "platform/platform_services.h"
 #include "shell/country_currency.h"
 #include "shell/formatters.h"
@@ -17,6 +19,7 @@
 #include "kit/navigator.h"
 #include "kit/snack_bar.h"
 #include "kit/theme.h"
+#include "shell/ui/shell_screens.h"
 #include "support/app_fixture.h"
 #include "support/dialog_test_support.h"
 #include "support/fake_url_opener.h"
@@ -71,7 +74,7 @@ struct OrderSpec {
     std::optional<std::string> firstLineNotes = std::nullopt;
 };
 
-// Hands in recording flows and a stand-in for the document rows, and puts the hooks back after.
+// Hands in recording flows, a stand-in for the document rows and a recording "add items" route.
 struct Recorded {
     struct Call {
         std::string flow;
@@ -86,22 +89,21 @@ struct OrderPage : ::testing::Test {
     OrderPage()
     {
         shell::setCurrentCurrency(shell::findCurrency("NGN"));
-        savedHooks = orderScreenHooks();
-        orderScreenHooks().documentActions = [](state::Container&, const OrderDetails&, bool receipt, QWidget* parent) {
-            auto* row = new QLabel(receipt ? "receipt buttons" : "invoice buttons", parent);
-            row->setObjectName(receipt ? "receiptActions" : "invoiceActions");
-            return static_cast<QWidget*>(row);
-        };
-        orderScreenHooks().addItems = [this](state::Container&, const OrderDetails& details,
-                                             std::function<void(const std::vector<std::string>&)> added) {
-            record.calls.push_back({"addItems", details.order.id, ""});
-            pendingAdded = std::move(added);
-        };
+        screens.fill<OrderDocumentActions>(
+            [](const shell::ui::ScreenContext&, const OrderDetails&, bool receipt, QWidget* parent) {
+                auto* row = new QLabel(receipt ? "receipt buttons" : "invoice buttons", parent);
+                row->setObjectName(receipt ? "receiptActions" : "invoiceActions");
+                return static_cast<QWidget*>(row);
+            });
+        screens.addRoute<counter::ui::NewOrder>([this](const shell::ui::ScreenContext&, const counter::ui::NewOrder& route) {
+            EXPECT_FALSE(route.customer.has_value());
+            record.calls.push_back({"addItems", route.addTo ? route.addTo->order.id : "<none>", ""});
+            pendingAdded = route.added;
+        });
         app.container.overrideWithValue(urlOpenerProvider, std::shared_ptr<UrlOpener>(&urls, [](UrlOpener*) {}));
         window.resize(1000, 900);
         window.show();
     }
-    ~OrderPage() override { orderScreenHooks() = savedHooks; }
 
     OrderDetailFlows flows()
     {
@@ -112,7 +114,7 @@ struct OrderPage : ::testing::Test {
             w->setObjectName("statusSection");
             return w;
         };
-        f.editDetails = [this](QWidget*, state::Container&, const OrderDetails& d) {
+        f.editDetails = [this](QWidget*, const shell::ui::ScreenContext&, const OrderDetails& d) {
             record.calls.push_back({"edit", d.order.id, ""});
         };
         f.cancel = [this](QWidget*, state::Container&, const OrderDetails& d) {
@@ -211,10 +213,13 @@ struct OrderPage : ::testing::Test {
         });
     }
 
-    OrderDetailScreen* open(const std::string& orderId, bool justSaved = false)
+    // Opened with the test's registry, or with `registry` when given.
+    OrderDetailScreen* open(const std::string& orderId, bool justSaved = false,
+                            const shell::ui::ScreenRegistry* registry = nullptr)
     {
         delete page;
-        page = new OrderDetailScreen(app.container, orderId, justSaved, flows(), &window);
+        page = new OrderDetailScreen({app.container, {}, registry ? *registry : screens, {}}, orderId, justSaved, flows(),
+                                     &window);
         page->resize(window.size());
         page->show();
         EXPECT_TRUE(pumpUntil([&] {
@@ -265,7 +270,7 @@ struct OrderPage : ::testing::Test {
     vp::test::KeepCurrencyAndCountry keep;
     vp::test::AppFixture app;
     vp::test::FakeUrlOpener urls;
-    OrderScreenHooks savedHooks;
+    shell::ui::ScreenRegistry screens;
     Recorded record;
     std::function<void(const std::vector<std::string>&)> pendingAdded;
     QWidget window;
@@ -369,8 +374,8 @@ TEST_F(OrderPage, TheSavedCardHandsOutTheRightDocument)
 TEST_F(OrderPage, NoDocumentSectionsWithoutTheDocumentsPart)
 {
     signInAs("owner");
-    orderScreenHooks().documentActions = nullptr;
-    open(store({.payments = {{"cash", 500}}}), true);
+    const shell::ui::ScreenRegistry withoutDocuments;
+    open(store({.payments = {{"cash", 500}}}), true, &withoutDocuments);
     EXPECT_FALSE(has("invoiceSection"));
     EXPECT_FALSE(has("receiptSection"));
     EXPECT_TRUE(has("savedCard"));
@@ -850,7 +855,12 @@ TEST_F(OrderPage, ASavedOrderTakesThePlaceOfThePageThatSavedIt)
     nav.push(new QWidget); // the root
     auto* counter = new QWidget;
     nav.push(counter);
-    openSavedOrder(app.container, id);
+    // The route as the orders offer it.
+    shell::ui::ScreenRegistry program;
+    shell::ui::registerShellScreens(program);
+    registerOrderScreens(program);
+    const shell::ui::ScreenContext context{app.container, {}, program, {}};
+    program.open(context, orders::ui::OrderPage{.orderId = id, .justSaved = true});
     EXPECT_EQ(nav.depth(), 2);
     EXPECT_EQ(nav.indexOf(counter), -1);
     auto* saved = qobject_cast<OrderDetailScreen*>(nav.current());
@@ -859,11 +869,11 @@ TEST_F(OrderPage, ASavedOrderTakesThePlaceOfThePageThatSavedIt)
     EXPECT_EQ(saved->orderId(), id);
     EXPECT_TRUE(pumpUntil([&] { return saved->findChild<QWidget*>("savedCard") != nullptr; }));
 
-    // The lists' route opens the same page, not just saved.
-    OrderWithCustomer row;
-    row.order.id = id;
-    std::unique_ptr<QWidget> listed(orderDetailRoute(app.container, row));
-    auto* screen = qobject_cast<OrderDetailScreen*>(listed.get());
+    // The lists' route opens the same page, not just saved, over the page on top.
+    program.open(context, orders::ui::OrderPage{.orderId = id});
+    EXPECT_EQ(nav.depth(), 3);
+    EXPECT_EQ(nav.indexOf(saved), 1);
+    auto* screen = qobject_cast<OrderDetailScreen*>(nav.current());
     ASSERT_NE(screen, nullptr);
     EXPECT_FALSE(screen->justSaved());
     EXPECT_EQ(screen->orderId(), id);

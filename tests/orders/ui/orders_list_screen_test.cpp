@@ -1,10 +1,11 @@
 #include "orders/ui/orders_list_screen.h"
 
-#include "customers/ui/customer_screens.h"
 #include "database/tables/all_tables.h"
 #include "orders/order_search.h"
 #include "orders/ui/order_list_tile.h"
-#include "orders/ui/order_screen_hooks.h"
+#include "counter/ui/routes.h"
+#include "orders/ui/routes.h"
+#include "shell/ui/shell_screens.h"
 #include "orders/ui/order_screens.h"
 #include "shell/country_currency.h"
 #include "shell/formatters.h"
@@ -140,10 +141,11 @@ protected:
     {
         shell::setCurrentCountry(shell::findCountry(std::string("NG")));
         shell::setCurrentCurrency(shell::findCurrency(std::string("NGN")));
-        savedHooks = orderScreenHooks();
-        orderScreenHooks().newOrder = [this](const shell::ui::ScreenContext& c, std::optional<db::Customer> customer) {
-            newOrders.push_back(customer ? c.user.name + " for " + customer->name : c.user.name + " for nobody");
-        };
+        // The counter's New order page, recorded.
+        screens.addRoute<counter::ui::NewOrder>([this](const shell::ui::ScreenContext& c, const counter::ui::NewOrder& r) {
+            EXPECT_FALSE(r.addTo.has_value());
+            newOrders.push_back(r.customer ? c.user.name + " for " + r.customer->name : c.user.name + " for nobody");
+        });
         cashier = app.addUser("Kemi", "cashier", "1357");
         app.signIn(cashier);
         nav = std::make_unique<kit::Navigator>();
@@ -153,8 +155,6 @@ protected:
     void TearDown() override
     {
         nav.reset();
-        orderScreenHooks() = savedHooks;
-        customers::ui::setOpenCustomerOrders({});
         kit::applyAppTheme(*qApp, false);
     }
 
@@ -194,7 +194,7 @@ protected:
         pumpEvents(10);
         return screen;
     }
-    shell::ui::ScreenContext context() { return {app.container, cashier, screens, {}}; }
+    shell::ui::ScreenContext context() { return {app.container, cashier, *registry, {}}; }
 
     QLineEdit* search() { return screen->findChild<QLineEdit*>("orderSearch"); }
     QPushButton* chip(const std::string& status) { return screen->findChild<QPushButton*>(QString::fromStdString("chip_" + status)); }
@@ -227,7 +227,8 @@ protected:
     test::KeepCurrencyAndCountry keep;
     test::AppFixture app;
     shell::ui::ScreenRegistry screens;
-    OrderScreenHooks savedHooks;
+    // The registry the pages are opened with.
+    const shell::ui::ScreenRegistry* registry = &screens;
     db::User cashier;
     std::unique_ptr<kit::Navigator> nav;
     OrdersListScreen* screen = nullptr;
@@ -410,7 +411,8 @@ TEST_F(OrdersListScreenTest, NewOrderStartsAnOrderForTheScreensCustomer)
         nav->pop();
         pumpEvents(5);
     }
-    orderScreenHooks().newOrder = {};
+    const shell::ui::ScreenRegistry withoutCounter;
+    registry = &withoutCounter;
     open();
     EXPECT_FALSE(screen->findChild<QAbstractButton*>("newOrderButton")->isVisible())
         << "without the counter there is nothing to start";
@@ -461,9 +463,7 @@ TEST_F(OrdersListScreenTest, TheSearchFieldHasTheFocusAndTheWheelScrollsTheList)
 TEST_F(OrdersListScreenTest, TheOrdersTabAndACustomersOrdersComeFromTheRegistry)
 {
     const auto customers = store(kCustomers, shopOrders(1));
-    screens.addTab({.id = "orders", .label = "Orders", .makePage = [](const shell::ui::ScreenContext&) {
-                        return new QWidget;
-                    }});
+    shell::ui::registerShellScreens(screens);
     registerOrderScreens(screens);
     std::unique_ptr<QWidget> tab(screens.tabsFor(cashier).front().makePage(context()));
     auto* list = qobject_cast<OrdersListScreen*>(tab.get());
@@ -471,9 +471,10 @@ TEST_F(OrdersListScreenTest, TheOrdersTabAndACustomersOrdersComeFromTheRegistry)
     EXPECT_EQ(list->findChild<QLineEdit*>("orderSearch")->text(), "");
     EXPECT_EQ(list->findChild<QWidget*>("backButton"), nullptr);
 
-    // The Customers tab's row button: the customer's orders on a page of their own.
-    ASSERT_TRUE(customers::ui::openCustomerOrders());
-    customers::ui::openCustomerOrders()(context(), customers.at("Bola Ade"));
+    // The route a Customers tab's row button opens: the customer's orders on a page of their own,
+    // found by the phone as the list shows it.
+    ASSERT_TRUE(screens.offers<OrdersList>());
+    screens.open(context(), OrdersList{.customer = customers.at("Bola Ade"), .search = "0805 999 8888"});
     screen = qobject_cast<OrdersListScreen*>(nav->current());
     ASSERT_NE(screen, nullptr);
     nav->show();

@@ -1,7 +1,6 @@
 #include "orders/ui/reminders_screen.h"
 
 #include "database/tables/all_tables.h"
-#include "orders/ui/order_screen_hooks.h"
 #include "shell/activity_log.h"
 #include "shell/country_currency.h"
 #include "shell/formatters.h"
@@ -13,6 +12,7 @@
 #include "support/fake_platform.h"
 #include "support/keep_currency_and_country.h"
 #include "support/page_stack.h"
+#include "support/screen_routes.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +20,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QUrl>
+#include <QUrlQuery>
 
 #include <optional>
 #include <string>
@@ -43,20 +45,13 @@ struct Waiting {
     bool readyAtMissing = false; // placed by updated_at instead
 };
 
-// A shop page stack with the reminders page pushed over a root page, a recording link opener,
-// and a reminder text handed in as the documents hand in theirs.
+// A shop page stack with the reminders page pushed over a root page, and a recording link opener.
 struct RemindersPage : ::testing::Test {
     RemindersPage()
     {
         shell::setCurrentCurrency(shell::findCurrency("NGN"));
         kit::applyAppTheme(*qApp, false);
         platform.install(app.container);
-        savedHooks = orderScreenHooks();
-        OrderScreenHooks hooks;
-        hooks.collectionReminderMessage = [](state::Container&, const OrderWithCustomer& row) {
-            return "Hello " + row.customer.name + ",\nOrder #" + row.order.number + " & more";
-        };
-        setOrderScreenHooks(hooks);
         nav = vp::test::showPageStack(window, 900, 640);
         vp::test::keepSnackBarMessages(window, messages);
     }
@@ -64,7 +59,6 @@ struct RemindersPage : ::testing::Test {
     {
         delete nav;
         pumpEvents(10);
-        setOrderScreenHooks(savedHooks);
     }
 
     sql::DateTime ago(std::int64_t hours) { return sql::DateTime::fromMs(app.clock.nowMs() - hours * kHourMs); }
@@ -93,7 +87,7 @@ struct RemindersPage : ::testing::Test {
 
     RemindersScreen* open()
     {
-        openReminders(app.container);
+        openReminders(vp::test::screenContext(app.container, {}, screens));
         auto* page = qobject_cast<RemindersScreen*>(nav->current());
         EXPECT_NE(page, nullptr);
         EXPECT_TRUE(pumpUntil([&] { return list(page)->isVisible() || emptyText(page)->isVisible(); }));
@@ -147,7 +141,7 @@ struct RemindersPage : ::testing::Test {
     vp::test::KeepCurrencyAndCountry keep;
     vp::test::AppFixture app;
     vp::test::FakePlatform platform;
-    OrderScreenHooks savedHooks;
+    shell::ui::ScreenRegistry screens;
     QWidget window;
     kit::Navigator* nav = nullptr;
     std::vector<std::string> messages;
@@ -217,8 +211,14 @@ TEST_F(RemindersPage, RemindingOneOrderOpensWhatsAppThenLogsItAndTheCardShowsIt)
     ASSERT_EQ(cards(page).size(), 2u);
     clickRemindOn(page, 1);
     ASSERT_EQ(platform.urls.opened.size(), 1u);
-    EXPECT_EQ(platform.urls.opened[0].toEncoded().toStdString(),
-              "https://wa.me/2348000000011?text=Hello%20Ada%20Obi%2C%0AOrder%20%230011%20%26%20more");
+    const QUrl url = platform.urls.opened[0];
+    EXPECT_EQ(url.toString(QUrl::RemoveQuery).toStdString(), "https://wa.me/2348000000011");
+    // The documents' reminder, in the shop's words.
+    const std::string text = QUrlQuery(url).queryItemValue("text", QUrl::FullyDecoded).toStdString();
+    EXPECT_EQ(text.rfind("Hello Ada,\nYour clothes (order #0011) have been ready at ", 0), 0u) << text;
+    EXPECT_NE(text.find(" since " + shell::formatLongDate(ago(4 * 24)) + ". Please come and pick them up."),
+              std::string::npos)
+        << text;
     ASSERT_TRUE(pumpUntil([&] { return reminders().size() == 1; }));
     const auto entry = reminders()[0];
     EXPECT_EQ(entry.userId, std::optional(cashier.id));

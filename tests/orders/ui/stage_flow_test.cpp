@@ -94,8 +94,11 @@ TEST_F(StageFlow, AReadyOrderOffersTheWhatsAppMessage)
         const QUrl url = platform.urls.opened[0];
         EXPECT_EQ(url.scheme(), "https");
         EXPECT_TRUE(url.toString(QUrl::FullyEncoded).contains("2348000000000")) << url.toString().toStdString();
-        EXPECT_EQ(QUrlQuery(url).queryItemValue("text", QUrl::FullyDecoded),
-                  QString::fromStdString("Hello Ada Obi, order #" + details.order.number + " is ready & waiting."));
+        // The documents' message, in the shop's words.
+        const std::string text = QUrlQuery(url).queryItemValue("text", QUrl::FullyDecoded).toStdString();
+        EXPECT_EQ(text.rfind("Hello Ada,\nYour clothes (order #" + details.order.number + ") are ready for pickup at ", 0),
+                  0u)
+            << text;
     }
 }
 
@@ -219,7 +222,8 @@ TEST_F(StageFlow, TheOrderPageCollectsAcrossTheRedrawThatItsPaymentCauses)
 {
     signInAs("cashier");
     const auto details = storeOrder("ready", 500);
-    auto* page = new OrderDetailScreen(app.container, details.order.id, false, defaultOrderDetailFlows());
+    auto* page =
+        new OrderDetailScreen({app.container, {}, screens, {}}, details.order.id, false, defaultOrderDetailFlows());
     auto* layout = new QVBoxLayout(&host.window);
     layout->addWidget(page);
     QPushButton* next = nullptr;

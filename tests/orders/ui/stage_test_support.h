@@ -9,9 +9,9 @@
 #include "orders/order_creation.h"
 #include "orders/order_details.h"
 #include "orders/tag_codes.h"
-#include "orders/ui/order_screen_hooks.h"
 #include "shell/country_currency.h"
 #include "shell/settings_providers.h"
+#include "shell/ui/screen_registry.h"
 #include "kit/snack_bar.h"
 #include "support/app_fixture.h"
 #include "support/dialog_test_support.h"
@@ -60,12 +60,6 @@ struct StageShop {
     {
         shell::setCurrentCurrency(shell::findCurrency("NGN"));
         platform.install(app.container);
-        hooksBefore = orderScreenHooks();
-        OrderScreenHooks hooks = hooksBefore;
-        hooks.readyForPickupMessage = [](state::Container&, const OrderWithCustomer& row) {
-            return "Hello " + row.customer.name + ", order #" + row.order.number + " is ready & waiting.";
-        };
-        setOrderScreenHooks(hooks);
         openHandOverChecks = 0;
         // Keeps the settings loaded, as the running program's screens do.
         settingsWatch = app.container.listen<state::AsyncValue<db::SettingsMap>>(
@@ -74,7 +68,6 @@ struct StageShop {
     }
     ~StageShop()
     {
-        setOrderScreenHooks(hooksBefore);
         openHandOverChecks = 0;
     }
 
@@ -171,8 +164,9 @@ struct StageShop {
     vp::test::KeepCurrencyAndCountry keep;
     vp::test::AppFixture app;
     vp::test::FakePlatform platform;
+    // What the order's page opens other features' screens through: none here.
+    shell::ui::ScreenRegistry screens;
     vp::test::DialogHost host;
-    OrderScreenHooks hooksBefore;
     state::Subscription settingsWatch;
 };
 

@@ -4,7 +4,7 @@
 #include "pricing/price_list_providers.h"
 #include "pricing/pricing_test_support.h"
 #include "pricing/ui/trash_screen.h"
-#include "pricing/ui/trash_sections.h"
+#include "shell/ui/trash_sections.h"
 #include "pricing/ui/trash_test_support.h"
 #include "shell/country_currency.h"
 #include "shell/formatters.h"
@@ -28,7 +28,7 @@ namespace vp::orders::ui {
 namespace {
 
 using pricing::ui::TrashScreen;
-using pricing::ui::TrashSection;
+using shell::ui::TrashSection;
 using pricing::ui::trash_test::emptyText;
 using pricing::ui::trash_test::section;
 using pricing::ui::trash_test::visibleRows;
@@ -117,8 +117,7 @@ protected:
     {
         shell::setCurrentCurrency(shell::findCurrency("NGN"));
         kit::applyAppTheme(*qApp, false);
-        savedExtra = pricing::ui::trashExtraSections();
-        registerTrashOrderSections();
+        registerTrashOrderSections(screens);
         app.query<int>([](sql::Connection& c) {
             test::clearPriceList(c);
             return 0;
@@ -130,12 +129,11 @@ protected:
     {
         delete nav;
         pumpEvents(10);
-        pricing::ui::setTrashExtraSections(savedExtra);
     }
 
     TrashScreen* open()
     {
-        nav->push(new TrashScreen(app.container));
+        nav->push(new TrashScreen({app.container, {}, screens, {}}));
         auto* page = qobject_cast<TrashScreen*>(nav->current());
         EXPECT_NE(page, nullptr);
         // The lists load on the database worker; the sections redraw on the turn after.
@@ -183,7 +181,8 @@ protected:
 
     test::KeepCurrencyAndCountry keep;
     test::AppFixture app;
-    pricing::ui::TrashExtraSections savedExtra;
+    // Holds the orders' sections, as the program's registry does.
+    shell::ui::ScreenRegistry screens;
     QWidget window;
     kit::Navigator* nav = nullptr;
 };

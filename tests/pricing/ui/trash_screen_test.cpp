@@ -3,7 +3,8 @@
 #include "database/tables/all_tables.h"
 #include "pricing/price_list_providers.h"
 #include "pricing/pricing_test_support.h"
-#include "pricing/ui/trash_sections.h"
+#include "pricing/ui/routes.h"
+#include "shell/ui/trash_sections.h"
 #include "pricing/ui/trash_test_support.h"
 #include "shell/country_currency.h"
 #include "shell/formatters.h"
@@ -48,6 +49,7 @@ using Row = trash_test::RowTexts;
 using trash_test::emptyText;
 using trash_test::rows;
 using trash_test::section;
+using shell::ui::TrashSection;
 
 std::string when(std::int64_t seconds) { return shell::formatDateTime(secondsAt(seconds)); }
 
@@ -82,8 +84,6 @@ protected:
     {
         shell::setCurrentCurrency(shell::findCurrency("NGN"));
         kit::applyAppTheme(*qApp, false);
-        savedExtra = trashExtraSections();
-        setTrashExtraSections({});
         app.query<int>([](sql::Connection& c) {
             test::clearPriceList(c);
             return 0;
@@ -97,7 +97,6 @@ protected:
     {
         delete nav;
         pumpEvents(10);
-        setTrashExtraSections(savedExtra);
     }
 
     void add(std::function<void(sql::Connection&)> rows)
@@ -110,7 +109,7 @@ protected:
 
     TrashScreen* open()
     {
-        nav->push(new TrashScreen(app.container));
+        nav->push(new TrashScreen({app.container, owner, screens, {}}));
         auto* page = qobject_cast<TrashScreen*>(nav->current());
         EXPECT_NE(page, nullptr);
         // The lists load on the database worker; the page redraws on the turn after.
@@ -166,7 +165,8 @@ protected:
     test::KeepCurrencyAndCountry keep;
     test::AppFixture app;
     db::User owner;
-    TrashExtraSections savedExtra;
+    // No other feature's sections unless a test adds them.
+    shell::ui::ScreenRegistry screens;
     QWidget window;
     kit::Navigator* nav = nullptr;
     std::vector<std::string> messages;
@@ -351,6 +351,27 @@ TEST_F(TrashPage, ALongNameEndsInAnEllipsisAndTheWheelScrollsThePage)
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(scroll->viewport(), &wheel);
     EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
+}
+
+TEST_F(TrashPage, SectionsOtherFeaturesAddFollowThePagesOwnInTheirOrder)
+{
+    std::vector<std::string> madeFor;
+    for (const char* name : {"firstExtra", "secondExtra"})
+        screens.fill<TrashSections>([name, &madeFor](const shell::ui::ScreenContext& c, QWidget* parent) {
+            madeFor.push_back(std::string(name) + " for " + c.user.name);
+            auto* section = new QLabel(name, parent);
+            section->setObjectName(name);
+            return static_cast<QWidget*>(section);
+        });
+    auto* page = open();
+    EXPECT_EQ(madeFor, (std::vector<std::string>{"firstExtra for Ada", "secondExtra for Ada"}));
+    auto* packages = page->findChild<QWidget*>("trashPackages");
+    auto* first = page->findChild<QWidget*>("firstExtra");
+    auto* second = page->findChild<QWidget*>("secondExtra");
+    ASSERT_TRUE(packages && first && second);
+    EXPECT_EQ(first->parentWidget(), packages->parentWidget()) << "in the page's column";
+    EXPECT_LT(packages->geometry().bottom(), first->geometry().top());
+    EXPECT_LT(first->geometry().bottom(), second->geometry().top());
 }
 
 // ---- The More entry ----

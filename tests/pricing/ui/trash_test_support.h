@@ -4,7 +4,7 @@
 // of an empty one, for the tests of the price list's sections and of those added from elsewhere.
 
 #include "pricing/price_list_providers.h"
-#include "pricing/ui/trash_sections.h"
+#include "shell/ui/trash_sections.h"
 #include "kit/clamped_text.h"
 #include "platform/state/container.h"
 
@@ -16,6 +16,8 @@
 #include <vector>
 
 namespace vp::pricing::ui::trash_test {
+
+using shell::ui::TrashSection;
 
 struct RowTexts {
     std::string title;

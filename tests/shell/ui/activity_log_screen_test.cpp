@@ -3,7 +3,9 @@
 #include "shell/activity_log.h"
 #include "kit/icon.h"
 #include "kit/navigator.h"
+#include "orders/ui/routes.h"
 #include "support/app_fixture.h"
+#include "support/screen_routes.h"
 
 #include <gtest/gtest.h>
 
@@ -30,14 +32,13 @@ protected:
         owner = app.addUser("<b>Ada</b>", "owner", "2580");
         app.signIn(owner);
     }
-    void TearDown() override { shell::ui::setActivityOrderPageFactory({}); }
 
     ActivityLogScreen* open()
     {
         nav = std::make_unique<kit::Navigator>();
         nav->resize(800, 600);
         nav->push(new QWidget);
-        screen = new ActivityLogScreen(app.container);
+        screen = new ActivityLogScreen(test::screenContext(app.container, owner, screens));
         nav->push(screen);
         nav->show();
         return screen;
@@ -95,6 +96,7 @@ protected:
     bool showsEntries(std::size_t count) const { return shown().size() == count; }
 
     test::AppFixture app;
+    shell::ui::ScreenRegistry screens;
     db::User owner;
     std::unique_ptr<kit::Navigator> nav;
     ActivityLogScreen* screen = nullptr;
@@ -244,12 +246,6 @@ TEST_F(ActivityLogScreenTest, ShowOlderEntriesAppearsAtTheLimitAndChipsStartAgai
 TEST_F(ActivityLogScreenTest, EntriesWithAnOrderOpenItAndBackLeaves)
 {
     std::vector<std::string> opened;
-    shell::ui::setActivityOrderPageFactory([&](state::Container&, const std::string& orderId) {
-        opened.push_back(orderId);
-        auto* page = new QWidget;
-        page->setObjectName("orderPage");
-        return page;
-    });
     log("refund", "with an order", std::string("order-12"), owner.id);
     log("price", "without an order", std::nullopt, owner.id);
     open();
@@ -261,6 +257,16 @@ TEST_F(ActivityLogScreenTest, EntriesWithAnOrderOpenItAndBackLeaves)
         ASSERT_FALSE(r.isEmpty());
         QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, r.center());
     };
+    // Without the orders' page nothing opens.
+    clickRow(1);
+    EXPECT_EQ(nav->current(), screen);
+
+    screens.addRoute<orders::ui::OrderPage>([&](const shell::ui::ScreenContext&, const orders::ui::OrderPage& route) {
+        opened.push_back(route.orderId + (route.justSaved ? " just saved" : ""));
+        auto* page = new QWidget;
+        page->setObjectName("orderPage");
+        nav->push(page);
+    });
     clickRow(0); // "without an order"
     EXPECT_TRUE(opened.empty());
     EXPECT_EQ(nav->current(), screen);

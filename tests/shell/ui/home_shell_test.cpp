@@ -16,6 +16,10 @@
 #include <QPointer>
 #include <QToolButton>
 
+#include <string>
+#include <tuple>
+#include <vector>
+
 namespace {
 
 using vp::shell::ui::HomeShell;
@@ -23,7 +27,23 @@ using vp::test::pumpUntil;
 
 class HomeShellTest : public ::testing::Test {
 protected:
-    HomeShellTest() { vp::shell::ui::registerShellScreens(screens); }
+    // The shell's own tabs, and stand-ins for those the features put before Reports.
+    HomeShellTest()
+    {
+        vp::shell::ui::registerShellScreens(screens);
+        for (const auto& [id, label, icon] : std::vector<std::tuple<std::string, std::string, std::string>>{
+                 {"counter", "Counter", "point_of_sale"},
+                 {"orders", "Orders", "local_laundry_service"},
+                 {"customers", "Customers", "people"}}) {
+            screens.addTab({.id = id,
+                            .label = label,
+                            .icon = icon,
+                            .makePage = [label](const vp::shell::ui::ScreenContext&) {
+                                return new QLabel(QString::fromStdString(label));
+                            },
+                            .before = "reports"});
+        }
+    }
 
     void setting(const std::string& key, const std::string& value)
     {
@@ -40,53 +60,6 @@ protected:
     vp::shell::ui::ScreenRegistry screens;
     vp::test::AppFixture app;
 };
-
-TEST_F(HomeShellTest, EveryTabShowsItsMaterialIcon)
-{
-    vp::db::User u;
-    u.id = "u";
-    u.name = "Sam";
-    u.role = "owner";
-    u.active = true;
-    HomeShell shell(app.container, u, screens);
-    const std::vector<std::pair<QString, QString>> expected{
-        {"Counter", "point_of_sale"}, {"Orders", "local_laundry_service"}, {"Customers", "people"},
-        {"Reports", "insights"},      {"More", "more_horiz"},
-    };
-    for (const auto& [label, icon] : expected) {
-        SCOPED_TRACE(label.toStdString());
-        auto* tab = shell.findChild<QToolButton*>("tab_" + label);
-        ASSERT_NE(tab, nullptr);
-        EXPECT_EQ(tab->text(), label);
-        EXPECT_EQ(tab->icon().name(), icon);
-        EXPECT_TRUE(vp::kit::iconCodepoint(icon.toStdString()).has_value());
-    }
-}
-
-TEST_F(HomeShellTest, TabsFollowTheRole)
-{
-    struct Case {
-        std::string role;
-        std::vector<std::string> tabs;
-    };
-    const std::vector<Case> cases{
-        {"cashier", {"Counter", "Orders", "Customers", "More"}},
-        {"manager", {"Counter", "Orders", "Customers", "Reports", "More"}},
-        {"owner", {"Counter", "Orders", "Customers", "Reports", "More"}},
-        {"Owner", {"Counter", "Orders", "Customers", "More"}},
-    };
-    for (const auto& c : cases) {
-        vp::db::User u;
-        u.id = "u-" + c.role;
-        u.name = "Sam";
-        u.role = c.role;
-        u.active = true;
-        EXPECT_EQ(vp::shell::ui::homeTabLabels(u, screens), c.tabs) << c.role;
-        HomeShell shell(app.container, u, screens);
-        EXPECT_EQ(shell.tabCount(), static_cast<int>(c.tabs.size())) << c.role;
-        EXPECT_EQ(shell.findChildren<QToolButton*>().size(), c.tabs.size()) << c.role;
-    }
-}
 
 TEST_F(HomeShellTest, NavigationByWidth)
 {

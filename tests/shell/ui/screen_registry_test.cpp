@@ -7,6 +7,8 @@
 
 #include <QLabel>
 
+#include <functional>
+
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -87,25 +89,114 @@ TEST(ScreenRegistry, BeforePlacesAnEntryAheadOfAnEarlierOne)
     EXPECT_EQ(ids(r.moreEntriesFor(user("owner"))), (std::vector<std::string>{"prices", "stages", "sync", "staff"}));
 }
 
-TEST(ScreenRegistry, ATabsPageIsReplacedInItsPlace)
+// Two routes of two features, and a slot with the page it belongs to.
+struct FirstRoute {
+    std::string id;
+};
+struct SecondRoute {
+    int count = 0;
+};
+struct RowsSlot {
+    using Contribution = std::function<std::string(const ScreenContext&, int row)>;
+};
+struct OtherSlot {
+    using Contribution = std::function<int()>;
+};
+
+TEST(ScreenRegistry, ARouteIsOpenedByTheFeatureThatOffersItWithItsFieldsAndContext)
 {
     vp::test::AppFixture app;
     ScreenRegistry r;
-    r.addTab({.id = "counter", .label = "Counter", .makePage = label("c")});
-    r.addTab({.id = "customers", .label = "Customers", .icon = "people", .makePage = label("title only")});
-    r.addTab({.id = "more", .label = "More", .makePage = label("m")});
-    r.replaceTabPage("customers", label("the list"));
-    const auto tabs = r.tabsFor(user("cashier"));
-    ASSERT_EQ(ids(tabs), (std::vector<std::string>{"counter", "customers", "more"}));
-    EXPECT_EQ(tabs[1].label, "Customers");
-    EXPECT_EQ(tabs[1].icon, "people");
-    std::unique_ptr<QWidget> page(tabs[1].makePage({app.container, user("cashier"), r, {}}));
-    EXPECT_EQ(qobject_cast<QLabel*>(page.get())->text(), "the list");
+    EXPECT_FALSE(r.offers<FirstRoute>());
+    std::vector<std::string> opened;
+    r.addRoute<FirstRoute>([&](const ScreenContext& c, const FirstRoute& route) {
+        opened.push_back("first " + route.id + " for " + c.user.name + (&c.screens == &r ? " here" : " elsewhere"));
+    });
+    r.addRoute<SecondRoute>(
+        [&](const ScreenContext&, const SecondRoute& route) { opened.push_back("second " + std::to_string(route.count)); });
+    EXPECT_TRUE(r.offers<FirstRoute>());
+    EXPECT_TRUE(r.offers<SecondRoute>());
+    EXPECT_FALSE(r.empty());
 
-    EXPECT_THROW(r.replaceTabPage("nowhere", label("x")), std::logic_error);
-    EXPECT_THROW(r.replaceTabPage("counter", ScreenFactory{}), std::logic_error);
-    std::unique_ptr<QWidget> counter(r.tabsFor(user("cashier"))[0].makePage({app.container, user("cashier"), r, {}}));
-    EXPECT_EQ(qobject_cast<QLabel*>(counter.get())->text(), "c");
+    auto ada = user("cashier");
+    ada.name = "Ada";
+    const ScreenContext context{app.container, ada, r, {}};
+    r.open(context, FirstRoute{"o-1"});
+    r.open(context, SecondRoute{3});
+    r.open(context, FirstRoute{"o-2"});
+    EXPECT_EQ(opened, (std::vector<std::string>{"first o-1 for Ada here", "second 3", "first o-2 for Ada here"}));
+}
+
+TEST(ScreenRegistry, ASecondOfferOfARouteAndAnEmptyOneAreRefusedAndTheFirstStays)
+{
+    vp::test::AppFixture app;
+    ScreenRegistry r;
+    std::vector<std::string> opened;
+    r.addRoute<FirstRoute>([&](const ScreenContext&, const FirstRoute& route) { opened.push_back("kept " + route.id); });
+
+    struct Case {
+        std::string name;
+        std::function<void()> add;
+        std::string message; // a part of it
+    };
+    const std::vector<Case> cases{
+        {"second offer",
+         [&] { r.addRoute<FirstRoute>([&](const ScreenContext&, const FirstRoute&) { opened.push_back("second"); }); },
+         "FirstRoute is already offered"},
+        {"no opener", [&] { r.addRoute<SecondRoute>(RouteOpener<SecondRoute>{}); }, "SecondRoute has no opener"},
+        {"empty contribution", [&] { r.fill<RowsSlot>(RowsSlot::Contribution{}); }, "empty contribution"},
+    };
+    for (const auto& c : cases) {
+        try {
+            c.add();
+            ADD_FAILURE() << c.name << " was accepted";
+        } catch (const std::logic_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.name << ": " << e.what();
+        }
+    }
+    EXPECT_FALSE(r.offers<SecondRoute>());
+    EXPECT_TRUE(r.contributions<RowsSlot>().empty());
+    r.open({app.container, user("owner"), r, {}}, FirstRoute{"a"});
+    EXPECT_EQ(opened, std::vector<std::string>{"kept a"});
+}
+
+TEST(ScreenRegistry, ARouteNobodyOffersIsNotOpenedButRefused)
+{
+    vp::test::AppFixture app;
+    const ScreenRegistry r;
+    EXPECT_FALSE(r.offers<SecondRoute>());
+    EXPECT_TRUE(r.empty());
+    try {
+        r.open({app.container, user("owner"), r, {}}, SecondRoute{1});
+        ADD_FAILURE() << "a route nobody offers was opened";
+    } catch (const std::logic_error& e) {
+        EXPECT_NE(std::string(e.what()).find("No screen offers the route"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("SecondRoute"), std::string::npos) << e.what();
+    }
+}
+
+TEST(ScreenRegistry, ASlotHoldsWhatEachFeatureAddsInTheOrderAdded)
+{
+    vp::test::AppFixture app;
+    ScreenRegistry r;
+    EXPECT_TRUE(r.contributions<RowsSlot>().empty()) << "nobody filled it yet";
+    // Two features fill the same slot, the first twice; another slot stays apart.
+    r.fill<RowsSlot>([](const ScreenContext& c, int row) { return "orders " + std::to_string(row) + " " + c.user.name; });
+    r.fill<OtherSlot>([] { return 7; });
+    r.fill<RowsSlot>([](const ScreenContext&, int row) { return "documents " + std::to_string(row); });
+    r.fill<RowsSlot>([](const ScreenContext&, int) { return std::string("orders again"); });
+    EXPECT_FALSE(r.empty());
+
+    auto ben = user("manager");
+    ben.name = "Ben";
+    const ScreenContext context{app.container, ben, r, {}};
+    std::vector<std::string> made;
+    for (const auto& make : r.contributions<RowsSlot>())
+        made.push_back(make(context, 2));
+    EXPECT_EQ(made, (std::vector<std::string>{"orders 2 Ben", "documents 2", "orders again"}));
+    ASSERT_EQ(r.contributions<OtherSlot>().size(), 1u);
+    EXPECT_EQ(r.contributions<OtherSlot>().front()(), 7);
+    EXPECT_FALSE(r.offers<FirstRoute>()) << "a slot offers no route";
 }
 
 TEST(ScreenRegistry, RefusesFaultyEntriesAndKeepsTheOthers)
@@ -213,8 +304,8 @@ TEST(ScreenRegistry, TheShellsScreensRegisterOnce)
 {
     ScreenRegistry r;
     registerShellScreens(r);
-    EXPECT_EQ(ids(r.tabsFor(user("owner"))),
-              (std::vector<std::string>{"counter", "orders", "customers", "reports", "more"}));
+    EXPECT_EQ(ids(r.tabsFor(user("owner"))), (std::vector<std::string>{"reports", "more"}))
+        << "the other tabs come with their features, before Reports";
     for (const auto& entry : r.moreEntriesFor(user("owner")))
         EXPECT_NE(r.page(entry.pageId), nullptr) << entry.id;
     EXPECT_THROW(registerShellScreens(r), std::logic_error);

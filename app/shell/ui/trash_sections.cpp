@@ -1,4 +1,4 @@
-#include "pricing/ui/trash_sections.h"
+#include "shell/ui/trash_sections.h"
 
 #include "shell/error_hooks.h"
 #include "kit/clamped_text.h"
@@ -15,7 +15,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace vp::pricing::ui {
+namespace vp::shell::ui {
 
 using namespace kit;
 
@@ -23,12 +23,6 @@ namespace {
 
 constexpr int kRowPadX = 8;
 constexpr int kRowPadY = 8;
-
-TrashExtraSections& extraSections()
-{
-    static TrashExtraSections make;
-    return make;
-}
 
 // The title and subtitle of a row, one above the other. A long title ends in "…" on its one
 // line; a subtitle (a cancellation reason, say) may take two.
@@ -51,10 +45,6 @@ QVBoxLayout* rowTexts(const std::string& title, const std::string& subtitle, QWi
 }
 
 } // namespace
-
-void setTrashExtraSections(TrashExtraSections make) { extraSections() = std::move(make); }
-
-const TrashExtraSections& trashExtraSections() { return extraSections(); }
 
 TrashSection::TrashSection(const std::string& title, std::string emptyText, QWidget* parent)
     : SectionCard(title, new QWidget, nullptr, parent), emptyText_(std::move(emptyText))
@@ -134,7 +124,7 @@ void TrashOpenRow::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
         event->accept();
-        shell::runGuarded([this] { open_(); });
+        runGuarded([this] { open_(); });
         return;
     }
     QFrame::mouseReleaseEvent(event);
@@ -144,7 +134,7 @@ void TrashOpenRow::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
         event->accept();
-        shell::runGuarded([this] { open_(); });
+        runGuarded([this] { open_(); });
         return;
     }
     QFrame::keyPressEvent(event);
@@ -190,4 +180,4 @@ void TrashOpenRow::paintEvent(QPaintEvent* event)
     QFrame::paintEvent(event);
 }
 
-} // namespace vp::pricing::ui
+} // namespace vp::shell::ui

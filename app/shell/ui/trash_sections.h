@@ -1,10 +1,10 @@
 #pragma once
 
-// The parts of the Trash page that other parts of the program share: its sections and rows, and
-// the hook through which the subsystems above the price list add their own sections.
+// The parts of the Trash page that the features filling it share: its sections and rows. Part of
+// the frame, so the price list's own sections and those of the features that add theirs look
+// and behave as one page.
 
 #include "platform/state/async_value.h"
-#include "platform/state/container.h"
 #include "kit/section_card.h"
 
 #include <QFrame>
@@ -16,13 +16,7 @@
 class QPushButton;
 class QVBoxLayout;
 
-namespace vp::pricing::ui {
-
-// Sections the Trash shows after its own three, made anew for each Trash page (the parent is the
-// page's column). The orders set it at start; while unset the Trash has only the price list's.
-using TrashExtraSections = std::function<std::vector<QWidget*>(state::Container&, QWidget* parent)>;
-void setTrashExtraSections(TrashExtraSections make);
-const TrashExtraSections& trashExtraSections();
+namespace vp::shell::ui {
 
 // One titled section: its rows, or one line of the empty text when there are none.
 class TrashSection : public kit::SectionCard {
@@ -85,4 +79,4 @@ private:
     bool hovered_ = false;
 };
 
-} // namespace vp::pricing::ui
+} // namespace vp::shell::ui

@@ -1,0 +1,25 @@
+#pragma once
+
+// What other features may open of the counter's screens. Plain data: the screens behind them
+// are registered by registerCounterScreens.
+
+#include "database/tables/customers.h"
+#include "orders/order_details.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vp::counter::ui {
+
+// The New order page pushed over the page on top: for the customer when one is given, or
+// adding items to the order `addTo`, in which case `added` gets the ids of the new lines once
+// they are stored.
+struct NewOrder {
+    std::optional<db::Customer> customer;
+    std::optional<orders::OrderDetails> addTo;
+    std::function<void(const std::vector<std::string>&)> added;
+};
+
+} // namespace vp::counter::ui
