@@ -60,13 +60,13 @@ bool isInProgress(const std::string& status)
 
 std::optional<std::string> speedNames(const OrderDetails& details)
 {
-    const auto speeds = pricing::currentSpeeds();
+    const auto speeds = shell::currentSpeeds();
     std::vector<std::string> names;
     for (const auto& item : details.items) {
-        const auto id = pricing::effectiveSpeedId(item, details.order, details.items);
+        const auto id = shell::effectiveSpeedId(item, details.order, details.items);
         if (!id)
             continue;
-        auto name = pricing::speedName(speeds, id);
+        auto name = shell::speedName(speeds, id);
         if (std::find(names.begin(), names.end(), name) == names.end())
             names.push_back(std::move(name));
     }

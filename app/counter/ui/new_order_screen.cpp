@@ -716,7 +716,7 @@ void NewOrderScreen::showLeftColumn()
         chosen = &inputs_.services.front();
 
     serviceChips_->setVisible(chosen != nullptr);
-    const auto speeds = pricing::visibleSpeeds(inputs_.speeds);
+    const auto speeds = shell::visibleSpeeds(inputs_.speeds);
     speedChips_->setVisible(chosen && !speeds.empty());
     const bool searchShown = chosen && orderableGarmentTypes(inputs_).size() > kItemSearchThreshold;
     itemSearch_->setVisible(searchShown);
@@ -735,7 +735,7 @@ void NewOrderScreen::showLeftColumn()
         // Keys: "" for normal, "s" + the option's id, so no option id can pass for "Normal".
         std::vector<Chip> speedChips{{"", "Normal", {}, {}, !state_.speed}};
         for (const auto& option : speeds) {
-            const auto window = pricing::speedWindowLabel(option);
+            const auto window = shell::speedWindowLabel(option);
             speedChips.push_back({"s" + option.id, option.name + " +" + std::to_string(option.percent) + "%", "bolt",
                                   window ? "Ready in " + *window : std::string(), state_.speed == option.id});
         }
@@ -753,7 +753,7 @@ void NewOrderScreen::showLeftColumn()
 
     std::string next = "Next items: " + chosen->name;
     if (state_.speed)
-        next += " · " + pricing::speedName(inputs_.speeds, state_.speed);
+        next += " · " + shell::speedName(inputs_.speeds, state_.speed);
     // The service and speed in bold after the plain lead-in; the names are escaped, never markup.
     nextItems_->setTextFormat(Qt::RichText);
     nextItems_->setText(QStringLiteral("Next items: <b>%1</b>").arg(qs(next.substr(12)).toHtmlEscaped()));

@@ -139,7 +139,7 @@ void sendReminder(QWidget* screen, state::Container& container, const OrderWithC
             done(sent);
     };
     try {
-        openWhatsApp(*container.read(urlOpenerProvider), row.customer.phone, collectionReminderText(container, row));
+        shell::openWhatsApp(*container.read(urlOpenerProvider), row.customer.phone, collectionReminderText(container, row));
     } catch (const UrlRefused& refused) {
         showMessage(screen, std::string("WhatsApp couldn't be opened: ") + refused.what());
         finish(false);
