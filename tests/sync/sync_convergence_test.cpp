@@ -2,9 +2,9 @@
 // sync in random order through a proxy that fails, loses replies after the server acted and
 // sends requests twice. Synced until quiet, they hold the same shop.
 
-#include "orders/order_subtotal.h"
 #include "sync/sync_engine.h"
 
+#include "orders/order_subtotal.h"
 #include "server_test_support.h"
 #include "sync/faulty_proxy.h"
 #include "sync/sync_device.h"

@@ -1,10 +1,10 @@
-#include "sync/sync_engine.h"
-#include "orders/order_subtotal.h"
 #include "sync/sync_apply.h"
+#include "sync/sync_engine.h"
 #include "sync/sync_outbox.h"
 #include "sync/sync_records.h"
 
 #include "orders/order_details.h"
+#include "orders/order_subtotal.h"
 #include "support/console_capture.h"
 #include "sync/stub_server.h"
 #include "sync/sync_device.h"
