@@ -27,7 +27,7 @@ db::Order storedOrder(sql::Connection& c, const std::string& orderId)
 
 bool isCancelled(const db::Order& order) { return order.status == stage_id::kCancelled || order.cancelledAt; }
 
-std::int64_t owedOn(const db::Order& order) { return std::max<std::int64_t>(subtractMoney(order.total, order.paid), 0); }
+std::int64_t owedOn(const db::Order& order) { return balanceDue(order.total, order.paid); }
 
 // The stored row when it may act as a manager or owner; none otherwise.
 std::optional<db::User> storedManager(sql::Connection& c, const std::optional<db::User>& actor)
