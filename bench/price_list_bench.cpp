@@ -214,7 +214,7 @@ void BM_Export(benchmark::State& state)
     state.counters["export_ms"] = gMedianMs["export"];
 }
 
-vp::pricing::SpeedOptions expressAtHalf() { return {vp::pricing::SpeedOption{"express", "Express", 50, std::nullopt, std::nullopt, false}}; }
+vp::shell::SpeedOptions expressAtHalf() { return {vp::shell::SpeedOption{"express", "Express", 50, std::nullopt, std::nullopt, false}}; }
 
 // The import's writes through bare SQLite: the actor's row, the live services, items and
 // prices read, the largest sort, then for every pair its row found and updated, and the entry.
@@ -243,7 +243,7 @@ void readAll(SqlStatement& st)
     });
 }
 
-void rawApply(sqlite3* db, RawStatements& st, const vp::pricing::SpeedOptions& speeds, std::int64_t raise, std::int64_t now)
+void rawApply(sqlite3* db, RawStatements& st, const vp::shell::SpeedOptions& speeds, std::int64_t raise, std::int64_t now)
 {
     check(db, sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr));
     readAll(st.readUser.text(1, gManagerId));

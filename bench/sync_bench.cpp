@@ -10,7 +10,8 @@
 #include "platform/paths.h"
 #include "platform/record_envelope.h"
 #include "platform/sql/connection.h"
-#include "sync/sync_records.h"
+#include "sync/sync_apply.h"
+#include "sync/sync_outbox.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>

@@ -19,7 +19,7 @@ std::int64_t amountOrZero(std::string_view text)
     return shell::parseAmountInput(text).value_or(0);
 }
 
-void repriceLines(NewOrderScreenState& state, const pricing::PriceMap& prices, const pricing::SpeedOptions& speeds)
+void repriceLines(NewOrderScreenState& state, const pricing::PriceMap& prices, const shell::SpeedOptions& speeds)
 {
     for (orders::DraftLine& line : state.lines) {
         if (line.kind || !line.garmentTypeId || !line.serviceId)
@@ -28,7 +28,7 @@ void repriceLines(NewOrderScreenState& state, const pricing::PriceMap& prices, c
         if (it == prices.end())
             continue;
         const std::int64_t normal = it->second.normal;
-        line.unitPrice = pricing::priceForSpeed(speeds, normal, line.speed);
+        line.unitPrice = shell::priceForSpeed(speeds, normal, line.speed);
         if (line.speed)
             line.basePrice = normal;
         else
@@ -116,12 +116,11 @@ OrderTotals orderTotals(const NewOrderScreenState& state, const CounterInputs& i
 {
     OrderTotals totals;
     const auto sale = currentPackageSale(state, inputs);
-    for (const orders::DraftLine& line : billableOver(state, inputs, usablePackages(state, inputs)))
-        totals.subtotal = orders::addMoney(totals.subtotal, orders::checkedLineAmount(line.unitPrice, line.qty, line.weightKg));
+    totals.subtotal = orders::sumOfLines(billableOver(state, inputs, usablePackages(state, inputs)));
     if (sale)
         totals.subtotal = orders::addMoney(totals.subtotal, sale->package.price);
     totals.discount = state.discountPreset ? state.discountPreset->amountFor(totals.subtotal) : 0;
-    totals.total = std::max<std::int64_t>(0, orders::subtractMoney(totals.subtotal, totals.discount));
+    totals.total = orders::orderTotal(totals.subtotal, totals.discount);
     return totals;
 }
 

@@ -4,7 +4,7 @@
 // the subtotal, the discount and the total. Everything is worked out afresh from the state and
 // the providers' current values each time it is read; nothing here touches the database.
 #include "counter/new_order_state.h"
-#include "orders/order_subtotal.h"
+#include "orders/order_money.h"
 
 #include <cstdint>
 #include <optional>
@@ -23,7 +23,7 @@ std::int64_t amountOrZero(std::string_view text);
 // A line whose (garment type, service) has no price keeps what it has; a line with a kind is
 // left alone.
 void repriceLines(NewOrderScreenState& state, const pricing::PriceMap& prices,
-                  const pricing::SpeedOptions& speeds);
+                  const shell::SpeedOptions& speeds);
 
 // A pickup or delivery line: free and naming the package when one pays for it, else at the fee.
 orders::DraftLine makeFeeLine(const std::string& kind, const std::string& itemName,
@@ -40,7 +40,7 @@ std::vector<orders::DraftLine> billableLines(const NewOrderScreenState& state, c
 std::int64_t linesSubtotal(const NewOrderScreenState& state, const CounterInputs& inputs);
 // The chosen preset's amount of the subtotal; 0 without one.
 std::int64_t discountAmount(const NewOrderScreenState& state, const CounterInputs& inputs);
-// max(0, subtotal − discount).
+// orders::orderTotal of the subtotal and discount.
 std::int64_t orderTotal(const NewOrderScreenState& state, const CounterInputs& inputs);
 
 // The subtotal, discount and total worked out together (one pass over the lines).

@@ -158,7 +158,7 @@ std::optional<db::Price> tilePrice(const pricing::PriceMap& livePrices, const pr
 std::int64_t priceAtCurrentSpeed(const NewOrderScreenState& state, const CounterInputs& inputs,
                                  const db::Price& price)
 {
-    return pricing::priceForSpeed(inputs.speeds, price.normal, state.speed);
+    return shell::priceForSpeed(inputs.speeds, price.normal, state.speed);
 }
 
 ItemTileView itemTile(const NewOrderScreenState& state, const CounterInputs& inputs, const db::GarmentType& item,
@@ -179,7 +179,7 @@ ItemTileView itemTile(const NewOrderScreenState& state, const CounterInputs& inp
         if (!sameService)
             parts.push_back(line.serviceName);
         if (!sameSpeed)
-            parts.push_back(pricing::speedName(inputs.speeds, line.speed));
+            parts.push_back(shell::speedName(inputs.speeds, line.speed));
         const std::string label = shell::joinTexts(parts, " · ");
         auto it = std::find_if(others.begin(), others.end(), [&](const auto& o) { return o.first == label; });
         if (it == others.end())
@@ -287,11 +287,11 @@ std::string lineTitle(const DraftLine& line)
     return std::to_string(line.qty) + " x " + line.itemName;
 }
 
-std::string lineSubtitle(const DraftLine& line, const pricing::SpeedOptions& speeds)
+std::string lineSubtitle(const DraftLine& line, const shell::SpeedOptions& speeds)
 {
     std::string text = line.serviceName;
     if (line.speed)
-        text += " · " + pricing::speedName(speeds, line.speed);
+        text += " · " + shell::speedName(speeds, line.speed);
     if (line.weightKg)
         text += " · " + formatMoney(line.unitPrice) + "/kg";
     if (line.notes && !line.notes->empty())
@@ -382,7 +382,7 @@ std::optional<std::string> lineDialogPrice(const CounterInputs& inputs, const Dr
     const auto price = livePrice(inputs, line.garmentTypeId, choices.serviceId);
     if (!price)
         return std::nullopt;
-    return formatMoney(pricing::priceForSpeed(inputs.speeds, price->normal, choices.speed)) +
+    return formatMoney(shell::priceForSpeed(inputs.speeds, price->normal, choices.speed)) +
            (line.weightKg ? " per kg" : " each");
 }
 
@@ -409,7 +409,7 @@ bool applyLineChoices(NewOrderScreenState& state, const CounterInputs& inputs, s
     line.serviceId = service->id;
     line.serviceName = service->name;
     const auto price = livePrice(inputs, original.garmentTypeId, service->id);
-    line.unitPrice = price ? pricing::priceForSpeed(inputs.speeds, price->normal, choices.speed) : original.unitPrice;
+    line.unitPrice = price ? shell::priceForSpeed(inputs.speeds, price->normal, choices.speed) : original.unitPrice;
     line.notes = shell::blankToNull(choices.note);
     line.speed = choices.speed;
     if (choices.speed && price)

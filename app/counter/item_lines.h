@@ -91,7 +91,7 @@ std::string weightPreview(std::string_view text, std::int64_t unitPricePerKg);
 // The title of a line: "3 x Shirt", or "2.5 kg Duvet" for a weighed line.
 std::string lineTitle(const orders::DraftLine& line);
 // "Wash & Iron · Express · ₦1,500/kg · white" as far as the line has those parts.
-std::string lineSubtitle(const orders::DraftLine& line, const pricing::SpeedOptions& speeds);
+std::string lineSubtitle(const orders::DraftLine& line, const shell::SpeedOptions& speeds);
 
 // What one line tile shows on the right and under the line.
 struct LineTileView {

@@ -65,7 +65,7 @@ struct CounterInputs {
     explicit CounterInputs(const Clock& clock) : clock(&clock) {}
 
     pricing::PriceMap prices;         // the live price map
-    pricing::SpeedOptions speeds;     // the express options in force
+    shell::SpeedOptions speeds;     // the express options in force
     std::vector<db::Service> services; // live services by sort; empty while they load
     // The package definitions not deleted (by sort, then price); empty while they load.
     std::vector<db::Package> packageDefinitions;

@@ -56,11 +56,11 @@ OpeningHours openingHours(const db::SettingsMap& settings)
 }
 
 std::int64_t turnaroundHours(const db::Service& service, const std::optional<std::string>& speed,
-                             const pricing::SpeedOptions& speeds)
+                             const shell::SpeedOptions& speeds)
 {
     if (!speed)
         return service.turnaroundHours;
-    const auto option = pricing::findSpeed(speeds, speed);
+    const auto option = shell::findSpeed(speeds, speed);
     if (option && option->max)
         return *option->max;
     return service.expressHours;

@@ -25,7 +25,7 @@ OpeningHours openingHours(const db::SettingsMap& settings);
 // The service's normal turnaround without a speed; with one, the option's most hours when it
 // has them, else (no most hours, or an option that is gone) the service's express hours.
 std::int64_t turnaroundHours(const db::Service& service, const std::optional<std::string>& speed,
-                             const pricing::SpeedOptions& speeds);
+                             const shell::SpeedOptions& speeds);
 
 // Moves a time into the opening hours: after closing (strictly) to the next day's opening,
 // before opening to the same day's opening, then past Sundays when the shop is closed on them.

@@ -27,8 +27,6 @@ struct PageFormat {
     double sideMargin = 0;
     double topMargin = 0; // also the bottom margin
     double baseSize = 0;
-
-    bool isRoll() const { return !height; }
 };
 
 // A4 595.28 × 841.89 pt, margins 48 pt, text 11 pt; an 80 mm roll 226.77 pt wide, sides 8 pt,

@@ -9,10 +9,10 @@ namespace vp::documents {
 
 std::optional<std::string> lineSpeedName(const orders::OrderDetails& details, const db::OrderItem& line)
 {
-    const auto id = pricing::effectiveSpeedId(line, details.order, details.items);
+    const auto id = shell::effectiveSpeedId(line, details.order, details.items);
     if (!id)
         return std::nullopt;
-    return pricing::speedName(pricing::currentSpeeds(), id);
+    return shell::speedName(shell::currentSpeeds(), id);
 }
 
 std::string firstName(const std::string& name)

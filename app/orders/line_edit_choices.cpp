@@ -17,7 +17,7 @@ PriceListNow readPriceListNow(sql::Connection& c)
     PriceListNow now;
     now.services = pricing::readServices(c);
     now.prices = pricing::priceMapOf(pricing::readActivePrices(c));
-    now.speeds = pricing::parseSpeeds(db::readSettingsMap(c));
+    now.speeds = shell::parseSpeeds(db::readSettingsMap(c));
     return now;
 }
 
@@ -46,11 +46,11 @@ std::vector<db::Service> servicesOffered(const OrderDetails& details, const db::
 
 std::optional<std::string> startingSpeed(const OrderDetails& details, const db::OrderItem& line)
 {
-    return pricing::effectiveSpeedId(line, details.order, details.items);
+    return shell::effectiveSpeedId(line, details.order, details.items);
 }
 
 std::optional<std::int64_t> priceForChoice(const db::OrderItem& line, const pricing::PriceMap& prices,
-                                           const pricing::SpeedOptions& speeds,
+                                           const shell::SpeedOptions& speeds,
                                            const std::optional<std::string>& serviceId,
                                            const std::optional<std::string>& speedId)
 {
@@ -60,7 +60,7 @@ std::optional<std::int64_t> priceForChoice(const db::OrderItem& line, const pric
     if (price == prices.end())
         return std::nullopt;
     const std::int64_t normal = price->second.normal;
-    const std::int64_t atSpeed = pricing::priceForSpeed(speeds, normal, speedId);
+    const std::int64_t atSpeed = shell::priceForSpeed(speeds, normal, speedId);
     return isCoveredLine(line) ? atSpeed - normal : atSpeed;
 }
 

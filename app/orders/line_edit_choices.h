@@ -26,7 +26,7 @@ namespace vp::orders {
 struct PriceListNow {
     std::vector<db::Service> services; // live, in their sort order
     pricing::PriceMap prices;          // live prices by (garment type id, service id)
-    pricing::SpeedOptions speeds;      // hidden ones included
+    shell::SpeedOptions speeds;      // hidden ones included
 
     friend bool operator==(const PriceListNow&, const PriceListNow&) = default;
 };
@@ -47,7 +47,7 @@ std::optional<std::string> startingSpeed(const OrderDetails& details, const db::
 // The unit price of the line with this service at this speed; none when the line's garment
 // type has no price for the service. A covered line gets only the surcharge (0 at normal).
 std::optional<std::int64_t> priceForChoice(const db::OrderItem& line, const pricing::PriceMap& prices,
-                                           const pricing::SpeedOptions& speeds,
+                                           const shell::SpeedOptions& speeds,
                                            const std::optional<std::string>& serviceId,
                                            const std::optional<std::string>& speedId);
 
@@ -60,7 +60,7 @@ struct LineEditOffer {
     db::OrderItem line;
     std::vector<db::Service> services; // offered
     pricing::PriceMap prices;
-    pricing::SpeedOptions speeds;
+    shell::SpeedOptions speeds;
     std::optional<std::string> speed; // where the choice starts
 };
 LineEditOffer lineEditOffer(const OrderDetails& details, const db::OrderItem& line, PriceListNow priceList);

@@ -7,6 +7,7 @@
 #include "database/tables/customer_packages.h"
 #include "database/tables/order_items.h"
 #include "database/tables/orders.h"
+#include "orders/order_money.h"
 #include "orders/order_subtotal.h"
 #include "orders/payments.h"
 #include "shell/activity_log.h"
@@ -65,15 +66,6 @@ std::optional<std::int64_t> readPiece(const std::string& digits)
             return std::nullopt;
     return n;
 }
-
-std::int64_t sumOfLines(const std::vector<DraftLine>& lines)
-{
-    std::int64_t sum = 0;
-    for (const auto& l : lines)
-        sum = addMoney(sum, checkedLineAmount(l.unitPrice, l.qty, l.weightKg));
-    return sum;
-}
-
 
 // "2 x Shirt", "2.5 kg Duvet".
 std::string describeLine(const DraftLine& line)

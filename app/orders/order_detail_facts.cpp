@@ -166,12 +166,12 @@ std::string itemsCardTitle(const OrderDetails& details) { return "Items (" + std
 std::string itemRowTitle(const db::OrderItem& line) { return qtyText(line) + " " + line.itemName; }
 
 std::string itemRowDetails(const OrderDetails& details, const db::OrderItem& line,
-                           const pricing::SpeedOptions& speeds, const Clock& clock)
+                           const shell::SpeedOptions& speeds, const Clock& clock)
 {
     std::vector<std::string> parts;
     parts.push_back(line.serviceName + " · Tag " + line.tagNo);
-    if (const auto speed = pricing::effectiveSpeedId(line, details.order, details.items))
-        parts.push_back(pricing::speedName(speeds, speed));
+    if (const auto speed = shell::effectiveSpeedId(line, details.order, details.items))
+        parts.push_back(shell::speedName(speeds, speed));
     if (const auto source = packageSourceLabel(details, line, clock))
         parts.push_back("from " + *source);
     if (line.weightKg)

@@ -86,7 +86,7 @@ std::string itemRowTitle(const db::OrderItem& line);
 // The second line of a clothes row: service and tag, speed, the package it was drawn from, the
 // price per kilogram of a weighed line and its notes, joined by " · ".
 std::string itemRowDetails(const OrderDetails& details, const db::OrderItem& line,
-                           const pricing::SpeedOptions& speeds, const Clock& clock);
+                           const shell::SpeedOptions& speeds, const Clock& clock);
 // "Package" for a line the package paid for, else its amount.
 std::string lineAmountText(const db::OrderItem& line);
 

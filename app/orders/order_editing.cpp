@@ -3,7 +3,7 @@
 #include "customers/customer_records.h"
 #include "database/tables/order_items.h"
 #include "orders/order_cancellation.h"
-#include "orders/order_subtotal.h"
+#include "orders/order_money.h"
 #include "shell/activity_log.h"
 #include "shell/country_currency.h"
 #include "shell/formatters.h"

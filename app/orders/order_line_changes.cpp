@@ -3,6 +3,7 @@
 #include "database/tables/orders.h"
 #include "orders/order_cancellation.h"
 #include "orders/order_details.h"
+#include "orders/order_money.h"
 #include "orders/order_subtotal.h"
 #include "shell/activity_log.h"
 #include "shell/formatters.h"
@@ -66,7 +67,7 @@ std::optional<std::string> removeOrderItem(sql::Connection& c, const std::string
         const auto* line = &open.line;
         const auto* order = &open.order;
 
-        const std::int64_t amount = itemAmount(*line);
+        const std::int64_t amount = checkedLineAmount(line->unitPrice, line->qty, line->weightKg);
         const std::int64_t subtotal = subtractMoney(order->subtotal, amount);
         if (orderTotal(subtotal, order->discount) < order->paid)
             return std::string(kPaidMoreThanNewTotal);
@@ -101,7 +102,7 @@ std::optional<std::string> changeOrderItem(sql::Connection& c, const std::string
 
         const std::int64_t price = unitPrice.value_or(line.unitPrice);
         const std::int64_t amount = checkedLineAmount(price, line.qty, line.weightKg);
-        const std::int64_t subtotal = subtractMoney(addMoney(order.subtotal, amount), itemAmount(line));
+        const std::int64_t subtotal = subtractMoney(addMoney(order.subtotal, amount), checkedLineAmount(line.unitPrice, line.qty, line.weightKg));
         if (orderTotal(subtotal, order.discount) < order.paid)
             return std::string(kPaidMoreThanNewTotal);
 

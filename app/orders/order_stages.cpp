@@ -27,7 +27,7 @@ db::Order storedOrder(sql::Connection& c, const std::string& orderId)
 
 bool isCancelled(const db::Order& order) { return order.status == stage_id::kCancelled || order.cancelledAt; }
 
-std::int64_t owedOn(const db::Order& order) { return std::max<std::int64_t>(subtractMoney(order.total, order.paid), 0); }
+std::int64_t owedOn(const db::Order& order) { return balanceDue(order.total, order.paid); }
 
 // The stored row when it may act as a manager or owner; none otherwise.
 std::optional<db::User> storedManager(sql::Connection& c, const std::optional<db::User>& actor)
@@ -60,13 +60,13 @@ bool isInProgress(const std::string& status)
 
 std::optional<std::string> speedNames(const OrderDetails& details)
 {
-    const auto speeds = pricing::currentSpeeds();
+    const auto speeds = shell::currentSpeeds();
     std::vector<std::string> names;
     for (const auto& item : details.items) {
-        const auto id = pricing::effectiveSpeedId(item, details.order, details.items);
+        const auto id = shell::effectiveSpeedId(item, details.order, details.items);
         if (!id)
             continue;
-        auto name = pricing::speedName(speeds, id);
+        auto name = shell::speedName(speeds, id);
         if (std::find(names.begin(), names.end(), name) == names.end())
             names.push_back(std::move(name));
     }

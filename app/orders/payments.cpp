@@ -81,7 +81,7 @@ std::optional<std::string> takePayment(sql::Connection& c, const std::string& or
         const auto order = readOrder(c, orderId);
         if (amount < 1)
             return "Enter the amount";
-        const std::int64_t balance = std::max<std::int64_t>(subtractMoney(order.total, order.paid), 0);
+        const std::int64_t balance = balanceDue(order.total, order.paid);
         if (amount > balance)
             return "More than the balance (" + shell::formatMoney(balance) + ")";
         recordPayment(c, orderId, method, amount, std::nullopt, userId);

@@ -10,6 +10,7 @@ target_sources(orders PRIVATE
   orders/order_line_changes.cpp
   orders/order_stages.cpp
   orders/order_search.cpp
+  orders/order_money.cpp
   orders/order_subtotal.cpp
   orders/collection_reminders.cpp
   orders/payments.cpp

@@ -208,7 +208,7 @@ std::vector<db::GarmentType> garmentTypesNotInFile(const PriceListImport& plan,
 }
 
 std::optional<std::string> applyPriceListImport(sql::Connection& c, const PriceListImport& plan,
-                                                const SpeedOptions& speeds, const Actor& actor,
+                                                const shell::SpeedOptions& speeds, const Actor& actor,
                                                 bool removeMissing)
 {
     return writeAsPriceListManager(c, actor, [&](const db::User& user) -> std::optional<std::string> {

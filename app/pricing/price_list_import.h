@@ -79,7 +79,7 @@ std::vector<db::GarmentType> garmentTypesNotInFile(const PriceListImport& plan,
 // (express from the first visible option), deletes the items not in the file when asked, and
 // writes one "price" entry. The refusal with nothing written, or none when imported.
 std::optional<std::string> applyPriceListImport(sql::Connection& c, const PriceListImport& plan,
-                                                const SpeedOptions& speeds, const Actor& actor,
+                                                const shell::SpeedOptions& speeds, const Actor& actor,
                                                 bool removeMissing);
 
 // The preview's texts.

@@ -33,8 +33,8 @@ std::optional<std::int64_t> digitsOf(const std::string& text)
 
 } // namespace
 
-std::variant<SpeedOption, std::string> checkSpeedOptionFields(const SpeedOptionFields& fields,
-                                                              const std::optional<SpeedOption>& edited)
+std::variant<shell::SpeedOption, std::string> checkSpeedOptionFields(const SpeedOptionFields& fields,
+                                                              const std::optional<shell::SpeedOption>& edited)
 {
     const std::string name = QString::fromStdString(fields.name).trimmed().toStdString();
     const auto percent = wholeNumber(fields.percent);
@@ -48,36 +48,36 @@ std::variant<SpeedOption, std::string> checkSpeedOptionFields(const SpeedOptionF
         return std::string(kSpeedNeedsMostHours);
     if (from && to && *to < *from)
         return std::string(kSpeedHoursReversed);
-    return SpeedOption{edited ? edited->id : std::string(), name, *percent, from, to, false};
+    return shell::SpeedOption{edited ? edited->id : std::string(), name, *percent, from, to, false};
 }
 
-SpeedOptions addSpeedOption(const SpeedOptions& options, const SpeedOption& option, const std::string& newId)
+shell::SpeedOptions addSpeedOption(const shell::SpeedOptions& options, const shell::SpeedOption& option, const std::string& newId)
 {
-    SpeedOptions out = options;
-    SpeedOption added = option;
+    shell::SpeedOptions out = options;
+    shell::SpeedOption added = option;
     added.id = "speed_" + (newId.size() > 28 ? newId.substr(28) : newId);
     added.hidden = false;
     out.push_back(std::move(added));
     return out;
 }
 
-SpeedOptions replaceSpeedOption(const SpeedOptions& options, const SpeedOption& option)
+shell::SpeedOptions replaceSpeedOption(const shell::SpeedOptions& options, const shell::SpeedOption& option)
 {
-    SpeedOptions out = options;
+    shell::SpeedOptions out = options;
     for (auto& o : out)
         if (o.id == option.id)
             o = option;
     return out;
 }
 
-std::string speedOptionTitle(const SpeedOption& option)
+std::string speedOptionTitle(const shell::SpeedOption& option)
 {
     return option.name + " · +" + std::to_string(option.percent) + "%";
 }
 
-std::string speedOptionSubtitle(const SpeedOption& option)
+std::string speedOptionSubtitle(const shell::SpeedOption& option)
 {
-    const auto window = speedWindowLabel(option);
+    const auto window = shell::speedWindowLabel(option);
     return window ? "Ready in " + *window : std::string("Ready in each service's express time");
 }
 
@@ -94,10 +94,10 @@ std::optional<DiscountPreset> checkDiscountPresetFields(const std::string& name,
     return DiscountPreset{trimmedName, std::nullopt, v};
 }
 
-std::optional<std::string> saveSpeeds(sql::Connection& c, const Actor& actor, const SpeedOptions& options)
+std::optional<std::string> saveSpeeds(sql::Connection& c, const Actor& actor, const shell::SpeedOptions& options)
 {
     return writeAsPriceListManager(c, actor, [&](const db::User&) -> std::optional<std::string> {
-        db::writeSetting(c, "speeds", speedsToJson(options));
+        db::writeSetting(c, "speeds", shell::speedsToJson(options));
         return std::nullopt;
     });
 }
@@ -110,10 +110,10 @@ std::optional<std::string> saveDiscountPresets(sql::Connection& c, const Actor& 
     });
 }
 
-std::int64_t expressPriceFor(const SpeedOptions& options, std::int64_t normal)
+std::int64_t expressPriceFor(const shell::SpeedOptions& options, std::int64_t normal)
 {
-    const auto visible = visibleSpeeds(options);
-    return visible.empty() ? normal : priceForSpeed(options, normal, visible.front().id);
+    const auto visible = shell::visibleSpeeds(options);
+    return visible.empty() ? normal : shell::priceForSpeed(options, normal, visible.front().id);
 }
 
 } // namespace vp::pricing

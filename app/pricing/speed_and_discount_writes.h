@@ -30,17 +30,17 @@ inline constexpr std::string_view kSpeedHoursReversed = "The fewest hours must b
 
 // The option to store (keeping the edited option's id, empty for a new one), or the first
 // failed check's message.
-std::variant<SpeedOption, std::string> checkSpeedOptionFields(const SpeedOptionFields& fields,
-                                                              const std::optional<SpeedOption>& edited);
+std::variant<shell::SpeedOption, std::string> checkSpeedOptionFields(const SpeedOptionFields& fields,
+                                                              const std::optional<shell::SpeedOption>& edited);
 
 // The list with the option appended under the id "speed_" + the last 8 characters of newId, shown.
-SpeedOptions addSpeedOption(const SpeedOptions& options, const SpeedOption& option, const std::string& newId);
+shell::SpeedOptions addSpeedOption(const shell::SpeedOptions& options, const shell::SpeedOption& option, const std::string& newId);
 // The list with every option of the same id replaced; unchanged when none has it.
-SpeedOptions replaceSpeedOption(const SpeedOptions& options, const SpeedOption& option);
+shell::SpeedOptions replaceSpeedOption(const shell::SpeedOptions& options, const shell::SpeedOption& option);
 
 // The card's row: "Express · +50%" and "Ready in 6–12 hours" or "Ready in each service's express time".
-std::string speedOptionTitle(const SpeedOption& option);
-std::string speedOptionSubtitle(const SpeedOption& option);
+std::string speedOptionTitle(const shell::SpeedOption& option);
+std::string speedOptionSubtitle(const shell::SpeedOption& option);
 inline constexpr std::string_view kNoSpeedOptions = "None: every order is at normal speed.";
 
 enum class DiscountKind { percent, amount };
@@ -53,11 +53,11 @@ std::optional<DiscountPreset> checkDiscountPresetFields(const std::string& name,
 
 // Store the whole list in `speeds` / `discount_presets`. The refusal with nothing written, or
 // none when stored.
-std::optional<std::string> saveSpeeds(sql::Connection& c, const Actor& actor, const SpeedOptions& options);
+std::optional<std::string> saveSpeeds(sql::Connection& c, const Actor& actor, const shell::SpeedOptions& options);
 std::optional<std::string> saveDiscountPresets(sql::Connection& c, const Actor& actor, const DiscountPresets& presets);
 
 // The express price of a normal price: at the first visible option, or the normal price itself
 // when none is offered.
-std::int64_t expressPriceFor(const SpeedOptions& options, std::int64_t normal);
+std::int64_t expressPriceFor(const shell::SpeedOptions& options, std::int64_t normal);
 
 } // namespace vp::pricing

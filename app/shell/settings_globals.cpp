@@ -10,7 +10,7 @@ const db::SettingsMap& applySettingsToGlobals(const db::SettingsMap& settings)
 {
     applyCurrencyAndCountry(settings);
     applyOrderTypes(settings);
-    pricing::applySpeeds(settings);
+    shell::applySpeeds(settings);
     return settings;
 }
 

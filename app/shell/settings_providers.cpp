@@ -59,8 +59,8 @@ const state::Provider<Workflow> workflowProvider(
     },
     /*notifyOnlyWhenChanged=*/true);
 
-const state::Provider<pricing::SpeedOptions> speedsProvider(
-    [](state::Ref<pricing::SpeedOptions>& ref) { return pricing::parseSpeeds(mapOrEmpty(ref.watch(settingsProvider))); },
+const state::Provider<shell::SpeedOptions> speedsProvider(
+    [](state::Ref<shell::SpeedOptions>& ref) { return shell::parseSpeeds(mapOrEmpty(ref.watch(settingsProvider))); },
     /*notifyOnlyWhenChanged=*/true);
 
 } // namespace vp::shell

@@ -23,6 +23,6 @@ extern const state::Provider<OrderTypes> orderTypesProvider;
 // Whether staff choose an order type on each order ("pickup_delivery").
 extern const state::Provider<bool> orderTypesEnabledProvider;
 extern const state::Provider<Workflow> workflowProvider;
-extern const state::Provider<pricing::SpeedOptions> speedsProvider;
+extern const state::Provider<shell::SpeedOptions> speedsProvider;
 
 } // namespace vp::shell

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <limits>
 
-namespace vp::pricing {
+namespace vp::shell {
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -278,4 +278,4 @@ void applySpeeds(const std::map<std::string, std::string>& settings)
     inForce().publish(parseSpeeds(settings));
 }
 
-} // namespace vp::pricing
+} // namespace vp::shell

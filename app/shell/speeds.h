@@ -13,7 +13,7 @@
 
 // The price list edits these options, but every subsystem prices with them and the shell
 // publishes them with the other settings-derived values, so they sit below the subsystems.
-namespace vp::pricing {
+namespace vp::shell {
 
 // One express option: a percentage on top of the normal price and, optionally, its own
 // turnaround window in hours.
@@ -82,4 +82,4 @@ SpeedOptions currentSpeeds();
 // Replaces the options in force by parseSpeeds of the whole settings map.
 void applySpeeds(const std::map<std::string, std::string>& settings);
 
-} // namespace vp::pricing
+} // namespace vp::shell

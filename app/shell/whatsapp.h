@@ -7,11 +7,11 @@
 
 #include <string_view>
 
-namespace vp {
+namespace vp::shell {
 
 // Opens WhatsApp's click-to-chat link for the phone (only its digits are used) with the text
 // prepared in the chat, through the system's URL opener. Whether a program took the link is
 // the system's affair: nobody is told.
 void openWhatsApp(UrlOpener& opener, std::string_view phone, std::string_view text);
 
-} // namespace vp
+} // namespace vp::shell

@@ -1,5 +1,9 @@
 target_sources(sync PRIVATE
+  sync/after_pull_rules.cpp
+  sync/sync_apply.cpp
   sync/sync_client.cpp
-  sync/sync_records.cpp
+  sync/sync_consistency.cpp
   sync/sync_engine.cpp
+  sync/sync_outbox.cpp
+  sync/sync_records.cpp
 )

@@ -1,6 +1,8 @@
 #include "sync/sync_engine.h"
 
 #include "database/app_database.h"
+#include "sync/sync_consistency.h"
+#include "sync/sync_outbox.h"
 
 #include <QPromise>
 

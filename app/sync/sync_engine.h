@@ -5,6 +5,7 @@
 // worker and no job waits on the network.
 
 #include "sync/sync_client.h"
+#include "sync/sync_apply.h"
 #include "sync/sync_records.h"
 
 #include <QFuture>

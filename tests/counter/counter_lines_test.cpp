@@ -2,10 +2,16 @@
 
 #include "counter/counter_test_support.h"
 #include "counter/package_allocation.h"
+#include "database/tables/customers.h"
+#include "database/tables/orders.h"
+#include "orders/order_creation.h"
+#include "orders/order_subtotal.h"
+#include "support/database_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <variant>
 
 namespace vp::counter {
 namespace {
@@ -337,6 +343,66 @@ TEST(PackageOnlyItems, OffersWhatARunningPackageStillListsButThePriceListDropped
 
     state.skipPackages = {"pk-a"};
     EXPECT_EQ(ids(state), (std::vector<std::string>{})) << "unticked";
+}
+
+// The Counter shows the total that creating the order stores and that sync works out again from
+// the stored rows, also at the top of the range, where each once had a rule of its own.
+TEST(OrderTotals, TheCounterCreatingAndSyncAgreeOnTheTotal)
+{
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    using TotalOrRefusal = std::variant<std::int64_t, std::string>;
+    const struct {
+        const char* name;
+        std::vector<DraftLine> lines;
+        std::string pickupFee;
+        std::optional<std::int64_t> fixedDiscount;
+    } cases[] = {
+        {"pieces, a price off the list, a fee and a discount", {line("shirt", 2), line("suit", 1, none, 305)}, "505", 200},
+        {"a discount over the subtotal", {line("shirt", 1)}, "", 5000},
+        {"lines and a fee that reach the top of the range", {line("suit", 1, none, kMax - 11)}, "11", none},
+        {"lines and a fee one past the top", {line("suit", 1, none, kMax - 10)}, "11", none},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CounterShop shop;
+        NewOrderScreenState state;
+        state.customer = customer();
+        state.lines = c.lines;
+        state.orderType = "pickup";
+        state.pickupFee = c.pickupFee;
+        if (c.fixedDiscount)
+            state.discountPreset = pricing::DiscountPreset{"Fixed", none, *c.fixedDiscount};
+
+        std::optional<OrderTotals> counter;
+        TotalOrRefusal shown;
+        try {
+            counter = orderTotals(state, shop.inputs);
+            shown = counter->total;
+        } catch (const orders::MoneyOverflowError& e) {
+            shown = std::string(e.what());
+        }
+
+        vp::test::DatabaseFixture fx;
+        const TotalOrRefusal stored = fx.run([&](sql::Connection& conn) -> TotalOrRefusal {
+            db::CustomersCompanion cu;
+            cu.name = "Ada Obi";
+            cu.phone = std::string("2348000000000");
+            orders::NewOrder order;
+            order.customerId = conn.insertReturning(cu).id;
+            order.readyBy = conn.now();
+            order.orderType = state.orderType;
+            order.lines = billableLines(state, shop.inputs);
+            order.discount = counter ? counter->discount : 0;
+            try {
+                const auto id = orders::createOrder(conn, order);
+                orders::recomputeOrderTotals(conn, {id});
+                return conn.selectOne<db::Order>("WHERE id = ?", {id})->total;
+            } catch (const orders::MoneyOverflowError& e) {
+                return std::string(e.what());
+            }
+        });
+        EXPECT_EQ(shown, stored);
+    }
 }
 
 } // namespace

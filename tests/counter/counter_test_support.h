@@ -69,10 +69,10 @@ inline db::Price price(const std::string& garmentTypeId, const std::string& serv
     return p;
 }
 
-inline pricing::SpeedOption speed(const std::string& id, std::int64_t percent,
+inline shell::SpeedOption speed(const std::string& id, std::int64_t percent,
                                   std::optional<std::int64_t> maxHours = std::nullopt)
 {
-    pricing::SpeedOption o;
+    shell::SpeedOption o;
     o.id = id;
     o.name = id == "express" ? "Express" : id;
     o.percent = percent;

@@ -40,7 +40,7 @@ struct DueCase {
 };
 
 std::string dueText(const DueCase& c, const std::vector<db::Service>& services,
-                    const pricing::SpeedOptions& speeds, std::optional<std::string> serviceId = none,
+                    const shell::SpeedOptions& speeds, std::optional<std::string> serviceId = none,
                     std::optional<std::string> speedId = none)
 {
     ManualClock clock(c.nowMs);
@@ -95,7 +95,7 @@ TEST(ComputeDueDate, RoundsUpToTheHourAndFitsTheOpeningHours)
 TEST(ComputeDueDate, ExpressLinesUseTheOptionsWindowElseTheServicesExpressHours)
 {
     const std::vector<db::Service> services = {service("wash", "Wash & Iron", 48, 24)};
-    const pricing::SpeedOptions speeds = {speed("express", 50, 8), speed("plain", 30)};
+    const shell::SpeedOptions speeds = {speed("express", 50, 8), speed("plain", 30)};
     const std::int64_t monday = localMs(2026, 12, 14, 9, 0);
     const DueCase cases[] = {
         {"an option's most hours", monday, {line("shirt", 1, "express")}, {}, "Mon 2026-12-14 17:00"},
@@ -113,7 +113,7 @@ TEST(ComputeDueDate, ExpressLinesUseTheOptionsWindowElseTheServicesExpressHours)
 TEST(ComputeDueDate, WithoutLinesTheChosenServiceAtTheChosenSpeedDecides)
 {
     const std::vector<db::Service> services = {service("wash", "Wash & Iron", 48, 24), service("dry", "Dry", 72, 4)};
-    const pricing::SpeedOptions speeds = {speed("express", 50)};
+    const shell::SpeedOptions speeds = {speed("express", 50)};
     const DueCase monday{"", localMs(2026, 12, 14, 9, 0), {}, {}, ""};
     EXPECT_EQ(dueText(monday, services, speeds, "dry", "express"), "Mon 2026-12-14 13:00");
     EXPECT_EQ(dueText(monday, services, speeds, "dry"), "Thu 2026-12-17 09:00");

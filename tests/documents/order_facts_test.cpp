@@ -16,15 +16,15 @@ using namespace vp::documents;
 // Puts the express options in force back as the test found them.
 class OrderFacts : public ::testing::Test {
 protected:
-    OrderFacts() : before_(pricing::currentSpeeds())
+    OrderFacts() : before_(shell::currentSpeeds())
     {
-        pricing::applySpeeds({{"speeds", R"([{"id":"express","name":"Express","percent":50},)"
+        shell::applySpeeds({{"speeds", R"([{"id":"express","name":"Express","percent":50},)"
                                          R"({"id":"same_day","name":"Same day","percent":100}])"}});
     }
-    ~OrderFacts() override { pricing::applySpeeds({{"speeds", pricing::speedsToJson(before_)}}); }
+    ~OrderFacts() override { shell::applySpeeds({{"speeds", shell::speedsToJson(before_)}}); }
 
 private:
-    pricing::SpeedOptions before_;
+    shell::SpeedOptions before_;
 };
 
 TEST_F(OrderFacts, SpeedNamesAreDistinctInFirstSeenOrder)

@@ -38,9 +38,9 @@ db::Price price(std::string garmentType, std::string serviceId, std::int64_t nor
     return p;
 }
 
-pricing::SpeedOption speed(std::string id, std::int64_t percent, bool hidden = false)
+shell::SpeedOption speed(std::string id, std::int64_t percent, bool hidden = false)
 {
-    pricing::SpeedOption o;
+    shell::SpeedOption o;
     o.id = id;
     o.name = id;
     o.percent = percent;
@@ -92,7 +92,7 @@ const std::vector<db::Service> kLive = {service("wash", "Wash"), service("iron",
                                         service("fold", "Fold")};
 const pricing::PriceMap kPrices = pricing::priceMapOf(
     {price("shirt", "wash", 1000), price("shirt", "iron", 600), price("shirt", "dry", 2000), price("gown", "fold", 300)});
-const pricing::SpeedOptions kSpeeds = {speed("express", 50), speed("rush", 100, /*hidden=*/true)};
+const shell::SpeedOptions kSpeeds = {speed("express", 50), speed("rush", 100, /*hidden=*/true)};
 
 std::vector<std::string> ids(const std::vector<db::Service>& services)
 {

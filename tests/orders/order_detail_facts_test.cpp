@@ -323,15 +323,15 @@ TEST(OrderDetailFacts, ItemRows)
     test::KeepCurrencyAndCountry keep;
     shell::setCurrentCurrency(shell::findCurrency("NGN"));
     ManualClock clock(1'765'000'000'000);
-    pricing::SpeedOption express;
+    shell::SpeedOption express;
     express.id = "express";
     express.name = "Express";
     express.percent = 50;
-    pricing::SpeedOption sameDay = express;
+    shell::SpeedOption sameDay = express;
     sameDay.id = "same_day";
     sameDay.name = "Same day";
     sameDay.percent = 100;
-    const pricing::SpeedOptions speeds = {express, sameDay};
+    const shell::SpeedOptions speeds = {express, sameDay};
 
     OrderDetails d;
     db::CustomerPackage family;

@@ -73,8 +73,8 @@ TEST(OrderStages, PositionNameAndNextStageOfEachStatus)
 
 TEST(OrderStages, SpeedNamesAreDistinctInFirstSeenOrder)
 {
-    const auto before = pricing::currentSpeeds();
-    pricing::applySpeeds({{"speeds", R"([{"id":"express","name":"Express","percent":50},)"
+    const auto before = shell::currentSpeeds();
+    shell::applySpeeds({{"speeds", R"([{"id":"express","name":"Express","percent":50},)"
                                      R"({"id":"same_day","name":"Same day","percent":100}])"}});
     struct Case {
         const char* name;
@@ -102,7 +102,7 @@ TEST(OrderStages, SpeedNamesAreDistinctInFirstSeenOrder)
         }
         EXPECT_EQ(speedNames(d), c.names);
     }
-    pricing::applySpeeds({{"speeds", pricing::speedsToJson(before)}});
+    shell::applySpeeds({{"speeds", shell::speedsToJson(before)}});
 }
 
 // An order of 2,000 for Ada Obi, numbered 0042, at the given status and paid amount.

@@ -51,9 +51,9 @@ Offered offered(sql::Connection& c)
     return out;
 }
 
-SpeedOptions expressAt(std::int64_t percent, bool hidden = false)
+shell::SpeedOptions expressAt(std::int64_t percent, bool hidden = false)
 {
-    return {SpeedOption{"express", "Express", percent, none, none, hidden}};
+    return {shell::SpeedOption{"express", "Express", percent, none, none, hidden}};
 }
 
 class PriceListImportTest : public ::testing::Test, public test::DatabaseFixture {
@@ -89,7 +89,7 @@ protected:
         return run([](sql::Connection& c) { return currentPriceListCsv(c); });
     }
 
-    std::optional<std::string> apply(const PriceListImport& p, const SpeedOptions& speeds = {},
+    std::optional<std::string> apply(const PriceListImport& p, const shell::SpeedOptions& speeds = {},
                                      bool removeMissing = false)
     {
         return run([&](sql::Connection& c) { return applyPriceListImport(c, p, speeds, manager, removeMissing); });
@@ -399,7 +399,7 @@ TEST_F(PriceListImportTest, ExpressPricesFollowTheFirstVisibleOption)
 {
     struct Case {
         const char* name;
-        SpeedOptions speeds;
+        shell::SpeedOptions speeds;
         std::int64_t express;
     };
     const std::vector<Case> cases = {
@@ -407,7 +407,7 @@ TEST_F(PriceListImportTest, ExpressPricesFollowTheFirstVisibleOption)
         {"only a hidden one", expressAt(50, true), 700},
         {"50 percent", expressAt(50), 1050},
         {"first visible after a hidden one",
-         {SpeedOption{"old", "Old", 100, none, none, true}, SpeedOption{"same", "Same day", 30, none, none, false}},
+         {shell::SpeedOption{"old", "Old", 100, none, none, true}, shell::SpeedOption{"same", "Same day", 30, none, none, false}},
          950},
     };
     for (const auto& tc : cases) {

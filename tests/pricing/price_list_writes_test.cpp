@@ -89,16 +89,16 @@ TEST_F(PriceListWrites, StoredExpressFollowsTheFirstVisibleOption)
 {
     struct Case {
         const char* name;
-        SpeedOptions speeds;
+        shell::SpeedOptions speeds;
         std::int64_t normal;
         std::int64_t express;
     };
     const std::vector<Case> cases = {
         {"none", {}, 700, 700},
-        {"50 percent", {SpeedOption{"express", "Express", 50, none, none, false}}, 700, 1050},
-        {"rounded up to 50", {SpeedOption{"express", "Express", 50, none, none, false}}, 710, 1100},
-        {"hidden first", {SpeedOption{"a", "A", 50, none, none, true}, SpeedOption{"b", "B", 100, none, none, false}}, 700, 1400},
-        {"zero is a price", {SpeedOption{"express", "Express", 50, none, none, false}}, 0, 0},
+        {"50 percent", {shell::SpeedOption{"express", "Express", 50, none, none, false}}, 700, 1050},
+        {"rounded up to 50", {shell::SpeedOption{"express", "Express", 50, none, none, false}}, 710, 1100},
+        {"hidden first", {shell::SpeedOption{"a", "A", 50, none, none, true}, shell::SpeedOption{"b", "B", 100, none, none, false}}, 700, 1400},
+        {"zero is a price", {shell::SpeedOption{"express", "Express", 50, none, none, false}}, 0, 0},
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);
@@ -255,10 +255,10 @@ TEST_F(PriceListWrites, ServicesAreAddedLastChangedRemovedAndOrdered)
 
 TEST(SpeedEditor, ChecksInOrder)
 {
-    const SpeedOption edited{"express", "Express", 50, none, none, false};
+    const shell::SpeedOption edited{"express", "Express", 50, none, none, false};
     struct Case {
         SpeedOptionFields fields;
-        std::variant<SpeedOption, std::string> result;
+        std::variant<shell::SpeedOption, std::string> result;
     };
     const std::vector<Case> cases = {
         {{" ", "50", "", ""}, std::string(kSpeedNeedsName)},
@@ -268,34 +268,34 @@ TEST(SpeedEditor, ChecksInOrder)
         {{"Fast", "fifty", "", ""}, std::string(kSpeedNeedsPercent)},
         {{"Fast", "50", "6", ""}, std::string(kSpeedNeedsMostHours)},
         {{"Fast", "50", "12", "6"}, std::string(kSpeedHoursReversed)},
-        {{" Fast ", "0", "", ""}, SpeedOption{"express", "Fast", 0, none, none, false}},
-        {{"Fast", "1000", "12", "12"}, SpeedOption{"express", "Fast", 1000, 12, 12, false}},
-        {{"Fast", " 50 ", "", "12"}, SpeedOption{"express", "Fast", 50, none, 12, false}},
-        {{"Fast", "50", "six", "12"}, SpeedOption{"express", "Fast", 50, none, 12, false}},
+        {{" Fast ", "0", "", ""}, shell::SpeedOption{"express", "Fast", 0, none, none, false}},
+        {{"Fast", "1000", "12", "12"}, shell::SpeedOption{"express", "Fast", 1000, 12, 12, false}},
+        {{"Fast", " 50 ", "", "12"}, shell::SpeedOption{"express", "Fast", 50, none, 12, false}},
+        {{"Fast", "50", "six", "12"}, shell::SpeedOption{"express", "Fast", 50, none, 12, false}},
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.fields.name + "|" + tc.fields.percent + "|" + tc.fields.from + "|" + tc.fields.to);
         EXPECT_EQ(checkSpeedOptionFields(tc.fields, edited), tc.result);
     }
     const auto fresh = checkSpeedOptionFields({"Fast", "20", "", ""}, none);
-    ASSERT_TRUE(std::holds_alternative<SpeedOption>(fresh));
-    EXPECT_EQ(std::get<SpeedOption>(fresh).id, "");
+    ASSERT_TRUE(std::holds_alternative<shell::SpeedOption>(fresh));
+    EXPECT_EQ(std::get<shell::SpeedOption>(fresh).id, "");
 }
 
 TEST(SpeedEditor, ListEditsAndRowTexts)
 {
-    const SpeedOptions options = {SpeedOption{"express", "Express", 50, none, none, false}};
+    const shell::SpeedOptions options = {shell::SpeedOption{"express", "Express", 50, none, none, false}};
     const std::string id = "0190aaaa-bbbb-7ccc-8ddd-eeee12345678";
-    const auto added = addSpeedOption(options, SpeedOption{"", "Same day", 100, 6, 12, true}, id);
+    const auto added = addSpeedOption(options, shell::SpeedOption{"", "Same day", 100, 6, 12, true}, id);
     ASSERT_EQ(added.size(), 2u);
-    EXPECT_EQ(added[1], (SpeedOption{"speed_12345678", "Same day", 100, 6, 12, false}));
+    EXPECT_EQ(added[1], (shell::SpeedOption{"speed_12345678", "Same day", 100, 6, 12, false}));
     const auto hidden = replaceSpeedOption(added, added[0].hiddenCopy());
     EXPECT_TRUE(hidden[0].hidden);
     EXPECT_EQ(hidden[1], added[1]);
-    EXPECT_EQ(replaceSpeedOption(added, SpeedOption{"nope", "X", 1, none, none, false}), added);
+    EXPECT_EQ(replaceSpeedOption(added, shell::SpeedOption{"nope", "X", 1, none, none, false}), added);
     EXPECT_EQ(speedOptionTitle(added[1]), "Same day · +100%");
     EXPECT_EQ(speedOptionSubtitle(added[0]), "Ready in each service's express time");
-    EXPECT_EQ(speedOptionSubtitle(added[1]), "Ready in " + *speedWindowLabel(added[1]));
+    EXPECT_EQ(speedOptionSubtitle(added[1]), "Ready in " + *shell::speedWindowLabel(added[1]));
 }
 
 TEST(DiscountEditor, SaveOnlyWithANameAndAValueInRange)
@@ -333,13 +333,13 @@ TEST_F(PriceListWrites, SpeedsAndPresetsAreStoredWhole)
         db::writeSettings(c, {{"express_label", "Express"}, {"express_markup", "50"}, {"express_enabled", "1"}});
         c.execute("DELETE FROM settings WHERE key = 'speeds'");
     });
-    const auto older = run([](sql::Connection& c) { return parseSpeeds(db::readSettingsMap(c)); });
+    const auto older = run([](sql::Connection& c) { return shell::parseSpeeds(db::readSettingsMap(c)); });
     ASSERT_EQ(older.size(), 1u);
     ASSERT_EQ(older[0].id, "express");
     const auto options =
-        addSpeedOption(older, SpeedOption{"", "Same day", 100, none, 8, false}, "0190aaaa-bbbb-7ccc-8ddd-eeee87654321");
+        addSpeedOption(older, shell::SpeedOption{"", "Same day", 100, none, 8, false}, "0190aaaa-bbbb-7ccc-8ddd-eeee87654321");
     EXPECT_EQ(run([&](sql::Connection& c) { return saveSpeeds(c, manager, options); }), none);
-    EXPECT_EQ(run([](sql::Connection& c) { return parseSpeeds(db::readSettingsMap(c)); }), options);
+    EXPECT_EQ(run([](sql::Connection& c) { return shell::parseSpeeds(db::readSettingsMap(c)); }), options);
 
     const DiscountPresets presets = {DiscountPreset{"Regular", 10, none}, DiscountPreset{"Staff", none, 500}};
     EXPECT_EQ(run([&](sql::Connection& c) { return saveDiscountPresets(c, manager, presets); }), none);

@@ -130,7 +130,7 @@ TEST(SettingsGlobals, AReaderOnTheWorkerGetsOneWholeValueOfEachWhileSettingsChan
     const shell::Country countries[2] = {shell::findCountry("NG"), shell::findCountry("GB")};
     const shell::OrderTypes types[2] = {shell::parseOrderTypes(naira.at("order_types")),
                                         shell::parseOrderTypes(pound.at("order_types"))};
-    const pricing::SpeedOptions speeds[2] = {pricing::parseSpeeds(naira), pricing::parseSpeeds(pound)};
+    const shell::SpeedOptions speeds[2] = {shell::parseSpeeds(naira), shell::parseSpeeds(pound)};
     // The two shops must differ in every global, or a mix could pass for a whole value.
     ASSERT_NE(types[0], types[1]);
     ASSERT_NE(speeds[0], speeds[1]);
@@ -156,7 +156,7 @@ TEST(SettingsGlobals, AReaderOnTheWorkerGetsOneWholeValueOfEachWhileSettingsChan
             which(0, shell::currentCurrency(), currencies);
             which(1, shell::currentCountry(), countries);
             which(2, shell::currentOrderTypes(), types);
-            which(3, pricing::currentSpeeds(), speeds);
+            which(3, shell::currentSpeeds(), speeds);
             ++reads;
         }
     });

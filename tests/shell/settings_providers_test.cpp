@@ -88,8 +88,8 @@ TEST_F(SettingsProvidersTest, FingerprintChangesOnlyForItsFourKeys)
     pumpEvents(50);
     EXPECT_EQ(seen, (std::vector<std::string>{"NGN/null/null/null", "NGN/NG/null/null", "NGN/NG/not json/null",
                                               "NGN/NG/not json/{broken"}));
-    ASSERT_FALSE(pricing::currentSpeeds().empty());
-    EXPECT_EQ(pricing::currentSpeeds().front().percent, 70) << "an unreadable list falls back to the older keys";
+    ASSERT_FALSE(shell::currentSpeeds().empty());
+    EXPECT_EQ(shell::currentSpeeds().front().percent, 70) << "an unreadable list falls back to the older keys";
 }
 
 TEST_F(SettingsProvidersTest, OrderDataTickMovesOncePerCommitOfOrderData)

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-namespace vp::pricing {
+namespace vp::shell {
 namespace {
 
 using Settings = std::map<std::string, std::string>;
@@ -284,4 +284,4 @@ TEST(SpeedsGlobal, FollowsEveryAppliedSettingsMap)
 }
 
 } // namespace
-} // namespace vp::pricing
+} // namespace vp::shell

@@ -29,7 +29,7 @@ TEST(OpenWhatsApp, HandsOverOnlyTheChatLinkWithTheWholeText)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::FakeUrlOpener opener;
-        openWhatsApp(opener, c.phone, c.text);
+        shell::openWhatsApp(opener, c.phone, c.text);
         ASSERT_EQ(opener.opened.size(), 1u);
         const QUrl& url = opener.opened.front();
         EXPECT_EQ(url.toString(QUrl::FullyEncoded).toStdString(), c.url);

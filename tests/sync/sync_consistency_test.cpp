@@ -1,4 +1,5 @@
 #include "sync/sync_engine.h"
+#include "sync/sync_consistency.h"
 #include "sync/sync_records.h"
 
 #include "database/sync_capture.h"

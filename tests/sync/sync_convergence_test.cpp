@@ -4,6 +4,7 @@
 
 #include "sync/sync_engine.h"
 
+#include "orders/order_subtotal.h"
 #include "server_test_support.h"
 #include "sync/faulty_proxy.h"
 #include "sync/sync_device.h"
@@ -146,13 +147,13 @@ TEST_P(Convergence, RandomEditsThroughAFaultyNetworkEndTheSameEverywhere)
                     for (int l = 0; l <= pick(2); ++l)
                         test::addItem(c, fresh + "-" + std::to_string(l), fresh, 500 + pick(5) * 100, 1 + pick(3),
                                       pick(3) == 0 ? std::optional<double>(0.5 + pick(5)) : std::nullopt, at);
-                    recomputeOrderTotals(c, {fresh});
+                    orders::recomputeOrderTotals(c, {fresh});
                 }
                 break;
             case 3:
                 if (auto order = any("SELECT id FROM orders")) {
                     test::addPayment(c, fresh, *order, 100 * (1 + pick(9)), at);
-                    recomputeOrderTotals(c, {*order});
+                    orders::recomputeOrderTotals(c, {*order});
                 }
                 break;
             case 4:
@@ -163,7 +164,7 @@ TEST_P(Convergence, RandomEditsThroughAFaultyNetworkEndTheSameEverywhere)
                 if (auto item = any("SELECT id FROM order_items WHERE deleted_at IS NULL")) {
                     c.execute("UPDATE order_items SET deleted_at = ?, updated_at = ? WHERE id = ?", {at, at, *item});
                     const auto order = c.query("SELECT order_id FROM order_items WHERE id = ?", {*item});
-                    recomputeOrderTotals(c, {order.at(0).text(0)});
+                    orders::recomputeOrderTotals(c, {order.at(0).text(0)});
                 }
                 break;
             }

@@ -1,7 +1,10 @@
+#include "sync/sync_apply.h"
 #include "sync/sync_engine.h"
+#include "sync/sync_outbox.h"
 #include "sync/sync_records.h"
 
 #include "orders/order_details.h"
+#include "orders/order_subtotal.h"
 #include "support/console_capture.h"
 #include "sync/stub_server.h"
 #include "sync/sync_device.h"
@@ -274,7 +277,7 @@ TEST(RecomputeOrderTotals, AgreesWithTheOrderModelAtHalves)
         // A deleted line counts for nothing.
         test::addItem(c, "o0-x", "o0", 999, 1, std::nullopt, kT);
         c.execute("UPDATE order_items SET deleted_at = ? WHERE id = 'o0-x'", {kT});
-        recomputeOrderTotals(c, ids);
+        orders::recomputeOrderTotals(c, ids);
         return 0;
     });
     for (std::size_t o = 0; o < orders.size(); ++o) {

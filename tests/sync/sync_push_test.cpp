@@ -1,4 +1,5 @@
 #include "sync/sync_engine.h"
+#include "sync/sync_outbox.h"
 #include "sync/sync_records.h"
 
 #include "shell/activity_log.h"

@@ -610,7 +610,7 @@ QDialog* showLineDialog(QWidget* parent, const CounterInputs& inputs, const orde
         col->addLayout(chipRows(chips, chipWidth));
     }
 
-    const auto speeds = pricing::visibleSpeeds(inputs.speeds);
+    const auto speeds = shell::visibleSpeeds(inputs.speeds);
     if (!speeds.empty()) {
         col->addSpacing(16);
         auto* h = heading(QStringLiteral("Speed"), dialog);

@@ -90,7 +90,7 @@ void NextItemsSection::rebuild()
     // Nothing shows while the services load; the part takes no room then.
     setVisible(chosen != nullptr);
     serviceChips_->setVisible(chosen != nullptr);
-    const auto speeds = pricing::visibleSpeeds(inputs.speeds);
+    const auto speeds = shell::visibleSpeeds(inputs.speeds);
     speedChips_->setVisible(chosen && !speeds.empty());
     const bool searchShown = chosen && orderableGarmentTypes(inputs).size() > kItemSearchThreshold;
     itemSearch_->setVisible(searchShown);
@@ -108,7 +108,7 @@ void NextItemsSection::rebuild()
     if (!speeds.empty()) {
         std::vector<Chip> speedChips{{"", "Normal", {}, {}, !state.speed}};
         for (const auto& option : speeds) {
-            const auto window = pricing::speedWindowLabel(option);
+            const auto window = shell::speedWindowLabel(option);
             speedChips.push_back({"s" + option.id, option.name + " +" + std::to_string(option.percent) + "%", "bolt",
                                   window ? "Ready in " + *window : std::string(), state.speed == option.id});
         }
@@ -126,7 +126,7 @@ void NextItemsSection::rebuild()
 
     std::string next = chosen->name;
     if (state.speed)
-        next += " · " + pricing::speedName(inputs.speeds, state.speed);
+        next += " · " + shell::speedName(inputs.speeds, state.speed);
     // The service and speed in bold after the plain lead-in; the names are escaped, never markup.
     nextItems_->setTextFormat(Qt::RichText);
     nextItems_->setText(QStringLiteral("Next items: <b>%1</b>").arg(qs(next).toHtmlEscaped()));

@@ -122,7 +122,7 @@ QDialog* showEditItemDialog(QWidget* parent, LineEditOffer offer, std::function<
         col->addWidget(chips);
     }
 
-    const auto visible = pricing::visibleSpeeds(fixed->speeds);
+    const auto visible = shell::visibleSpeeds(fixed->speeds);
     if (!visible.empty()) {
         col->addSpacing(16);
         col->addWidget(fieldCaption(QStringLiteral("Speed"), dialog, "speedLabel"));
@@ -132,7 +132,7 @@ QDialog* showEditItemDialog(QWidget* parent, LineEditOffer offer, std::function<
             choice->speed.reset();
             chips->select(std::nullopt);
         });
-        for (const pricing::SpeedOption& option : visible)
+        for (const shell::SpeedOption& option : visible)
             chips->add(option.id, option.name, true, [choice, id = option.id, chips] {
                 choice->speed = id;
                 chips->select(id);

@@ -149,7 +149,7 @@ OrderCustomerCard::OrderCustomerCard(const OrderDetails& details, const std::vec
 
 // ---- OrderItemsCard ----
 
-OrderItemsCard::OrderItemsCard(const OrderDetails& details, const pricing::SpeedOptions& speeds, const Clock& clock,
+OrderItemsCard::OrderItemsCard(const OrderDetails& details, const shell::SpeedOptions& speeds, const Clock& clock,
                                OrderItemsActions actions, QWidget* parent)
     : SectionCard(itemsCardTitle(details), new QWidget, nullptr, parent), actions_(std::move(actions))
 {

@@ -42,8 +42,6 @@ public:
     CancelledBanner(const db::Order& order, const std::map<std::string, std::string>& userNames,
                     QWidget* parent = nullptr);
 
-    QLabel* lineLabel() const { return line_; }
-
 private:
     QLabel* line_;
 };
@@ -62,8 +60,6 @@ public:
     OrderCustomerCard(const OrderDetails& details, const std::vector<std::string>& lines,
                       std::function<void()> openWhatsApp, QWidget* parent = nullptr);
 
-    QLabel* linesLabel() const { return lines_; }
-
 private:
     QLabel* lines_;
 };
@@ -79,7 +75,7 @@ struct OrderItemsActions {
 class OrderItemsCard : public kit::SectionCard {
     Q_OBJECT
 public:
-    OrderItemsCard(const OrderDetails& details, const pricing::SpeedOptions& speeds, const Clock& clock,
+    OrderItemsCard(const OrderDetails& details, const shell::SpeedOptions& speeds, const Clock& clock,
                    OrderItemsActions actions, QWidget* parent = nullptr);
 
 private:

@@ -76,7 +76,7 @@ using BannerKey = std::tuple<db::Order, UserNames>;
 // The customer's name and phone, and the card's lines.
 using CustomerKey = std::tuple<std::string, std::string, std::vector<std::string>>;
 // The details, the speed options, and whether rows change, lines are removed and items added.
-using ItemsKey = std::tuple<SameDetails, pricing::SpeedOptions, bool, bool, bool>;
+using ItemsKey = std::tuple<SameDetails, shell::SpeedOptions, bool, bool, bool>;
 // The details, the staff's names, and whether someone is signed in to take a payment.
 using PaymentsKey = std::tuple<SameDetails, UserNames, bool>;
 
@@ -345,7 +345,7 @@ void OrderDetailScreen::drawParts(const std::shared_ptr<const OrderDetails>& sha
                          customerCardLines(details, customerPackageLines, orderTypes)};
     c.place(c.customer, std::optional(customer), index, [&] {
         return new OrderCustomerCard(details, std::get<2>(customer), [this, phone = details.customer.phone] {
-            openWhatsApp(*container_.read(urlOpenerProvider), phone, "");
+            shell::openWhatsApp(*container_.read(urlOpenerProvider), phone, "");
         }, content);
     });
 

@@ -140,7 +140,7 @@ void sendReminder(QWidget* screen, state::Container& container, const OrderWithC
             done(sent);
     };
     try {
-        openWhatsApp(*container.read(urlOpenerProvider), row.customer.phone,
+        shell::openWhatsApp(*container.read(urlOpenerProvider), row.customer.phone,
                      documents::collectionReminderMessage(row, container.read(documents::documentSettingsProvider)));
     } catch (const UrlRefused& refused) {
         showMessage(screen, std::string("WhatsApp couldn't be opened: ") + refused.what());

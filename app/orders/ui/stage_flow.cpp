@@ -129,7 +129,7 @@ void tellTheCustomer(const FlowPtr& f)
             if (!yes || f->gone())
                 return;
             const OrderWithCustomer row{f->details.order, f->details.customer};
-            openWhatsApp(*f->container.read(urlOpenerProvider), f->details.customer.phone,
+            shell::openWhatsApp(*f->container.read(urlOpenerProvider), f->details.customer.phone,
                          documents::readyForPickupMessage(
                              row, f->container.read(documents::documentSettingsProvider)));
         });

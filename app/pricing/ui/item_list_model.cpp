@@ -9,9 +9,9 @@ namespace vp::pricing::ui {
 ItemListModel::ItemListModel(bool perKg, QObject* parent) : QAbstractListModel(parent), perKg_(perKg) {}
 
 void ItemListModel::setCatalogue(const std::vector<db::GarmentType>& items, std::vector<db::Service> services,
-                                 const PriceMap& prices, const SpeedOptions& speeds)
+                                 const PriceMap& prices, const shell::SpeedOptions& speeds)
 {
-    const SpeedOptions visible = visibleSpeeds(speeds);
+    const shell::SpeedOptions visible = shell::visibleSpeeds(speeds);
     std::vector<ItemListCard> cards;
     for (const auto& item : items) {
         if (item.perKg != perKg_)

@@ -56,7 +56,7 @@ public:
     // The tab's items with their chips as the list, the services, the prices and the express
     // options stand now; the rows follow with the search in force. `prices` is read here, not kept.
     void setCatalogue(const std::vector<db::GarmentType>& items, std::vector<db::Service> services,
-                      const PriceMap& prices, const SpeedOptions& speeds);
+                      const PriceMap& prices, const shell::SpeedOptions& speeds);
     // Trimmed and lower-cased: the items whose lower-cased name, or else whose lower-cased
     // category, contains it.
     void setSearch(const std::string& search);

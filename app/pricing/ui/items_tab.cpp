@@ -28,7 +28,7 @@ constexpr int kSideMargin = 16;
 } // namespace
 
 std::string priceChipText(const db::GarmentType& item, const db::Service& service, const db::Price* price,
-                          const SpeedOptions& visible)
+                          const shell::SpeedOptions& visible)
 {
     if (!price)
         return service.name + ": not offered";
@@ -36,7 +36,7 @@ std::string priceChipText(const db::GarmentType& item, const db::Service& servic
     if (item.perKg)
         text += " per kg";
     for (const auto& option : visible)
-        text += " \u00b7 " + option.name + " " + shell::formatMoney(priceForSpeed({option}, price->normal, option.id));
+        text += " \u00b7 " + option.name + " " + shell::formatMoney(shell::priceForSpeed({option}, price->normal, option.id));
     return text;
 }
 
@@ -118,7 +118,7 @@ void ItemsTab::alignTop()
 }
 
 void ItemsTab::setCatalogue(const std::vector<db::GarmentType>& items, std::vector<db::Service> services,
-                            const PriceMap& prices, const SpeedOptions& speeds)
+                            const PriceMap& prices, const shell::SpeedOptions& speeds)
 {
     list_->keepPlaceWhile([&] { list_->itemModel()->setCatalogue(items, std::move(services), prices, speeds); });
     showCounts();

@@ -27,7 +27,7 @@ class ItemListView;
 // after the normal price of a per-kg item and one part per visible express option, priced from
 // the normal price.
 std::string priceChipText(const db::GarmentType& item, const db::Service& service, const db::Price* price,
-                          const SpeedOptions& visible);
+                          const shell::SpeedOptions& visible);
 
 // What the cards and the list hand back to the screen. A chip names its item and service only:
 // the screen looks the price up as it stands when the chip is clicked.
@@ -52,7 +52,7 @@ public:
     // The price list as it stands; `items` holds both kinds and `prices` is read here, not kept.
     // The reader's place in the list is kept.
     void setCatalogue(const std::vector<db::GarmentType>& items, std::vector<db::Service> services,
-                      const PriceMap& prices, const SpeedOptions& speeds);
+                      const PriceMap& prices, const shell::SpeedOptions& speeds);
     // Trimmed and lower-cased.
     void setSearch(const std::string& search);
 

@@ -28,7 +28,7 @@ std::string priceDialogTitle(const std::string& itemName, const std::string& ser
     return itemName + " \u00b7 " + serviceName + (perKg ? " (per kg)" : "");
 }
 
-std::vector<std::string> pricePreviewLines(const std::string& amountText, const SpeedOptions& visible)
+std::vector<std::string> pricePreviewLines(const std::string& amountText, const shell::SpeedOptions& visible)
 {
     const auto amount = shell::parseAmountInput(amountText);
     if (!amount)
@@ -36,12 +36,12 @@ std::vector<std::string> pricePreviewLines(const std::string& amountText, const 
     std::vector<std::string> lines;
     for (const auto& option : visible)
         lines.push_back(option.name + " (+" + std::to_string(option.percent) +
-                        "%): " + shell::formatMoney(priceForSpeed({option}, *amount, option.id)));
+                        "%): " + shell::formatMoney(shell::priceForSpeed({option}, *amount, option.id)));
     return lines;
 }
 
 QDialog* showPriceDialog(QWidget* parent, const std::string& title, const std::string& amountText,
-                         const SpeedOptions& visible, bool offered, std::function<void(std::optional<PriceAnswer>)> done)
+                         const shell::SpeedOptions& visible, bool offered, std::function<void(std::optional<PriceAnswer>)> done)
 {
     const QString heading = QString::fromStdString(title);
     auto [dialog, answer] = newAnswerDialog<PriceAnswer>(parent, "priceDialog", heading, std::move(done));

@@ -25,7 +25,7 @@ std::string priceDialogTitle(const std::string& itemName, const std::string& ser
 
 // One preview line per visible option for a typed amount: "Express (+50%): ₦1,050". None when
 // the text is not an amount.
-std::vector<std::string> pricePreviewLines(const std::string& amountText, const SpeedOptions& visible);
+std::vector<std::string> pricePreviewLines(const std::string& amountText, const shell::SpeedOptions& visible);
 
 // The price editor ("priceDialog"), opened at once over `parent`: the "Price" field
 // ("priceField", the currency symbol before it, focused) with `amountText`, the preview lines
@@ -33,6 +33,6 @@ std::vector<std::string> pricePreviewLines(const std::string& amountText, const 
 // ("notOfferedButton", only when `offered`), "Cancel" and "Save" ("saveButton"); Enter in the
 // field saves. Escape or closing it give none.
 QDialog* showPriceDialog(QWidget* parent, const std::string& title, const std::string& amountText,
-                         const SpeedOptions& visible, bool offered, std::function<void(std::optional<PriceAnswer>)> done);
+                         const shell::SpeedOptions& visible, bool offered, std::function<void(std::optional<PriceAnswer>)> done);
 
 } // namespace vp::pricing::ui

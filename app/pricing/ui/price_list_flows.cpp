@@ -70,7 +70,7 @@ T currentOr(const state::AsyncValue<T>& value)
 void editPrice(QWidget* screen, state::Container& container, const db::GarmentType& item, const db::Service& service,
                const std::optional<db::Price>& price)
 {
-    const SpeedOptions visible = visibleSpeeds(container.read(shell::speedsProvider));
+    const shell::SpeedOptions visible = shell::visibleSpeeds(container.read(shell::speedsProvider));
     const std::string amount = price ? shell::amountInputText(price->normal) : std::string();
     QPointer<QWidget> page(screen);
     state::Container* c = &container;
@@ -318,15 +318,15 @@ void reorderServices(QWidget* screen, state::Container& container, const std::ve
                       });
 }
 
-void editSpeedOption(QWidget* screen, state::Container& container, const SpeedOptions& options,
-                     const std::optional<SpeedOption>& option)
+void editSpeedOption(QWidget* screen, state::Container& container, const shell::SpeedOptions& options,
+                     const std::optional<shell::SpeedOption>& option)
 {
     QPointer<QWidget> page(screen);
     state::Container* c = &container;
-    showSpeedOptionDialog(screen, option, [page, c, options, adding = !option](std::optional<SpeedOption> made) {
+    showSpeedOptionDialog(screen, option, [page, c, options, adding = !option](std::optional<shell::SpeedOption> made) {
         if (!made || !page)
             return;
-        const SpeedOptions next = adding ? addSpeedOption(options, *made, db::newId(*c->read(clockProvider)))
+        const shell::SpeedOptions next = adding ? addSpeedOption(options, *made, db::newId(*c->read(clockProvider)))
                                          : replaceSpeedOption(options, *made);
         const Actor actor = signedIn(*c);
         runWrite(

@@ -44,8 +44,8 @@ void editService(QWidget* screen, state::Container& container, const std::option
 void reorderServices(QWidget* screen, state::Container& container, const std::vector<db::Service>& services);
 
 // The express option editor for the option, or a new one; the whole list is stored.
-void editSpeedOption(QWidget* screen, state::Container& container, const SpeedOptions& options,
-                     const std::optional<SpeedOption>& option);
+void editSpeedOption(QWidget* screen, state::Container& container, const shell::SpeedOptions& options,
+                     const std::optional<shell::SpeedOption>& option);
 // The discount editor for the preset at `index`, or a new one; the whole list is stored.
 void editDiscountPreset(QWidget* screen, state::Container& container, const DiscountPresets& presets,
                         std::optional<std::size_t> index);

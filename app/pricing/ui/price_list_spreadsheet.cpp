@@ -131,7 +131,7 @@ void importPriceList(QWidget* screen, state::Container& container)
                         showPriceListImportDialog(page, *plan, reading.notInFile, [page, c, plan](std::optional<bool> remove) {
                             if (!remove || !page)
                                 return;
-                            const SpeedOptions speeds = c->read(shell::speedsProvider);
+                            const shell::SpeedOptions speeds = c->read(shell::speedsProvider);
                             const Actor actor = c->read(shell::currentUserProvider)->state();
                             const bool removeMissing = *remove;
                             c->read(db::databaseProvider)

@@ -271,7 +271,7 @@ void PricesScreen::showBody()
     const auto& servicesValue = scheduler_->watch(servicesProvider);
     const auto& pricesValue = scheduler_->watch(pricesProvider);
     const auto& itemsValue = scheduler_->watch(priceListGarmentTypesProvider);
-    const SpeedOptions& speeds = scheduler_->watch(shell::speedsProvider);
+    const shell::SpeedOptions& speeds = scheduler_->watch(shell::speedsProvider);
     const DiscountPresets& presets = scheduler_->watch(discountPresetsProvider);
     const std::vector<db::Service> services = servicesValue.hasValue() ? servicesValue.value() : std::vector<db::Service>{};
 
@@ -306,7 +306,7 @@ void PricesScreen::showBody()
             editService(screen, *container, service);
         };
         actions.reorderServices = [screen, container, services] { reorderServices(screen, *container, services); };
-        actions.editSpeed = [screen, container, speeds](const std::optional<SpeedOption>& option) {
+        actions.editSpeed = [screen, container, speeds](const std::optional<shell::SpeedOption>& option) {
             editSpeedOption(screen, *container, speeds, option);
         };
         actions.editDiscount = [screen, container, presets](std::optional<std::size_t> index) {

@@ -142,14 +142,14 @@ QPushButton* addButtonAtEnd(QVBoxLayout* col, const QString& text, const char* o
     return button;
 }
 
-QWidget* speedOptionsSection(const SpeedOptions& speeds, const ServicesTabActions& actions, QWidget* parent)
+QWidget* speedOptionsSection(const shell::SpeedOptions& speeds, const ServicesTabActions& actions, QWidget* parent)
 {
     auto* body = new QWidget;
     auto* col = sectionColumn(body, "bolt", QColor(0xF5, 0x7C, 0x00), QStringLiteral("Express options"),
                               "Faster than normal, on every service. The price is the normal price plus the %, "
                               "rounded up to the nearest 50. Staff choose one for each item on an order.",
                               "speedOptionsIntro");
-    const SpeedOptions visible = visibleSpeeds(speeds);
+    const shell::SpeedOptions visible = shell::visibleSpeeds(speeds);
     for (const auto& option : visible) {
         auto* edit = new IconMark("edit", 20, nullptr, ThemeRole::onSurfaceVariant);
         auto* row = new RowButton(speedOptionTitle(option), speedOptionSubtitle(option), edit, body);
@@ -189,7 +189,7 @@ QWidget* discountPresetsSection(const DiscountPresets& presets, const ServicesTa
 
 } // namespace
 
-QWidget* servicesTab(const std::vector<db::Service>& services, const SpeedOptions& speeds,
+QWidget* servicesTab(const std::vector<db::Service>& services, const shell::SpeedOptions& speeds,
                      const DiscountPresets& presets, const ServicesTabActions& actions, QWidget* parent)
 {
     auto* tab = new QWidget(parent);

@@ -41,7 +41,7 @@ std::string serviceCardSubtitle(const db::Service& service);
 struct ServicesTabActions {
     std::function<void(const std::optional<db::Service>&)> editService;
     std::function<void()> reorderServices;
-    std::function<void(const std::optional<SpeedOption>&)> editSpeed;   // none: add one
+    std::function<void(const std::optional<shell::SpeedOption>&)> editSpeed;   // none: add one
     std::function<void(std::optional<std::size_t>)> editDiscount;       // none: add one
     std::function<void(std::size_t)> removeDiscount;
 };
@@ -51,7 +51,7 @@ struct ServicesTabActions {
 // "None: every order is at normal speed." as "noSpeedOptions", "addSpeedButton") and the
 // "Discounts" card ("discountsCard": rows "discountRow" with "removeDiscountButton",
 // "addDiscountButton").
-QWidget* servicesTab(const std::vector<db::Service>& services, const SpeedOptions& speeds,
+QWidget* servicesTab(const std::vector<db::Service>& services, const shell::SpeedOptions& speeds,
                      const DiscountPresets& presets, const ServicesTabActions& actions, QWidget* parent);
 
 } // namespace vp::pricing::ui

@@ -33,11 +33,11 @@ QString numberText(const std::optional<std::int64_t>& n) { return n ? QString::n
 
 } // namespace
 
-QDialog* showSpeedOptionDialog(QWidget* parent, const std::optional<SpeedOption>& option,
-                               std::function<void(std::optional<SpeedOption>)> done)
+QDialog* showSpeedOptionDialog(QWidget* parent, const std::optional<shell::SpeedOption>& option,
+                               std::function<void(std::optional<shell::SpeedOption>)> done)
 {
     const QString heading = option ? QStringLiteral("Express option") : QStringLiteral("New express option");
-    auto [dialog, answer] = newAnswerDialog<SpeedOption>(parent, "speedOptionDialog", heading, std::move(done));
+    auto [dialog, answer] = newAnswerDialog<shell::SpeedOption>(parent, "speedOptionDialog", heading, std::move(done));
     dialog->setFixedWidth(420);
     auto* col = dialogColumn(dialog, heading, 0);
     col->addSpacing(16);
@@ -115,7 +115,7 @@ QDialog* showSpeedOptionDialog(QWidget* parent, const std::optional<SpeedOption>
                              error->show();
                              return;
                          }
-                         *answer = std::get<SpeedOption>(checked);
+                         *answer = std::get<shell::SpeedOption>(checked);
                          dialog->accept();
                      }));
 

@@ -17,8 +17,8 @@ namespace vp::pricing::ui {
 // only: closes with the hidden copy), "Cancel" and "Save" ("saveButton"). Save closes with
 // the option to store (a new one has an empty id) or shows the first failed check's message
 // and stays open. Escape or closing it give none.
-QDialog* showSpeedOptionDialog(QWidget* parent, const std::optional<SpeedOption>& option,
-                               std::function<void(std::optional<SpeedOption>)> done);
+QDialog* showSpeedOptionDialog(QWidget* parent, const std::optional<shell::SpeedOption>& option,
+                               std::function<void(std::optional<shell::SpeedOption>)> done);
 
 // The discount preset editor ("discountPresetDialog"): "Name (e.g. Regular customer, Staff)"
 // ("discountName", focused), the "Percent" and "Amount" segments ("percentKind",

@@ -35,7 +35,7 @@ struct ItemPage {
         inputs.services = {service("wash", "Wash & Iron"), service("dry", "Dry Clean")};
         inputs.prices = pricing::priceMapOf({price("shirt", "wash", 700), price("trousers", "wash", 900),
                                              price("shirt", "dry", 1000), price("duvet", "wash", 1500)});
-        pricing::SpeedOption express;
+        shell::SpeedOption express;
         express.id = "express";
         express.name = "Express";
         express.percent = 50;

@@ -131,7 +131,7 @@ TEST_F(StatusSection, ACollectedOrderSaysHowAndWhen)
 
 TEST_F(StatusSection, TheTitleNamesTheSpeedsAndTheWorkflowRebuildsIt)
 {
-    const auto before = pricing::currentSpeeds();
+    const auto before = shell::currentSpeeds();
     setting("speeds", R"([{"id":"express","name":"Express","percent":50}])");
     auto d = at("received");
     d.items[0].speed = "express";
@@ -151,7 +151,7 @@ TEST_F(StatusSection, TheTitleNamesTheSpeedsAndTheWorkflowRebuildsIt)
     EXPECT_TRUE(pumpUntil([&] { return section->stageChips().size() == 3; }));
     EXPECT_EQ(chips(), (std::vector<std::pair<std::string, bool>>{{"In", true}, {"Ready", false}, {"Out", false}}));
     EXPECT_EQ(next(), "Mark ready");
-    setting("speeds", pricing::speedsToJson(before));
+    setting("speeds", shell::speedsToJson(before));
 }
 
 TEST_F(StatusSection, ChipsAndTheButtonStartTheStageChange)
@@ -175,7 +175,7 @@ TEST_F(StatusSection, ChipsAndTheButtonStartTheStageChange)
 
 TEST_F(StatusSection, IsDrawnInFullInBothThemes)
 {
-    const auto before = pricing::currentSpeeds();
+    const auto before = shell::currentSpeeds();
     setting("speeds", R"([{"id":"express","name":"Express","percent":50}])");
     vp::test::inBothThemes([&](bool dark) {
         auto d = at("washing", -60'000);
@@ -187,7 +187,7 @@ TEST_F(StatusSection, IsDrawnInFullInBothThemes)
         show(at("collected"));
         vp::test::saveShot(page, dark ? "status_section_collected_dark" : "status_section_collected_light");
     });
-    setting("speeds", pricing::speedsToJson(before));
+    setting("speeds", shell::speedsToJson(before));
 }
 
 } // namespace

@@ -233,7 +233,7 @@ protected:
                                        garment("duvet", "Duvet", "Household", true), garment("towels", "Towels", "Bath", true)};
     std::vector<db::Service> services{service("wash", "Wash & Iron"), service("dry", "Dry Clean")};
     PriceMap prices{{{"shirt", "wash"}, price("shirt", "wash", 700)}, {{"duvet", "dry"}, price("duvet", "dry", 1500)}};
-    SpeedOptions speeds{{.id = "express", .name = "Express", .percent = 50, .min = {}, .max = {}},
+    shell::SpeedOptions speeds{{.id = "express", .name = "Express", .percent = 50, .min = {}, .max = {}},
                         {.id = "gone", .name = "Gone", .percent = 10, .min = {}, .max = {}, .hidden = true}};
 };
 

@@ -71,16 +71,16 @@ protected:
     test::DialogHost host;
 };
 
-SpeedOption speed(std::string id, std::string name, std::int64_t percent)
+shell::SpeedOption speed(std::string id, std::string name, std::int64_t percent)
 {
-    SpeedOption o;
+    shell::SpeedOption o;
     o.id = std::move(id);
     o.name = std::move(name);
     o.percent = percent;
     return o;
 }
 
-const SpeedOptions kTwoSpeeds{speed("express", "Express", 50), speed("speed_1", "Same day", 100)};
+const shell::SpeedOptions kTwoSpeeds{speed("express", "Express", 50), speed("speed_1", "Same day", 100)};
 
 TEST_F(PriceListDialogs, PriceEditorPreviewsEverySpeedAsTyped)
 {
@@ -231,7 +231,7 @@ TEST_F(PriceListDialogs, SpeedOptionEditorShowsTheFirstFailedCheck)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString() + " " + c.percent.toStdString() + " " + c.from.toStdString() + "-" +
                      c.to.toStdString());
-        test::Answers<SpeedOption> answers;
+        test::Answers<shell::SpeedOption> answers;
         QPointer<QDialog> d = showSpeedOptionDialog(&host.window, std::nullopt, answers.callback());
         EXPECT_EQ(d->focusWidget(), field(d, "speedName"));
         QTest::keyClicks(field(d, "speedName"), c.name);
@@ -257,8 +257,8 @@ TEST_F(PriceListDialogs, SpeedOptionEditorShowsTheFirstFailedCheck)
 
 TEST_F(PriceListDialogs, SpeedOptionEditorKeepsTheIdAndRemovesAsTheHiddenCopy)
 {
-    const SpeedOption express{.id = "express", .name = "Express", .percent = 50, .min = 6, .max = 12};
-    test::Answers<SpeedOption> answers;
+    const shell::SpeedOption express{.id = "express", .name = "Express", .percent = 50, .min = 6, .max = 12};
+    test::Answers<shell::SpeedOption> answers;
     auto* d = showSpeedOptionDialog(&host.window, express, answers.callback());
     EXPECT_EQ(d->windowTitle().toStdString(), "Express option");
     EXPECT_EQ(field(d, "speedFrom")->text().toStdString(), "6");
@@ -267,9 +267,9 @@ TEST_F(PriceListDialogs, SpeedOptionEditorKeepsTheIdAndRemovesAsTheHiddenCopy)
     type(d, "speedPercent", "60");
     click(d, "saveButton");
     ASSERT_EQ(answers.calls, 1);
-    EXPECT_EQ(answers.last, (SpeedOption{.id = "express", .name = "Express", .percent = 60, .min = 6, .max = 12}));
+    EXPECT_EQ(answers.last, (shell::SpeedOption{.id = "express", .name = "Express", .percent = 60, .min = 6, .max = 12}));
 
-    test::Answers<SpeedOption> removed;
+    test::Answers<shell::SpeedOption> removed;
     auto* again = showSpeedOptionDialog(&host.window, express, removed.callback());
     click(again, "removeButton");
     ASSERT_EQ(removed.calls, 1);

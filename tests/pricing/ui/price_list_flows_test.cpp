@@ -274,7 +274,7 @@ TEST_F(PriceListFlows, ExpressOptionsAndDiscountsAreStoredWhole)
     QTest::keyClicks(field(d, "speedPercent"), "100");
     click(d, "saveButton");
     ASSERT_TRUE(pumpUntil([&] { return visible("speedRow").size() == 2; }));
-    const SpeedOptions stored = app.query<SpeedOptions>([](sql::Connection& c) { return parseSpeeds(db::readSettingsMap(c)); });
+    const shell::SpeedOptions stored = app.query<shell::SpeedOptions>([](sql::Connection& c) { return shell::parseSpeeds(db::readSettingsMap(c)); });
     ASSERT_EQ(stored.size(), 2u);
     EXPECT_EQ(stored[0].id, "express");
     EXPECT_EQ(stored[1].name, "Same day");

@@ -196,7 +196,7 @@ TEST_F(PricesScreenTest, PriceChipTextRoundsEachSpeedUpTo50)
     service.name = "Wash";
     db::Price price{};
     price.normal = 730;
-    const SpeedOptions visible{{.id = "express", .name = "Express", .percent = 50, .min = {}, .max = {}}};
+    const shell::SpeedOptions visible{{.id = "express", .name = "Express", .percent = 50, .min = {}, .max = {}}};
     EXPECT_EQ(priceChipText(item, service, &price, visible),
               "Wash: " + shell::formatMoney(730) + " \u00b7 Express " + shell::formatMoney(1100));
     EXPECT_EQ(priceChipText(item, service, nullptr, visible), "Wash: not offered");
