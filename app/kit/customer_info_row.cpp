@@ -2,6 +2,7 @@
 
 #include "kit/card.h"
 #include "kit/clamped_text.h"
+#include "kit/metrics.h"
 #include "kit/theme.h"
 
 #include <QHBoxLayout>
@@ -31,8 +32,8 @@ CustomerInfoRow::CustomerInfoRow(const QIcon& icon, std::string label, std::stri
     text_->setObjectName(QStringLiteral("customerInfoText"));
 
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 6, 0, 6);
-    row->setSpacing(12);
+    row->setContentsMargins(0, space::snug, 0, space::snug);
+    row->setSpacing(space::md);
     row->addWidget(iconLabel, 0, Qt::AlignTop);
     row->addWidget(text_, 1, Qt::AlignTop);
 }

@@ -1,3 +1,4 @@
+#include "kit/metrics.h"
 #include "kit/text_button.h"
 
 #include "kit/theme.h"
@@ -12,7 +13,7 @@ QPushButton* textButton(const QString& text, const QString& objectName, QWidget*
     b->setObjectName(objectName);
     b->setFlat(true);
     b->setAutoDefault(false);
-    b->setMinimumHeight(40);
+    b->setMinimumHeight(kControlHeight);
     b->setCursor(Qt::PointingHandCursor);
     QPalette pal = b->palette();
     pal.setColor(QPalette::ButtonText, currentAppTheme().colors.primary);

@@ -1,3 +1,4 @@
+#include "kit/metrics.h"
 #include "kit/today_figure_tile.h"
 
 #include "kit/card.h"
@@ -41,8 +42,8 @@ TodayFigureTile::TodayFigureTile(std::string label, std::string value,
     value_->setObjectName(QStringLiteral("todayFigureValue"));
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(14 + kCardShadowSide, 12, 14 + kCardShadowSide, 12 + kCardShadowBottom);
-    column->setSpacing(4);
+    column->setContentsMargins(14 + kCardShadowSide, space::md, 14 + kCardShadowSide, 12 + kCardShadowBottom);
+    column->setSpacing(space::xs);
     column->addWidget(label_);
     column->addWidget(value_);
     if (detail) {

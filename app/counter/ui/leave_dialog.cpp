@@ -3,6 +3,7 @@
 #include "shell/error_hooks.h"
 #include "kit/dialog_heading.h"
 #include "kit/filled_button.h"
+#include "kit/metrics.h"
 #include "kit/text_button.h"
 #include "kit/theme.h"
 
@@ -45,7 +46,7 @@ QDialog* showLeaveDialog(QWidget* parent, const std::string& title, const std::s
     };
 
     auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
+    buttons->setSpacing(space::sm);
     auto* discard = textButton(QStringLiteral("Discard"), "discardButton", dialog);
     QPalette danger = discard->palette();
     danger.setColor(QPalette::ButtonText, currentAppTheme().colors.error);
