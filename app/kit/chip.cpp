@@ -1,5 +1,6 @@
 #include "kit/chip.h"
 
+#include <QStyle>
 #include <QVariant>
 
 namespace vp::kit {
@@ -36,7 +37,15 @@ Chip::Chip(const QString& text, const QString& objectName, QWidget* parent, Look
 
 void Chip::setReached(bool reached)
 {
+    if (property("vpDone").toBool() == reached && property("vpDone").isValid())
+        return;
     setProperty("vpDone", reached);
+    // The style sheet reads the property when the chip is polished: once shown, it is again.
+    if (testAttribute(Qt::WA_WState_Polished)) {
+        style()->unpolish(this);
+        style()->polish(this);
+        update();
+    }
 }
 
 } // namespace vp::kit

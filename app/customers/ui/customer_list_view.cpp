@@ -39,7 +39,8 @@ CustomerRowDelegate::Layout CustomerRowDelegate::layout(const QRect& row, const 
 
     int textRight = inner.right() + 1;
     if (view_->offersOrders()) {
-        l.ordersButton = QRect(inner.right() + 1 - kIconButtonSize, middle(kIconButtonSize), kIconButtonSize, kIconButtonSize);
+        l.ordersButton =
+            QRect(inner.right() + 1 - kIconButtonSize, middle(kIconButtonSize), kIconButtonSize, kIconButtonSize);
         textRight = l.ordersButton.left() - kListRowGap / 2;
     }
     const int textLeft = l.badge.right() + 1 + kListRowGap;

@@ -42,7 +42,8 @@ CustomersScreen::CustomersScreen(state::Container& container, QWidget* parent)
     outer->setSpacing(0);
 
     auto* title = new TabPageTitle(QStringLiteral("Customers"), this);
-    outer->addWidget(centredRow(title, this, QMargins(space::xxl, kTabPageTitleTop, space::xxl, space::sm), kBodyMaxWidth));
+    outer->addWidget(
+        centredRow(title, this, QMargins(space::xxl, kTabPageTitleTop, space::xxl, space::sm), kBodyMaxWidth));
 
     search_ = new QLineEdit;
     search_->setObjectName("customerSearch");

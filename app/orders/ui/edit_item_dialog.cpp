@@ -47,7 +47,8 @@ public:
     QPushButton* add(const std::optional<std::string>& key, const std::string& label, bool lightning,
                      std::function<void()> choose)
     {
-        auto* b = new kit::Chip(QString::fromStdString(label), objectName() + "_" + QString::fromStdString(key.value_or("normal")), this);
+        auto* b = new kit::Chip(QString::fromStdString(label),
+                                objectName() + "_" + QString::fromStdString(key.value_or("normal")), this);
         if (lightning)
             b->setIcon(icon("bolt", ThemeRole::onSurfaceVariant, ThemeRole::onSecondaryContainer));
         connect(b, &QPushButton::clicked, this, guarded(std::move(choose)));

@@ -158,7 +158,8 @@ OrderDetailScreen::OrderDetailScreen(state::Container& container, std::string or
     bodyLayout_->setSpacing(0);
     outer->addWidget(body, 1);
 
-    const ScrollColumn sc = addCentredScrollColumn(bodyLayout_, kBodyMaxWidth, QMargins(space::lg, space::sm, space::lg, space::xl));
+    const ScrollColumn sc =
+        addCentredScrollColumn(bodyLayout_, kBodyMaxWidth, QMargins(space::lg, space::sm, space::lg, space::xl));
     scroll_ = sc.scroll;
     scroll_->setObjectName("orderScroll");
     sc.column->setObjectName("orderColumn");

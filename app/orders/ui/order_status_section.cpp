@@ -70,7 +70,8 @@ void OrderStatusSection::rebuild()
     for (std::size_t i = 0; i < workflow.stages.size(); ++i) {
         const auto& stage = workflow.stages[i];
         const bool done = i <= at;
-        auto* chip = new kit::Chip(QString::fromStdString(stage.name), QStringLiteral("stageChip"), chipBox, kit::Chip::Look::stage);
+        auto* chip = new kit::Chip(QString::fromStdString(stage.name), QStringLiteral("stageChip"), chipBox,
+                                   kit::Chip::Look::stage);
         chip->setReached(done);
         chip->setProperty("stageId", QString::fromStdString(stage.id));
         chip->setIcon(done ? icon("check_circle", ThemeRole::primary)

@@ -86,7 +86,8 @@ OrdersListScreen::OrdersListScreen(const shell::ui::ScreenContext& context, Orde
         QSizePolicy keepRoom = remindButton_->sizePolicy();
         keepRoom.setRetainSizeWhenHidden(true);
         remindButton_->setSizePolicy(keepRoom);
-        outer->addWidget(centredRow(bar, this, QMargins(space::xxl, kTabPageTitleTop, space::xxl, space::sm), kListMaxWidth));
+        outer->addWidget(
+            centredRow(bar, this, QMargins(space::xxl, kTabPageTitleTop, space::xxl, space::sm), kListMaxWidth));
     }
 
     search_ = new QLineEdit;

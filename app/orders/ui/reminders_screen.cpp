@@ -274,8 +274,8 @@ QRect ReminderCardDelegate::cardRect(const QRect& row)
 QRect ReminderCardDelegate::buttonRect(const QRect& row)
 {
     const QRect card = cardRect(row);
-    return QRect(card.right() + 1 - kListRowPadX / 2 - kIconButtonSize, card.top() + (card.height() - kIconButtonSize) / 2,
-                 kIconButtonSize, kIconButtonSize);
+    return QRect(card.right() + 1 - kListRowPadX / 2 - kIconButtonSize,
+                 card.top() + (card.height() - kIconButtonSize) / 2, kIconButtonSize, kIconButtonSize);
 }
 
 QSize ReminderCardDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const

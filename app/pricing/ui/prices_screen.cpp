@@ -81,7 +81,8 @@ PricesScreen::PricesScreen(state::Container& container, QWidget* parent) : QWidg
     auto* segmentRow = new QHBoxLayout;
     segmentRow->setSpacing(0);
     for (int i = 0; i < 4; ++i) {
-        auto* segment = new SegmentButton(QString::fromLatin1(kTabs[i].label), kTabs[i].icon, segmentPlace(static_cast<std::size_t>(i), 4), top);
+        auto* segment = new SegmentButton(QString::fromLatin1(kTabs[i].label), kTabs[i].icon,
+                                          segmentPlace(static_cast<std::size_t>(i), 4), top);
         segment->setObjectName(kTabs[i].objectName);
         segments_[static_cast<std::size_t>(i)] = segment;
         segmentRow->addWidget(segment, 1);
@@ -122,7 +123,8 @@ PricesScreen::PricesScreen(state::Container& container, QWidget* parent) : QWidg
     topCol->addWidget(searchRow_);
     outer->addWidget(top);
 
-    auto scroll = addCentredScrollColumn(outer, kListMaxWidth, QMargins(space::lg, space::sm, space::lg, kFloatingButtonRoom));
+    auto scroll =
+        addCentredScrollColumn(outer, kListMaxWidth, QMargins(space::lg, space::sm, space::lg, kFloatingButtonRoom));
     scroll_ = scroll.scroll;
     scroll_->setObjectName("pricesScroll");
     scroll.column->setObjectName("pricesBody");

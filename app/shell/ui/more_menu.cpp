@@ -63,7 +63,8 @@ MoreMenu::MoreMenu(state::Container& container, db::User user, const ScreenRegis
     headRow->addWidget(title, 1);
     headRow->addStretch();
     outer->addWidget(head);
-    QWidget* body = addCentredScrollColumn(outer, kWideMaxWidth, QMargins(space::sm, space::sm, space::sm, space::sm)).column;
+    QWidget* body =
+        addCentredScrollColumn(outer, kWideMaxWidth, QMargins(space::sm, space::sm, space::sm, space::sm)).column;
     auto* col = new QVBoxLayout(body);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(space::xs);

@@ -141,7 +141,8 @@ QVBoxLayout* buildSettingsPage(QWidget* page, const QString& title, QWidget* bot
     outer->setSpacing(0);
     addPageTitleBar(page, outer, title);
 
-    const auto [scroll, column] = addCentredScrollColumn(outer, kPageMaxWidth, QMargins(space::lg, space::sm, space::lg, space::xl));
+    const auto [scroll, column] =
+        addCentredScrollColumn(outer, kPageMaxWidth, QMargins(space::lg, space::sm, space::lg, space::xl));
     scroll->setObjectName("pageScroll");
     column->setObjectName("pageBody");
 
