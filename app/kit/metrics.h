@@ -39,7 +39,7 @@ inline constexpr int kTinyIconSize = 16;   // an icon inside a dense control
 // Heights of controls.
 inline constexpr int kControlHeight = 40; // buttons, segmented buttons
 inline constexpr int kFieldHeight = 44;   // a search field at the top of a list
-inline constexpr int kTouchHeight = 48;   // a row chosen with a single click
+inline constexpr int kTouchHeight = 48;   // the main action of a card
 
 // Corner radii.
 inline constexpr qreal kCardRadius = 12.0;
