@@ -1,5 +1,6 @@
 #include "kit/answer_dialog.h"
 
+#include "kit/metrics.h"
 #include "kit/text_button.h"
 
 #include <QHBoxLayout>
@@ -12,7 +13,7 @@ DialogButtons addDialogButtons(QDialog* dialog, QVBoxLayout* column, int spaceAb
 {
     column->addSpacing(spaceAbove);
     auto* row = new QHBoxLayout;
-    row->setSpacing(8);
+    row->setSpacing(space::sm);
     row->addStretch();
     auto* cancel = textButton(QStringLiteral("Cancel"), "cancelButton", dialog);
     row->addWidget(cancel);
@@ -27,7 +28,7 @@ QPushButton* addMainButton(const DialogButtons& buttons, const QString& text, co
     button->setObjectName(objectName);
     button->setProperty("vpFill", "primary");
     button->setAutoDefault(false);
-    button->setMinimumHeight(40);
+    button->setMinimumHeight(kControlHeight);
     buttons.row->addWidget(button);
     return button;
 }

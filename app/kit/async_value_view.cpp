@@ -1,5 +1,6 @@
 #include "kit/async_value_view.h"
 
+#include "kit/metrics.h"
 #include "kit/theme.h"
 
 #include <QLabel>
@@ -68,7 +69,7 @@ QWidget* errorView(const std::string& errorText, QWidget* parent)
     auto* w = new QWidget(parent);
     w->setObjectName(QStringLiteral("asyncError"));
     auto* layout = new QVBoxLayout(w);
-    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setContentsMargins(space::xl, space::xl, space::xl, space::xl);
     auto* label = new QLabel(w);
     label->setObjectName(QStringLiteral("asyncErrorText"));
     label->setTextFormat(Qt::PlainText);

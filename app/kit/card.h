@@ -3,6 +3,8 @@
 // What the kit's cards and buttons share: the raised card with its soft shadow, the focus ring
 // that shows only for keyboard focus, and icons tinted to a colour.
 
+#include "kit/metrics.h"
+
 #include <QColor>
 #include <QIcon>
 #include <QPixmap>
@@ -14,7 +16,6 @@ class QWidget;
 
 namespace vp::kit {
 
-inline constexpr qreal kCardRadius = 12.0;
 // Room left under and beside a card for its shadow.
 inline constexpr int kCardShadowSide = 1;
 inline constexpr int kCardShadowBottom = 3;

@@ -4,6 +4,7 @@
 #include "kit/answer_dialog.h"
 #include "kit/dialog_heading.h"
 #include "kit/icon.h"
+#include "kit/metrics.h"
 #include "kit/text_button.h"
 #include "kit/theme.h"
 #include "kit/theme_follower.h"
@@ -41,7 +42,7 @@ public:
                                    std::pair{"qt_calendar_nextmonth", "chevron_right"}}) {
             if (auto* b = findChild<QToolButton*>(name)) {
                 b->setIcon(icon(glyph, ThemeRole::onSurfaceVariant));
-                b->setIconSize(QSize(24, 24));
+                b->setIconSize(QSize(kIconSize, kIconSize));
             }
         }
         // The formats and the style sheet hold colours, so a switch between light and dark
@@ -120,7 +121,7 @@ QDialog* showReadyByDatePicker(QWidget* parent, QDate first, QDate last, QDate s
     auto [dialog, result] = newAnswerDialog<QDate>(parent, "readyByDateDialog", title, std::move(done));
     auto* col = dialogColumn(dialog, title, 0);
     col->setSizeConstraint(QLayout::SetFixedSize);
-    col->addSpacing(12);
+    col->addSpacing(space::md);
 
     auto* calendar = new DayCalendar(dialog);
     calendar->setObjectName("readyByCalendar");
@@ -154,13 +155,13 @@ QDialog* showReadyByTimePicker(QWidget* parent, int hour, int minute, std::funct
     auto [dialog, result] = newAnswerDialog<QTime>(parent, "readyByTimeDialog", title, std::move(done));
     dialog->setFixedWidth(320);
     auto* col = dialogColumn(dialog, title, 0);
-    col->addSpacing(16);
+    col->addSpacing(space::lg);
 
     auto* time = new QTimeEdit(QTime(hour, minute), dialog);
     time->setObjectName("readyByTime");
     time->setAccessibleName(title);
     time->setDisplayFormat(QStringLiteral("h:mm AP"));
-    time->setMinimumHeight(40);
+    time->setMinimumHeight(kControlHeight);
     time->setFont(themeFont(TextStyle::title));
     col->addWidget(time);
 

@@ -1,5 +1,6 @@
 #include "kit/dialog_heading.h"
 
+#include "kit/metrics.h"
 #include "kit/theme.h"
 
 #include <QDialog>
@@ -11,7 +12,7 @@ namespace vp::kit {
 QVBoxLayout* dialogColumn(QDialog* dialog, const QString& title, int spacing)
 {
     auto* col = new QVBoxLayout(dialog);
-    col->setContentsMargins(24, 24, 24, 20);
+    col->setContentsMargins(space::xl, space::xl, space::xl, 20);
     col->setSpacing(spacing);
     auto* heading = new QLabel(title, dialog);
     heading->setObjectName("dialogTitle");

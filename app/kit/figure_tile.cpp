@@ -1,4 +1,5 @@
 #include "kit/figure_tile.h"
+#include "kit/metrics.h"
 
 #include "kit/card.h"
 #include "kit/clamped_text.h"
@@ -42,8 +43,8 @@ FigureTile::FigureTile(std::string label, std::string value,
     value_->setObjectName(QStringLiteral("figureValue"));
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(14 + kCardShadowSide, 12, 14 + kCardShadowSide, 12 + kCardShadowBottom);
-    column->setSpacing(4);
+    column->setContentsMargins(14 + kCardShadowSide, space::md, 14 + kCardShadowSide, 12 + kCardShadowBottom);
+    column->setSpacing(space::xs);
     column->addWidget(label_);
     column->addWidget(value_);
     if (detail) {

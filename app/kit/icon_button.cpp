@@ -1,6 +1,7 @@
 #include "kit/icon_button.h"
 
 #include "kit/icon.h"
+#include "kit/metrics.h"
 #include "kit/theme.h"
 
 #include <QToolButton>
@@ -16,7 +17,7 @@ QToolButton* iconButton(std::string_view iconName, const QString& label, const Q
     b->setAutoRaise(true);
     b->setProperty("vpIcon", true);
     b->setIcon(icon(iconName, ThemeRole::onSurfaceVariant));
-    b->setIconSize(QSize(24, 24));
+    b->setIconSize(QSize(kIconSize, kIconSize));
     b->setFixedSize(40, 40);
     b->setCursor(Qt::PointingHandCursor);
     return b;

@@ -2,6 +2,7 @@
 
 #include "kit/clamped_text.h"
 #include "kit/icon.h"
+#include "kit/metrics.h"
 #include "kit/text_role.h"
 #include "kit/theme.h"
 
@@ -27,8 +28,8 @@ InfoRow::InfoRow(std::string iconName, std::string label, std::string text, QWid
     text_->setObjectName(QStringLiteral("infoText"));
 
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 6, 0, 6);
-    row->setSpacing(12);
+    row->setContentsMargins(0, space::snug, 0, space::snug);
+    row->setSpacing(space::md);
     row->addWidget(iconMark, 0, Qt::AlignTop);
     row->addWidget(text_, 1, Qt::AlignTop);
 }

@@ -1,5 +1,6 @@
 #include "kit/label_value_row.h"
 
+#include "kit/metrics.h"
 #include "kit/plain_text.h"
 
 #include <QHBoxLayout>
@@ -20,7 +21,7 @@ LabelValueRow::LabelValueRow(const std::string& label, const std::string& value,
     value_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 3, 0, 3);
-    row->setSpacing(12);
+    row->setSpacing(space::md);
     row->addWidget(label_, 1);
     row->addWidget(value_, 0);
 }

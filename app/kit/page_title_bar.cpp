@@ -1,3 +1,4 @@
+#include "kit/metrics.h"
 #include "kit/page_title_bar.h"
 
 #include "shell/error_hooks.h"
@@ -17,8 +18,8 @@ QLabel* addPageTitleBar(QWidget* page, QBoxLayout* layout, const QString& title)
     auto* bar = new QWidget(page);
     bar->setObjectName("titleBar");
     auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(8, 8, 16, 8);
-    barRow->setSpacing(8);
+    barRow->setContentsMargins(space::sm, space::sm, space::lg, space::sm);
+    barRow->setSpacing(space::sm);
     auto* back = iconButton("arrow_back", "Back", "backButton", bar);
     back->setIcon(icon("arrow_back", ThemeRole::onSurface));
     // A page on its way out may still get the click; it must not pop the page now showing.

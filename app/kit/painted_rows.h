@@ -4,6 +4,8 @@
 // row keeps to, the texts cut to fit with "…", the washes, the line between rows and the
 // tooltips over the drawn parts.
 
+#include "kit/metrics.h"
+
 #include <QColor>
 #include <QFont>
 #include <QRect>
@@ -23,14 +25,14 @@ namespace vp::kit {
 
 // Wider rows are hard to read: a row's content keeps to a centred column of at most this
 // width, and clear of the view's sides by the margin while the view is narrower.
-constexpr int kRowColumnWidth = 720;
-constexpr int kRowSideMargin = 16;
+constexpr int kRowColumnWidth = kBodyMaxWidth;
+constexpr int kRowSideMargin = kListRowPadX;
 
 // The column of a row, `height` tall from the row's top.
 QRect centredColumn(const QRect& row, int height, int maxWidth = kRowColumnWidth, int sideMargin = kRowSideMargin);
 
 // A row's text in two lines, the first over the second, this far apart.
-constexpr int kRowLineGap = 2;
+constexpr int kRowLineGap = space::xxs;
 struct TwoLines {
     QRect first;
     QRect second;

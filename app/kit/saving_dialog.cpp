@@ -1,3 +1,4 @@
+#include "kit/metrics.h"
 #include "kit/saving_dialog.h"
 
 #include "shell/error_hooks.h"
@@ -15,14 +16,14 @@ void SavingDialog::addSaveButtons(QBoxLayout* row, QWidget* owner, std::function
     cancel_->setObjectName("cancelButton");
     cancel_->setFlat(true);
     cancel_->setAutoDefault(false);
-    cancel_->setMinimumHeight(40);
+    cancel_->setMinimumHeight(kControlHeight);
     connect(cancel_, &QPushButton::clicked, this, shell::guarded([this] { reject(); }));
     row->addWidget(cancel_);
     save_ = new QPushButton(QStringLiteral("Save"), owner);
     save_->setObjectName("saveButton");
     save_->setProperty("vpFill", "primary");
     save_->setDefault(true);
-    save_->setMinimumHeight(40);
+    save_->setMinimumHeight(kControlHeight);
     connect(save_, &QPushButton::clicked, this, shell::guarded(std::move(save)));
     row->addWidget(save_);
 }

@@ -1,3 +1,4 @@
+#include "kit/metrics.h"
 #include "kit/section_card.h"
 
 #include "kit/card.h"
@@ -18,11 +19,11 @@ SectionCard::SectionCard(std::optional<std::string> title, QWidget* child, QWidg
     setObjectName(QStringLiteral("sectionCard"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16 + kCardShadowSide, 16, 16 + kCardShadowSide, 16 + kCardShadowBottom);
-    column->setSpacing(12);
+    column->setContentsMargins(16 + kCardShadowSide, space::lg, 16 + kCardShadowSide, 16 + kCardShadowBottom);
+    column->setSpacing(space::md);
     if (title) {
         auto* header = new QHBoxLayout;
-        header->setSpacing(12);
+        header->setSpacing(space::md);
         title_ = plainLabel(QString::fromStdString(*title), this);
         title_->setObjectName(QStringLiteral("sectionCardTitle"));
         title_->setFont(themeFont(TextStyle::title, font()));

@@ -1,9 +1,12 @@
 #include "kit/segment_button.h"
 
+#include "kit/card.h"
 #include "kit/icon.h"
+#include "kit/metrics.h"
 #include "kit/theme.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -18,6 +21,23 @@ SegmentButton::SegmentButton(const QString& text, Place place, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+SegmentButton::SegmentButton(const QString& text, std::string iconName, Place place, QWidget* parent)
+    : SegmentButton(text, place, parent)
+{
+    icon_ = std::move(iconName);
+    setToolTip(text);
+    setCheckable(true);
+    setAutoExclusive(true);
+    setMinimumHeight(kControlHeight);
+}
+
+void SegmentButton::setIconOnly(bool iconOnly)
+{
+    iconOnly_ = iconOnly;
+    updateGeometry();
+    update();
 }
 
 void SegmentButton::setSelected(bool selected)
@@ -35,8 +55,25 @@ bool SegmentButton::selected() const
 
 QSize SegmentButton::sizeHint() const
 {
+    if (!icon_.empty()) {
+        const int textWidth = iconOnly_ ? 0 : QFontMetrics(segmentFont(*this)).horizontalAdvance(text()) + space::sm;
+        return {space::xl + kSmallIconSize + textWidth + space::xl, kControlHeight};
+    }
     // Room for the text, the check mark of the selected segment and the padding.
-    return {QFontMetrics(segmentFont(*this)).horizontalAdvance(text()) + 18 + 8 + 32, 40};
+    return {QFontMetrics(segmentFont(*this)).horizontalAdvance(text()) + kSmallIconSize + space::sm + space::xxl,
+            kControlHeight};
+}
+
+QSize SegmentButton::minimumSizeHint() const
+{
+    // A segment with an icon can give way down to its icon.
+    return icon_.empty() ? sizeHint() : QSize(48, kControlHeight);
+}
+
+void SegmentButton::focusInEvent(QFocusEvent* e)
+{
+    keyboardFocus_ = focusByKeyboard(e);
+    QAbstractButton::focusInEvent(e);
 }
 
 bool SegmentButton::event(QEvent* e)
@@ -50,6 +87,10 @@ void SegmentButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    if (!icon_.empty()) {
+        paintWithIcon(p);
+        return;
+    }
     const auto& c = currentAppTheme().colors;
     const qreal h = height() - 1.0;
     const QRectF bar =
@@ -84,6 +125,30 @@ void SegmentButton::paintEvent(QPaintEvent*)
     }
     p.setPen(ink);
     p.drawText(QRectF(x, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+}
+
+void SegmentButton::paintWithIcon(QPainter& p)
+{
+    const auto& c = currentAppTheme().colors;
+    // The keyboard's segment is outlined in the primary colour instead of a ring inside.
+    const bool ringed = hasFocus() && keyboardFocus_;
+    paintSegmentBar(p, *this, place_ == Place::first, place_ == Place::last, isChecked(),
+                    QPen(ringed ? c.primary : c.outline, ringed ? 2 : 1));
+    const QColor ink = isChecked() ? c.onSecondaryContainer : c.onSurface;
+    const QFont f = segmentFont(*this);
+    const QFontMetricsF fm(f);
+    // The label is cut with "…" rather than run past the segment.
+    const qreal room = width() - space::xl - kSmallIconSize - space::sm;
+    const QString label = iconOnly_ ? QString() : fm.elidedText(text(), Qt::ElideRight, room);
+    const qreal textWidth = label.isEmpty() ? 0 : fm.horizontalAdvance(label) + space::sm;
+    const qreal x = (width() - kSmallIconSize - textWidth) / 2;
+    paintIcon(p, icon_, QRectF(x, height() / 2.0 - kSmallIconSize / 2.0, kSmallIconSize, kSmallIconSize), ink);
+    if (!label.isEmpty()) {
+        p.setFont(f);
+        p.setPen(ink);
+        p.drawText(QRectF(x + kSmallIconSize + space::sm, 0, textWidth, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                   label);
+    }
 }
 
 SegmentButton::Place segmentPlace(std::size_t index, std::size_t count)

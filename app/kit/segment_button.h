@@ -4,7 +4,9 @@
 #include <QFont>
 
 #include <cstddef>
+#include <string>
 
+class QFocusEvent;
 class QPainter;
 class QPen;
 
@@ -14,25 +16,42 @@ namespace vp::kit {
 // its part of it, so the joins stay straight and only the outer ends are round. A checkable
 // segment shows whether it is checked; one that is not shows what its owner selects with
 // setSelected, so a click alone never changes its look.
+//
+// A segment with an icon (a page's tabs) shows the icon before its label instead of a check
+// mark, may drop the label when the row is narrow (the label stays its tooltip), cuts a long
+// label with "…", and the keyboard's segment is outlined in the primary colour rather than
+// ringed inside. It is checkable and exclusive among its siblings.
 class SegmentButton : public QAbstractButton {
+    Q_OBJECT
 public:
     enum class Place { first, middle, last };
 
     SegmentButton(const QString& text, Place place, QWidget* parent);
+    SegmentButton(const QString& text, std::string iconName, Place place, QWidget* parent);
 
     void setSelected(bool selected);
     bool selected() const;
 
+    // Only for a segment with an icon: shows the icon alone.
+    void setIconOnly(bool iconOnly);
+    bool iconOnly() const { return iconOnly_; }
+
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    QSize minimumSizeHint() const override;
 
 protected:
     bool event(QEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
     void paintEvent(QPaintEvent*) override;
     bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 
 private:
+    void paintWithIcon(QPainter& p);
+
     Place place_;
+    std::string icon_; // none when empty
+    bool iconOnly_ = false;
+    bool keyboardFocus_ = false;
 };
 
 // Where the i-th of n joined segments stands.

@@ -1,3 +1,4 @@
+#include "kit/metrics.h"
 #include "kit/snack_bar.h"
 
 #include "kit/text_role.h"
@@ -55,7 +56,7 @@ SnackBarHost::SnackBarHost(QWidget* window) : QWidget(window), label_(new QLabel
     label_->setWordWrap(true);
     label_->setFont(themeFont(TextStyle::body));
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(16, 14, 16, 14);
+    layout->setContentsMargins(space::lg, 14, space::lg, 14);
     layout->addWidget(label_);
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, &SnackBarHost::dismissCurrent);

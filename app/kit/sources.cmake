@@ -12,11 +12,13 @@ target_sources(ui_kit PRIVATE
   kit/async_value_view.cpp
   kit/icon_button.cpp
   kit/page_title_bar.cpp
+  kit/tab_page_title.cpp
   kit/scroll_column.cpp
   kit/list_view_with_room.cpp
   kit/painted_rows.cpp
   kit/empty_list_note.cpp
   kit/centred_row.cpp
+  kit/chip.cpp
   kit/chip_scroll_row.cpp
   kit/body_slot.cpp
   kit/avatar.cpp

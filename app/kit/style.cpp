@@ -18,7 +18,6 @@ namespace {
 
 constexpr int kArrowZone = 32;
 constexpr int kSidePadding = 12;
-constexpr qreal kCorner = 4.0;
 
 } // namespace
 
@@ -58,7 +57,7 @@ void KitStyle::drawComplexControl(ComplexControl control, const QStyleOptionComp
     painter->setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(combo->rect).adjusted(width / 2, width / 2, -width / 2, -width / 2);
     QPainterPath path;
-    path.addRoundedRect(box, kCorner, kCorner);
+    path.addRoundedRect(box, kFieldRadius, kFieldRadius);
     painter->fillPath(path, combo->palette.color(enabled ? QPalette::Active : QPalette::Disabled, QPalette::Base));
     painter->setPen(QPen(border, width));
     painter->drawPath(path);

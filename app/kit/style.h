@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/metrics.h"
+
 #include <QProxyStyle>
 
 namespace vp::kit {
@@ -24,6 +26,6 @@ public:
     using QProxyStyle::polish;
 };
 
-inline constexpr int kFilledButtonHeight = 40;
+inline constexpr int kFilledButtonHeight = kControlHeight;
 
 } // namespace vp::kit

@@ -1,3 +1,4 @@
+#include "kit/metrics.h"
 #include "kit/switch.h"
 
 #include "kit/plain_text.h"
@@ -64,10 +65,10 @@ SwitchRow::SwitchRow(const QString& name, const std::string& title, std::optiona
     switch_->setObjectName(name + "Switch");
     switch_->setAccessibleName(QString::fromStdString(title));
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 2, 0, 2);
-    row->setSpacing(16);
+    row->setContentsMargins(0, space::xxs, 0, space::xxs);
+    row->setSpacing(space::lg);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(space::xxs);
     auto* t = plainText(title, TextStyle::body, this);
     t->setObjectName(name + "Title");
     texts->addWidget(t);

@@ -1,3 +1,4 @@
+#include "kit/metrics.h"
 #include "kit/text_button.h"
 
 #include "kit/text_role.h"
@@ -13,7 +14,7 @@ QPushButton* textButton(const QString& text, const QString& objectName, QWidget*
     b->setObjectName(objectName);
     b->setFlat(true);
     b->setAutoDefault(false);
-    b->setMinimumHeight(40);
+    b->setMinimumHeight(kControlHeight);
     b->setCursor(Qt::PointingHandCursor);
     setTextRole(b, TextRole::primary);
     return b;

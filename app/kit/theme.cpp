@@ -266,6 +266,29 @@ QString makeStyleSheet(const ColorScheme& k, Brightness brightness)
              "QPushButton[vpChip=\"true\"]:focus { border: 2px solid %6; padding: 4px 13px; }")
              .arg(cssColour(k.outline), cssColour(k.onSurfaceVariant), cssColour(k.secondaryContainer),
                   cssColour(k.onSecondaryContainer), cssColour(withAlpha(k.onSurface, 0.08)), cssColour(k.primary));
+    // A compact chip, for a narrow dialog, keeps a little less room beside its text; its hover
+    // wash is solid, laid over the surface, so it reads the same on a tinted dialog.
+    const QString compact = QStringLiteral("QPushButton[vpChip=\"true\"][vpChipLook=\"compact\"]");
+    s += QStringLiteral(
+             "%1 { border: 1px solid %2; border-radius: 8px; padding: 5px 12px; background: transparent;"
+             " color: %3; min-height: 22px; }"
+             "%1:hover { background: %6; }"
+             "%1:checked { background: %4; color: %5; border-color: %4; }"
+             "%1:focus { border: 2px solid %7; padding: 4px 11px; }")
+             .arg(compact, cssColour(k.outline), cssColour(k.onSurfaceVariant), cssColour(k.secondaryContainer),
+                  cssColour(k.onSecondaryContainer), cssColour(overlay(k.surface, k.onSurface, 0.08)),
+                  cssColour(k.primary));
+    // A stage chip is filled once its step is reached ("vpDone"), and leaves room on the left
+    // for the icon that says so.
+    const QString stage = QStringLiteral("QPushButton[vpChip=\"true\"][vpChipLook=\"stage\"]");
+    s += QStringLiteral(
+             "%1 { border: 1px solid %2; border-radius: 8px; padding: 5px 12px 5px 8px; min-height: 22px;"
+             " background: transparent; color: %3; }"
+             "%1[vpDone=\"true\"] { background: %4; color: %5; border-color: %4; }"
+             "%1:hover { background: %6; }"
+             "%1:focus { border: 2px solid %7; padding: 4px 11px 4px 7px; }")
+             .arg(stage, cssColour(k.outline), cssColour(k.onSurfaceVariant), cssColour(k.secondaryContainer),
+                  cssColour(k.onSecondaryContainer), cssColour(withAlpha(k.onSurface, 0.08)), cssColour(k.primary));
 
     // Icon buttons: round and borderless; hover and focus lay a wash under the icon, a press a
     // stronger one.

@@ -5,7 +5,9 @@
 #include "shell/error_hooks.h"
 #include "kit/filled_button.h"
 #include "kit/icon.h"
+#include "kit/metrics.h"
 #include "kit/navigator.h"
+#include "kit/tab_page_title.h"
 #include "kit/theme.h"
 #include "shell/ui/screen_registry.h"
 
@@ -25,11 +27,9 @@ QWidget* counterHome(const shell::ui::ScreenContext& context)
     auto* page = new QWidget;
     page->setObjectName("counterHome");
     auto* col = new QVBoxLayout(page);
-    col->setContentsMargins(24, 20, 24, 20);
-    col->setSpacing(16);
-    auto* title = new QLabel(QStringLiteral("Counter"), page);
-    title->setObjectName("pageTitle");
-    title->setFont(themeFont(TextStyle::headlineSmall));
+    col->setContentsMargins(space::xl, kTabPageTitleTop, space::xl, kTabPageTitleTop);
+    col->setSpacing(space::lg);
+    auto* title = new TabPageTitle(QStringLiteral("Counter"), page);
     col->addWidget(title);
     auto* start = new QPushButton(QStringLiteral("New order"), page);
     start->setObjectName("newOrderButton");

@@ -5,6 +5,7 @@
 #include "shell/error_hooks.h"
 #include "kit/answer_dialog.h"
 #include "kit/dialog_heading.h"
+#include "kit/metrics.h"
 #include "kit/plain_text.h"
 #include "kit/text_button.h"
 #include "kit/text_role.h"
@@ -33,7 +34,7 @@ QDialog* showDiscountDialog(QWidget* parent, DiscountDialogContent content,
     dialog->setFixedWidth(400);
 
     auto* col = dialogColumn(dialog, title, 0);
-    col->addSpacing(12);
+    col->addSpacing(space::md);
 
     const auto choose = [dialog, result](DiscountChoice choice) {
         if (result->has_value())
@@ -58,15 +59,15 @@ QDialog* showDiscountDialog(QWidget* parent, DiscountDialogContent content,
 
     AmountField* other = nullptr;
     if (content.canManage) {
-        col->addSpacing(12);
+        col->addSpacing(space::md);
         auto* caption = plainLabel(QStringLiteral("Other amount"), dialog);
         caption->setObjectName("otherAmountLabel");
         caption->setFont(themeFont(TextStyle::label));
         setTextRole(caption, TextRole::onSurfaceVariant);
         col->addWidget(caption);
-        col->addSpacing(6);
+        col->addSpacing(space::snug);
         auto* line = new QHBoxLayout;
-        line->setSpacing(8);
+        line->setSpacing(space::sm);
         other = new AmountField(content.otherAmountText, dialog);
         other->setObjectName("otherAmountField");
         other->setAccessibleName(QStringLiteral("Other amount"));
@@ -76,7 +77,7 @@ QDialog* showDiscountDialog(QWidget* parent, DiscountDialogContent content,
         apply->setObjectName("applyButton");
         apply->setProperty("vpFill", "tonal");
         apply->setAutoDefault(false);
-        apply->setMinimumHeight(40);
+        apply->setMinimumHeight(kControlHeight);
         line->addWidget(apply);
         col->addLayout(line);
         const auto applyOther = [choose, other] { choose(OtherDiscount{other->text().toStdString()}); };

@@ -7,6 +7,7 @@
 #include "shell/error_hooks.h"
 #include "shell/formatters.h"
 #include "kit/icon.h"
+#include "kit/metrics.h"
 #include "kit/plain_text.h"
 #include "kit/text_role.h"
 #include "kit/theme.h"
@@ -298,7 +299,7 @@ ItemGrid::ItemGrid(const NewOrderPageContext& page, QWidget* parent) : NewOrderS
     setAccessibleName(QStringLiteral("Items"));
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
-    column_->setSpacing(16);
+    column_->setSpacing(space::lg);
     column_->addStretch(1);
     deletedPricesWatch_ = page.container.listen(pricing::deletedPricesProvider,
                                                 std::function<void(const pricing::PriceMapValue&)>(
@@ -328,9 +329,9 @@ void ItemGrid::rebuild()
         box->setObjectName("itemGroup");
         auto* col = new QVBoxLayout(box);
         col->setContentsMargins(0, 0, 0, 0);
-        col->setSpacing(8);
+        col->setSpacing(space::sm);
         auto* headingRow = new QHBoxLayout;
-        headingRow->setSpacing(6);
+        headingRow->setSpacing(space::snug);
         auto* scale = new IconMark("scale", 16, box);
         scale->setObjectName("byWeightIcon");
         headingRow->addWidget(scale);

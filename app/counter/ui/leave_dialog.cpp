@@ -3,6 +3,7 @@
 #include "shell/error_hooks.h"
 #include "kit/dialog_heading.h"
 #include "kit/filled_button.h"
+#include "kit/metrics.h"
 #include "kit/text_button.h"
 #include "kit/text_role.h"
 #include "kit/theme.h"
@@ -46,7 +47,7 @@ QDialog* showLeaveDialog(QWidget* parent, const std::string& title, const std::s
     };
 
     auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
+    buttons->setSpacing(space::sm);
     auto* discard = textButton(QStringLiteral("Discard"), "discardButton", dialog);
     setTextRole(discard, TextRole::error);
     QObject::connect(discard, &QPushButton::clicked, dialog, choose(LeaveChoice::discard));

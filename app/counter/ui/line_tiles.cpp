@@ -4,8 +4,10 @@
 #include "counter/ui/weight_dialog.h"
 #include "shell/error_hooks.h"
 #include "kit/answer_dialog.h"
+#include "kit/chip.h"
 #include "kit/dialog_heading.h"
 #include "kit/icon.h"
+#include "kit/metrics.h"
 #include "kit/plain_text.h"
 #include "kit/text_role.h"
 #include "kit/theme.h"
@@ -501,29 +503,10 @@ void OrderLinesPanel::editLine(std::size_t index)
 
 namespace {
 
-// Choice chips: outlined, filled in the secondary container colour when chosen.
-QString chipStyle()
-{
-    const auto& c = currentAppTheme().colors;
-    return QStringLiteral("QPushButton[vpChip=\"true\"] { border: 1px solid %1; border-radius: 8px;"
-                          " padding: 5px 12px; background: transparent; color: %2; min-height: 22px; }"
-                          "QPushButton[vpChip=\"true\"]:hover { background: %5; }"
-                          "QPushButton[vpChip=\"true\"]:checked { background: %3; color: %4; border-color: %3; }"
-                          "QPushButton[vpChip=\"true\"]:focus { border: 2px solid %6; padding: 4px 11px; }")
-        .arg(cssColour(c.outline), cssColour(c.onSurfaceVariant), cssColour(c.secondaryContainer),
-             cssColour(c.onSecondaryContainer), cssColour(overlay(c.surface, c.onSurface, 0.08)), cssColour(c.primary));
-}
-
 QPushButton* chip(const QString& text, const QString& objectName, bool checked, QWidget* parent)
 {
-    // A button reads "&" as the mark of a shortcut key; names are shown as typed.
-    auto* b = new QPushButton(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")), parent);
-    b->setObjectName(objectName);
-    b->setProperty("vpChip", true);
-    b->setCheckable(true);
+    auto* b = new kit::Chip(text, objectName, parent, kit::Chip::Look::compact);
     b->setChecked(checked);
-    b->setAutoDefault(false);
-    b->setCursor(Qt::PointingHandCursor);
     return b;
 }
 
@@ -539,14 +522,14 @@ QLabel* heading(const QString& text, QWidget* parent)
 QVBoxLayout* chipRows(const std::vector<QPushButton*>& chips, int width)
 {
     auto* rows = new QVBoxLayout;
-    rows->setSpacing(8);
+    rows->setSpacing(space::sm);
     QHBoxLayout* row = nullptr;
     int used = 0;
     for (QPushButton* b : chips) {
         const int w = b->sizeHint().width();
         if (!row || used + w > width) {
             row = new QHBoxLayout;
-            row->setSpacing(8);
+            row->setSpacing(space::sm);
             rows->addLayout(row);
             used = 0;
         }
@@ -566,7 +549,6 @@ QDialog* showLineDialog(QWidget* parent, const CounterInputs& inputs, const orde
     const QString title = QString::fromStdString(lineDialogTitle(line));
     const auto [dialog, result] = newAnswerDialog<LineChoices>(parent, "lineDialog", title, std::move(done));
     dialog->setFixedWidth(420);
-    dialog->setStyleSheet(chipStyle());
 
     auto* col = dialogColumn(dialog, title, 0);
     auto choices = std::make_shared<LineChoices>(lineChoicesOf(line));
@@ -587,11 +569,11 @@ QDialog* showLineDialog(QWidget* parent, const CounterInputs& inputs, const orde
     QWidget* firstChip = nullptr;
     const auto services = servicesForLine(inputs, line);
     if (services.size() >= 2) {
-        col->addSpacing(16);
+        col->addSpacing(space::lg);
         auto* h = heading(QStringLiteral("Service"), dialog);
         h->setObjectName("serviceHeading");
         col->addWidget(h);
-        col->addSpacing(8);
+        col->addSpacing(space::sm);
         auto* group = new QButtonGroup(dialog);
         group->setExclusive(true);
         std::vector<QPushButton*> chips;
@@ -612,11 +594,11 @@ QDialog* showLineDialog(QWidget* parent, const CounterInputs& inputs, const orde
 
     const auto speeds = shell::visibleSpeeds(inputs.speeds);
     if (!speeds.empty()) {
-        col->addSpacing(16);
+        col->addSpacing(space::lg);
         auto* h = heading(QStringLiteral("Speed"), dialog);
         h->setObjectName("speedHeading");
         col->addWidget(h);
-        col->addSpacing(8);
+        col->addSpacing(space::sm);
         auto* group = new QButtonGroup(dialog);
         group->setExclusive(true);
         std::vector<QPushButton*> chips;
@@ -631,7 +613,7 @@ QDialog* showLineDialog(QWidget* parent, const CounterInputs& inputs, const orde
         for (const auto& s : speeds) {
             auto* b = chip(QString::fromStdString(s.name), QStringLiteral("speedChip"), choices->speed == s.id, dialog);
             b->setIcon(icon("bolt", ThemeRole::onSurfaceVariant, ThemeRole::onSecondaryContainer));
-            b->setIconSize(QSize(16, 16));
+            b->setIconSize(QSize(kTinyIconSize, kTinyIconSize));
             b->setProperty("speedId", QString::fromStdString(s.id));
             group->addButton(b);
             chips.push_back(b);
@@ -645,20 +627,20 @@ QDialog* showLineDialog(QWidget* parent, const CounterInputs& inputs, const orde
         col->addLayout(chipRows(chips, chipWidth));
     }
 
-    col->addSpacing(16);
+    col->addSpacing(space::lg);
     auto* noteLabel = heading(QStringLiteral("Note (printed on the invoice and tag)"), dialog);
     noteLabel->setObjectName("noteLabel");
     col->addWidget(noteLabel);
-    col->addSpacing(6);
+    col->addSpacing(space::snug);
     auto* note = new QLineEdit(QString::fromStdString(choices->note), dialog);
     note->setObjectName("noteField");
     note->setAccessibleName(QStringLiteral("Note"));
     note->setPlaceholderText(QStringLiteral("e.g. white, stain on collar, missing button"));
-    note->setMinimumHeight(40);
+    note->setMinimumHeight(kControlHeight);
     noteLabel->setBuddy(note);
     col->addWidget(note);
 
-    col->addSpacing(12);
+    col->addSpacing(space::md);
     col->addWidget(price);
     showPrice();
 

@@ -4,6 +4,7 @@
 #include "shell/error_hooks.h"
 #include "kit/answer_dialog.h"
 #include "kit/dialog_heading.h"
+#include "kit/metrics.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -26,12 +27,12 @@ QDialog* showQuantityDialog(QWidget* parent, const std::string& itemName,
     dialog->setFixedWidth(360);
 
     auto* col = dialogColumn(dialog, title, 0);
-    col->addSpacing(16);
+    col->addSpacing(space::lg);
 
     auto* field = new QLineEdit(dialog);
     field->setObjectName("quantityField");
     field->setAccessibleName(QStringLiteral("Quantity"));
-    field->setMinimumHeight(40);
+    field->setMinimumHeight(kControlHeight);
     field->setInputMethodHints(Qt::ImhDigitsOnly);
     col->addWidget(field);
 
@@ -42,7 +43,7 @@ QDialog* showQuantityDialog(QWidget* parent, const std::string& itemName,
     add->setObjectName("addButton");
     add->setProperty("vpFill", "primary");
     add->setAutoDefault(false);
-    add->setMinimumHeight(40);
+    add->setMinimumHeight(kControlHeight);
     buttons->addWidget(add);
     col->addLayout(buttons);
 

@@ -5,6 +5,7 @@
 #include "kit/answer_dialog.h"
 #include "kit/dialog_heading.h"
 #include "kit/icon.h"
+#include "kit/metrics.h"
 #include "kit/plain_text.h"
 #include "kit/text_button.h"
 #include "kit/text_role.h"
@@ -40,8 +41,8 @@ QWidget* noticePanel(const std::string& text, QWidget* parent)
     panel->setStyleSheet(QStringLiteral("QFrame#packageNotice { background: %1; border-radius: 12px; }")
                              .arg(cssColour(c.secondaryContainer)));
     auto* row = new QHBoxLayout(panel);
-    row->setContentsMargins(12, 12, 16, 12);
-    row->setSpacing(12);
+    row->setContentsMargins(space::md, space::md, space::lg, space::md);
+    row->setSpacing(space::md);
     row->addWidget(new IconMark("info", 20, panel, ThemeRole::onSecondaryContainer), 0, Qt::AlignTop);
     auto* label = plainText(text, TextStyle::body, panel);
     label->setObjectName("packageNoticeText");
@@ -60,10 +61,10 @@ QDialog* showSellPackageDialog(QWidget* parent, std::optional<std::string> notic
     dialog->setFixedWidth(440);
 
     auto* col = dialogColumn(dialog, title, 0);
-    col->addSpacing(12);
+    col->addSpacing(space::md);
     if (notice) {
         col->addWidget(noticePanel(*notice, dialog));
-        col->addSpacing(8);
+        col->addSpacing(space::sm);
     }
 
     // A shop with many packages gets a list that scrolls; the title and "Cancel" stay in view.

@@ -5,6 +5,7 @@
 #include "shell/formatters.h"
 #include "kit/answer_dialog.h"
 #include "kit/dialog_heading.h"
+#include "kit/metrics.h"
 #include "kit/plain_text.h"
 #include "kit/text_role.h"
 #include "kit/theme.h"
@@ -31,7 +32,7 @@ class UnitField : public QLineEdit {
 public:
     UnitField(QString unit, QWidget* parent) : QLineEdit(parent), unit_(std::move(unit))
     {
-        setMinimumHeight(40);
+        setMinimumHeight(kControlHeight);
         QMargins m = textMargins();
         m.setRight(fontMetrics().horizontalAdvance(unit_) + 12);
         setTextMargins(m);
@@ -60,14 +61,14 @@ QDialog* askWeight(QWidget* parent, const std::string& itemName, std::int64_t un
     dialog->setFixedWidth(380);
 
     auto* col = dialogColumn(dialog, title, 0);
-    col->addSpacing(16);
+    col->addSpacing(space::lg);
 
     auto* caption = plainLabel(QStringLiteral("Weight"), dialog);
     caption->setObjectName("weightLabel");
     caption->setFont(themeFont(TextStyle::label));
     setTextRole(caption, TextRole::onSurfaceVariant);
     col->addWidget(caption);
-    col->addSpacing(6);
+    col->addSpacing(space::snug);
 
     auto* field = new UnitField(QStringLiteral("kg"), dialog);
     field->setObjectName("weightField");

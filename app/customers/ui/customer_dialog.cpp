@@ -7,6 +7,7 @@
 #include "shell/formatters.h"
 #include "shell/problem_log.h"
 #include "shell/shop_settings.h"
+#include "kit/metrics.h"
 #include "kit/plain_text.h"
 #include "kit/snack_bar.h"
 #include "kit/text_role.h"
@@ -79,13 +80,13 @@ CustomerDialog::CustomerDialog(state::Container& container, std::optional<db::Cu
     setWindowModality(Qt::WindowModal);
 
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(24, 24, 24, 20);
+    outer->setContentsMargins(space::xl, space::xl, space::xl, 20);
     outer->setSpacing(0);
     auto* title = plainLabel(heading, this);
     title->setObjectName("dialogTitle");
     title->setFont(themeFont(TextStyle::headlineSmall));
     outer->addWidget(title);
-    outer->addSpacing(16);
+    outer->addSpacing(space::lg);
 
     // The form scrolls when the window is too short for it; the title and the buttons stay.
     auto* scroll = new QScrollArea(this);
@@ -98,7 +99,7 @@ CustomerDialog::CustomerDialog(state::Container& container, std::optional<db::Cu
     form->setFixedWidth(kFormWidth);
     auto* col = new QVBoxLayout(form);
     col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(4);
+    col->setSpacing(space::xs);
     scroll->setWidget(form);
     scroll->setFixedWidth(kFormWidth + scroll->verticalScrollBar()->sizeHint().width());
     outer->addWidget(scroll, 1);
@@ -110,13 +111,13 @@ CustomerDialog::CustomerDialog(state::Container& container, std::optional<db::Cu
         auto* field = new QLineEdit(form);
         field->setObjectName(objectName);
         field->setAccessibleName(label);
-        field->setMinimumHeight(40);
+        field->setMinimumHeight(kControlHeight);
         field->setInputMethodHints(hintsFor(kind));
         c->setBuddy(field);
         col->addWidget(field);
         return field;
     };
-    const auto gap = [&] { col->addSpacing(12); };
+    const auto gap = [&] { col->addSpacing(space::md); };
 
     name_ = addField("Name *", "customerName", "customerNameLabel", InputKind::text);
     nameError_ = errorLine(form, "customerNameError");
@@ -156,9 +157,9 @@ CustomerDialog::CustomerDialog(state::Container& container, std::optional<db::Cu
     connect(name_, &QLineEdit::textChanged, this, guarded([this] { showFieldError(nameError_, std::nullopt); }));
     connect(phone_, &QLineEdit::textChanged, this, guarded([this] { showFieldError(phoneError_, std::nullopt); }));
 
-    outer->addSpacing(16);
+    outer->addSpacing(space::lg);
     auto* actions = new QHBoxLayout;
-    actions->setSpacing(8);
+    actions->setSpacing(space::sm);
     actions->addStretch();
     addSaveButtons(actions, this, [this] { saveCustomerDialog(); });
     outer->addLayout(actions);

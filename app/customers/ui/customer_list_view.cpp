@@ -3,6 +3,7 @@
 #include "shell/error_hooks.h"
 #include "kit/avatar.h"
 #include "kit/icon.h"
+#include "kit/metrics.h"
 #include "kit/painted_rows.h"
 #include "kit/theme.h"
 
@@ -18,17 +19,11 @@ using namespace kit;
 
 namespace {
 
-constexpr int kPadX = 16;
-constexpr int kPadY = 10;
-constexpr int kBadgeSize = 40;
-constexpr int kGap = 16;
-constexpr int kButtonSize = 40;
-constexpr int kButtonIcon = 24;
 
 QFont nameFont() { return themeFont(TextStyle::title); }
 QFont phoneFont() { return themeFont(TextStyle::body); }
 
-int rowHeight() { return twoLineRowHeight(nameFont(), phoneFont(), kBadgeSize, kPadY); }
+int rowHeight() { return twoLineRowHeight(nameFont(), phoneFont(), kAvatarSize, kDenseListRowPadY); }
 
 } // namespace
 
@@ -38,16 +33,17 @@ CustomerRowDelegate::Layout CustomerRowDelegate::layout(const QRect& row, const 
 {
     Layout l;
     const QRect column = centredColumn(row, rowHeight());
-    const QRect inner = column.adjusted(kPadX, kPadY, -kPadX, -kPadY);
+    const QRect inner = column.adjusted(kListRowPadX, kDenseListRowPadY, -kListRowPadX, -kDenseListRowPadY);
     const auto middle = [&](int height) { return inner.top() + (inner.height() - height) / 2; };
-    l.badge = QRect(inner.left(), middle(kBadgeSize), kBadgeSize, kBadgeSize);
+    l.badge = QRect(inner.left(), middle(kAvatarSize), kAvatarSize, kAvatarSize);
 
     int textRight = inner.right() + 1;
     if (view_->offersOrders()) {
-        l.ordersButton = QRect(inner.right() + 1 - kButtonSize, middle(kButtonSize), kButtonSize, kButtonSize);
-        textRight = l.ordersButton.left() - kGap / 2;
+        l.ordersButton =
+            QRect(inner.right() + 1 - kIconButtonSize, middle(kIconButtonSize), kIconButtonSize, kIconButtonSize);
+        textRight = l.ordersButton.left() - kListRowGap / 2;
     }
-    const int textLeft = l.badge.right() + 1 + kGap;
+    const int textLeft = l.badge.right() + 1 + kListRowGap;
     const int textWidth = std::max(0, textRight - textLeft);
     const TwoLines lines = twoLines(inner, textLeft, textWidth, nameFont(), phoneFont());
     l.name = lines.first;
@@ -80,7 +76,7 @@ void CustomerRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     if (!l.ordersButton.isEmpty()) {
         if (pointerOn(*view_, option, l.ordersButton))
             paintButtonWash(*p, l.ordersButton, washColour(0.08));
-        const int inset = (kButtonSize - kButtonIcon) / 2;
+        const int inset = (kIconButtonSize - kIconSize) / 2;
         paintIcon(*p, "receipt_long", QRectF(l.ordersButton.adjusted(inset, inset, -inset, -inset)), c.onSurfaceVariant);
     }
     paintDivider(*p, l.divider);

@@ -10,7 +10,9 @@
 #include "kit/empty_list_note.h"
 #include "kit/floating_button.h"
 #include "kit/icon.h"
+#include "kit/metrics.h"
 #include "kit/plain_text.h"
+#include "kit/tab_page_title.h"
 #include "kit/theme.h"
 
 #include <QAbstractButton>
@@ -28,7 +30,6 @@ using shell::runScreenGuarded;
 
 namespace {
 
-constexpr int kMaxBodyWidth = 720;
 
 } // namespace
 
@@ -40,19 +41,18 @@ CustomersScreen::CustomersScreen(state::Container& container, QWidget* parent)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    auto* title = plainLabel(QStringLiteral("Customers"), this);
-    title->setObjectName("pageTitle");
-    title->setFont(themeFont(TextStyle::headlineSmall));
-    outer->addWidget(centredRow(title, this, QMargins(32, 20, 32, 8), kMaxBodyWidth));
+    auto* title = new TabPageTitle(QStringLiteral("Customers"), this);
+    outer->addWidget(
+        centredRow(title, this, QMargins(space::xxl, kTabPageTitleTop, space::xxl, space::sm), kBodyMaxWidth));
 
     search_ = new QLineEdit;
     search_->setObjectName("customerSearch");
     search_->setAccessibleName(QStringLiteral("Name or phone"));
     search_->setPlaceholderText(QStringLiteral("Name or phone"));
-    search_->setMinimumHeight(44);
+    search_->setMinimumHeight(kFieldHeight);
     search_->setClearButtonEnabled(true);
     search_->addAction(icon("search", ThemeRole::onSurfaceVariant), QLineEdit::LeadingPosition);
-    outer->addWidget(centredRow(search_, this, QMargins(32, 4, 32, 8), kMaxBodyWidth));
+    outer->addWidget(centredRow(search_, this, QMargins(space::xxl, space::xs, space::xxl, space::sm), kBodyMaxWidth));
 
     bodyHolder_ = new QWidget(this);
     bodyHolder_->setObjectName("customersBody");

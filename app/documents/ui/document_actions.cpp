@@ -1,6 +1,7 @@
 #include "documents/ui/document_actions.h"
 
 #include "documents/ui/document_flows.h"
+#include "kit/metrics.h"
 #include "kit/wrap_layout.h"
 #include "shell/error_hooks.h"
 #include "kit/icon.h"
@@ -56,8 +57,8 @@ DocumentActions::DocumentActions(state::Container& container, orders::OrderDetai
         button->setObjectName(look.objectName);
         button->setAutoDefault(false);
         button->setProperty("vpFill", "tonal");
-        button->setIconSize(QSize(18, 18));
-        button->setMinimumHeight(40);
+        button->setIconSize(QSize(kit::kSmallIconSize, kit::kSmallIconSize));
+        button->setMinimumHeight(kit::kControlHeight);
         connect(button, &QPushButton::clicked, this, shell::guarded([this, action] { trigger(action); }));
         row->addWidget(button);
         buttons_[action] = button;

@@ -5,6 +5,7 @@
 #include "shell/error_hooks.h"
 #include "kit/answer_dialog.h"
 #include "kit/dialog_heading.h"
+#include "kit/metrics.h"
 #include "kit/plain_text.h"
 #include "kit/text_role.h"
 #include "kit/theme.h"
@@ -32,11 +33,11 @@ QDialog* showCancelOrderDialog(QWidget* parent, const std::string& orderNumber,
     dialog->setFixedWidth(420);
 
     auto* col = dialogColumn(dialog, title, 0);
-    col->addSpacing(12);
+    col->addSpacing(space::md);
     auto* why = plainText("Why?", TextStyle::body, dialog);
     why->setObjectName("whyLabel");
     col->addWidget(why);
-    col->addSpacing(4);
+    col->addSpacing(space::xs);
 
     // The chosen reason is the dialog's own state: an index into the reasons.
     auto chosen = std::make_shared<std::size_t>(0);
@@ -57,8 +58,8 @@ QDialog* showCancelOrderDialog(QWidget* parent, const std::string& orderNumber,
     auto* other = new QWidget(dialog);
     other->setObjectName("otherReason");
     auto* otherCol = new QVBoxLayout(other);
-    otherCol->setContentsMargins(0, 8, 0, 0);
-    otherCol->setSpacing(6);
+    otherCol->setContentsMargins(0, space::sm, 0, 0);
+    otherCol->setSpacing(space::snug);
     auto* caption = plainLabel(QStringLiteral("Reason"), other);
     caption->setObjectName("otherReasonLabel");
     caption->setFont(themeFont(TextStyle::label));
@@ -67,17 +68,17 @@ QDialog* showCancelOrderDialog(QWidget* parent, const std::string& orderNumber,
     auto* reason = new QLineEdit(other);
     reason->setObjectName("otherReasonField");
     reason->setAccessibleName(QStringLiteral("Reason"));
-    reason->setMinimumHeight(40);
+    reason->setMinimumHeight(kControlHeight);
     caption->setBuddy(reason);
     otherCol->addWidget(reason);
     other->setVisible(false);
     col->addWidget(other);
 
-    col->addSpacing(12);
+    col->addSpacing(space::md);
     auto* money = plainText(cancelMoneyText(refundable), TextStyle::body, dialog);
     money->setObjectName("moneyLine");
     col->addWidget(money);
-    col->addSpacing(8);
+    col->addSpacing(space::sm);
     auto* stays = plainText("The order stays in the list as Cancelled, with your name and the reason.", TextStyle::body,
                             dialog, /*muted=*/true);
     stays->setObjectName("staysLine");

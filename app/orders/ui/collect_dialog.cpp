@@ -5,6 +5,7 @@
 #include "shell/order_types.h"
 #include "kit/answer_dialog.h"
 #include "kit/dialog_heading.h"
+#include "kit/metrics.h"
 #include "kit/plain_text.h"
 #include "kit/text_role.h"
 #include "kit/theme.h"
@@ -32,7 +33,7 @@ QDialog* showCollectDialog(QWidget* parent, const OrderDetails& details,
     dialog->setFixedWidth(400);
 
     auto* col = dialogColumn(dialog, title, 0);
-    col->addSpacing(12);
+    col->addSpacing(space::md);
 
     auto how = std::make_shared<std::string>(
         shell::orderTypeHasDelivery(shell::currentOrderTypes(), details.order.orderType)
@@ -67,11 +68,11 @@ QDialog* showCollectDialog(QWidget* parent, const OrderDetails& details,
     setTextRole(caption, TextRole::onSurfaceVariant);
     auto* name = new QLineEdit(dialog);
     name->setObjectName("nameField");
-    name->setMinimumHeight(40);
+    name->setMinimumHeight(kControlHeight);
     caption->setBuddy(name);
-    col->addSpacing(12);
+    col->addSpacing(space::md);
     col->addWidget(caption);
-    col->addSpacing(6);
+    col->addSpacing(space::snug);
     col->addWidget(name);
 
     const auto buttons = addDialogButtons(dialog, col, 24);

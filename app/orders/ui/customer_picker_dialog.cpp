@@ -7,6 +7,7 @@
 #include "kit/answer_dialog.h"
 #include "kit/dialog_heading.h"
 #include "kit/icon.h"
+#include "kit/metrics.h"
 #include "kit/theme.h"
 
 #include <QAbstractButton>
@@ -110,20 +111,20 @@ CustomerPickerDialog::CustomerPickerDialog(const shell::ui::ScreenContext& conte
     setFixedWidth(420);
 
     auto* col = dialogColumn(this, title, 0);
-    col->addSpacing(16);
+    col->addSpacing(space::lg);
 
     search_ = new QLineEdit(this);
     search_->setObjectName("customerSearch");
     search_->setPlaceholderText(QStringLiteral("Phone or name"));
     search_->setAccessibleName(QStringLiteral("Phone or name"));
-    search_->setMinimumHeight(40);
+    search_->setMinimumHeight(kControlHeight);
     search_->addAction(icon("person_search", ThemeRole::onSurfaceVariant), QLineEdit::LeadingPosition);
     col->addWidget(search_);
 
     rows_ = new QWidget(this);
     rows_->setObjectName("customerRows");
     rowsLayout_ = new QVBoxLayout(rows_);
-    rowsLayout_->setContentsMargins(0, 8, 0, 0);
+    rowsLayout_->setContentsMargins(0, space::sm, 0, 0);
     rowsLayout_->setSpacing(0);
     rows_->hide();
     col->addWidget(rows_);

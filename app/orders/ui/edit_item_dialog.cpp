@@ -3,8 +3,10 @@
 #include "orders/order_line_changes.h"
 #include "shell/error_hooks.h"
 #include "kit/answer_dialog.h"
+#include "kit/chip.h"
 #include "kit/dialog_heading.h"
 #include "kit/icon.h"
+#include "kit/metrics.h"
 #include "kit/plain_text.h"
 #include "kit/theme.h"
 #include "kit/wrap_layout.h"
@@ -45,12 +47,8 @@ public:
     QPushButton* add(const std::optional<std::string>& key, const std::string& label, bool lightning,
                      std::function<void()> choose)
     {
-        // A button reads "&" as the mark of a shortcut key; "Wash & Iron" means it.
-        auto* b = new QPushButton(QString::fromStdString(label).replace('&', QStringLiteral("&&")), this);
-        b->setObjectName(objectName() + "_" + QString::fromStdString(key.value_or("normal")));
-        b->setProperty("vpChip", true);
-        b->setCheckable(true);
-        b->setCursor(Qt::PointingHandCursor);
+        auto* b = new kit::Chip(QString::fromStdString(label),
+                                objectName() + "_" + QString::fromStdString(key.value_or("normal")), this);
         if (lightning)
             b->setIcon(icon("bolt", ThemeRole::onSurfaceVariant, ThemeRole::onSecondaryContainer));
         connect(b, &QPushButton::clicked, this, guarded(std::move(choose)));
@@ -109,9 +107,9 @@ QDialog* showEditItemDialog(QWidget* parent, LineEditOffer offer, std::function<
     });
 
     if (fixed->services.size() >= 2) {
-        col->addSpacing(16);
+        col->addSpacing(space::lg);
         col->addWidget(fieldCaption(QStringLiteral("Service"), dialog, "serviceLabel"));
-        col->addSpacing(8);
+        col->addSpacing(space::sm);
         auto* chips = new ChipRow("serviceChip", dialog);
         for (const db::Service& service : fixed->services)
             chips->add(service.id, service.name, false, [choice, id = service.id, chips] {
@@ -124,9 +122,9 @@ QDialog* showEditItemDialog(QWidget* parent, LineEditOffer offer, std::function<
 
     const auto visible = shell::visibleSpeeds(fixed->speeds);
     if (!visible.empty()) {
-        col->addSpacing(16);
+        col->addSpacing(space::lg);
         col->addWidget(fieldCaption(QStringLiteral("Speed"), dialog, "speedLabel"));
-        col->addSpacing(8);
+        col->addSpacing(space::sm);
         auto* chips = new ChipRow("speedChip", dialog);
         chips->add(std::nullopt, "Normal", false, [choice, chips] {
             choice->speed.reset();
@@ -142,20 +140,20 @@ QDialog* showEditItemDialog(QWidget* parent, LineEditOffer offer, std::function<
         col->addWidget(chips);
     }
 
-    col->addSpacing(16);
+    col->addSpacing(space::lg);
     const QString noteText = QStringLiteral("Note (printed on the invoice and tag)");
     auto* noteCaption = fieldCaption(noteText, dialog, "noteLabel");
     col->addWidget(noteCaption);
-    col->addSpacing(6);
+    col->addSpacing(space::snug);
     auto* note = new QLineEdit(QString::fromStdString(line.notes.value_or("")), dialog);
     note->setObjectName("noteField");
     note->setAccessibleName(noteText);
     note->setPlaceholderText(QStringLiteral("e.g. colour may fade, button missing"));
-    note->setMinimumHeight(40);
+    note->setMinimumHeight(kControlHeight);
     noteCaption->setBuddy(note);
     col->addWidget(note);
 
-    col->addSpacing(16);
+    col->addSpacing(space::lg);
     col->addWidget(price);
 
     const auto buttons = addDialogButtons(dialog, col, 24);

@@ -10,6 +10,7 @@
 #include "kit/dialog_heading.h"
 #include "kit/growing_text.h"
 #include "kit/icon.h"
+#include "kit/metrics.h"
 #include "kit/plain_text.h"
 #include "kit/snack_bar.h"
 #include "kit/text_button.h"
@@ -44,7 +45,7 @@ QPushButton* addDetailRow(QDialog* dialog, QVBoxLayout* col, const char* iconNam
                           const char* buttonName)
 {
     auto* row = new QHBoxLayout;
-    row->setSpacing(12);
+    row->setSpacing(space::md);
     row->addWidget(new IconMark(iconName, 24, dialog), 0, Qt::AlignVCenter);
     row->addLayout(texts, 1);
     auto* change = textButton(QStringLiteral("Change"), QString::fromLatin1(buttonName), dialog);
@@ -84,27 +85,27 @@ EditOrderDialog::EditOrderDialog(const shell::ui::ScreenContext& context, const 
     setFixedWidth(420);
 
     auto* col = dialogColumn(this, title, 0);
-    col->addSpacing(16);
+    col->addSpacing(space::lg);
 
     auto* who = new QVBoxLayout;
-    who->setSpacing(2);
+    who->setSpacing(space::xxs);
     customerName_ = textLine(qs(customer_.name), TextStyle::body, false, "customerName", this);
     customerPhone_ = textLine(qs(shell::formatPhone(customer_.phone)), TextStyle::small, true, "customerPhone", this);
     who->addWidget(customerName_);
     who->addWidget(customerPhone_);
     auto* changeCustomerButton = addDetailRow(this, col, "person", who, "changeCustomerButton");
 
-    col->addSpacing(12);
+    col->addSpacing(space::md);
     auto* when = new QVBoxLayout;
     readyByText_ = textLine(readyByText(readyBy_), TextStyle::body, false, "readyByText", this);
     when->addWidget(readyByText_);
     auto* changeReadyByButton = addDetailRow(this, col, "schedule", when, "changeReadyByButton");
 
-    col->addSpacing(16);
+    col->addSpacing(space::lg);
     const QString notesCaption = QStringLiteral("Order notes (one per line)");
     auto* notesLabel = textLine(notesCaption, TextStyle::label, true, "notesLabel", this);
     col->addWidget(notesLabel);
-    col->addSpacing(6);
+    col->addSpacing(space::snug);
     notes_ = new QPlainTextEdit(this);
     notes_->setObjectName("notesField");
     notes_->setAccessibleName(notesCaption);
@@ -112,15 +113,15 @@ EditOrderDialog::EditOrderDialog(const shell::ui::ScreenContext& context, const 
     notes_->setPlainText(qs(order_.notes.value_or("")));
     notesLabel->setBuddy(notes_);
     col->addWidget(notes_);
-    col->addSpacing(4);
+    col->addSpacing(space::xs);
     col->addWidget(textLine(QStringLiteral("Printed on the invoice for the customer to check"), TextStyle::small, true,
                             "notesHint", this));
 
     if (manager_) {
-        col->addSpacing(16);
+        col->addSpacing(space::lg);
         auto* discountLabel = textLine(QStringLiteral("Discount"), TextStyle::label, true, "discountLabel", this);
         col->addWidget(discountLabel);
-        col->addSpacing(6);
+        col->addSpacing(space::snug);
         discount_ = new AmountField(discountFieldText(order_.discount), this);
         discount_->setObjectName("discountField");
         discount_->setAccessibleName(QStringLiteral("Discount"));
@@ -129,7 +130,7 @@ EditOrderDialog::EditOrderDialog(const shell::ui::ScreenContext& context, const 
         discountError_ = textLine(QString(), TextStyle::small, false, "discountError", this);
         setTextRole(discountError_, TextRole::error);
         discountError_->hide();
-        col->addSpacing(4);
+        col->addSpacing(space::xs);
         col->addWidget(discountError_);
         connect(discount_, &QLineEdit::textChanged, this, guarded([this] { showDiscountError(std::nullopt); }));
     }

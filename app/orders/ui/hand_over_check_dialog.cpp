@@ -10,6 +10,7 @@
 #include "shell/staff.h"
 #include "kit/answer_dialog.h"
 #include "kit/dialog_heading.h"
+#include "kit/metrics.h"
 #include "kit/plain_text.h"
 #include "kit/text_button.h"
 #include "kit/text_role.h"
@@ -84,23 +85,23 @@ QDialog* runHandOverCheck(QWidget* parent, state::Container& container, const Or
 
     auto* col = dialogColumn(dialog, title, 0);
     auto* heading = dialog->findChild<QLabel*>("dialogTitle");
-    col->addSpacing(8);
+    col->addSpacing(space::sm);
     auto* intro = plainText("Scan each tag (or tick it) before handing the clothes over.", TextStyle::body, dialog);
     intro->setObjectName("introText");
     col->addWidget(intro);
 
-    col->addSpacing(12);
+    col->addSpacing(space::md);
     const QString fieldLabel = QStringLiteral("Scan or type a tag, e.g. 0412-3");
     auto* caption = plainLabel(fieldLabel, dialog);
     caption->setObjectName("tagFieldLabel");
     caption->setFont(themeFont(TextStyle::label));
     setTextRole(caption, TextRole::onSurfaceVariant);
     col->addWidget(caption);
-    col->addSpacing(6);
+    col->addSpacing(space::snug);
     auto* field = new QLineEdit(dialog);
     field->setObjectName("tagField");
     field->setAccessibleName(fieldLabel);
-    field->setMinimumHeight(40);
+    field->setMinimumHeight(kControlHeight);
     caption->setBuddy(field);
     col->addWidget(field);
 
@@ -111,10 +112,10 @@ QDialog* runHandOverCheck(QWidget* parent, state::Container& container, const Or
     bold.setBold(true);
     feedback->setFont(bold);
     feedback->hide();
-    col->addSpacing(8);
+    col->addSpacing(space::sm);
     col->addWidget(feedback);
 
-    col->addSpacing(8);
+    col->addSpacing(space::sm);
     auto* scroll = new QScrollArea(dialog);
     scroll->setObjectName("tagList");
     scroll->setWidgetResizable(true);
@@ -122,7 +123,7 @@ QDialog* runHandOverCheck(QWidget* parent, state::Container& container, const Or
     auto* list = new QWidget(scroll);
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(6);
+    rows->setSpacing(space::snug);
     const auto clock = container.read(clockProvider);
     std::vector<QCheckBox*> boxes;
     for (const auto& tag : state->tags) {

@@ -7,6 +7,7 @@
 #include "kit/card.h"
 #include "kit/icon.h"
 #include "kit/icon_button.h"
+#include "kit/metrics.h"
 #include "kit/money_row.h"
 #include "kit/plain_text.h"
 #include "kit/text_button.h"
@@ -79,8 +80,8 @@ CancelledBanner::CancelledBanner(const db::Order& order, const std::map<std::str
 {
     setObjectName("cancelledBanner");
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16 + kCardShadowSide, 16, 16 + kCardShadowSide, 16 + kCardShadowBottom);
-    row->setSpacing(16);
+    row->setContentsMargins(16 + kCardShadowSide, space::lg, 16 + kCardShadowSide, 16 + kCardShadowBottom);
+    row->setSpacing(space::lg);
     row->addWidget(new IconMark("cancel", 28, this, currentAppTheme().colors.onErrorContainer), 0, Qt::AlignTop);
     auto* texts = new QWidget(this);
     auto* col = columnOf(texts, 4);
@@ -125,7 +126,7 @@ OrderCustomerCard::OrderCustomerCard(const OrderDetails& details, const std::vec
     setObjectName("orderCustomerCard");
     auto* row = new QHBoxLayout(child());
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
+    row->setSpacing(space::md);
     auto* texts = new QWidget(child());
     auto* col = columnOf(texts, 4);
     QLabel* name = boldText(details.customer.name, texts);
@@ -187,13 +188,13 @@ OrderItemsCard::OrderItemsCard(const OrderDetails& details, const shell::SpeedOp
         auto* add = textButton("Add items", "addItemsButton", child());
         add->setIcon(icon("add", ThemeRole::primary));
         connect(add, &QPushButton::clicked, this, shell::guarded([this] { actions_.addItems(); }));
-        col->addSpacing(6);
+        col->addSpacing(space::snug);
         col->addWidget(add, 0, Qt::AlignLeft);
     }
     if (details.order.notes && !details.order.notes->empty()) {
         QLabel* note = plainText("Note: " + *details.order.notes, TextStyle::body, child(), true);
         note->setObjectName("orderNote");
-        col->addSpacing(6);
+        col->addSpacing(space::snug);
         col->addWidget(note);
     }
 }
@@ -228,7 +229,7 @@ OrderPaymentsCard::OrderPaymentsCard(const OrderDetails& details, const std::map
         take->setCursor(Qt::PointingHandCursor);
         take->setIcon(icon("payments", ThemeRole::onPrimary));
         connect(take, &QPushButton::clicked, this, shell::guarded([takePayment] { takePayment(); }));
-        col->addSpacing(12);
+        col->addSpacing(space::md);
         col->addWidget(take, 0, Qt::AlignLeft);
     }
 }

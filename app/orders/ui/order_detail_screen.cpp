@@ -16,6 +16,7 @@
 #include "kit/card.h"
 #include "kit/icon.h"
 #include "kit/icon_button.h"
+#include "kit/metrics.h"
 #include "kit/page_title_bar.h"
 #include "kit/plain_text.h"
 #include "kit/scroll_column.h"
@@ -44,7 +45,6 @@ using namespace kit;
 namespace {
 
 // Wider cards are hard to read; the rest of the width stays empty on both sides.
-constexpr int kColumnWidth = 720;
 
 QWidget* notFoundView(QWidget* parent)
 {
@@ -159,7 +159,8 @@ OrderDetailScreen::OrderDetailScreen(const shell::ui::ScreenContext& context, st
     bodyLayout_->setSpacing(0);
     outer->addWidget(body, 1);
 
-    const ScrollColumn sc = addCentredScrollColumn(bodyLayout_, kColumnWidth, QMargins(16, 8, 16, 24));
+    const ScrollColumn sc =
+        addCentredScrollColumn(bodyLayout_, kBodyMaxWidth, QMargins(space::lg, space::sm, space::lg, space::xl));
     scroll_ = sc.scroll;
     scroll_->setObjectName("orderScroll");
     sc.column->setObjectName("orderColumn");
@@ -236,7 +237,7 @@ void OrderDetailScreen::showDetails(const std::shared_ptr<const OrderDetails>& d
         column_->content->setObjectName("orderContent");
         column_->layout = new QVBoxLayout(column_->content);
         column_->layout->setContentsMargins(0, 0, 0, 0);
-        column_->layout->setSpacing(12);
+        column_->layout->setSpacing(space::md);
         column_->layout->addStretch();
         columnLayout_->addWidget(column_->content);
     }
@@ -276,8 +277,8 @@ QWidget* OrderDetailScreen::savedCard(const OrderDetails& details, QWidget* pare
     auto* saved = new TintedCard(TintedCard::Tint::primary, parent);
     saved->setObjectName("savedCard");
     auto* sc = new QVBoxLayout(saved);
-    sc->setContentsMargins(16 + kCardShadowSide, 16, 16 + kCardShadowSide, 16 + kCardShadowBottom);
-    sc->setSpacing(12);
+    sc->setContentsMargins(16 + kCardShadowSide, space::lg, 16 + kCardShadowSide, 16 + kCardShadowBottom);
+    sc->setSpacing(space::md);
     QLabel* heading = plainText(savedCardHeading(details), TextStyle::title, saved);
     heading->setObjectName("savedCardHeading");
     sc->addWidget(heading);

@@ -2,6 +2,7 @@
 
 #include "shell/error_hooks.h"
 #include "kit/icon.h"
+#include "kit/metrics.h"
 #include "kit/painted_rows.h"
 #include "kit/theme.h"
 
@@ -28,7 +29,6 @@ constexpr int kRight = 4;
 constexpr int kVertical = 6;
 constexpr int kGap = 12;
 constexpr int kLineGap = 2;
-constexpr int kIconSide = 24;
 // Room the title keeps however narrow the row gets, so a few letters and the "…" still show.
 constexpr int kLeastTextWidth = 48;
 
@@ -124,7 +124,7 @@ void OrderLineRow::fitTexts() const
 OrderLineRow::Geometry OrderLineRow::geometry() const
 {
     Geometry g;
-    g.textLeft = kLeft + (texts_.icon.empty() ? 0 : kIconSide + kGap);
+    g.textLeft = kLeft + (texts_.icon.empty() ? 0 : kIconSize + kGap);
     g.amountRight = width() - kRight - trailingWidth();
     const int amountWidth = ceilWidth(amount_);
     g.textWidth = std::max(0, g.amountRight - (amountWidth > 0 ? amountWidth + kGap : 0) - g.textLeft);
@@ -155,11 +155,11 @@ QSize OrderLineRow::minimumSizeHint() const
 {
     prepareTexts();
     const int texts = titleHeight_ + (texts_.details.isEmpty() ? 0 : kLineGap + detailsHeight_);
-    const int icon = texts_.icon.empty() ? 0 : kIconSide;
+    const int icon = texts_.icon.empty() ? 0 : kIconSize;
     const int button = trailing_ ? trailing_->height() : 0;
     const int height = 2 * kVertical + std::max({texts, icon, button});
     const int amountWidth = ceilWidth(amount_);
-    const int width = kLeft + (texts_.icon.empty() ? 0 : kIconSide + kGap) + kLeastTextWidth +
+    const int width = kLeft + (texts_.icon.empty() ? 0 : kIconSize + kGap) + kLeastTextWidth +
                       (amountWidth > 0 ? kGap + amountWidth : 0) + trailingWidth() + kRight;
     return QSize(width, height);
 }
@@ -237,7 +237,7 @@ void OrderLineRow::paintEvent(QPaintEvent*)
         p.drawRoundedRect(QRectF(rect()), 8, 8);
     }
     if (!texts_.icon.empty())
-        paintIcon(p, texts_.icon, QRectF(kLeft, (height() - kIconSide) / 2.0, kIconSide, kIconSide), k.primary);
+        paintIcon(p, texts_.icon, QRectF(kLeft, (height() - kIconSize) / 2.0, kIconSize, kIconSize), k.primary);
 
     const Geometry g = geometry();
     const QColor text = palette().color(QPalette::WindowText);

@@ -9,6 +9,7 @@
 #include "shell/settings_providers.h"
 #include "shell/staff.h"
 #include "kit/icon.h"
+#include "kit/metrics.h"
 #include "kit/painted_rows.h"
 #include "kit/theme.h"
 
@@ -28,9 +29,6 @@ namespace {
 // The express mark's colour in both themes: a warm orange that reads on light and dark.
 const QColor kExpressOrange(0xEF, 0x6C, 0x00);
 
-constexpr int kMaxColumnWidth = 760;
-constexpr int kPadX = 16;
-constexpr int kPadY = 10;
 constexpr int kGap = 12;
 constexpr int kBoltSize = 20;
 constexpr int kChipPadX = 10;
@@ -40,7 +38,7 @@ QFont titleFont() { return themeFont(TextStyle::title); }
 QFont subtitleFont() { return themeFont(TextStyle::body); }
 QFont chipFont() { return themeFont(TextStyle::label); }
 
-int rowHeight() { return twoLineRowHeight(titleFont(), subtitleFont(), kChipHeight, kPadY); }
+int rowHeight() { return twoLineRowHeight(titleFont(), subtitleFont(), kChipHeight, kDenseListRowPadY); }
 
 QString qt(const std::string& text) { return QString::fromStdString(text); }
 
@@ -137,8 +135,8 @@ OrderListTileDelegate::OrderListTileDelegate(OrderListView* view) : QStyledItemD
 OrderListTileDelegate::Layout OrderListTileDelegate::layout(const QRect& row, const QModelIndex& index) const
 {
     Layout l;
-    const QRect column = centredColumn(row, rowHeight(), kMaxColumnWidth);
-    const QRect inner = column.adjusted(kPadX, kPadY, -kPadX, -kPadY);
+    const QRect column = centredColumn(row, rowHeight(), kListMaxWidth);
+    const QRect inner = column.adjusted(kListRowPadX, kDenseListRowPadY, -kListRowPadX, -kDenseListRowPadY);
     const auto middle = [&](int height) { return inner.top() + (inner.height() - height) / 2; };
 
     // The end of the row first: the texts take what is left.
@@ -157,7 +155,7 @@ OrderListTileDelegate::Layout OrderListTileDelegate::layout(const QRect& row, co
     l.subtitle = lines.second;
     l.titleText = elidedLine(titleFont(), index.data(Qt::DisplayRole).toString(), textWidth);
     l.subtitleText = elidedLine(subtitleFont(), index.data(kOrderSubtitleRole).toString(), textWidth);
-    l.divider = dividerUnder(index, inner.left(), column.right() + 1 - kPadX, column.bottom());
+    l.divider = dividerUnder(index, inner.left(), column.right() + 1 - kListRowPadX, column.bottom());
     return l;
 }
 

@@ -7,8 +7,10 @@
 #include "shell/error_hooks.h"
 #include "shell/formatters.h"
 #include "shell/settings_providers.h"
+#include "kit/chip.h"
 #include "kit/filled_button.h"
 #include "kit/icon.h"
+#include "kit/metrics.h"
 #include "kit/plain_text.h"
 #include "kit/section_card.h"
 #include "kit/text_role.h"
@@ -23,24 +25,6 @@ namespace vp::orders::ui {
 
 using namespace kit;
 using shell::guarded;
-
-namespace {
-
-QString chipStyle()
-{
-    const auto& k = currentAppTheme().colors;
-    QColor hover = k.onSurface;
-    hover.setAlphaF(0.08);
-    return QStringLiteral("QPushButton[vpChip=\"true\"] { border: 1px solid %1; border-radius: 8px;"
-                          " padding: 5px 12px 5px 8px; min-height: 22px; background: transparent; color: %2; }"
-                          "QPushButton[vpChip=\"true\"][vpDone=\"true\"] { background: %3; color: %4; border-color: %3; }"
-                          "QPushButton[vpChip=\"true\"]:hover { background: %5; }"
-                          "QPushButton[vpChip=\"true\"]:focus { border: 2px solid %6; padding: 4px 11px 4px 7px; }")
-        .arg(k.outline.name(), k.onSurfaceVariant.name(), k.secondaryContainer.name(), k.onSecondaryContainer.name(),
-             hover.name(QColor::HexArgb), k.primary.name());
-}
-
-} // namespace
 
 OrderStatusSection::OrderStatusSection(state::Container& container, OrderDetails details, QWidget* parent,
                                        QWidget* flowScreen)
@@ -75,7 +59,6 @@ void OrderStatusSection::rebuild()
         card_->deleteLater();
     }
     auto* content = new QWidget;
-    content->setStyleSheet(chipStyle());
     auto* col = new QVBoxLayout(content);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(10);
@@ -88,17 +71,15 @@ void OrderStatusSection::rebuild()
     for (std::size_t i = 0; i < workflow.stages.size(); ++i) {
         const auto& stage = workflow.stages[i];
         const bool done = i <= at;
-        auto* chip = new QPushButton(QString::fromStdString(stage.name), chipBox);
-        chip->setObjectName("stageChip");
-        chip->setProperty("vpChip", true);
-        chip->setProperty("vpDone", done);
+        auto* chip = new kit::Chip(QString::fromStdString(stage.name), QStringLiteral("stageChip"), chipBox,
+                                   kit::Chip::Look::stage);
+        chip->setReached(done);
         chip->setProperty("stageId", QString::fromStdString(stage.id));
         chip->setIcon(done ? icon("check_circle", ThemeRole::primary)
                            : icon("radio_button_unchecked", ThemeRole::onSurfaceVariant));
-        chip->setIconSize(QSize(18, 18));
+        chip->setIconSize(QSize(kSmallIconSize, kSmallIconSize));
         chip->setToolTip(QString::fromStdString("Move to " + stage.name));
         chip->setAccessibleName(QString::fromStdString(stage.name + (done ? ", done" : ", not done")));
-        chip->setCursor(Qt::PointingHandCursor);
         chips->addWidget(chip);
         connect(chip, &QPushButton::clicked, this, guarded([this, id = stage.id] {
                     changeOrderStage(flowScreen_, container_, details_, id);
@@ -155,9 +136,9 @@ void OrderStatusSection::rebuild()
         next_->setProperty("stageId", QString::fromStdString(next->id));
         next_->setIcon(icon(iconName, ThemeRole::onPrimary));
         FilledButtonStyle{std::nullopt, QSize(kFullWidth, 48)}.applyTo(*next_);
-        next_->setMinimumHeight(48);
+        next_->setMinimumHeight(kTouchHeight);
         next_->setMaximumHeight(48);
-        col->addSpacing(4);
+        col->addSpacing(space::xs);
         col->addWidget(next_);
         connect(next_, &QPushButton::clicked, this, guarded([this, id = next->id] {
                     changeOrderStage(flowScreen_, container_, details_, id);

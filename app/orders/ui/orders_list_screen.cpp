@@ -8,14 +8,17 @@
 #include "kit/async_value_view.h"
 #include "kit/body_slot.h"
 #include "kit/centred_row.h"
+#include "kit/chip.h"
 #include "kit/chip_scroll_row.h"
 #include "kit/empty_list_note.h"
 #include "kit/floating_button.h"
 #include "kit/icon.h"
 #include "kit/icon_button.h"
+#include "kit/metrics.h"
 #include "kit/page_title_bar.h"
 #include "kit/plain_text.h"
 #include "kit/text_role.h"
+#include "kit/tab_page_title.h"
 #include "kit/theme.h"
 
 #include <QAbstractButton>
@@ -38,7 +41,6 @@ using shell::runScreenGuarded;
 
 namespace {
 
-constexpr int kMaxBodyWidth = 760;
 
 QString chipName(const std::optional<std::string>& status)
 {
@@ -78,23 +80,22 @@ OrdersListScreen::OrdersListScreen(const shell::ui::ScreenContext& context, Orde
         bar->setObjectName("titleBar");
         auto* barRow = new QHBoxLayout(bar);
         barRow->setContentsMargins(0, 0, 0, 0);
-        auto* title = plainLabel(QStringLiteral("Orders"), bar);
-        title->setObjectName("pageTitle");
-        title->setFont(themeFont(TextStyle::headlineSmall));
+        auto* title = new TabPageTitle(QStringLiteral("Orders"), bar);
         barRow->addWidget(title, 1);
         barRow->addWidget(remindButton_);
         // The list must not jump down when the Ready chip shows the remind button.
         QSizePolicy keepRoom = remindButton_->sizePolicy();
         keepRoom.setRetainSizeWhenHidden(true);
         remindButton_->setSizePolicy(keepRoom);
-        outer->addWidget(centredRow(bar, this, QMargins(32, 20, 32, 8), kMaxBodyWidth));
+        outer->addWidget(
+            centredRow(bar, this, QMargins(space::xxl, kTabPageTitleTop, space::xxl, space::sm), kListMaxWidth));
     }
 
     search_ = new QLineEdit;
     search_->setObjectName("orderSearch");
     search_->setAccessibleName(QString::fromUtf8(kOrderSearchHint));
     search_->setPlaceholderText(QString::fromUtf8(kOrderSearchHint));
-    search_->setMinimumHeight(44);
+    search_->setMinimumHeight(kFieldHeight);
     search_->addAction(icon("search", ThemeRole::onSurfaceVariant), QLineEdit::LeadingPosition);
     clear_ = search_->addAction(icon("close", ThemeRole::onSurfaceVariant), QLineEdit::TrailingPosition);
     clear_->setObjectName("clearSearch");
@@ -102,18 +103,18 @@ OrdersListScreen::OrdersListScreen(const shell::ui::ScreenContext& context, Orde
     clear_->setVisible(false);
     connect(clear_, &QAction::triggered, this, guarded([this] { search_->clear(); }));
     search_->setText(QString::fromStdString(start_.initialSearch));
-    outer->addWidget(centredRow(search_, this, QMargins(32, 4, 32, 4), kMaxBodyWidth));
+    outer->addWidget(centredRow(search_, this, QMargins(space::xxl, space::xs, space::xxl, space::xs), kListMaxWidth));
 
     chipRow_ = new ChipScrollRow(QStringLiteral("statusChips"), this);
     chipStrip_ = new QWidget;
     chipStrip_->setObjectName("statusChipStrip");
     chipLayout_ = new QHBoxLayout(chipStrip_);
-    chipLayout_->setContentsMargins(0, 4, 0, 8);
-    chipLayout_->setSpacing(8);
+    chipLayout_->setContentsMargins(0, space::xs, 0, space::sm);
+    chipLayout_->setSpacing(space::sm);
     chipLayout_->addStretch();
     chipRow_->setWidget(chipStrip_);
     chipRow_->setFixedHeight(chipStrip_->sizeHint().height() + 36);
-    outer->addWidget(centredRow(chipRow_, this, QMargins(32, 0, 32, 0), kMaxBodyWidth));
+    outer->addWidget(centredRow(chipRow_, this, QMargins(space::xxl, 0, space::xxl, 0), kListMaxWidth));
 
     bodyHolder_ = new QWidget(this);
     bodyHolder_->setObjectName("ordersBody");
@@ -233,11 +234,7 @@ void OrdersListScreen::updateChips(const std::vector<Chip>& chips)
         chips_.clear();
         int at = 0;
         for (const auto& chip : chips) {
-            auto* button = new QPushButton(chip.label, chipStrip_);
-            button->setObjectName(chipName(chip.status));
-            button->setProperty("vpChip", true);
-            button->setCheckable(true);
-            button->setCursor(Qt::PointingHandCursor);
+            auto* button = new kit::Chip(chip.label, chipName(chip.status), chipStrip_);
             // A click leaves the cursor in the search field, where a scanner types.
             button->setFocusPolicy(Qt::TabFocus);
             connect(button, &QPushButton::clicked, this,

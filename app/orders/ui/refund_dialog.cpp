@@ -7,6 +7,7 @@
 #include "shell/formatters.h"
 #include "kit/answer_dialog.h"
 #include "kit/dialog_heading.h"
+#include "kit/metrics.h"
 #include "kit/plain_text.h"
 #include "kit/text_button.h"
 #include "kit/text_role.h"
@@ -35,7 +36,7 @@ QDialog* showRefundDialog(QWidget* parent, std::vector<db::Payment> payments,
     dialog->setFixedWidth(420);
 
     auto* col = dialogColumn(dialog, title, 0);
-    col->addSpacing(12);
+    col->addSpacing(space::md);
 
     // The chosen payment is the dialog's own state: an index into the list.
     auto chosen = std::make_shared<std::optional<std::size_t>>();
@@ -56,18 +57,18 @@ QDialog* showRefundDialog(QWidget* parent, std::vector<db::Payment> payments,
         col->addWidget(row);
     }
 
-    col->addSpacing(12);
+    col->addSpacing(space::md);
     const QString reasonText = QStringLiteral("Reason (e.g. wrong amount entered)");
     auto* caption = plainLabel(reasonText, dialog);
     caption->setObjectName("reasonLabel");
     caption->setFont(themeFont(TextStyle::label));
     setTextRole(caption, TextRole::onSurfaceVariant);
     col->addWidget(caption);
-    col->addSpacing(6);
+    col->addSpacing(space::snug);
     auto* reason = new QLineEdit(dialog);
     reason->setObjectName("reasonField");
     reason->setAccessibleName(reasonText);
-    reason->setMinimumHeight(40);
+    reason->setMinimumHeight(kControlHeight);
     caption->setBuddy(reason);
     col->addWidget(reason);
 

@@ -10,6 +10,7 @@
 #include "shell/error_hooks.h"
 #include "shell/formatters.h"
 #include "kit/body_slot.h"
+#include "kit/chip.h"
 #include "kit/chip_scroll_row.h"
 #include "kit/answer_dialog.h"
 #include "kit/async_value_view.h"
@@ -17,6 +18,7 @@
 #include "kit/empty_list_note.h"
 #include "kit/floating_button.h"
 #include "kit/icon.h"
+#include "kit/metrics.h"
 #include "kit/navigator.h"
 #include "kit/page_title_bar.h"
 #include "kit/painted_rows.h"
@@ -57,15 +59,11 @@ const char* const kNotWrittenMessage =
     "WhatsApp was opened, but the reminder couldn't be written to the activity log. Try again.";
 
 constexpr int kSideMargin = kRowSideMargin;
-constexpr int kCardGap = 8;
-constexpr int kPadX = 16;
-constexpr int kPadY = 12;
-constexpr int kButtonSize = 40;
 
 QFont titleFont() { return themeFont(TextStyle::title); }
 QFont subtitleFont() { return themeFont(TextStyle::body); }
 
-int cardHeight() { return twoLineRowHeight(titleFont(), subtitleFont(), kButtonSize, kPadY); }
+int cardHeight() { return twoLineRowHeight(titleFont(), subtitleFont(), kIconButtonSize, kListRowPadY); }
 
 std::string daysText(int days)
 {
@@ -176,7 +174,7 @@ QDialog* showReminderStepDialog(QWidget* parent, int index, int count, const Ord
     dialog->setFixedWidth(460);
 
     auto* col = dialogColumn(dialog, title, 0);
-    col->addSpacing(12);
+    col->addSpacing(space::md);
     std::string text = "Order #" + row.order.number + ", ready for " + std::to_string(daysWaiting) + " days";
     if (const std::string owed = owedText(row.order); !owed.empty())
         text += ", owes " + owed;
@@ -185,16 +183,16 @@ QDialog* showReminderStepDialog(QWidget* parent, int index, int count, const Ord
     body->setObjectName("reminderStepText");
     col->addWidget(body);
 
-    col->addSpacing(24);
+    col->addSpacing(space::xl);
     auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
+    buttons->setSpacing(space::sm);
     buttons->addStretch();
     auto* stop = textButton(QStringLiteral("Stop"), "stopButton", dialog);
     auto* skip = textButton(QStringLiteral("Skip"), "skipButton", dialog);
     auto* send = new QPushButton(icon("chat", ThemeRole::onPrimary), QStringLiteral("Open WhatsApp"), dialog);
     send->setObjectName("openWhatsAppButton");
     send->setProperty("vpFill", "primary");
-    send->setMinimumHeight(40);
+    send->setMinimumHeight(kControlHeight);
     buttons->addWidget(stop);
     buttons->addWidget(skip);
     buttons->addWidget(send);
@@ -272,19 +270,19 @@ ReminderCardDelegate::ReminderCardDelegate(QListView* view) : QStyledItemDelegat
 
 QRect ReminderCardDelegate::cardRect(const QRect& row)
 {
-    return centredColumn(row, cardHeight()).translated(0, kCardGap / 2);
+    return centredColumn(row, cardHeight()).translated(0, kListCardGap / 2);
 }
 
 QRect ReminderCardDelegate::buttonRect(const QRect& row)
 {
     const QRect card = cardRect(row);
-    return QRect(card.right() + 1 - kPadX / 2 - kButtonSize, card.top() + (card.height() - kButtonSize) / 2,
-                 kButtonSize, kButtonSize);
+    return QRect(card.right() + 1 - kListRowPadX / 2 - kIconButtonSize,
+                 card.top() + (card.height() - kIconButtonSize) / 2, kIconButtonSize, kIconButtonSize);
 }
 
 QSize ReminderCardDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
 {
-    return {rowWidth(*view_), cardHeight() + kCardGap};
+    return {rowWidth(*view_), cardHeight() + kListCardGap};
 }
 
 void ReminderCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -302,7 +300,7 @@ void ReminderCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
     if (const QColor wash = rowWash(option.state, 0.05, 0.10); wash.isValid())
         p->fillPath(shape, wash);
 
-    const int textLeft = card.left() + kPadX;
+    const int textLeft = card.left() + kListRowPadX;
     const int textWidth = std::max(0, button.left() - 8 - textLeft);
     const TwoLines lines = twoLines(card, textLeft, textWidth, titleFont(), subtitleFont());
     p->setFont(titleFont());
@@ -412,14 +410,10 @@ RemindersScreen::RemindersScreen(const shell::ui::ScreenContext& context, QWidge
     chipScroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* strip = new QWidget;
     auto* chipLayout = new QHBoxLayout(strip);
-    chipLayout->setContentsMargins(kSideMargin, 4, kSideMargin, 8);
-    chipLayout->setSpacing(8);
+    chipLayout->setContentsMargins(kSideMargin, space::xs, kSideMargin, space::sm);
+    chipLayout->setSpacing(space::sm);
     for (int days : kReminderWaitChoices) {
-        auto* chip = new QPushButton(chipLabel(days), strip);
-        chip->setObjectName(QStringLiteral("chip_%1").arg(days));
-        chip->setProperty("vpChip", true);
-        chip->setCheckable(true);
-        chip->setCursor(Qt::PointingHandCursor);
+        auto* chip = new kit::Chip(chipLabel(days), QStringLiteral("chip_%1").arg(days), strip);
         connect(chip, &QPushButton::clicked, this, guarded([this, days] { setMinDaysWaiting(days); }));
         chipLayout->addWidget(chip);
         chips_.emplace_back(days, chip);

@@ -3,6 +3,7 @@
 #include "shell/error_hooks.h"
 #include "kit/answer_dialog.h"
 #include "kit/dialog_heading.h"
+#include "kit/metrics.h"
 #include "kit/plain_text.h"
 
 #include <QDialog>
@@ -21,7 +22,7 @@ QDialog* showRemoveItemDialog(QWidget* parent, const RemoveLineTexts& texts, std
     dialog->setFixedWidth(420);
 
     auto* col = dialogColumn(dialog, title, 0);
-    col->addSpacing(12);
+    col->addSpacing(space::md);
     auto* text = plainText(texts.text, TextStyle::body, dialog);
     text->setObjectName("removeText");
     col->addWidget(text);

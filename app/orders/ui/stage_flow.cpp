@@ -19,6 +19,7 @@
 #include "kit/answer_dialog.h"
 #include "kit/dialog_heading.h"
 #include "kit/icon.h"
+#include "kit/metrics.h"
 #include "kit/plain_text.h"
 #include "kit/snack_bar.h"
 
@@ -93,7 +94,7 @@ void ask(QWidget* parent, const char* objectName, const std::string& title, cons
     dialog->setFixedWidth(400);
     auto* col = dialogColumn(dialog, QString::fromStdString(title), 0);
     if (text) {
-        col->addSpacing(12);
+        col->addSpacing(space::md);
         auto* body = plainText(*text, TextStyle::body, dialog);
         body->setObjectName("questionText");
         col->addWidget(body);

@@ -7,6 +7,7 @@
 #include "kit/answer_dialog.h"
 #include "kit/dialog_heading.h"
 #include "kit/payment_method_picker.h"
+#include "kit/metrics.h"
 #include "kit/plain_text.h"
 #include "kit/text_button.h"
 #include "kit/text_role.h"
@@ -33,14 +34,14 @@ QDialog* showTakePaymentDialog(QWidget* parent, std::int64_t largest, std::int64
     dialog->setFixedWidth(400);
 
     auto* col = dialogColumn(dialog, QString::fromStdString(title), 0);
-    col->addSpacing(16);
+    col->addSpacing(space::lg);
 
     auto* caption = plainLabel(QStringLiteral("Amount"), dialog);
     caption->setObjectName("amountLabel");
     caption->setFont(themeFont(TextStyle::label));
     setTextRole(caption, TextRole::onSurfaceVariant);
     col->addWidget(caption);
-    col->addSpacing(6);
+    col->addSpacing(space::snug);
 
     auto* amount = new AmountField(fill >= 1 ? shell::amountInputText(fill) : std::string(), dialog);
     amount->setObjectName("amountField");
@@ -54,10 +55,10 @@ QDialog* showTakePaymentDialog(QWidget* parent, std::int64_t largest, std::int64
     error->setFont(themeFont(TextStyle::small));
     setTextRole(error, TextRole::error);
     error->hide();
-    col->addSpacing(4);
+    col->addSpacing(space::xs);
     col->addWidget(error);
 
-    col->addSpacing(16);
+    col->addSpacing(space::lg);
     // The picker shows the method the dialog holds; a choice comes back here and is shown.
     auto shown = std::make_shared<PaymentMethodPicker*>(nullptr);
     auto* picker = new PaymentMethodPicker(

@@ -1,6 +1,7 @@
 #include "pricing/ui/form_parts.h"
 
 #include "shell/error_hooks.h"
+#include "kit/metrics.h"
 #include "kit/plain_text.h"
 #include "kit/text_button.h"
 #include "kit/text_role.h"
@@ -26,10 +27,10 @@ void addCaptioned(QVBoxLayout* column, QLabel* caption, QLineEdit* field, const 
 {
     field->setObjectName(objectName);
     field->setAccessibleName(caption->text());
-    field->setMinimumHeight(40);
+    field->setMinimumHeight(kControlHeight);
     caption->setBuddy(field);
     column->addWidget(caption);
-    column->addSpacing(4);
+    column->addSpacing(space::xs);
     column->addWidget(field);
 }
 

@@ -2,11 +2,13 @@
 
 #include "pricing/item_writes.h"
 #include "pricing/ui/form_parts.h"
-#include "pricing/ui/tab_segment.h"
+#include "kit/segment_button.h"
 #include "shell/error_hooks.h"
 #include "kit/answer_dialog.h"
+#include "kit/chip.h"
 #include "kit/dialog_heading.h"
 #include "kit/icon.h"
+#include "kit/metrics.h"
 #include "kit/plain_text.h"
 #include "kit/theme.h"
 #include "kit/wrap_layout.h"
@@ -66,13 +68,8 @@ struct CategoryChips {
             auto* row = new QHBoxLayout(box);
             row->setContentsMargins(0, 0, 0, 0);
             row->setSpacing(0);
-            // A button reads "&" as the mark of a shortcut key; the chip shows it as typed.
-            auto* chip = new QPushButton(QString::fromStdString(choice).replace('&', QStringLiteral("&&")), box);
+            auto* chip = new kit::Chip(QString::fromStdString(choice), QStringLiteral("categoryChip"), box);
             chip->setProperty("category", QString::fromStdString(choice));
-            chip->setObjectName("categoryChip");
-            chip->setProperty("vpChip", true);
-            chip->setCheckable(true);
-            chip->setCursor(Qt::PointingHandCursor);
             row->addWidget(chip);
             QObject::connect(chip, &QPushButton::clicked, chip, guarded([self, choice] {
                                  self->field->setText(QString::fromStdString(choice));
@@ -83,7 +80,7 @@ struct CategoryChips {
                 remove->setObjectName("removeCategoryButton");
                 remove->setProperty("category", QString::fromStdString(choice));
                 remove->setIcon(icon("close", ThemeRole::onSurfaceVariant));
-                remove->setIconSize(QSize(16, 16));
+                remove->setIconSize(QSize(kTinyIconSize, kTinyIconSize));
                 remove->setAutoRaise(true);
                 remove->setToolTip(QStringLiteral("Remove ") + QString::fromStdString(choice));
                 remove->setAccessibleName(remove->toolTip());
@@ -119,7 +116,7 @@ QDialog* showGarmentTypeDialog(QWidget* parent, GarmentTypeDialogInput input,
     const QString heading = input.item ? QString::fromStdString("Edit " + input.item->name) : QStringLiteral("New item");
     auto [dialog, answer] = newAnswerDialog<GarmentTypeAnswer>(parent, "garmentTypeDialog", heading, std::move(done));
     auto* col = dialogColumn(dialog, heading, 0);
-    col->addSpacing(12);
+    col->addSpacing(space::md);
 
     // The form scrolls when the window is too short for it; the title and buttons stay.
     auto* scroll = new QScrollArea(dialog);
@@ -141,21 +138,21 @@ QDialog* showGarmentTypeDialog(QWidget* parent, GarmentTypeDialogInput input,
     capitaliseWords(name);
     addCaptioned(fc, fieldCaption(QStringLiteral("Item name (e.g. Kaftan, Duvet)"), form, "itemNameCaption"), name,
                  "itemName");
-    fc->addSpacing(16);
+    fc->addSpacing(space::lg);
 
     fc->addWidget(sectionHeading(QStringLiteral("How it is priced"), form, "unitHeading"));
-    fc->addSpacing(8);
+    fc->addSpacing(space::sm);
     auto perKg = std::make_shared<bool>(input.item ? input.item->perKg : input.perKg);
     auto* kinds = new QHBoxLayout;
     kinds->setSpacing(0);
-    auto* perPiece = new TabSegment(QStringLiteral("Per piece"), "checkroom", 0, 2, form);
+    auto* perPiece = new SegmentButton(QStringLiteral("Per piece"), "checkroom", SegmentButton::Place::first, form);
     perPiece->setObjectName("perPieceKind");
-    auto* perKgKind = new TabSegment(QStringLiteral("Per kg"), "scale", 1, 2, form);
+    auto* perKgKind = new SegmentButton(QStringLiteral("Per kg"), "scale", SegmentButton::Place::last, form);
     perKgKind->setObjectName("perKgKind");
     kinds->addWidget(perPiece, 1);
     kinds->addWidget(perKgKind, 1);
     fc->addLayout(kinds);
-    fc->addSpacing(6);
+    fc->addSpacing(space::snug);
     auto* unitNote = smallNote(QString(), form, "unitNote");
     fc->addWidget(unitNote);
     const auto showKind = [perKg, perPiece, perKgKind, unitNote] {
@@ -172,10 +169,10 @@ QDialog* showGarmentTypeDialog(QWidget* parent, GarmentTypeDialogInput input,
                          *perKg = true;
                          showKind();
                      }));
-    fc->addSpacing(16);
+    fc->addSpacing(space::lg);
 
     fc->addWidget(sectionHeading(QStringLiteral("Category (for grouping)"), form, "categoryHeading"));
-    fc->addSpacing(8);
+    fc->addSpacing(space::sm);
     auto chips = std::make_shared<CategoryChips>();
     chips->holder = new QWidget(form);
     chips->holder->setObjectName("categoryChips");
@@ -185,7 +182,7 @@ QDialog* showGarmentTypeDialog(QWidget* parent, GarmentTypeDialogInput input,
     chips->inUse = std::move(input.inUse);
     chips->choicesChanged = std::move(choicesChanged);
     fc->addWidget(chips->holder);
-    fc->addSpacing(12);
+    fc->addSpacing(space::md);
 
     auto* category = new QLineEdit(form);
     category->setText(QString::fromStdString(initialCategory(input.item)));

@@ -4,6 +4,8 @@
 // title row and its price chips wrapped over as many lines as the width needs. Painting and
 // hit-testing both go through these functions, so a click lands on the chip that was drawn.
 
+#include "kit/metrics.h"
+
 #include <QPoint>
 #include <QRect>
 
@@ -30,17 +32,16 @@ struct ItemCardMeasures {
 };
 
 // The list is one column centred in the row, as wide as the room allows up to this.
-inline constexpr int kItemListMaxColumn = 760;
-inline constexpr int kItemListSideMargin = 16;
-inline constexpr int kItemCardGap = 8;          // between two cards
+inline constexpr int kItemListMaxColumn = kit::kListMaxWidth;
+inline constexpr int kItemListSideMargin = kit::kListRowPadX;
+inline constexpr int kItemCardGap = kit::kListCardGap; // between two cards
 inline constexpr int kItemCategoryMaxWidth = 160; // the category keeps this much; a long name gives way first
-inline constexpr int kItemMenuSize = 40;
+inline constexpr int kItemMenuSize = kit::kIconButtonSize;
 inline constexpr int kChipPadX = 14;
 inline constexpr int kChipPadY = 5;
 inline constexpr int kChipBorder = 1;
 inline constexpr int kChipMinTextHeight = 20;
-inline constexpr int kChipSpacing = 8;
-inline constexpr qreal kChipRadius = 8.0;
+inline constexpr int kChipSpacing = kit::space::sm;
 
 struct ItemCardLayout {
     QRect row;  // the whole row, the gap under the card included

@@ -3,6 +3,7 @@
 #include "shell/error_hooks.h"
 #include "kit/card.h"
 #include "kit/icon.h"
+#include "kit/metrics.h"
 #include "kit/painted_rows.h"
 #include "kit/theme.h"
 
@@ -29,7 +30,6 @@ constexpr int kMarkPadLeft = 6;
 constexpr int kMarkPadRight = 8;
 constexpr int kMarkIcon = 14;
 constexpr int kMarkGap = 4;
-constexpr int kMenuIcon = 24;
 constexpr int kChipTextInset = kChipPadX + kChipBorder;
 // A price list grows by a few texts per change; past this the widths are measured afresh.
 constexpr qsizetype kMaxCachedChipWidths = 400'000;
@@ -176,7 +176,7 @@ void ItemListDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
     const QColor wash = washColour(0.08f);
     if (view_->menuHovered(index.row()))
         paintButtonWash(*p, l.menu, wash);
-    const int inset = (kItemMenuSize - kMenuIcon) / 2;
+    const int inset = (kItemMenuSize - kIconSize) / 2;
     paintIcon(*p, "more_vert", QRectF(l.menu.adjusted(inset, inset, -inset, -inset)), c.onSurfaceVariant);
 
     // The chips as the kit's chip rows draw them: outlined, rounded, the hovered one washed.

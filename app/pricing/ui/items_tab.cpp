@@ -5,6 +5,7 @@
 #include "shell/formatters.h"
 #include "kit/floating_button.h"
 #include "kit/icon.h"
+#include "kit/metrics.h"
 #include "kit/plain_text.h"
 #include "kit/text_button.h"
 #include "kit/theme.h"
@@ -23,7 +24,6 @@ using shell::guarded;
 
 namespace {
 
-constexpr int kSideMargin = 16;
 
 } // namespace
 
@@ -52,7 +52,7 @@ ItemsTab::ItemsTab(bool perKg, ItemsTabActions actions, QWidget* parent)
     auto* top = new QWidget(this);
     auto* centre = new QHBoxLayout(top);
     topCentre_ = centre;
-    centre->setContentsMargins(kSideMargin, 8, kSideMargin, 8);
+    centre->setContentsMargins(space::lg, space::sm, space::lg, space::sm);
     centre->addStretch();
     auto* column = new QWidget(top);
     column->setMaximumWidth(kItemListMaxColumn);
@@ -60,7 +60,7 @@ ItemsTab::ItemsTab(bool perKg, ItemsTabActions actions, QWidget* parent)
     centre->addStretch();
     auto* col = new QVBoxLayout(column);
     col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(8);
+    col->setSpacing(space::sm);
     const std::string intro =
         perKg ? "Items charged by weight, e.g. wash & fold by the kilo. Staff weigh the bag and type the kg on "
                 "the order. Prices here are per kg."
@@ -86,7 +86,7 @@ ItemsTab::ItemsTab(bool perKg, ItemsTabActions actions, QWidget* parent)
 
     emptyBox_ = new QWidget(this);
     auto* emptyCol = new QVBoxLayout(emptyBox_);
-    emptyCol->setContentsMargins(kSideMargin, 24, kSideMargin, 0);
+    emptyCol->setContentsMargins(space::lg, space::xl, space::lg, 0);
     empty_ = plainText(std::string(), TextStyle::body, emptyBox_, true);
     empty_->setObjectName("itemsEmpty");
     empty_->setAlignment(Qt::AlignCenter);
@@ -114,7 +114,7 @@ void ItemsTab::alignTop()
     // The intro stands over the cards' column, which the list's scroll bar narrows.
     const QScrollBar* bar = list_->verticalScrollBar();
     const int room = list_->isVisibleTo(this) && bar->isVisibleTo(list_) ? bar->width() : 0;
-    topCentre_->setContentsMargins(kSideMargin, 8, kSideMargin + room, 8);
+    topCentre_->setContentsMargins(space::lg, space::sm, space::lg + room, space::sm);
 }
 
 void ItemsTab::setCatalogue(const std::vector<db::GarmentType>& items, std::vector<db::Service> services,

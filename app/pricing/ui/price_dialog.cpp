@@ -7,6 +7,7 @@
 #include "shell/formatters.h"
 #include "kit/answer_dialog.h"
 #include "kit/dialog_heading.h"
+#include "kit/metrics.h"
 #include "kit/plain_text.h"
 #include "kit/text_button.h"
 #include "kit/text_role.h"
@@ -47,7 +48,7 @@ QDialog* showPriceDialog(QWidget* parent, const std::string& title, const std::s
     auto [dialog, answer] = newAnswerDialog<PriceAnswer>(parent, "priceDialog", heading, std::move(done));
     dialog->setFixedWidth(400);
     auto* col = dialogColumn(dialog, heading, 0);
-    col->addSpacing(16);
+    col->addSpacing(space::lg);
 
     auto* field = new AffixField(QString::fromStdString(shell::currentCurrency().symbol + " "), AffixField::Side::prefix, dialog);
     field->setText(QString::fromStdString(amountText));
@@ -57,8 +58,8 @@ QDialog* showPriceDialog(QWidget* parent, const std::string& title, const std::s
     auto* preview = new QWidget(dialog);
     preview->setObjectName("pricePreviewLines");
     auto* previewCol = new QVBoxLayout(preview);
-    previewCol->setContentsMargins(0, 8, 0, 0);
-    previewCol->setSpacing(2);
+    previewCol->setContentsMargins(0, space::sm, 0, 0);
+    previewCol->setSpacing(space::xxs);
     std::vector<QLabel*> lines;
     for (std::size_t i = 0; i < visible.size(); ++i) {
         auto* line = plainLabel(QString(), preview);

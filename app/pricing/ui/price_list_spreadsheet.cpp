@@ -11,6 +11,7 @@
 #include "shell/ui/choose_save_location.h"
 #include "kit/answer_dialog.h"
 #include "kit/dialog_heading.h"
+#include "kit/metrics.h"
 #include "kit/plain_text.h"
 #include "kit/snack_bar.h"
 #include "kit/switch.h"
@@ -159,7 +160,7 @@ QDialog* showPriceListImportDialog(QWidget* parent, const PriceListImport& plan,
     const QString heading = QString::fromLatin1(kImportDialogTitle.data(), static_cast<int>(kImportDialogTitle.size()));
     auto [dialog, answer] = newAnswerDialog<bool>(parent, "priceListImportDialog", heading, std::move(done));
     auto* col = dialogColumn(dialog, heading, 0);
-    col->addSpacing(12);
+    col->addSpacing(space::md);
 
     auto* scroll = new QScrollArea(dialog);
     scroll->setObjectName("importPreview");
@@ -170,7 +171,7 @@ QDialog* showPriceListImportDialog(QWidget* parent, const PriceListImport& plan,
     content->setFixedWidth(460);
     auto* lines = new QVBoxLayout(content);
     lines->setContentsMargins(0, 0, 0, 0);
-    lines->setSpacing(8);
+    lines->setSpacing(space::sm);
     scroll->setWidget(content);
     scroll->setFixedWidth(460 + 16);
     col->addWidget(scroll, 1);

@@ -6,7 +6,7 @@
 #include "pricing/ui/price_list_flows.h"
 #include "pricing/ui/price_list_spreadsheet.h"
 #include "pricing/ui/services_tab.h"
-#include "pricing/ui/tab_segment.h"
+#include "kit/segment_button.h"
 #include "shell/error_hooks.h"
 #include "shell/settings_providers.h"
 #include "kit/async_value_view.h"
@@ -14,6 +14,7 @@
 #include "kit/floating_button.h"
 #include "kit/icon.h"
 #include "kit/icon_button.h"
+#include "kit/metrics.h"
 #include "kit/page_title_bar.h"
 #include "kit/plain_text.h"
 #include "kit/scroll_column.h"
@@ -40,7 +41,6 @@ using shell::runScreenGuarded;
 
 namespace {
 
-constexpr int kMaxBodyWidth = 760;
 
 struct TabLook {
     const char* objectName;
@@ -76,12 +76,13 @@ PricesScreen::PricesScreen(state::Container& container, QWidget* parent) : QWidg
 
     auto* top = new QWidget(this);
     auto* topCol = new QVBoxLayout(top);
-    topCol->setContentsMargins(16, 4, 16, 4);
-    topCol->setSpacing(8);
+    topCol->setContentsMargins(space::lg, space::xs, space::lg, space::xs);
+    topCol->setSpacing(space::sm);
     auto* segmentRow = new QHBoxLayout;
     segmentRow->setSpacing(0);
     for (int i = 0; i < 4; ++i) {
-        auto* segment = new TabSegment(QString::fromLatin1(kTabs[i].label), kTabs[i].icon, i, 4, top);
+        auto* segment = new SegmentButton(QString::fromLatin1(kTabs[i].label), kTabs[i].icon,
+                                          segmentPlace(static_cast<std::size_t>(i), 4), top);
         segment->setObjectName(kTabs[i].objectName);
         segments_[static_cast<std::size_t>(i)] = segment;
         segmentRow->addWidget(segment, 1);
@@ -93,7 +94,7 @@ PricesScreen::PricesScreen(state::Container& container, QWidget* parent) : QWidg
     segmentHolder->addStretch(1);
     auto* segmentBox = new QWidget(top);
     segmentBox->setLayout(segmentRow);
-    segmentBox->setMaximumWidth(kMaxBodyWidth);
+    segmentBox->setMaximumWidth(kListMaxWidth);
     segmentHolder->addWidget(segmentBox, 100);
     segmentHolder->addStretch(1);
     topCol->addLayout(segmentHolder);
@@ -113,8 +114,8 @@ PricesScreen::PricesScreen(state::Container& container, QWidget* parent) : QWidg
     search_->setObjectName("itemSearch");
     search_->setPlaceholderText(QStringLiteral("Search items or categories"));
     search_->setAccessibleName(QStringLiteral("Search items or categories"));
-    search_->setMinimumHeight(44);
-    search_->setMaximumWidth(kMaxBodyWidth);
+    search_->setMinimumHeight(kFieldHeight);
+    search_->setMaximumWidth(kListMaxWidth);
     search_->setClearButtonEnabled(true);
     search_->addAction(icon("search", ThemeRole::onSurfaceVariant), QLineEdit::LeadingPosition);
     searchLine->addWidget(search_, 100);
@@ -122,7 +123,8 @@ PricesScreen::PricesScreen(state::Container& container, QWidget* parent) : QWidg
     topCol->addWidget(searchRow_);
     outer->addWidget(top);
 
-    auto scroll = addCentredScrollColumn(outer, kMaxBodyWidth, QMargins(16, 8, 16, kFloatingButtonRoom));
+    auto scroll =
+        addCentredScrollColumn(outer, kListMaxWidth, QMargins(space::lg, space::sm, space::lg, kFloatingButtonRoom));
     scroll_ = scroll.scroll;
     scroll_->setObjectName("pricesScroll");
     scroll.column->setObjectName("pricesBody");

@@ -15,12 +15,12 @@ class QVBoxLayout;
 
 namespace vp::kit {
 class FloatingButton;
+class SegmentButton;
 }
 
 namespace vp::pricing::ui {
 
 class ItemsTab;
-class TabSegment;
 
 // The "Prices & services" page: the title bar with the "Spreadsheet" button
 // ("spreadsheetButton", its menu "spreadsheetMenu": export, template, import), four segments
@@ -62,7 +62,7 @@ private:
     state::Container& container_;
     state::RebuildScheduler* scheduler_;
     Tab tab_ = Tab::items;
-    std::array<TabSegment*, 4> segments_{};
+    std::array<kit::SegmentButton*, 4> segments_{};
     QLabel* tabTitle_;
     QWidget* searchRow_;
     QLineEdit* search_;

@@ -4,6 +4,7 @@
 #include "kit/answer_dialog.h"
 #include "kit/dialog_heading.h"
 #include "kit/filled_button.h"
+#include "kit/metrics.h"
 #include "kit/plain_text.h"
 #include "kit/theme.h"
 
@@ -25,7 +26,7 @@ QDialog* showQuestionDialog(QWidget* parent, const char* objectName, const std::
     auto [dialog, answer] = newAnswerDialog<bool>(parent, objectName, heading, std::move(done));
     dialog->setFixedWidth(440);
     auto* col = dialogColumn(dialog, heading, 0);
-    col->addSpacing(12);
+    col->addSpacing(space::md);
     auto* body = plainText(text, TextStyle::body, dialog);
     body->setObjectName("questionText");
     col->addWidget(body);

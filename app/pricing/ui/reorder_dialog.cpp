@@ -5,6 +5,7 @@
 #include "kit/clamped_text.h"
 #include "kit/dialog_heading.h"
 #include "kit/icon.h"
+#include "kit/metrics.h"
 #include "kit/plain_text.h"
 #include "kit/theme.h"
 
@@ -41,7 +42,7 @@ ReorderList::ReorderList(std::vector<ReorderEntry> entries, QWidget* parent)
         stack->setContentsMargins(0, 0, 0, 0);
         stack->setSpacing(0);
         auto* line = new QHBoxLayout;
-        line->setContentsMargins(12, 0, 4, 0);
+        line->setContentsMargins(space::md, 0, space::xs, 0);
         stack->addLayout(line, 1);
         auto* name = new ClampedText({{QString::fromStdString(entries_[i].name), themeFont(TextStyle::body), std::nullopt}}, 1, row);
         name->setObjectName("reorderName");
@@ -140,11 +141,11 @@ QDialog* showReorderDialog(QWidget* parent, const std::string& title, std::vecto
     const QString heading = QString::fromStdString(title);
     auto [dialog, answer] = newAnswerDialog<std::vector<std::string>>(parent, "reorderDialog", heading, std::move(done));
     auto* col = dialogColumn(dialog, heading, 0);
-    col->addSpacing(8);
+    col->addSpacing(space::sm);
     auto* hint = plainText("Drag by the handle to move. This is the order on New order.", TextStyle::body, dialog, true);
     hint->setObjectName("reorderHint");
     col->addWidget(hint);
-    col->addSpacing(12);
+    col->addSpacing(space::md);
 
     auto* scroll = new QScrollArea(dialog);
     scroll->setObjectName("reorderArea");

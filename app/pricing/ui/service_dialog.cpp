@@ -6,6 +6,7 @@
 #include "shell/error_hooks.h"
 #include "kit/answer_dialog.h"
 #include "kit/dialog_heading.h"
+#include "kit/metrics.h"
 #include "kit/text_button.h"
 #include "kit/theme.h"
 
@@ -28,13 +29,13 @@ QDialog* showServiceDialog(QWidget* parent, const std::optional<db::Service>& se
     auto [dialog, answer] = newAnswerDialog<ServiceAnswer>(parent, "serviceDialog", heading, std::move(done));
     dialog->setFixedWidth(440);
     auto* col = dialogColumn(dialog, heading, 0);
-    col->addSpacing(16);
+    col->addSpacing(space::lg);
 
     auto* name = new QLineEdit(dialog);
     name->setText(service ? QString::fromStdString(service->name) : QString());
     capitaliseWords(name);
     addCaptioned(col, fieldCaption(QStringLiteral("Service name"), dialog, "serviceNameCaption"), name, "serviceName");
-    col->addSpacing(12);
+    col->addSpacing(space::md);
 
     const auto hoursField = [&](const QString& caption, const char* captionName, const char* objectName,
                                 std::int64_t hours) {
@@ -42,7 +43,7 @@ QDialog* showServiceDialog(QWidget* parent, const std::optional<db::Service>& se
         field->setText(QString::number(hours));
         field->setInputMethodHints(Qt::ImhDigitsOnly);
         addCaptioned(col, fieldCaption(caption, dialog, captionName), field, objectName);
-        col->addSpacing(12);
+        col->addSpacing(space::md);
         return field;
     };
     auto* normal = hoursField(QStringLiteral("Normal: ready in (hours)"), "normalHoursCaption", "normalHours",
@@ -65,7 +66,7 @@ QDialog* showServiceDialog(QWidget* parent, const std::optional<db::Service>& se
                      }));
     addCaptioned(col, fieldCaption(QStringLiteral("Short code on garment tags"), dialog, "shortCodeCaption"), shortCode,
                  "shortCode");
-    col->addSpacing(4);
+    col->addSpacing(space::xs);
     col->addWidget(smallNote(QStringLiteral("e.g. DC, WI. Leave empty to use the initials."), dialog, "shortCodeNote"));
 
     const auto close = [dialog, answer, name, normal, express, shortCode](ServiceAnswer::Action action) {

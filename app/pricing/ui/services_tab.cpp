@@ -7,6 +7,7 @@
 #include "kit/clamped_text.h"
 #include "kit/icon.h"
 #include "kit/icon_button.h"
+#include "kit/metrics.h"
 #include "kit/plain_text.h"
 #include "kit/section_card.h"
 #include "kit/text_button.h"
@@ -35,10 +36,10 @@ RowButton::RowButton(const std::string& title, const std::optional<std::string>&
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 10, 8, 10);
-    row->setSpacing(8);
+    row->setContentsMargins(space::lg, 10, space::sm, 10);
+    row->setSpacing(space::sm);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(space::xxs);
     QFont titleFont = themeFont(TextStyle::body);
     if (boldTitle)
         titleFont.setWeight(QFont::DemiBold);
@@ -90,7 +91,7 @@ QWidget* cardHeading(const char* iconName, IconColour colour, const QString& tit
     auto* heading = new QWidget(parent);
     auto* row = new QHBoxLayout(heading);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    row->setSpacing(space::sm);
     row->addWidget(new IconMark(iconName, 22, heading, colour));
     auto* text = plainLabel(title, heading);
     QFont f = themeFont(TextStyle::title);
@@ -115,8 +116,8 @@ QVBoxLayout* sectionColumn(QWidget* body, const char* iconName, IconColour colou
                            const std::string& intro, const char* introName)
 {
     auto* col = new QVBoxLayout(body);
-    col->setContentsMargins(16, 14, 12, 8);
-    col->setSpacing(6);
+    col->setContentsMargins(space::lg, 14, space::md, space::sm);
+    col->setSpacing(space::snug);
     col->addWidget(cardHeading(iconName, colour, title, body));
     auto* text = plainText(intro, TextStyle::body, body, true);
     text->setObjectName(introName);
@@ -196,7 +197,7 @@ QWidget* servicesTab(const std::vector<db::Service>& services, const shell::Spee
     tab->setObjectName("servicesTab");
     auto* col = new QVBoxLayout(tab);
     col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(8);
+    col->setSpacing(space::sm);
     auto* intro = plainText("These are the buttons at the top of a new order.", TextStyle::body, tab, true);
     intro->setObjectName("servicesIntro");
     col->addWidget(intro);
@@ -219,9 +220,9 @@ QWidget* servicesTab(const std::vector<db::Service>& services, const shell::Spee
         card->setProperty("serviceId", QString::fromStdString(service.id));
         col->addWidget(card);
     }
-    col->addSpacing(16);
+    col->addSpacing(space::lg);
     col->addWidget(speedOptionsSection(speeds, actions, tab));
-    col->addSpacing(16);
+    col->addSpacing(space::lg);
     col->addWidget(discountPresetsSection(presets, actions, tab));
     col->addStretch();
     return tab;

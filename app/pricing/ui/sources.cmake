@@ -16,6 +16,5 @@ target_sources(pricing_ui PRIVATE
   pricing/ui/service_tag_code.cpp
   pricing/ui/services_tab.cpp
   pricing/ui/speed_and_discount_dialogs.cpp
-  pricing/ui/tab_segment.cpp
   pricing/ui/trash_screen.cpp
 )

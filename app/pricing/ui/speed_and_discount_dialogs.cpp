@@ -8,6 +8,7 @@
 #include "shell/formatters.h"
 #include "kit/answer_dialog.h"
 #include "kit/dialog_heading.h"
+#include "kit/metrics.h"
 #include "kit/plain_text.h"
 #include "kit/segment_button.h"
 #include "kit/text_role.h"
@@ -40,26 +41,26 @@ QDialog* showSpeedOptionDialog(QWidget* parent, const std::optional<shell::Speed
     auto [dialog, answer] = newAnswerDialog<shell::SpeedOption>(parent, "speedOptionDialog", heading, std::move(done));
     dialog->setFixedWidth(420);
     auto* col = dialogColumn(dialog, heading, 0);
-    col->addSpacing(16);
+    col->addSpacing(space::lg);
 
     auto* name = new QLineEdit(dialog);
     name->setPlaceholderText(QStringLiteral("e.g. Express, Same day"));
     capitaliseSentences(name);
     addCaptioned(col, fieldCaption(QStringLiteral("Name"), dialog, "speedNameCaption"), name, "speedName");
-    col->addSpacing(12);
+    col->addSpacing(space::md);
 
     auto* percent = new AffixField(QStringLiteral("%"), AffixField::Side::suffix, dialog);
     percent->setInputMethodHints(Qt::ImhDigitsOnly);
     addCaptioned(col, fieldCaption(QStringLiteral("Extra on the normal price"), dialog, "speedPercentCaption"), percent,
                  "speedPercent");
-    col->addSpacing(4);
+    col->addSpacing(space::xs);
     col->addWidget(smallNote(QStringLiteral("50 = half as much again, 100 = double"), dialog, "speedPercentNote"));
-    col->addSpacing(12);
+    col->addSpacing(space::md);
 
     col->addWidget(fieldCaption(QStringLiteral("Ready in (hours)"), dialog, "speedHoursCaption"));
-    col->addSpacing(4);
+    col->addSpacing(space::xs);
     auto* hours = new QHBoxLayout;
-    hours->setSpacing(12);
+    hours->setSpacing(space::md);
     const auto hourField = [&](const QString& label, const char* objectName, const QString& hint) {
         auto* box = new QVBoxLayout;
         box->setSpacing(0);
@@ -73,7 +74,7 @@ QDialog* showSpeedOptionDialog(QWidget* parent, const std::optional<shell::Speed
     auto* from = hourField(QStringLiteral("From"), "speedFrom", QStringLiteral("6"));
     auto* to = hourField(QStringLiteral("To"), "speedTo", QStringLiteral("12"));
     col->addLayout(hours);
-    col->addSpacing(6);
+    col->addSpacing(space::snug);
     col->addWidget(smallNote(QStringLiteral("e.g. 6 to 12 hours. The ready-by time uses the most. Leave both empty to "
                                             "use each service's express time."),
                              dialog, "speedHoursNote"));
@@ -83,7 +84,7 @@ QDialog* showSpeedOptionDialog(QWidget* parent, const std::optional<shell::Speed
     error->setWordWrap(true);
     setTextRole(error, TextRole::error);
     error->hide();
-    col->addSpacing(6);
+    col->addSpacing(space::snug);
     col->addWidget(error);
 
     if (option) {
@@ -131,14 +132,14 @@ QDialog* showDiscountPresetDialog(QWidget* parent, const std::optional<DiscountP
     auto [dialog, answer] = newAnswerDialog<DiscountPreset>(parent, "discountPresetDialog", heading, std::move(done));
     dialog->setFixedWidth(420);
     auto* col = dialogColumn(dialog, heading, 0);
-    col->addSpacing(16);
+    col->addSpacing(space::lg);
 
     auto* name = new QLineEdit(dialog);
     name->setText(preset ? QString::fromStdString(preset->name) : QString());
     capitaliseSentences(name);
     addCaptioned(col, fieldCaption(QStringLiteral("Name (e.g. Regular customer, Staff)"), dialog, "discountNameCaption"),
                  name, "discountName");
-    col->addSpacing(12);
+    col->addSpacing(space::md);
 
     auto kind = std::make_shared<DiscountKind>(preset && preset->amount && !preset->percent ? DiscountKind::amount
                                                                                             : DiscountKind::percent);
@@ -151,7 +152,7 @@ QDialog* showDiscountPresetDialog(QWidget* parent, const std::optional<DiscountP
     segments->addWidget(percentKind, 1);
     segments->addWidget(amountKind, 1);
     col->addLayout(segments);
-    col->addSpacing(12);
+    col->addSpacing(space::md);
 
     auto* caption = fieldCaption(QString(), dialog, "discountValueCaption");
     auto* value = new AffixField(QString(), AffixField::Side::suffix, dialog);

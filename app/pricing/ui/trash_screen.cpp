@@ -8,6 +8,7 @@
 #include "shell/error_hooks.h"
 #include "shell/formatters.h"
 #include "kit/icon.h"
+#include "kit/metrics.h"
 #include "kit/page_title_bar.h"
 #include "kit/plain_text.h"
 #include "kit/scroll_column.h"
@@ -30,7 +31,6 @@ using shell::ui::trashRowsOf;
 
 namespace {
 
-constexpr int kMaxColumnWidth = 720;
 
 const char* const kIntro =
     "Things deleted from the price list come back with Restore. Removed order items and cancelled orders are kept "
@@ -69,10 +69,10 @@ TrashScreen::TrashScreen(const shell::ui::ScreenContext& context, QWidget* paren
     outer->setSpacing(0);
     addPageTitleBar(this, outer, QStringLiteral("Trash"));
 
-    QWidget* column = addCentredScrollColumn(outer, kMaxColumnWidth).column;
+    QWidget* column = addCentredScrollColumn(outer, kBodyMaxWidth).column;
     auto* col = new QVBoxLayout(column);
     col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(16);
+    col->setSpacing(space::lg);
     auto* intro = plainText(kIntro, TextStyle::body, column, true);
     intro->setObjectName("trashIntro");
     col->addWidget(intro);

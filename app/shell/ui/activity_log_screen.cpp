@@ -6,10 +6,12 @@
 #include "shell/formatters.h"
 #include "shell/staff.h"
 #include "kit/body_slot.h"
+#include "kit/chip.h"
 #include "kit/chip_scroll_row.h"
 #include "kit/async_value_view.h"
 #include "kit/icon.h"
 #include "kit/icon_button.h"
+#include "kit/metrics.h"
 #include "kit/navigator.h"
 #include "kit/painted_rows.h"
 #include "kit/theme.h"
@@ -269,12 +271,12 @@ ActivityLogScreen::ActivityLogScreen(const ScreenContext& context, QWidget* pare
     topRow->addWidget(topColumn, 1);
     topRow->addStretch();
     auto* topCol = new QVBoxLayout(topColumn);
-    topCol->setContentsMargins(8, 8, 8, 4);
-    topCol->setSpacing(4);
+    topCol->setContentsMargins(space::sm, space::sm, space::sm, space::xs);
+    topCol->setSpacing(space::xs);
     outer->addWidget(top);
 
     auto* bar = new QHBoxLayout;
-    bar->setSpacing(4);
+    bar->setSpacing(space::xs);
     auto* back = iconButton("arrow_back", "Back", "backButton", topColumn);
     back->setIcon(icon("arrow_back", ThemeRole::onSurface));
     connect(back, &QToolButton::clicked, this, guarded([] {
@@ -292,14 +294,10 @@ ActivityLogScreen::ActivityLogScreen(const ScreenContext& context, QWidget* pare
     auto* chipStrip = new QWidget;
     chipStrip->setObjectName("categoryChipStrip");
     auto* chipLayout = new QHBoxLayout(chipStrip);
-    chipLayout->setContentsMargins(kSidePadding - 8, 4, kSidePadding - 8, 8);
-    chipLayout->setSpacing(8);
+    chipLayout->setContentsMargins(kSidePadding - space::sm, space::xs, kSidePadding - space::sm, space::sm);
+    chipLayout->setSpacing(space::sm);
     auto addChip = [&](std::optional<std::string> key, const QString& label) {
-        auto* chip = new QPushButton(label, chipStrip);
-        chip->setObjectName(QString::fromStdString("chip_" + key.value_or("all")));
-        chip->setProperty("vpChip", true);
-        chip->setCheckable(true);
-        chip->setCursor(Qt::PointingHandCursor);
+        auto* chip = new kit::Chip(label, QString::fromStdString("chip_" + key.value_or("all")), chipStrip);
         connect(chip, &QPushButton::clicked, this, guarded([this, key] { choose(key); }));
         chipLayout->addWidget(chip);
         chips_.emplace_back(std::move(key), chip);
@@ -339,7 +337,7 @@ ActivityLogScreen::ActivityLogScreen(const ScreenContext& context, QWidget* pare
     empty_ = empty;
     empty_->setObjectName("activityEmpty");
     auto* emptyRow = new QHBoxLayout(empty);
-    emptyRow->setContentsMargins(32, 24, 32, 24);
+    emptyRow->setContentsMargins(space::xxl, space::xl, space::xxl, space::xl);
     auto* emptyText = new QLabel(kEmptyText, empty);
     emptyText->setObjectName("activityEmptyText");
     emptyText->setTextFormat(Qt::PlainText);
@@ -432,7 +430,7 @@ void ActivityLogScreen::fillList(const std::vector<db::Activity>& rows, const st
     if (more) {
         auto* holder = new QWidget;
         auto* row = new QHBoxLayout(holder);
-        row->setContentsMargins(16, 12, 16, 12);
+        row->setContentsMargins(space::lg, space::md, space::lg, space::md);
         auto* button = new QPushButton("Show older entries", holder);
         button->setObjectName("showOlderButton");
         button->setProperty("vpFill", "primary");

@@ -1,6 +1,7 @@
 #include "shell/ui/country_currency_picker.h"
 
 #include "kit/text_role.h"
+#include "kit/metrics.h"
 #include "kit/theme.h"
 
 #include <QComboBox>
@@ -40,7 +41,7 @@ CountryCurrencyPicker::CountryCurrencyPicker(vp::shell::Country country,
     for (QComboBox* box : {countryBox_, currencyBox_}) {
         box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         box->setMaxVisibleItems(12);
-        box->setMinimumHeight(40);
+        box->setMinimumHeight(kControlHeight);
     }
 
     auto* countryLabel =
@@ -57,13 +58,13 @@ CountryCurrencyPicker::CountryCurrencyPicker(vp::shell::Country country,
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(countryLabel);
-    column->addSpacing(4);
+    column->addSpacing(space::xs);
     column->addWidget(countryBox_);
-    column->addSpacing(4);
+    column->addSpacing(space::xs);
     column->addWidget(hint);
-    column->addSpacing(12);
+    column->addSpacing(space::md);
     column->addWidget(currencyLabel);
-    column->addSpacing(4);
+    column->addSpacing(space::xs);
     column->addWidget(currencyBox_);
 
     showSelection();

@@ -6,6 +6,7 @@
 #include "shell/shop_settings.h"
 #include "shell/ui/country_currency_picker.h"
 #include "shell/ui/signed_in_write.h"
+#include "kit/metrics.h"
 #include "kit/section_card.h"
 #include "kit/theme.h"
 
@@ -50,8 +51,8 @@ QDialog* questionDialog(const CurrencyQuestion& q, QWidget* parent)
     dialog->setMinimumWidth(360);
     dialog->setMaximumWidth(480);
     auto* col = new QVBoxLayout(dialog);
-    col->setContentsMargins(24, 24, 24, 16);
-    col->setSpacing(16);
+    col->setContentsMargins(space::xl, space::xl, space::xl, space::lg);
+    col->setSpacing(space::lg);
     auto* title = new QLabel(QString::fromStdString(q.title), dialog);
     title->setObjectName("questionTitle");
     title->setTextFormat(Qt::PlainText);
@@ -64,16 +65,16 @@ QDialog* questionDialog(const CurrencyQuestion& q, QWidget* parent)
     text->setWordWrap(true);
     col->addWidget(text);
     auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
+    buttons->setSpacing(space::sm);
     buttons->addStretch();
     auto* cancel = new QPushButton("Cancel", dialog);
     cancel->setObjectName("cancelButton");
     cancel->setFlat(true);
-    cancel->setMinimumHeight(40);
+    cancel->setMinimumHeight(kControlHeight);
     auto* change = new QPushButton("Change", dialog);
     change->setObjectName("changeButton");
     change->setProperty("vpFill", "primary");
-    change->setMinimumHeight(40);
+    change->setMinimumHeight(kControlHeight);
     change->setDefault(true);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(change, &QPushButton::clicked, dialog, &QDialog::accept);

@@ -9,6 +9,7 @@
 #include "shell/ui/brand_mark.h"
 #include "kit/icon.h"
 #include "kit/text_role.h"
+#include "kit/metrics.h"
 #include "kit/theme.h"
 
 #include <QButtonGroup>
@@ -185,8 +186,8 @@ void HomeShell::buildNavigation()
     const auto& colors = currentAppTheme().colors;
     nav_->setStyleSheet(QString("#%1 { background: %2; }").arg(nav_->objectName(), colors.surfaceContainer.name()));
     auto* navLayout = new QBoxLayout(bar ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, nav_);
-    navLayout->setContentsMargins(8, 8, 8, 8);
-    navLayout->setSpacing(4);
+    navLayout->setContentsMargins(space::sm, space::sm, space::sm, space::sm);
+    navLayout->setSpacing(space::xs);
     if (!bar) {
         auto* head = new QHBoxLayout;
         // Over labels beside their icons the mark starts the row with the word; over a narrow
@@ -208,7 +209,7 @@ void HomeShell::buildNavigation()
         }
         head->addStretch();
         navLayout->addLayout(head);
-        navLayout->addSpacing(12);
+        navLayout->addSpacing(space::md);
     }
     auto* group = new QButtonGroup(nav_);
     group->setExclusive(true);
@@ -217,7 +218,7 @@ void HomeShell::buildNavigation()
         b->setObjectName(QString("tab_%1").arg(QString::fromStdString(tabs_[i].label)));
         b->setText(QString::fromStdString(tabs_[i].label));
         b->setIcon(icon(tabs_[i].icon, ThemeRole::onSurfaceVariant, ThemeRole::onSecondaryContainer));
-        b->setIconSize(QSize(24, 24));
+        b->setIconSize(QSize(kIconSize, kIconSize));
         b->setCheckable(true);
         b->setAutoRaise(true);
         b->setToolButtonStyle(extended ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonTextUnderIcon);

@@ -10,6 +10,7 @@
 #include "kit/avatar.h"
 #include "kit/clamped_text.h"
 #include "kit/icon.h"
+#include "kit/metrics.h"
 #include "kit/scroll_column.h"
 #include "kit/text_role.h"
 #include "kit/theme.h"
@@ -76,8 +77,8 @@ QPushButton* userTile(const db::User& user, QWidget* parent)
     tile->setCursor(Qt::PointingHandCursor);
     tile->setAccessibleName(QString::fromStdString(user.name));
     auto* col = new QVBoxLayout(tile);
-    col->setContentsMargins(6, 10, 6, 10);
-    col->setSpacing(6);
+    col->setContentsMargins(space::snug, 10, space::snug, 10);
+    col->setSpacing(space::snug);
     auto* avatar = new InitialAvatar(user.name, 56, tile);
     col->addWidget(avatar, 0, Qt::AlignHCenter);
     auto* name = new QLabel(QString::fromStdString(user.name), tile);
@@ -114,7 +115,7 @@ QPushButton* padIconKey(const char* iconName, const QString& label, const QStrin
 {
     auto* b = padKey(QString(), name, parent);
     b->setIcon(icon(iconName, ThemeRole::onSurface));
-    b->setIconSize(QSize(24, 24));
+    b->setIconSize(QSize(kIconSize, kIconSize));
     b->setToolTip(label);
     b->setAccessibleName(label);
     return b;
@@ -169,7 +170,7 @@ LockScreen::LockScreen(state::Container& container, std::vector<db::User> users,
     column->setMinimumWidth(300);
 
     auto* col = new QVBoxLayout(column);
-    col->setSpacing(12);
+    col->setSpacing(space::md);
     col->addStretch();
     col->addWidget(new BrandMark(72, column), 0, Qt::AlignHCenter);
     // A long name wraps at word boundaries onto a second line, then ends in "…".
@@ -192,7 +193,7 @@ LockScreen::LockScreen(state::Container& container, std::vector<db::User> users,
     pad_ = new QWidget(column);
     pad_->setObjectName("pinPad");
     auto* padCol = new QVBoxLayout(pad_);
-    padCol->setSpacing(8);
+    padCol->setSpacing(space::sm);
     dots_ = new PinDots(pad_);
     padCol->addWidget(dots_, 0, Qt::AlignHCenter);
     message_ = new QLabel(pad_);
@@ -204,7 +205,7 @@ LockScreen::LockScreen(state::Container& container, std::vector<db::User> users,
     auto* keys = new QWidget(pad_);
     keys->setFixedWidth(280);
     auto* grid = new QGridLayout(keys);
-    grid->setSpacing(8);
+    grid->setSpacing(space::sm);
     grid->setContentsMargins(0, 0, 0, 0);
     for (int d = 1; d <= 9; ++d) {
         auto* b = padKey(QString::number(d), QString("key_%1").arg(d), keys);
@@ -322,7 +323,7 @@ void LockScreen::rebuildTiles()
     for (auto* child : tiles_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         delete child;
     auto* grid = new QGridLayout(tiles_);
-    grid->setSpacing(12);
+    grid->setSpacing(space::md);
     grid->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     const auto& users = model_->users();
     constexpr int perLine = 3;

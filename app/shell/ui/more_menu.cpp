@@ -7,8 +7,10 @@
 #include "shell/staff.h"
 #include "kit/avatar.h"
 #include "kit/icon.h"
+#include "kit/metrics.h"
 #include "kit/navigator.h"
 #include "kit/scroll_column.h"
+#include "kit/tab_page_title.h"
 #include "kit/theme.h"
 
 #include <QLabel>
@@ -24,7 +26,6 @@ using namespace kit;
 namespace {
 
 // A readable line length on a wide screen; narrower windows use their whole width.
-constexpr int kMaxMenuWidth = 840;
 
 QLabel* plain(const std::string& text, QWidget* parent)
 {
@@ -54,31 +55,30 @@ MoreMenu::MoreMenu(state::Container& container, db::User user, const ScreenRegis
     // the lines keep a readable length.
     auto* head = new QWidget(this);
     auto* headRow = new QHBoxLayout(head);
-    headRow->setContentsMargins(8, 0, 8, 0);
+    headRow->setContentsMargins(space::sm, 0, space::sm, 0);
     headRow->addStretch();
-    auto* title = new QLabel("More", head);
-    title->setObjectName("pageTitle");
-    title->setFont(themeFont(TextStyle::headlineSmall));
-    title->setContentsMargins(8, 16, 8, 4);
-    title->setMaximumWidth(kMaxMenuWidth);
+    auto* title = new TabPageTitle(QStringLiteral("More"), head);
+    title->setContentsMargins(space::sm, space::lg, space::sm, space::xs);
+    title->setMaximumWidth(kWideMaxWidth);
     headRow->addWidget(title, 1);
     headRow->addStretch();
     outer->addWidget(head);
-    QWidget* body = addCentredScrollColumn(outer, kMaxMenuWidth, QMargins(8, 8, 8, 8)).column;
+    QWidget* body =
+        addCentredScrollColumn(outer, kWideMaxWidth, QMargins(space::sm, space::sm, space::sm, space::sm)).column;
     auto* col = new QVBoxLayout(body);
     col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(4);
+    col->setSpacing(space::xs);
 
     auto* card = new QFrame(body);
     card->setObjectName("userCard");
     card->setStyleSheet(QString("#userCard { background: %1; border-radius: 12px; }")
                             .arg(currentAppTheme().colors.surfaceContainerLow.name()));
     auto* row = new QHBoxLayout(card);
-    row->setContentsMargins(16, 12, 16, 12);
-    row->setSpacing(16); // as between the entries' icons and titles
+    row->setContentsMargins(space::lg, space::md, space::lg, space::md);
+    row->setSpacing(space::lg); // as between the entries' icons and titles
     row->addWidget(new InitialAvatar(user.name, 44, card));
     auto* who = new QVBoxLayout;
-    who->setSpacing(6); // not the row's 16, which a nested layout would take over
+    who->setSpacing(space::snug); // not the row's 16, which a nested layout would take over
     auto* name = plain(user.name, card);
     name->setObjectName("userName");
     name->setFont(themeFont(TextStyle::title));
@@ -90,15 +90,15 @@ MoreMenu::MoreMenu(state::Container& container, db::User user, const ScreenRegis
     auto* lock = new QPushButton("Lock", card);
     lock->setObjectName("lockButton");
     lock->setIcon(icon("lock", ThemeRole::onSecondaryContainer));
-    lock->setIconSize(QSize(18, 18));
+    lock->setIconSize(QSize(kSmallIconSize, kSmallIconSize));
     lock->setProperty("vpFill", "tonal");
-    lock->setMinimumHeight(40);
+    lock->setMinimumHeight(kControlHeight);
     connect(lock, &QPushButton::clicked, this, guarded([&container] {
                 container.read(currentUserProvider)->signOut();
             }));
     row->addWidget(lock);
     col->addWidget(card);
-    col->addSpacing(8);
+    col->addSpacing(space::sm);
 
     const ScreenContext context{container, user, screens, {}};
     for (const MoreEntry& entry : screens.moreEntriesFor(user)) {
@@ -108,15 +108,15 @@ MoreMenu::MoreMenu(state::Container& container, db::User user, const ScreenRegis
         b->setMinimumHeight(68);
         b->setStyleSheet("QPushButton { text-align: left; padding: 0px; }");
         auto* line = new QHBoxLayout(b);
-        line->setContentsMargins(12, 6, 12, 6);
-        line->setSpacing(16);
+        line->setContentsMargins(space::md, space::snug, space::md, space::snug);
+        line->setSpacing(space::lg);
         auto* mark = new IconMark(entry.icon, 24, b);
         mark->setObjectName("entryIcon");
         mark->setAttribute(Qt::WA_TransparentForMouseEvents);
         line->addWidget(mark);
         auto* lines = new QVBoxLayout;
         lines->setContentsMargins(0, 0, 0, 0);
-        lines->setSpacing(2);
+        lines->setSpacing(space::xxs);
         line->addLayout(lines, 1);
         auto* t = plain(entry.title, b);
         t->setFont(themeFont(TextStyle::title));
@@ -137,13 +137,13 @@ MoreMenu::MoreMenu(state::Container& container, db::User user, const ScreenRegis
     if (!canManage(user)) {
         auto* note = plain("Ask the owner or a manager to change prices or settings.", body);
         note->setObjectName("cashierNote");
-        note->setContentsMargins(12, 8, 12, 8);
+        note->setContentsMargins(space::md, space::sm, space::md, space::sm);
         col->addWidget(note);
     }
     auto* version = plain("Vostrapine " + appVersion(), body);
     version->setObjectName("versionLine");
     version->setFont(themeFont(TextStyle::small));
-    version->setContentsMargins(12, 12, 12, 8);
+    version->setContentsMargins(space::md, space::md, space::md, space::sm);
     col->addWidget(version);
     col->addStretch();
 }

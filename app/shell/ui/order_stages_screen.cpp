@@ -10,6 +10,7 @@
 #include "kit/dialog_heading.h"
 #include "kit/icon.h"
 #include "kit/icon_button.h"
+#include "kit/metrics.h"
 #include "kit/navigator.h"
 #include "kit/scroll_column.h"
 #include "kit/snack_bar.h"
@@ -298,11 +299,11 @@ QDialog* showStageNameDialog(QWidget* parent, const QString& title, const QStrin
     auto* field = new QLineEdit(start, dialog);
     field->setObjectName("stageNameField");
     field->setAccessibleName(title);
-    field->setMinimumHeight(40);
+    field->setMinimumHeight(kControlHeight);
     col->addWidget(field);
 
     auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
+    buttons->setSpacing(space::sm);
     buttons->addStretch();
     auto* cancel = textButton(QStringLiteral("Cancel"), "cancelButton", dialog);
     auto* ok = new QPushButton(QStringLiteral("OK"), dialog);
@@ -342,8 +343,8 @@ OrderStagesScreen::OrderStagesScreen(state::Container& container, QWidget* paren
     auto* bar = new QWidget(this);
     bar->setObjectName("titleBar");
     auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(8, 8, 16, 8);
-    barRow->setSpacing(8);
+    barRow->setContentsMargins(space::sm, space::sm, space::lg, space::sm);
+    barRow->setSpacing(space::sm);
     auto* back = iconButton("arrow_back", QStringLiteral("Back"), "backButton", bar);
     back->setIcon(icon("arrow_back", ThemeRole::onSurface));
     connect(back, &QToolButton::clicked, this, guarded([this] { leave(); }));
@@ -360,11 +361,11 @@ OrderStagesScreen::OrderStagesScreen(state::Container& container, QWidget* paren
     barRow->addWidget(save_);
     outer->addWidget(bar);
 
-    QWidget* column = addCentredScrollColumn(outer, 640, QMargins(16, 8, 16, 24)).column;
+    QWidget* column = addCentredScrollColumn(outer, 640, QMargins(space::lg, space::sm, space::lg, space::xl)).column;
 
     auto* col = new QVBoxLayout(column);
     col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(8);
+    col->setSpacing(space::sm);
     auto* intro = new QLabel(
         QStringLiteral("Every order starts at the first stage and ends at the last two. Add your own steps in "
                        "between (e.g. Washing, Ironing, Packaging) and drag to reorder them."),
@@ -373,7 +374,7 @@ OrderStagesScreen::OrderStagesScreen(state::Container& container, QWidget* paren
     intro->setWordWrap(true);
     setTextRole(intro, TextRole::onSurfaceVariant);
     col->addWidget(intro);
-    col->addSpacing(4);
+    col->addSpacing(space::xs);
 
     head_ = new QWidget(column);
     head_->setObjectName("firstStage");
@@ -396,7 +397,7 @@ OrderStagesScreen::OrderStagesScreen(state::Container& container, QWidget* paren
     tail_->setObjectName("lastStages");
     tailLayout_ = new QVBoxLayout(tail_);
     tailLayout_->setContentsMargins(0, 0, 0, 0);
-    tailLayout_->setSpacing(8);
+    tailLayout_->setSpacing(space::sm);
     col->addWidget(tail_);
     col->addStretch();
 
@@ -462,8 +463,8 @@ QWidget* OrderStagesScreen::makeTile(std::size_t index, QWidget* parent)
     tile->setProperty("stageId", QString::fromStdString(stage.id));
     tile->setProperty("fixed", fixed);
     auto* row = new QHBoxLayout(tile);
-    row->setContentsMargins(12, 8, 8, 8);
-    row->setSpacing(12);
+    row->setContentsMargins(space::md, space::sm, space::sm, space::sm);
+    row->setSpacing(space::md);
     if (fixed) {
         auto* lock = new IconMark("lock", 24, tile);
         lock->setObjectName("lockMark");
@@ -473,7 +474,7 @@ QWidget* OrderStagesScreen::makeTile(std::size_t index, QWidget* parent)
         row->addWidget(new DragHandle([this, index, id, tile] { middle_->beginDrag(index, id, tile); }, tile));
     }
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(space::xxs);
     auto* name = new QLabel(tile);
     name->setObjectName("stageName");
     name->setTextFormat(Qt::PlainText);

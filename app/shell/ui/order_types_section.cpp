@@ -8,6 +8,7 @@
 #include "shell/settings_providers.h"
 #include "kit/dialog_heading.h"
 #include "kit/icon.h"
+#include "kit/metrics.h"
 #include "kit/plain_text.h"
 #include "kit/press_wash.h"
 #include "kit/section_card.h"
@@ -79,11 +80,11 @@ public:
         setFocusPolicy(Qt::StrongFocus);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(8, 8, 12, 8);
-        row->setSpacing(16);
+        row->setContentsMargins(space::sm, space::sm, space::md, space::sm);
+        row->setSpacing(space::lg);
         row->addWidget(new TypeBadge(iconFor(type), this));
         auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
+        texts->setSpacing(space::xxs);
         auto* name = plainText(type.name, TextStyle::body, this);
         name->setObjectName("orderTypeName");
         name->setWordWrap(false);
@@ -139,7 +140,7 @@ QDialog* showOrderTypeDialog(QWidget* parent, std::optional<OrderType> type,
     name->setObjectName("orderTypeName");
     name->setAccessibleName(QStringLiteral("Name"));
     name->setPlaceholderText(QStringLiteral("e.g. Hotel run, Office drop-off"));
-    name->setMinimumHeight(40);
+    name->setMinimumHeight(kControlHeight);
     if (type)
         name->setText(QString::fromStdString(type->name));
     nameLabel->setBuddy(name);
@@ -162,8 +163,8 @@ QDialog* showOrderTypeDialog(QWidget* parent, std::optional<OrderType> type,
     }
 
     auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    col->addSpacing(4);
+    buttons->setSpacing(space::sm);
+    col->addSpacing(space::xs);
     col->addLayout(buttons);
     // The dialog's result is set just before it closes, so finished() hands it on once.
     auto result = std::make_shared<std::optional<OrderType>>();
@@ -225,7 +226,7 @@ OrderTypesSection::OrderTypesSection(state::Container& container, QWidget* paren
     body->setObjectName("orderTypesBody");
     auto* col = new QVBoxLayout(body);
     col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(4);
+    col->setSpacing(space::xs);
 
     auto* switchRow =
         new SwitchRow("pickupDelivery", "Choose a type on each order",
@@ -239,7 +240,7 @@ OrderTypesSection::OrderTypesSection(state::Container& container, QWidget* paren
     rows_ = new QWidget(body);
     rows_->setObjectName("orderTypeRows");
     rowsLayout_ = new QVBoxLayout(rows_);
-    rowsLayout_->setContentsMargins(0, 4, 0, 0);
+    rowsLayout_->setContentsMargins(0, space::xs, 0, 0);
     rowsLayout_->setSpacing(0);
     col->addWidget(rows_);
 

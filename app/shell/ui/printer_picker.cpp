@@ -5,6 +5,7 @@
 #include "shell/error_hooks.h"
 #include "shell/printer_settings.h"
 #include "shell/settings_providers.h"
+#include "kit/metrics.h"
 #include "kit/plain_text.h"
 
 #include <QComboBox>
@@ -31,14 +32,14 @@ PrinterPicker::PrinterPicker(state::Container& container, std::string settingsKe
     setObjectName(QString::fromStdString("printerPicker_" + settingsKey_));
     auto* line = new QHBoxLayout(this);
     line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(16);
+    line->setSpacing(space::lg);
     auto* label = plainText(caption_, TextStyle::body, this);
     label->setObjectName("printerPickerCaption");
     line->addWidget(label, 1);
     box_ = new QComboBox(this);
     box_->setObjectName("printerBox");
     box_->setAccessibleName(QString::fromStdString(caption_));
-    box_->setMinimumHeight(40);
+    box_->setMinimumHeight(kControlHeight);
     // Wide enough for the first entry and most printer names; longer names end in "…".
     box_->setMinimumWidth(box_->fontMetrics().horizontalAdvance(kAskEachTime) + 56);
     box_->setSizeAdjustPolicy(QComboBox::AdjustToContents);

@@ -8,6 +8,7 @@
 #include "shell/staff.h"
 #include "shell/ui/brand_mark.h"
 #include "shell/ui/country_currency_picker.h"
+#include "kit/metrics.h"
 #include "kit/scroll_column.h"
 #include "kit/snack_bar.h"
 #include "kit/text_role.h"
@@ -53,13 +54,13 @@ SetupScreen::SetupScreen(state::Container& container, QWidget* parent) : QWidget
 
     auto* col = new QVBoxLayout(form);
     col->setSpacing(10);
-    col->setContentsMargins(0, 24, 0, 24);
+    col->setContentsMargins(0, space::xl, 0, space::xl);
     col->addWidget(new BrandMark(88, form), 0, Qt::AlignHCenter);
     auto* welcome = centredText("Welcome to Vostrapine", form);
     welcome->setFont(themeFont(TextStyle::headlineSmall));
     col->addWidget(welcome);
     col->addWidget(centredText("Set up your shop. You can change these later.", form));
-    col->addSpacing(8);
+    col->addSpacing(space::sm);
 
     shopName_ = field("shopName", "Shop name", false, &shopNameError_);
     col->addWidget(shopName_);
@@ -85,7 +86,7 @@ SetupScreen::SetupScreen(state::Container& container, QWidget* parent) : QWidget
     start_->setMinimumHeight(52);
     start_->setDefault(true);
     connect(start_, &QPushButton::clicked, this, guarded([this] { completeSetup(); }));
-    col->addSpacing(8);
+    col->addSpacing(space::sm);
     col->addWidget(start_);
     for (QLineEdit* e : {shopName_, ownerName_, pin_, pinRepeat_})
         connect(e, &QLineEdit::returnPressed, this, guarded([this] { completeSetup(); }));
@@ -98,7 +99,7 @@ QLineEdit* SetupScreen::field(const QString& name, const QString& label, bool se
     e->setObjectName(name);
     e->setPlaceholderText(label);
     e->setAccessibleName(label);
-    e->setMinimumHeight(40);
+    e->setMinimumHeight(kControlHeight);
     if (secret) {
         e->setEchoMode(QLineEdit::Password);
         e->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhHiddenText);

@@ -6,6 +6,8 @@
 #include "shell/ui/order_stages_screen.h"
 #include "shell/ui/shop_settings_screen.h"
 #include "shell/ui/staff_screen.h"
+#include "kit/metrics.h"
+#include "kit/tab_page_title.h"
 #include "kit/theme.h"
 
 #include <QLabel>
@@ -22,10 +24,8 @@ QWidget* titledPage(const std::string& title)
 {
     auto* page = new QWidget;
     auto* col = new QVBoxLayout(page);
-    col->setContentsMargins(24, 20, 24, 20);
-    auto* label = new QLabel(QString::fromStdString(title), page);
-    label->setObjectName("pageTitle");
-    label->setFont(themeFont(TextStyle::headlineSmall));
+    col->setContentsMargins(space::xl, kTabPageTitleTop, space::xl, kTabPageTitleTop);
+    auto* label = new TabPageTitle(QString::fromStdString(title), page);
     col->addWidget(label);
     col->addStretch();
     return page;

@@ -8,6 +8,7 @@
 #include "shell/shop_logo.h"
 #include "kit/filled_button.h"
 #include "kit/icon.h"
+#include "kit/metrics.h"
 #include "kit/snack_bar.h"
 #include "kit/text_button.h"
 #include "kit/theme.h"
@@ -82,14 +83,14 @@ ShopLogoRow::ShopLogoRow(state::Container& container, QWidget* parent) : QWidget
     box_->setFixedSize(kBox, kBox);
     box_->setAccessibleName("Shop logo");
     line->addWidget(box_, 0, Qt::AlignVCenter);
-    line->addSpacing(12);
+    line->addSpacing(space::md);
     pick_ = new QPushButton("Add logo", this);
     pick_->setObjectName("pickLogoButton");
     pick_->setAutoDefault(false);
     FilledButtonStyle{std::nullopt, QSize(0, 40)}.applyTo(*pick_);
     connect(pick_, &QPushButton::clicked, this, guarded([this] { pickShopLogo(); }));
     line->addWidget(pick_, 0, Qt::AlignVCenter);
-    line->addSpacing(8);
+    line->addSpacing(space::sm);
     remove_ = textButton("Remove", "removeLogoButton", this);
     connect(remove_, &QPushButton::clicked, this, guarded([this] { removeLogo(); }));
     line->addWidget(remove_, 0, Qt::AlignVCenter);

@@ -16,11 +16,13 @@
 #include "shell/settings_providers.h"
 #include "shell/ui/country_currency_section.h"
 #include "kit/filled_button.h"
+#include "kit/metrics.h"
 #include "kit/navigator.h"
 #include "kit/page_title_bar.h"
 #include "kit/plain_text.h"
 #include "kit/scroll_column.h"
 #include "kit/section_card.h"
+#include "kit/segment_button.h"
 #include "kit/snack_bar.h"
 #include "kit/switch.h"
 #include "kit/theme.h"
@@ -116,29 +118,10 @@ QComboBox* dropDown(const QString& name, QWidget* parent)
 {
     auto* box = new QComboBox(parent);
     box->setObjectName(name);
-    box->setMinimumHeight(40);
+    box->setMinimumHeight(kControlHeight);
     box->setMinimumWidth(150);
     box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return box;
-}
-
-// One segment of a single choice: outlined, the chosen one filled in the secondary container
-// colour; only the outer corners are rounded.
-QString segmentStyle(bool first, bool last)
-{
-    const auto& c = currentAppTheme().colors;
-    const QString left = first ? "20px" : "0px";
-    const QString right = last ? "20px" : "0px";
-    QColor hover = c.onSurface;
-    hover.setAlphaF(0.08f);
-    return QStringLiteral("QPushButton { border: 1px solid %1; %2 background: transparent; color: %3;"
-                          " border-top-left-radius: %4; border-bottom-left-radius: %4;"
-                          " border-top-right-radius: %5; border-bottom-right-radius: %5;"
-                          " padding: 8px 12px; font-weight: 600; }"
-                          "QPushButton:hover { background: %6; }"
-                          "QPushButton:checked { background: %7; color: %8; }")
-        .arg(c.outline.name(), first ? QString() : QStringLiteral("border-left: none;"), c.onSurface.name(), left,
-             right, hover.name(QColor::HexArgb), c.secondaryContainer.name(), c.onSecondaryContainer.name());
 }
 
 void selectValue(QComboBox* box, int value)
@@ -158,7 +141,8 @@ QVBoxLayout* buildSettingsPage(QWidget* page, const QString& title, QWidget* bot
     outer->setSpacing(0);
     addPageTitleBar(page, outer, title);
 
-    const auto [scroll, column] = addCentredScrollColumn(outer, kPageMaxWidth, QMargins(16, 8, 16, 24));
+    const auto [scroll, column] =
+        addCentredScrollColumn(outer, kPageMaxWidth, QMargins(space::lg, space::sm, space::lg, space::xl));
     scroll->setObjectName("pageScroll");
     column->setObjectName("pageBody");
 
@@ -169,7 +153,7 @@ QVBoxLayout* buildSettingsPage(QWidget* page, const QString& title, QWidget* bot
 
     auto* col = new QVBoxLayout(column);
     col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(16);
+    col->setSpacing(space::lg);
     return col;
 }
 
@@ -178,7 +162,7 @@ QWidget* hourDropdown(const std::string& label, int selectedHour, std::function<
     auto* row = new QWidget(parent);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(16);
+    line->setSpacing(space::lg);
     auto* text = plainText(label, TextStyle::body, row);
     line->addWidget(text, 1);
     auto* box = dropDown(QString(), row);
@@ -211,7 +195,7 @@ ShopSettingsScreen::ShopSettingsScreen(state::Container& container, QWidget* par
     auto* bottom = new QWidget;
     bottom->setObjectName("saveBar");
     auto* bottomRow = new QHBoxLayout(bottom);
-    bottomRow->setContentsMargins(16, 8, 16, 12);
+    bottomRow->setContentsMargins(space::lg, space::sm, space::lg, space::md);
     bottomRow->addStretch();
     save_ = new QPushButton("Save settings", bottom);
     save_->setObjectName("saveSettingsButton");
@@ -244,14 +228,14 @@ ShopSettingsScreen::ShopSettingsScreen(state::Container& container, QWidget* par
         QWidget* inner = cardBody(&c);
         auto* bankLabel = plainText("Bank details for transfers (optional)", TextStyle::label, inner, true);
         c->addWidget(bankLabel);
-        c->setSpacing(4);
+        c->setSpacing(space::xs);
         bankDetails_ = multiLineField("bankDetails", "e.g. Bank name 0000000000\nAccount name", inner);
         bankDetails_->setAccessibleName(bankLabel->text());
         c->addWidget(bankDetails_);
         auto* bankNote = plainText("Printed on invoices, and on receipts with a balance", TextStyle::small, inner, true);
         bankNote->setObjectName("bankDetailsNote");
         c->addWidget(bankNote);
-        c->addSpacing(12);
+        c->addSpacing(space::md);
         auto* messageLabel = plainText("Message on invoices", TextStyle::label, inner, true);
         c->addWidget(messageLabel);
         invoiceMessage_ = multiLineField("invoiceMessage", QString(), inner);
@@ -261,13 +245,13 @@ ShopSettingsScreen::ShopSettingsScreen(state::Container& container, QWidget* par
                                       TextStyle::small, inner, true);
         messageNote->setObjectName("invoiceMessageNote");
         c->addWidget(messageNote);
-        c->addSpacing(12);
+        c->addSpacing(space::md);
         customerSignature_ = new SwitchRow("customerSignature", "Line for the customer to sign on receipts",
                                            std::nullopt, inner);
         connect(customerSignature_->toggle(), &QAbstractButton::clicked, this,
                 guarded([this](bool on) { storeNow("customer_signature", boolText(on)); }));
         c->addWidget(customerSignature_);
-        c->addSpacing(8);
+        c->addSpacing(space::sm);
         auto* staffNote = plainText("Each staff member can add their signature in More \u2192 Staff. It prints on "
                                     "the invoices and receipts they give out.",
                                     TextStyle::small, inner, true);
@@ -333,13 +317,10 @@ ShopSettingsScreen::ShopSettingsScreen(state::Container& container, QWidget* par
         paper_->setExclusive(true);
         const auto& all = paperChoices();
         for (std::size_t i = 0; i < all.size(); ++i) {
-            auto* b = new QPushButton(all[i].label, choices);
+            auto* b = new SegmentButton(all[i].label, segmentPlace(i, all.size()), choices);
             b->setObjectName(QString("paper_") + all[i].name);
             b->setProperty("paperName", all[i].name);
             b->setCheckable(true);
-            b->setMinimumHeight(40);
-            b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-            b->setStyleSheet(segmentStyle(i == 0, i + 1 == all.size()));
             paper_->addButton(b);
             line->addWidget(b);
         }
@@ -379,7 +360,7 @@ ShopSettingsScreen::ShopSettingsScreen(state::Container& container, QWidget* par
         auto* inner = new QWidget;
         auto* line = new QHBoxLayout(inner);
         line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(16);
+        line->setSpacing(space::lg);
         auto* text = plainText("Lock the app when not used for", TextStyle::body, inner);
         line->addWidget(text, 1);
         autoLock_ = dropDown("autoLockBox", inner);
@@ -409,7 +390,7 @@ QLineEdit* ShopSettingsScreen::detailField(const ShopDetailField& field, QVBoxLa
     auto* box = new QWidget(parent);
     auto* stack = new QVBoxLayout(box);
     stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(4);
+    stack->setSpacing(space::xs);
     auto* label = plainText(field.label, TextStyle::label, box, true);
     label->setObjectName(QString("detail_%1Label").arg(field.key));
     stack->addWidget(label);
@@ -417,7 +398,7 @@ QLineEdit* ShopSettingsScreen::detailField(const ShopDetailField& field, QVBoxLa
     edit->setObjectName(QString("detail_%1").arg(field.key));
     edit->setAccessibleName(QString::fromStdString(field.label));
     edit->setInputMethodHints(hintsFor(field.kind));
-    edit->setMinimumHeight(40);
+    edit->setMinimumHeight(kControlHeight);
     label->setBuddy(edit);
     stack->addWidget(edit);
     column->addWidget(box);

@@ -2,6 +2,7 @@
 
 #include "kit/avatar.h"
 #include "kit/icon.h"
+#include "kit/metrics.h"
 #include "kit/painted_rows.h"
 #include "kit/theme.h"
 
@@ -19,12 +20,6 @@ using namespace kit;
 
 namespace {
 
-constexpr int kCardGap = 8;
-constexpr int kPadX = 16;
-constexpr int kPadY = 12;
-constexpr int kAvatarSize = 40;
-constexpr int kGap = 16;
-constexpr int kEditIconSize = 24;
 
 const QString kInactiveSuffix = QStringLiteral(" (inactive)");
 const QString kYou = QStringLiteral("You");
@@ -33,7 +28,7 @@ QFont nameFont() { return themeFont(TextStyle::title); }
 QFont roleFont() { return themeFont(TextStyle::body); }
 QFont youFont() { return themeFont(TextStyle::label); }
 
-int cardHeight() { return twoLineRowHeight(nameFont(), roleFont(), kAvatarSize, kPadY); }
+int cardHeight() { return twoLineRowHeight(nameFont(), roleFont(), kAvatarSize, kListRowPadY); }
 
 // The name within `width`: a long name ends in "…" and " (inactive)" stays whole after it, so
 // a switched-off person is still seen as such.
@@ -58,17 +53,17 @@ StaffRowDelegate::Layout StaffRowDelegate::layout(const QRect& row, const QModel
 {
     Layout l;
     l.card = centredColumn(row, cardHeight());
-    const QRect inner = l.card.adjusted(kPadX, kPadY, -kPadX, -kPadY);
+    const QRect inner = l.card.adjusted(kListRowPadX, kListRowPadY, -kListRowPadX, -kListRowPadY);
     const auto middle = [&](int height) { return inner.top() + (inner.height() - height) / 2; };
     l.avatar = QRect(inner.left(), middle(kAvatarSize), kAvatarSize, kAvatarSize);
 
     const bool isYou = index.data(kStaffIsYouRole).toBool();
-    const int trailingWidth = isYou ? QFontMetrics(youFont()).horizontalAdvance(kYou) : kEditIconSize;
-    const int trailingHeight = isYou ? QFontMetrics(youFont()).height() : kEditIconSize;
+    const int trailingWidth = isYou ? QFontMetrics(youFont()).horizontalAdvance(kYou) : kIconSize;
+    const int trailingHeight = isYou ? QFontMetrics(youFont()).height() : kIconSize;
     l.trailing = QRect(inner.right() + 1 - trailingWidth, middle(trailingHeight), trailingWidth, trailingHeight);
 
-    const int textLeft = l.avatar.right() + 1 + kGap;
-    const int textWidth = std::max(0, l.trailing.left() - kGap - textLeft);
+    const int textLeft = l.avatar.right() + 1 + kListRowGap;
+    const int textWidth = std::max(0, l.trailing.left() - kListRowGap - textLeft);
     const TwoLines lines = twoLines(inner, textLeft, textWidth, nameFont(), roleFont());
     l.name = lines.first;
     l.role = lines.second;
@@ -79,7 +74,7 @@ StaffRowDelegate::Layout StaffRowDelegate::layout(const QRect& row, const QModel
 
 QSize StaffRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
 {
-    return {rowWidth(*view_), cardHeight() + kCardGap};
+    return {rowWidth(*view_), cardHeight() + kListCardGap};
 }
 
 void StaffRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const

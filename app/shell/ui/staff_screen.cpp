@@ -10,6 +10,7 @@
 #include "kit/async_value_view.h"
 #include "kit/floating_button.h"
 #include "kit/icon.h"
+#include "kit/metrics.h"
 #include "kit/page_title_bar.h"
 #include "kit/switch.h"
 #include "kit/segment_button.h"
@@ -70,7 +71,6 @@ const QString kIntroText = QStringLiteral(
 
 // Room under the last card so the floating button never covers it.
 constexpr int kBottomRoom = 96;
-constexpr int kMaxBodyWidth = 720;
 
 QLabel* plainLabel(const QString& text, QWidget* parent, const char* objectName = nullptr)
 {
@@ -95,12 +95,12 @@ StaffScreen::StaffScreen(state::Container& container, QWidget* parent) : QWidget
     // The text over the list shares the cards' centred column.
     intro_ = new QWidget(this);
     auto* introRow = new QHBoxLayout(intro_);
-    introRow->setContentsMargins(16, 8, 16, 8);
+    introRow->setContentsMargins(space::lg, space::sm, space::lg, space::sm);
     auto* intro = plainLabel(kIntroText, intro_, "staffIntro");
     intro->setWordWrap(true);
     intro->setForegroundRole(QPalette::PlaceholderText);
-    intro->setContentsMargins(4, 0, 4, 8);
-    intro->setMaximumWidth(kMaxBodyWidth);
+    intro->setContentsMargins(space::xs, 0, space::xs, space::sm);
+    intro->setMaximumWidth(kBodyMaxWidth);
     intro->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     introRow->addStretch(1);
     introRow->addWidget(intro, 100);
@@ -180,13 +180,13 @@ StaffDialog::StaffDialog(state::Container& container, std::optional<db::User> ed
     connect(this, &QDialog::finished, this, &QObject::deleteLater);
 
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(24, 24, 24, 20);
+    outer->setContentsMargins(space::xl, space::xl, space::xl, 20);
     outer->setSizeConstraint(QLayout::SetFixedSize);
     auto* content = new QWidget(this);
     content->setFixedWidth(400);
     auto* col = new QVBoxLayout(content);
     col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(6);
+    col->setSpacing(space::snug);
     outer->addWidget(content);
 
     auto* title = plainLabel(heading, content, "staffDialogTitle");
@@ -194,13 +194,13 @@ StaffDialog::StaffDialog(state::Container& container, std::optional<db::User> ed
     title->setFont(titleFont);
     title->setWordWrap(true);
     col->addWidget(title);
-    col->addSpacing(12);
+    col->addSpacing(space::md);
 
     col->addWidget(fieldCaption("Name", content, "staffNameLabel"));
     name_ = new QLineEdit(content);
     name_->setObjectName("staffName");
     name_->setAccessibleName("Name");
-    name_->setMinimumHeight(40);
+    name_->setMinimumHeight(kControlHeight);
     if (edited_)
         name_->setText(QString::fromStdString(edited_->name));
     col->addWidget(name_);
@@ -232,7 +232,7 @@ StaffDialog::StaffDialog(state::Container& container, std::optional<db::User> ed
     pin_ = new QLineEdit(content);
     pin_->setObjectName("staffPin");
     pin_->setAccessibleName(pinLabel);
-    pin_->setMinimumHeight(40);
+    pin_->setMinimumHeight(kControlHeight);
     pin_->setEchoMode(QLineEdit::Password);
     pin_->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhHiddenText | Qt::ImhSensitiveData);
     pin_->setMaxLength(32);
@@ -246,7 +246,7 @@ StaffDialog::StaffDialog(state::Container& container, std::optional<db::User> ed
 
     if (edited_) {
         // The row's margins make up the rest of the gap above it.
-        col->addSpacing(2);
+        col->addSpacing(space::xxs);
         auto* activeRow = new SwitchRow("staffActive", "Active", std::nullopt, content);
         activeSwitch_ = activeRow->toggle();
         // The switch keeps the name the dialog's callers know it by.
@@ -259,12 +259,12 @@ StaffDialog::StaffDialog(state::Container& container, std::optional<db::User> ed
     error_->setWordWrap(true);
     setTextRole(error_, TextRole::error);
     error_->hide();
-    col->addSpacing(4);
+    col->addSpacing(space::xs);
     col->addWidget(error_);
 
-    col->addSpacing(16);
+    col->addSpacing(space::lg);
     auto* actions = new QHBoxLayout;
-    actions->setSpacing(8);
+    actions->setSpacing(space::sm);
     actions->addStretch();
     addSaveButtons(actions, content, [this] { saveStaffDialog(); });
     col->addLayout(actions);

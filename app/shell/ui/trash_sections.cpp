@@ -3,6 +3,7 @@
 #include "shell/error_hooks.h"
 #include "kit/clamped_text.h"
 #include "kit/icon.h"
+#include "kit/metrics.h"
 #include "kit/plain_text.h"
 #include "kit/text_role.h"
 #include "kit/theme.h"
@@ -30,7 +31,7 @@ QVBoxLayout* rowTexts(const std::string& title, const std::string& subtitle, QWi
 {
     auto* lines = new QVBoxLayout;
     lines->setContentsMargins(0, 0, 0, 0);
-    lines->setSpacing(2);
+    lines->setSpacing(space::xxs);
     auto* t = new ClampedText({{QString::fromStdString(title), themeFont(TextStyle::body), std::nullopt}}, 1, row);
     t->setObjectName("trashRowTitle");
     lines->addWidget(t);
@@ -94,7 +95,7 @@ QWidget* trashButtonRow(const std::string& title, const std::string& subtitle, Q
     row->setObjectName("trashRow");
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(kRowPadX, kRowPadY, kRowPadX, kRowPadY);
-    line->setSpacing(12);
+    line->setSpacing(space::md);
     line->addLayout(rowTexts(title, subtitle, row), 1);
     button->setParent(row);
     line->addWidget(button, 0, Qt::AlignVCenter);
@@ -111,7 +112,7 @@ TrashOpenRow::TrashOpenRow(const std::string& title, const std::string& subtitle
     setAccessibleName(QString::fromStdString(title));
     auto* line = new QHBoxLayout(this);
     line->setContentsMargins(kRowPadX, kRowPadY, kRowPadX, kRowPadY);
-    line->setSpacing(12);
+    line->setSpacing(space::md);
     line->addLayout(rowTexts(title, subtitle, this), 1);
     auto* chevron = new IconMark("chevron_right", 24, this);
     chevron->setObjectName("trashRowChevron");

@@ -5,7 +5,7 @@
 #include "pricing/ui/service_dialog.h"
 #include "pricing/ui/service_tag_code.h"
 #include "pricing/ui/speed_and_discount_dialogs.h"
-#include "pricing/ui/tab_segment.h"
+#include "kit/segment_button.h"
 #include "shell/country_currency.h"
 #include "shell/formatters.h"
 #include "kit/segment_button.h"
@@ -378,7 +378,7 @@ TEST_F(PriceListDialogs, ItemDialogChipsFollowTheCategoryAndUnusedOnesCanGo)
         [&](const std::vector<std::string>& choices) { stored.push_back(choices); }, answers.callback());
     EXPECT_EQ(d->windowTitle().toStdString(), "New item");
     EXPECT_EQ(d->focusWidget(), field(d, "itemName"));
-    EXPECT_TRUE(child<TabSegment>(d, "perKgKind")->isChecked());
+    EXPECT_TRUE(child<kit::SegmentButton>(d, "perKgKind")->isChecked());
     EXPECT_EQ(child<QLabel>(d, "unitNote")->text().toStdString(),
               "Staff weigh it and type the weight on each order. Its prices are per kg.");
     EXPECT_EQ(field(d, "itemCategory")->text().toStdString(), "Clothes");
@@ -431,7 +431,7 @@ TEST_F(PriceListDialogs, ItemDialogOfAnItemUnderByWeightStartsOnClothes)
     EXPECT_EQ(d->windowTitle().toStdString(), "Edit Duvet");
     EXPECT_EQ(field(d, "itemName")->text().toStdString(), "Duvet");
     EXPECT_EQ(field(d, "itemCategory")->text().toStdString(), "Clothes");
-    EXPECT_TRUE(child<TabSegment>(d, "perKgKind")->isChecked());
+    EXPECT_TRUE(child<kit::SegmentButton>(d, "perKgKind")->isChecked());
     expectLaidOut(d, "item_dialog_edit");
 }
 

@@ -2,7 +2,7 @@
 
 #include "pricing/ui/items_tab.h"
 #include "pricing/ui/pricing_screens.h"
-#include "pricing/ui/tab_segment.h"
+#include "kit/segment_button.h"
 #include "shell/formatters.h"
 #include "shell/staff.h"
 #include "shell/ui/screen_registry.h"
@@ -25,7 +25,7 @@ using Ids = std::vector<std::string>;
 
 class PricesScreenTest : public test::PriceListShop {
 protected:
-    TabSegment* segment(const char* name) { return screen->findChild<TabSegment*>(name); }
+    kit::SegmentButton* segment(const char* name) { return screen->findChild<kit::SegmentButton*>(name); }
     QLineEdit* search() { return screen->findChild<QLineEdit*>("itemSearch"); }
     QAbstractButton* addButton() { return screen->findChild<QAbstractButton*>("addButton"); }
     void choose(const char* segmentName)

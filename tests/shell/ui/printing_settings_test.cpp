@@ -294,9 +294,9 @@ TEST_F(DocumentSettingsRows, TestPrintShowsForARollPaperWithAPrinterChosen)
     auto* page = openShopSettings();
     auto* button = find<QPushButton>(page, "testPrintButton");
     ASSERT_TRUE(pumpUntil([&] { return button->isVisible(); }));
-    find<QPushButton>(page, "paper_a4")->click();
+    find<QAbstractButton>(page, "paper_a4")->click();
     EXPECT_FALSE(button->isVisible());
-    find<QPushButton>(page, "paper_roll58")->click();
+    find<QAbstractButton>(page, "paper_roll58")->click();
     EXPECT_TRUE(button->isVisible());
 }
 

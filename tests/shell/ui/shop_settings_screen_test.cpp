@@ -119,7 +119,7 @@ TEST_F(ShopSettingsScreenTest, OpensWithTheStoredValuesAndSavesEveryKeyInOrderTh
     EXPECT_EQ(opens->currentIndex(), -1);
     EXPECT_EQ(find<QComboBox>(page, "closeHourBox")->currentText(), "7 PM");
     EXPECT_EQ(find<QComboBox>(page, "autoLockBox")->currentIndex(), -1);
-    EXPECT_TRUE(find<QPushButton>(page, "paper_roll80")->isChecked());
+    EXPECT_TRUE(find<QAbstractButton>(page, "paper_roll80")->isChecked());
     EXPECT_FALSE(isOn(page, "openSundaysSwitch"));
     EXPECT_TRUE(isOn(page, "showTipsSwitch"));
 
@@ -155,7 +155,7 @@ TEST_F(ShopSettingsScreenTest, LiveControlsStoreAtOnceAndTheRestWaitsForSave)
 
     find<ToggleSwitch>(page, "dueRemindersSwitch")->click();
     find<ToggleSwitch>(page, "customerSignatureSwitch")->click();
-    find<QPushButton>(page, "paper_a4")->click();
+    find<QAbstractButton>(page, "paper_a4")->click();
     find<ToggleSwitch>(page, "openSundaysSwitch")->click();
     choose(find<QComboBox>(page, "autoLockBox"), "2 minutes");
     find<QLineEdit>(page, "detail_shop_name")->setText("Never saved");
