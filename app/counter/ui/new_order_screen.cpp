@@ -832,10 +832,8 @@ void NewOrderScreen::showItemsPanel()
                                    : std::vector<MoneyLine>{});
     discountRow_->setVisible(discount.showDiscountRow);
     discountValue_->setText(qs(discount.value));
-    // The colour is a text role, so a theme switch recolours it; the style sheet gives only the
-    // weight, and goes first: setting it hands the label back the palette it had before.
-    discountValue_->setStyleSheet(QStringLiteral("font-weight: 500;"));
-    setTextRole(discountValue_, TextRole::primary);
+    // The style sheet would override a palette colour; read again so a theme switch follows.
+    discountValue_->setStyleSheet(QStringLiteral("color: %1; font-weight: 500;").arg(cssColour(currentAppTheme().colors.primary)));
     setMoneyRows(totalRow_, {{"totalMoneyRow", "Total", totals.total, true}});
 
     readyByText_->setText(qs("Ready by " + shell::formatDateTime(computeDueDate(state_, inputs_))));
