@@ -1,6 +1,5 @@
 #include "kit/affix_field.h"
 
-#include "kit/text_role.h"
 #include "kit/theme.h"
 
 #include <QLabel>
@@ -14,7 +13,8 @@ AffixField::AffixField(const QString& affix, Side side, QWidget* parent) : QLine
     affix_->setObjectName("fieldAffix");
     affix_->setTextFormat(Qt::PlainText);
     affix_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    setTextRole(affix_, TextRole::onSurfaceVariant);
+    // No colour of its own: on the field it draws with the field's text colour, as the typed
+    // text does, and follows the theme with it.
     setAffix(affix, side);
 }
 

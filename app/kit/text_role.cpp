@@ -21,7 +21,9 @@ void paintRole(QWidget* widget, TextRole role)
     QPalette pal = widget->palette();
     pal.setColor(QPalette::WindowText, colour);
     pal.setColor(QPalette::Text, colour);
-    // Only a button's own label: on a container the button text would reach every button in it.
+    // Only a button's own label: on a container the button text would reach every button in
+    // it. A label on a button or in a field draws with the button or field text colour unless
+    // it is told to use the window text (setForegroundRole).
     if (qobject_cast<QAbstractButton*>(widget))
         pal.setColor(QPalette::ButtonText, colour);
     widget->setPalette(pal);

@@ -354,13 +354,13 @@ TEST(OrderTotals, TheCounterCreatingAndSyncAgreeOnTheTotal)
     const struct {
         const char* name;
         std::vector<DraftLine> lines;
-        std::string pickupFee;
+        std::int64_t pickupFee;
         std::optional<std::int64_t> fixedDiscount;
     } cases[] = {
-        {"pieces, a price off the list, a fee and a discount", {line("shirt", 2), line("suit", 1, none, 305)}, "505", 200},
-        {"a discount over the subtotal", {line("shirt", 1)}, "", 5000},
-        {"lines and a fee that reach the top of the range", {line("suit", 1, none, kMax - 11)}, "11", none},
-        {"lines and a fee one past the top", {line("suit", 1, none, kMax - 10)}, "11", none},
+        {"pieces, a price off the list, a fee and a discount", {line("shirt", 2), line("suit", 1, none, 305)}, 505, 200},
+        {"a discount over the subtotal", {line("shirt", 1)}, 0, 5000},
+        {"lines and a fee that reach the top of the range", {line("suit", 1, none, kMax - 11)}, 11, none},
+        {"lines and a fee one past the top", {line("suit", 1, none, kMax - 10)}, 11, none},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -42,12 +42,11 @@ using kit::ThemeRole;
 
 namespace {
 
-// The customer dialog, through the registry the New order page was opened with.
-void openCustomerForm(QWidget* pageWidget, customers::ui::CustomerForm form)
+// The customer dialog, through the page; nothing opens where the program offers none.
+void openCustomerForm(const NewOrderPageContext& page, customers::ui::CustomerForm form)
 {
-    auto* screen = qobject_cast<NewOrderScreen*>(pageWidget);
-    if (screen && screen->screenContext().screens.offers<customers::ui::CustomerForm>())
-        screen->screenContext().screens.open(screen->screenContext(), form);
+    if (page.openCustomerForm)
+        page.openCustomerForm(std::move(form));
 }
 
 QString qs(const std::string& text)
@@ -491,12 +490,12 @@ void CustomerSection::addNewCustomer()
 {
     const std::string query = customerQuery(page().state.customerSearch);
     QPointer<CustomerSection> self(this);
-    openCustomerForm(pageWidget(), {.over = pageWidget(), .initialText = query,
-                                    .done = [self](std::optional<db::Customer> saved) {
-                                          if (!self || !saved || self->page().state.done)
-                                              return;
-                                          self->pickCustomer(*saved);
-                                      }});
+    openCustomerForm(page(), {.over = pageWidget(), .initialText = query,
+                              .done = [self](std::optional<db::Customer> saved) {
+                                  if (!self || !saved || self->page().state.done)
+                                      return;
+                                  self->pickCustomer(*saved);
+                              }});
 }
 
 void CustomerSection::openDraft(const OrderDraft& draft)
@@ -644,18 +643,18 @@ void CustomerSection::addAddress()
         return;
     const std::string customerId = page().state.customer->id;
     QPointer<CustomerSection> self(this);
-    openCustomerForm(pageWidget(), {.over = pageWidget(), .customer = page().state.customer,
-                                    .done = [self, customerId](std::optional<db::Customer> saved) {
-                                          if (!self || !saved || self->page().state.done)
-                                              return;
-                                          auto& state = self->page().state;
-                                          // The packages chosen and the notes stay: it is the
-                                          // same customer with an address now.
-                                          if (!state.customer || state.customer->id != customerId)
-                                              return;
-                                          state.customer = *saved;
-                                          self->page().changed();
-                                      }});
+    openCustomerForm(page(), {.over = pageWidget(), .customer = page().state.customer,
+                              .done = [self, customerId](std::optional<db::Customer> saved) {
+                                  if (!self || !saved || self->page().state.done)
+                                      return;
+                                  auto& state = self->page().state;
+                                  // The packages chosen and the notes stay: it is the same
+                                  // customer with an address now.
+                                  if (!state.customer || state.customer->id != customerId)
+                                      return;
+                                  state.customer = *saved;
+                                  self->page().changed();
+                              }});
 }
 
 void CustomerSection::repeatLastOrder()

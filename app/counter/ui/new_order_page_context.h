@@ -3,6 +3,7 @@
 // providers' values as last read, and the few things only the page can do. The parts never
 // look for the page itself, so a part shows and works on its own in a test.
 #include "counter/new_order_state.h"
+#include "customers/ui/routes.h"
 #include "platform/state/container.h"
 
 #include <functional>
@@ -24,6 +25,9 @@ struct NewOrderPageContext {
     std::function<void()> changed;
     // Puts a page resuming the draft in place of this one; unset where a part shows alone.
     std::function<void(const OrderDraft&)> openDraft = {};
+    // Opens the customer dialog; unset where the program offers none (the parts then offer no
+    // way to add or change a customer).
+    std::function<void(customers::ui::CustomerForm)> openCustomerForm = {};
     // The page, over which the parts open their dialogs; unset where a part shows alone (its
     // window is used then).
     QWidget* view = nullptr;

@@ -125,6 +125,10 @@ NewOrderScreen::NewOrderScreen(const shell::ui::ScreenContext& screenContext, Ne
     setFocusPolicy(Qt::StrongFocus);
     context_ = std::make_unique<NewOrderPageContext>(NewOrderPageContext{
         container_, state_, inputs_, [this] { changed(); }, [this](const OrderDraft& draft) { openDraft(draft); }, this});
+    context_->openCustomerForm = [this](customers::ui::CustomerForm form) {
+        if (screenContext_.screens.offers<customers::ui::CustomerForm>())
+            screenContext_.screens.open(screenContext_, form);
+    };
 
     // Where the order starts from.
     if (start_.customer)

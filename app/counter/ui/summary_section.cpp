@@ -8,7 +8,6 @@
 #include "shell/current_user.h"
 #include "shell/error_hooks.h"
 #include "shell/staff.h"
-#include "kit/text_role.h"
 #include "kit/theme.h"
 
 #include <QHBoxLayout>
@@ -68,10 +67,8 @@ void SummarySection::rebuild()
                                    : std::vector<MoneyLine>{});
     discountRow_->setVisible(discount.showDiscountRow);
     discountValue_->setText(qs(discount.value));
-    // The colour is a text role, so a theme switch recolours it; the style sheet gives only the
-    // weight, and goes first: setting it hands the label back the palette it had before.
-    discountValue_->setStyleSheet(QStringLiteral("font-weight: 500;"));
-    setTextRole(discountValue_, TextRole::primary);
+    // The style sheet would override a palette colour; read again so a theme switch follows.
+    discountValue_->setStyleSheet(QStringLiteral("color: %1; font-weight: 500;").arg(cssColour(currentAppTheme().colors.primary)));
     setMoneyRows(totalRow_, {{"totalMoneyRow", "Total", totals.total, true}});
 }
 
