@@ -25,12 +25,11 @@ struct NewOrderPageContext {
     std::function<void()> changed;
     // Puts a page resuming the draft in place of this one; unset where a part shows alone.
     std::function<void(const OrderDraft&)> openDraft = {};
-    // Opens the customer dialog; unset where the program offers none (the parts then offer no
-    // way to add or change a customer).
-    std::function<void(customers::ui::CustomerForm)> openCustomerForm = {};
     // The page, over which the parts open their dialogs; unset where a part shows alone (its
     // window is used then).
     QWidget* view = nullptr;
+    // Opens the customer dialog; unset where a part shows alone or the program offers none.
+    std::function<void(customers::ui::CustomerForm)> openCustomerForm = {};
 };
 
 } // namespace vp::counter::ui
