@@ -15,6 +15,7 @@
 #include "kit/clamped_text.h"
 #include "kit/icon.h"
 #include "kit/icon_button.h"
+#include "kit/metrics.h"
 #include "kit/plain_text.h"
 #include "kit/section_card.h"
 #include "kit/snack_bar.h"
@@ -88,7 +89,7 @@ kit::ClampedText* oneLine(const std::string& text, kit::TextStyle style, QWidget
 // The card's round avatar: a person on the primary container colour.
 class PersonAvatar : public QWidget {
 public:
-    explicit PersonAvatar(QWidget* parent) : QWidget(parent) { setFixedSize(40, 40); }
+    explicit PersonAvatar(QWidget* parent) : QWidget(parent) { setFixedSize(kit::kAvatarSize, kit::kAvatarSize); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -270,7 +271,7 @@ void CustomerSection::buildCard()
     card_->setObjectName("customerCard");
 
     auto* row = new QHBoxLayout;
-    row->setSpacing(12);
+    row->setSpacing(kit::space::md);
     avatar_ = new PersonAvatar(inner);
     row->addWidget(avatar_, 0, Qt::AlignTop);
     auto* texts = new QWidget(inner);
@@ -402,7 +403,7 @@ void CustomerSection::showDrafts()
                 }));
         auto* discard = kit::iconButton("delete", "Discard", qs("discardDraft_" + r.draftId), row);
         auto* rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(0, 0, 4, 0);
+        rowLayout->setContentsMargins(0, 0, kit::space::xs, 0);
         rowLayout->addStretch(1);
         rowLayout->addWidget(discard, 0, Qt::AlignVCenter);
         connect(discard, &QToolButton::clicked, this, shell::guarded([this, id] { discardDraft(id); }));
@@ -579,7 +580,7 @@ void CustomerSection::showPackages()
         auto* row = new QWidget(packagesPart_);
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);
-        rowLayout->setSpacing(8);
+        rowLayout->setSpacing(kit::space::sm);
         if (r.kind == PackagePanelRow::Kind::noActivePackage) {
             row->setObjectName("noActivePackageRow");
             rowLayout->addWidget(new kit::IconMark("info", 20, row, ThemeRole::primary), 0, Qt::AlignVCenter);
