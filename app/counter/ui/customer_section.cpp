@@ -100,7 +100,7 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(c.primaryContainer);
         p.drawEllipse(rect());
-        kit::paintIcon(p, "person", QRectF(8, 8, 24, 24), c.onPrimaryContainer);
+        kit::paintIcon(p, "person", QRectF(kit::space::sm, kit::space::sm, kit::kIconSize, kit::kIconSize), c.onPrimaryContainer);
     }
 };
 
@@ -183,9 +183,10 @@ void SectionRow::paintEvent(QPaintEvent*)
         p.setBrush(kit::overlay(c.surfaceContainerLow, c.onSurface, isDown() ? 0.12 : 0.08));
         p.drawRoundedRect(rect(), 8, 8);
     }
-    kit::paintIcon(p, iconName_, QRectF(12, height() / 2.0 - 12, 24, 24), c.onSurfaceVariant);
+    kit::paintIcon(p, iconName_, QRectF(kit::space::md, height() / 2.0 - kit::kIconSize / 2, kit::kIconSize, kit::kIconSize),
+                   c.onSurfaceVariant);
     const int left = 52;
-    const int width = std::max(0, this->width() - left - 12 - trailing_);
+    const int width = std::max(0, this->width() - left - kit::space::md - trailing_);
     const QFont titleFont = kit::themeFont(kit::TextStyle::body, font());
     const QFontMetrics tm(titleFont);
     p.setFont(titleFont);
@@ -212,7 +213,7 @@ void SectionRow::paintEvent(QPaintEvent*)
 CustomerSection::CustomerSection(const NewOrderPageContext& page, QWidget* parent) : NewOrderSection(page, parent)
 {
     setObjectName("customerSection");
-    auto* col = column(this, 12);
+    auto* col = column(this, kit::space::md);
     buildSearchPart();
     buildCard();
     col->addWidget(searchPart_);
@@ -234,7 +235,7 @@ void CustomerSection::buildSearchPart()
 {
     searchPart_ = new QWidget(this);
     searchPart_->setObjectName("customerSearchPart");
-    auto* col = column(searchPart_, 8);
+    auto* col = column(searchPart_, kit::space::sm);
 
     draftRows_ = new QWidget;
     draftRows_->setObjectName("unfinishedOrderRows");
@@ -266,7 +267,7 @@ void CustomerSection::buildSearchPart()
 void CustomerSection::buildCard()
 {
     auto* inner = new QWidget;
-    auto* col = column(inner, 8);
+    auto* col = column(inner, kit::space::sm);
     card_ = new kit::SectionCard(std::nullopt, inner, nullptr, this);
     card_->setObjectName("customerCard");
 
@@ -310,7 +311,7 @@ void CustomerSection::buildCard()
     col->addWidget(packagesDivider_);
     packagesPart_ = new QWidget(inner);
     packagesPart_->setObjectName("packagesPanel");
-    column(packagesPart_, 4);
+    column(packagesPart_, kit::space::xs);
     col->addWidget(packagesPart_);
 }
 

@@ -31,7 +31,7 @@ FeesSection::Fee FeesSection::makeFee(const char* name, std::int64_t NewOrderScr
     Fee fee;
     fee.box = new QWidget(this);
     fee.box->setObjectName(name);
-    auto* boxCol = columnOf(fee.box, 4);
+    auto* boxCol = columnOf(fee.box, kit::space::xs);
     fee.label = plainLabel({}, QString(name) + "Label", fee.box);
     fee.field = new kit::AmountField("", fee.box);
     fee.field->setObjectName(QString(name) + "Field");
