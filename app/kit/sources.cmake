@@ -20,6 +20,7 @@ target_sources(ui_kit PRIVATE
   kit/centred_row.cpp
   kit/chip.cpp
   kit/chip_scroll_row.cpp
+  kit/chip_wrap_row.cpp
   kit/body_slot.cpp
   kit/avatar.cpp
   kit/text_button.cpp

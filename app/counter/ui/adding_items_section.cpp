@@ -4,6 +4,7 @@
 #include "counter/package_allocation.h"
 #include "counter/ui/new_order_widgets.h"
 #include "customers/package_balance.h"
+#include "kit/metrics.h"
 #include "kit/money_row.h"
 #include "kit/section_card.h"
 
@@ -22,7 +23,7 @@ AddingItemsSection::AddingItemsSection(const NewOrderPageContext& page, std::int
     auto* col = columnOf(this, 0);
     rows_ = new QWidget;
     rows_->setObjectName("addingRows");
-    columnOf(rows_, 8);
+    columnOf(rows_, space::sm);
     auto* card = new SectionCard(std::nullopt, rows_, nullptr, this);
     card->setObjectName("addingCard");
     col->addWidget(card);

@@ -2,11 +2,9 @@
 
 #include "counter/ui/new_order_widgets.h"
 #include "shell/error_hooks.h"
+#include "kit/chip_wrap_row.h"
 #include "kit/icon.h"
 #include "kit/theme.h"
-#include "kit/wrap_layout.h"
-
-#include <QPushButton>
 
 #include <algorithm>
 
@@ -14,8 +12,8 @@ namespace vp::counter::ui {
 
 using namespace kit;
 
-ChipButtons::ChipButtons(QWidget* host, std::function<void(const std::string&)> choose)
-    : host_(host), choose_(std::move(choose)), flow_(new WrapLayout(host))
+ChipButtons::ChipButtons(ChipWrapRow* row, std::function<void(const std::string&)> choose)
+    : row_(row), choose_(std::move(choose))
 {
 }
 
@@ -25,29 +23,19 @@ void ChipButtons::setChips(const std::vector<Chip>& chips)
                       std::equal(chips.begin(), chips.end(), shown_.begin(),
                                  [](const Chip& a, const Chip& b) { return a.sameLook(b); });
     if (!same) {
-        for (QPushButton* b : buttons_)
-            delete b;
-        buttons_.clear();
+        row_->clearChips();
         for (const Chip& chip : chips) {
-            // A button reads "&" as the mark of a shortcut key; "Wash & Iron" means it.
-            auto* b = new QPushButton(qs(chip.label).replace('&', QStringLiteral("&&")), host_);
-            b->setObjectName(qs("chip_" + chip.key));
-            b->setProperty("vpChip", true);
-            b->setCheckable(true);
-            b->setAutoDefault(false);
-            b->setCursor(Qt::PointingHandCursor);
+            kit::Chip* b = row_->addChip(qs(chip.label), qs("chip_" + chip.key));
             if (!chip.icon.empty())
                 b->setIcon(icon(chip.icon, ThemeRole::onSurfaceVariant, ThemeRole::onSecondaryContainer));
             if (!chip.tooltip.empty())
                 b->setToolTip(qs(chip.tooltip));
-            QObject::connect(b, &QPushButton::clicked, host_, shell::guarded([this, key = chip.key] { choose_(key); }));
-            flow_->addWidget(b);
-            buttons_.push_back(b);
+            QObject::connect(b, &QPushButton::clicked, row_, shell::guarded([this, key = chip.key] { choose_(key); }));
         }
     }
     shown_ = chips;
     for (std::size_t i = 0; i < chips.size(); ++i)
-        buttons_[i]->setChecked(chips[i].checked);
+        row_->chips()[i]->setChecked(chips[i].checked);
 }
 
 } // namespace vp::counter::ui

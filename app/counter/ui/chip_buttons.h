@@ -1,16 +1,12 @@
 #pragma once
-// A row of choice chips that wraps onto more lines, laid out in the widget that holds it. The
-// chips are made again only when their labels change, so a rebuild that only moves the choice
-// keeps the keyboard focus where it was.
+// Keyed choice chips in a wrapping row. The chips are made again only when their labels
+// change, so a rebuild that only moves the choice keeps the keyboard focus where it was.
 #include <functional>
 #include <string>
 #include <vector>
 
-class QPushButton;
-class QWidget;
-
 namespace vp::kit {
-class WrapLayout;
+class ChipWrapRow;
 }
 
 namespace vp::counter::ui {
@@ -26,18 +22,15 @@ struct Chip {
 
 class ChipButtons {
 public:
-    // Lays the chips out in `host`, which must not have a layout yet; `choose` gets the key of
-    // the chip clicked.
-    ChipButtons(QWidget* host, std::function<void(const std::string&)> choose);
+    // Fills `row`, which holds no other chips; `choose` gets the key of the chip clicked.
+    ChipButtons(kit::ChipWrapRow* row, std::function<void(const std::string&)> choose);
 
     void setChips(const std::vector<Chip>& chips);
 
 private:
-    QWidget* host_;
+    kit::ChipWrapRow* row_;
     std::function<void(const std::string&)> choose_;
-    kit::WrapLayout* flow_;
     std::vector<Chip> shown_;
-    std::vector<QPushButton*> buttons_;
 };
 
 } // namespace vp::counter::ui

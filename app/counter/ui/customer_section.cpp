@@ -15,6 +15,7 @@
 #include "kit/clamped_text.h"
 #include "kit/icon.h"
 #include "kit/icon_button.h"
+#include "kit/metrics.h"
 #include "kit/plain_text.h"
 #include "kit/section_card.h"
 #include "kit/snack_bar.h"
@@ -88,7 +89,7 @@ kit::ClampedText* oneLine(const std::string& text, kit::TextStyle style, QWidget
 // The card's round avatar: a person on the primary container colour.
 class PersonAvatar : public QWidget {
 public:
-    explicit PersonAvatar(QWidget* parent) : QWidget(parent) { setFixedSize(40, 40); }
+    explicit PersonAvatar(QWidget* parent) : QWidget(parent) { setFixedSize(kit::kAvatarSize, kit::kAvatarSize); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -99,7 +100,7 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(c.primaryContainer);
         p.drawEllipse(rect());
-        kit::paintIcon(p, "person", QRectF(8, 8, 24, 24), c.onPrimaryContainer);
+        kit::paintIcon(p, "person", QRectF(kit::space::sm, kit::space::sm, kit::kIconSize, kit::kIconSize), c.onPrimaryContainer);
     }
 };
 
@@ -182,9 +183,10 @@ void SectionRow::paintEvent(QPaintEvent*)
         p.setBrush(kit::overlay(c.surfaceContainerLow, c.onSurface, isDown() ? 0.12 : 0.08));
         p.drawRoundedRect(rect(), 8, 8);
     }
-    kit::paintIcon(p, iconName_, QRectF(12, height() / 2.0 - 12, 24, 24), c.onSurfaceVariant);
+    kit::paintIcon(p, iconName_, QRectF(kit::space::md, height() / 2.0 - kit::kIconSize / 2, kit::kIconSize, kit::kIconSize),
+                   c.onSurfaceVariant);
     const int left = 52;
-    const int width = std::max(0, this->width() - left - 12 - trailing_);
+    const int width = std::max(0, this->width() - left - kit::space::md - trailing_);
     const QFont titleFont = kit::themeFont(kit::TextStyle::body, font());
     const QFontMetrics tm(titleFont);
     p.setFont(titleFont);
@@ -211,7 +213,7 @@ void SectionRow::paintEvent(QPaintEvent*)
 CustomerSection::CustomerSection(const NewOrderPageContext& page, QWidget* parent) : NewOrderSection(page, parent)
 {
     setObjectName("customerSection");
-    auto* col = column(this, 12);
+    auto* col = column(this, kit::space::md);
     buildSearchPart();
     buildCard();
     col->addWidget(searchPart_);
@@ -233,7 +235,7 @@ void CustomerSection::buildSearchPart()
 {
     searchPart_ = new QWidget(this);
     searchPart_->setObjectName("customerSearchPart");
-    auto* col = column(searchPart_, 8);
+    auto* col = column(searchPart_, kit::space::sm);
 
     draftRows_ = new QWidget;
     draftRows_->setObjectName("unfinishedOrderRows");
@@ -265,12 +267,12 @@ void CustomerSection::buildSearchPart()
 void CustomerSection::buildCard()
 {
     auto* inner = new QWidget;
-    auto* col = column(inner, 8);
+    auto* col = column(inner, kit::space::sm);
     card_ = new kit::SectionCard(std::nullopt, inner, nullptr, this);
     card_->setObjectName("customerCard");
 
     auto* row = new QHBoxLayout;
-    row->setSpacing(12);
+    row->setSpacing(kit::space::md);
     avatar_ = new PersonAvatar(inner);
     row->addWidget(avatar_, 0, Qt::AlignTop);
     auto* texts = new QWidget(inner);
@@ -309,7 +311,7 @@ void CustomerSection::buildCard()
     col->addWidget(packagesDivider_);
     packagesPart_ = new QWidget(inner);
     packagesPart_->setObjectName("packagesPanel");
-    column(packagesPart_, 4);
+    column(packagesPart_, kit::space::xs);
     col->addWidget(packagesPart_);
 }
 
@@ -402,7 +404,7 @@ void CustomerSection::showDrafts()
                 }));
         auto* discard = kit::iconButton("delete", "Discard", qs("discardDraft_" + r.draftId), row);
         auto* rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(0, 0, 4, 0);
+        rowLayout->setContentsMargins(0, 0, kit::space::xs, 0);
         rowLayout->addStretch(1);
         rowLayout->addWidget(discard, 0, Qt::AlignVCenter);
         connect(discard, &QToolButton::clicked, this, shell::guarded([this, id] { discardDraft(id); }));
@@ -579,7 +581,7 @@ void CustomerSection::showPackages()
         auto* row = new QWidget(packagesPart_);
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);
-        rowLayout->setSpacing(8);
+        rowLayout->setSpacing(kit::space::sm);
         if (r.kind == PackagePanelRow::Kind::noActivePackage) {
             row->setObjectName("noActivePackageRow");
             rowLayout->addWidget(new kit::IconMark("info", 20, row, ThemeRole::primary), 0, Qt::AlignVCenter);

@@ -2,6 +2,7 @@
 
 #include "counter/ui/new_order_widgets.h"
 #include "kit/amount_field.h"
+#include "kit/metrics.h"
 #include "kit/payment_method_picker.h"
 #include "orders/payments.h"
 #include "shell/error_hooks.h"
@@ -14,11 +15,11 @@ namespace vp::counter::ui {
 DepositSection::DepositSection(const NewOrderPageContext& page, QWidget* parent) : NewOrderSection(page, parent)
 {
     setObjectName("depositSection");
-    auto* col = columnOf(this, 8);
+    auto* col = columnOf(this, kit::space::sm);
     auto* label = plainLabel(QStringLiteral("Paid now (deposit)"), "depositLabel", this);
     amount_ = new kit::AmountField(amountFieldText(page.state.deposit).toStdString(), this);
     amount_->setObjectName("depositField");
-    amount_->setMinimumHeight(40);
+    amount_->setMinimumHeight(kit::kControlHeight);
     label->setBuddy(amount_);
     // The amount as the field reads it; a text that is no amount counts as none, as it is kept.
     connect(amount_, &QLineEdit::textEdited, this, shell::guarded([this](const QString& typed) {

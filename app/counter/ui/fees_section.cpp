@@ -4,6 +4,7 @@
 #include "counter/package_allocation.h"
 #include "counter/ui/new_order_widgets.h"
 #include "kit/amount_field.h"
+#include "kit/metrics.h"
 #include "shell/error_hooks.h"
 
 #include <QLabel>
@@ -14,14 +15,14 @@ namespace vp::counter::ui {
 FeesSection::FeesSection(const NewOrderPageContext& page, QWidget* parent) : NewOrderSection(page, parent)
 {
     setObjectName("feeRows");
-    auto* col = columnOf(this, 8);
+    auto* col = columnOf(this, kit::space::sm);
     pickup_ = makeFee("pickupFee", &NewOrderScreenState::pickupFee);
     delivery_ = makeFee("deliveryFee", &NewOrderScreenState::deliveryFee);
     col->addWidget(pickup_.box);
     col->addWidget(delivery_.box);
     covered_ = new QWidget(this);
     covered_->setObjectName("coveredFees");
-    columnOf(covered_, 8);
+    columnOf(covered_, kit::space::sm);
     col->addWidget(covered_);
 }
 
@@ -30,11 +31,11 @@ FeesSection::Fee FeesSection::makeFee(const char* name, std::int64_t NewOrderScr
     Fee fee;
     fee.box = new QWidget(this);
     fee.box->setObjectName(name);
-    auto* boxCol = columnOf(fee.box, 4);
+    auto* boxCol = columnOf(fee.box, kit::space::xs);
     fee.label = plainLabel({}, QString(name) + "Label", fee.box);
     fee.field = new kit::AmountField("", fee.box);
     fee.field->setObjectName(QString(name) + "Field");
-    fee.field->setMinimumHeight(40);
+    fee.field->setMinimumHeight(kit::kControlHeight);
     fee.label->setBuddy(fee.field);
     // The amount as the field reads it; a text that is no amount counts as none, as it is kept.
     connect(fee.field, &QLineEdit::textEdited, this, shell::guarded([this, amount](const QString& typed) {

@@ -5,6 +5,7 @@
 #include "counter/ui/new_order_widgets.h"
 #include "shell/error_hooks.h"
 #include "shell/formatters.h"
+#include "kit/metrics.h"
 #include "kit/section_card.h"
 #include "kit/text_button.h"
 
@@ -26,7 +27,7 @@ ItemsSection::ItemsSection(const NewOrderPageContext& page, QWidget* parent) : N
                 this->page().changed();
             }));
     auto* linesContent = new QWidget;
-    auto* linesCol = columnOf(linesContent, 8);
+    auto* linesCol = columnOf(linesContent, space::sm);
     noLines_ = plainLabel(qs(shell::desktopWording("Tap items to add them. Long-press to enter a quantity.")),
                           "noLinesText", linesContent);
     noLines_->setForegroundRole(QPalette::PlaceholderText);
@@ -34,7 +35,7 @@ ItemsSection::ItemsSection(const NewOrderPageContext& page, QWidget* parent) : N
     linesSlot_ = new QWidget(linesContent);
     linesSlot_->setObjectName("linesSlot");
     lines_ = new OrderLinesPanel(page, linesSlot_);
-    columnOf(linesSlot_, 8)->addWidget(lines_);
+    columnOf(linesSlot_, space::sm)->addWidget(lines_);
     linesCol->addWidget(linesSlot_);
     auto* card = new SectionCard(std::string("Items (0)"), linesContent, clear_, this);
     card->setObjectName("itemsCard");

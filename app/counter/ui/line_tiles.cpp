@@ -4,7 +4,7 @@
 #include "counter/ui/weight_dialog.h"
 #include "shell/error_hooks.h"
 #include "kit/answer_dialog.h"
-#include "kit/chip.h"
+#include "kit/chip_wrap_row.h"
 #include "kit/dialog_heading.h"
 #include "kit/icon.h"
 #include "kit/metrics.h"
@@ -503,9 +503,9 @@ void OrderLinesPanel::editLine(std::size_t index)
 
 namespace {
 
-QPushButton* chip(const QString& text, const QString& objectName, bool checked, QWidget* parent)
+QPushButton* chip(ChipWrapRow* row, const QString& text, const QString& objectName, bool checked)
 {
-    auto* b = new kit::Chip(text, objectName, parent, kit::Chip::Look::compact);
+    auto* b = row->addChip(text, objectName);
     b->setChecked(checked);
     return b;
 }
@@ -516,29 +516,6 @@ QLabel* heading(const QString& text, QWidget* parent)
     l->setFont(themeFont(TextStyle::label));
     setTextRole(l, TextRole::onSurfaceVariant);
     return l;
-}
-
-// Chips in rows that wrap when the row is full.
-QVBoxLayout* chipRows(const std::vector<QPushButton*>& chips, int width)
-{
-    auto* rows = new QVBoxLayout;
-    rows->setSpacing(space::sm);
-    QHBoxLayout* row = nullptr;
-    int used = 0;
-    for (QPushButton* b : chips) {
-        const int w = b->sizeHint().width();
-        if (!row || used + w > width) {
-            row = new QHBoxLayout;
-            row->setSpacing(space::sm);
-            rows->addLayout(row);
-            used = 0;
-        }
-        row->addWidget(b);
-        used += w + 8;
-    }
-    for (int i = 0; i < rows->count(); ++i)
-        static_cast<QHBoxLayout*>(rows->itemAt(i)->layout())->addStretch();
-    return rows;
 }
 
 } // namespace
@@ -553,7 +530,6 @@ QDialog* showLineDialog(QWidget* parent, const CounterInputs& inputs, const orde
     auto* col = dialogColumn(dialog, title, 0);
     auto choices = std::make_shared<LineChoices>(lineChoicesOf(line));
     auto prices = std::make_shared<CounterInputs>(inputs);
-    const int chipWidth = 420 - 48;
 
     auto* price = plainLabel(QString(), dialog);
     price->setObjectName("linePrice");
@@ -576,9 +552,9 @@ QDialog* showLineDialog(QWidget* parent, const CounterInputs& inputs, const orde
         col->addSpacing(space::sm);
         auto* group = new QButtonGroup(dialog);
         group->setExclusive(true);
-        std::vector<QPushButton*> chips;
+        auto* chips = new ChipWrapRow(QString(), dialog, kit::Chip::Look::compact);
         for (const auto& s : services) {
-            auto* b = chip(QString::fromStdString(s.name), QStringLiteral("serviceChip"), choices->serviceId == s.id, dialog);
+            auto* b = chip(chips, QString::fromStdString(s.name), QStringLiteral("serviceChip"), choices->serviceId == s.id);
             b->setProperty("serviceId", QString::fromStdString(s.id));
             group->addButton(b);
             QObject::connect(b, &QPushButton::clicked, dialog, guarded([choices, showPrice, id = s.id] {
@@ -587,9 +563,8 @@ QDialog* showLineDialog(QWidget* parent, const CounterInputs& inputs, const orde
                              }));
             if (!firstChip || b->isChecked())
                 firstChip = b;
-            chips.push_back(b);
         }
-        col->addLayout(chipRows(chips, chipWidth));
+        col->addWidget(chips);
     }
 
     const auto speeds = shell::visibleSpeeds(inputs.speeds);
@@ -601,22 +576,20 @@ QDialog* showLineDialog(QWidget* parent, const CounterInputs& inputs, const orde
         col->addSpacing(space::sm);
         auto* group = new QButtonGroup(dialog);
         group->setExclusive(true);
-        std::vector<QPushButton*> chips;
-        auto* normal = chip(QStringLiteral("Normal"), QStringLiteral("speedChip"), !choices->speed, dialog);
+        auto* chips = new ChipWrapRow(QString(), dialog, kit::Chip::Look::compact);
+        auto* normal = chip(chips, QStringLiteral("Normal"), QStringLiteral("speedChip"), !choices->speed);
         normal->setProperty("speedId", QString());
         group->addButton(normal);
-        chips.push_back(normal);
         QObject::connect(normal, &QPushButton::clicked, dialog, guarded([choices, showPrice] {
                              choices->speed.reset();
                              showPrice();
                          }));
         for (const auto& s : speeds) {
-            auto* b = chip(QString::fromStdString(s.name), QStringLiteral("speedChip"), choices->speed == s.id, dialog);
+            auto* b = chip(chips, QString::fromStdString(s.name), QStringLiteral("speedChip"), choices->speed == s.id);
             b->setIcon(icon("bolt", ThemeRole::onSurfaceVariant, ThemeRole::onSecondaryContainer));
             b->setIconSize(QSize(kTinyIconSize, kTinyIconSize));
             b->setProperty("speedId", QString::fromStdString(s.id));
             group->addButton(b);
-            chips.push_back(b);
             QObject::connect(b, &QPushButton::clicked, dialog, guarded([choices, showPrice, id = s.id] {
                                  choices->speed = id;
                                  showPrice();
@@ -624,7 +597,7 @@ QDialog* showLineDialog(QWidget* parent, const CounterInputs& inputs, const orde
         }
         if (!firstChip)
             firstChip = group->checkedButton() ? group->checkedButton() : normal;
-        col->addLayout(chipRows(chips, chipWidth));
+        col->addWidget(chips);
     }
 
     col->addSpacing(space::lg);

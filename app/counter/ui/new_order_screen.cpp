@@ -35,6 +35,7 @@
 #include "shell/settings_providers.h"
 #include "kit/filled_button.h"
 #include "kit/icon.h"
+#include "kit/metrics.h"
 #include "kit/navigator.h"
 #include "kit/page_title_bar.h"
 #include "kit/section_card.h"
@@ -165,8 +166,8 @@ NewOrderScreen::NewOrderScreen(const shell::ui::ScreenContext& screenContext, Ne
         auto* inner = new QWidget;
         inner->setObjectName(name + "Content");
         holder = new QVBoxLayout(inner);
-        holder->setContentsMargins(16, 16, 16, 16);
-        holder->setSpacing(16);
+        holder->setContentsMargins(space::lg, space::lg, space::lg, space::lg);
+        holder->setSpacing(space::lg);
         holder->addStretch();
         scroll->setWidget(inner);
         return scroll;
@@ -188,7 +189,7 @@ NewOrderScreen::NewOrderScreen(const shell::ui::ScreenContext& screenContext, Ne
     auto* bar = new QWidget(this);
     bar->setObjectName("saveBar");
     auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(16, 8, 16, 12);
+    barRow->setContentsMargins(space::lg, space::sm, space::lg, space::md);
     saveButton_ = new QPushButton(bar);
     saveButton_->setObjectName("saveOrderButton");
     saveButton_->setAutoDefault(false);
@@ -248,7 +249,7 @@ void NewOrderScreen::buildLeftColumn()
 {
     left_ = new QWidget;
     left_->setObjectName("leftContent");
-    auto* col = columnOf(left_, 12);
+    auto* col = columnOf(left_, space::md);
 
     // The customer section and the item grid each sit in a slot of their own.
     auto* customerSlot = new QWidget(left_);
@@ -277,14 +278,14 @@ void NewOrderScreen::buildItemsPanel()
 {
     panel_ = new QWidget;
     panel_->setObjectName("itemsPanel");
-    auto* col = columnOf(panel_, 16);
+    auto* col = columnOf(panel_, space::lg);
 
     auto* items = new ItemsSection(pageContext(), panel_);
     col->addWidget(items);
 
     // The money and the rest of a new order.
     auto* orderContent = new QWidget;
-    auto* orderCol = columnOf(orderContent, 8);
+    auto* orderCol = columnOf(orderContent, space::sm);
     auto* sale = new PackageSaleSection(pageContext(), orderContent);
     auto* fees = new FeesSection(pageContext(), orderContent);
     auto* summary = new SummarySection(pageContext(), orderContent);

@@ -2,6 +2,7 @@
 
 #include "shell/formatters.h"
 #include "kit/icon.h"
+#include "kit/metrics.h"
 #include "kit/money_row.h"
 #include "kit/theme.h"
 
@@ -67,8 +68,8 @@ QPushButton* rowButton(const QString& name, QWidget* parent, QHBoxLayout*& row)
     b->setMinimumHeight(44);
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     row = new QHBoxLayout(b);
-    row->setContentsMargins(4, 4, 4, 4);
-    row->setSpacing(8);
+    row->setContentsMargins(space::xs, space::xs, space::xs, space::xs);
+    row->setSpacing(space::sm);
     return b;
 }
 

@@ -4,7 +4,9 @@
 #include "counter/ui/new_order_widgets.h"
 #include "shell/error_hooks.h"
 #include "shell/speeds.h"
+#include "kit/chip_wrap_row.h"
 #include "kit/icon.h"
+#include "kit/metrics.h"
 #include "kit/theme.h"
 
 #include <QAction>
@@ -16,20 +18,9 @@ namespace vp::counter::ui {
 
 using namespace kit;
 
-namespace {
-
-QWidget* chipHolder(const char* name, QWidget* parent)
-{
-    auto* w = new QWidget(parent);
-    w->setObjectName(name);
-    return w;
-}
-
-} // namespace
-
 NextItemsSection::NextItemsSection(const NewOrderPageContext& page, QWidget* parent)
-    : NewOrderSection(page, parent), serviceChips_(chipHolder("serviceChips", this)),
-      speedChips_(chipHolder("speedChips", this)),
+    : NewOrderSection(page, parent), serviceChips_(new ChipWrapRow(QStringLiteral("serviceChips"), this)),
+      speedChips_(new ChipWrapRow(QStringLiteral("speedChips"), this)),
       services_(serviceChips_,
                 [this](const std::string& id) {
                     this->page().state.serviceId = id;
@@ -42,7 +33,7 @@ NextItemsSection::NextItemsSection(const NewOrderPageContext& page, QWidget* par
       })
 {
     setObjectName("nextItemsSection");
-    auto* col = columnOf(this, 12);
+    auto* col = columnOf(this, space::md);
     col->addWidget(serviceChips_);
     col->addWidget(speedChips_);
 
@@ -50,7 +41,7 @@ NextItemsSection::NextItemsSection(const NewOrderPageContext& page, QWidget* par
     itemSearch_->setObjectName("itemSearchField");
     itemSearch_->setPlaceholderText(QStringLiteral("Find an item"));
     itemSearch_->setAccessibleName(QStringLiteral("Find an item"));
-    itemSearch_->setMinimumHeight(40);
+    itemSearch_->setMinimumHeight(kControlHeight);
     itemSearch_->addAction(icon("search", ThemeRole::onSurfaceVariant), QLineEdit::LeadingPosition);
     clearSearch_ = itemSearch_->addAction(icon("close", ThemeRole::onSurfaceVariant), QLineEdit::TrailingPosition);
     clearSearch_->setObjectName("clearItemSearch");

@@ -22,8 +22,8 @@ public:
     void rebuild() override;
 
 private:
-    QWidget* serviceChips_ = nullptr;
-    QWidget* speedChips_ = nullptr;
+    kit::ChipWrapRow* serviceChips_ = nullptr;
+    kit::ChipWrapRow* speedChips_ = nullptr;
     ChipButtons services_;
     ChipButtons speeds_;
     QLineEdit* itemSearch_ = nullptr;

@@ -3,6 +3,7 @@
 #include "counter/ui/new_order_widgets.h"
 #include "shell/error_hooks.h"
 #include "kit/growing_text.h"
+#include "kit/metrics.h"
 #include "kit/theme.h"
 
 #include <QLabel>
@@ -16,7 +17,7 @@ using namespace kit;
 NotesSection::NotesSection(const NewOrderPageContext& page, QWidget* parent) : NewOrderSection(page, parent)
 {
     setObjectName("notesSection");
-    auto* col = columnOf(this, 8);
+    auto* col = columnOf(this, space::sm);
     auto* label = plainLabel(QStringLiteral("Order notes (optional, one per line)"), "notesLabel", this);
     notes_ = new QPlainTextEdit(this);
     notes_->setObjectName("notesField");

@@ -1,7 +1,11 @@
 #include "counter/ui/order_type_section.h"
 
+#include "counter/ui/new_order_widgets.h"
 #include "shell/order_types.h"
 #include "shell/settings_providers.h"
+#include "kit/chip_wrap_row.h"
+
+#include <QVBoxLayout>
 
 namespace vp::counter::ui {
 
@@ -18,10 +22,18 @@ const char* orderTypeIcon(const shell::OrderType& type)
     return "storefront";
 }
 
+// The section is its row of chips and nothing else.
+kit::ChipWrapRow* rowFilling(QWidget* section)
+{
+    auto* row = new kit::ChipWrapRow(QString(), section);
+    columnOf(section, 0)->addWidget(row);
+    return row;
+}
+
 } // namespace
 
 OrderTypeSection::OrderTypeSection(const NewOrderPageContext& page, QWidget* parent)
-    : NewOrderSection(page, parent), chips_(this, [this](const std::string& id) {
+    : NewOrderSection(page, parent), chips_(rowFilling(this), [this](const std::string& id) {
           this->page().state.orderType = id;
           this->page().changed();
       })

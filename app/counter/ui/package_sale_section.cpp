@@ -2,13 +2,14 @@
 
 #include "counter/counter_lines.h"
 #include "counter/ui/new_order_widgets.h"
+#include "kit/metrics.h"
 
 namespace vp::counter::ui {
 
 PackageSaleSection::PackageSaleSection(const NewOrderPageContext& page, QWidget* parent) : NewOrderSection(page, parent)
 {
     setObjectName("packageSaleRow");
-    columnOf(this, 8);
+    columnOf(this, kit::space::sm);
 }
 
 void PackageSaleSection::rebuild()

@@ -5,6 +5,7 @@
 #include "counter/ui/new_order_widgets.h"
 #include "shell/error_hooks.h"
 #include "shell/formatters.h"
+#include "kit/metrics.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -17,7 +18,7 @@ namespace vp::counter::ui {
 ReadyBySection::ReadyBySection(const NewOrderPageContext& page, QWidget* parent) : NewOrderSection(page, parent)
 {
     setObjectName("readyBySection");
-    auto* col = columnOf(this, 8);
+    auto* col = columnOf(this, kit::space::sm);
     col->addWidget(divider(this));
     QHBoxLayout* row = nullptr;
     auto* button = rowButton("readyByRow", this, row);

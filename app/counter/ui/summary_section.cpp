@@ -8,6 +8,7 @@
 #include "shell/current_user.h"
 #include "shell/error_hooks.h"
 #include "shell/staff.h"
+#include "kit/metrics.h"
 #include "kit/theme.h"
 
 #include <QHBoxLayout>
@@ -25,7 +26,7 @@ QWidget* moneyHolder(const char* name, QWidget* parent)
 {
     auto* w = new QWidget(parent);
     w->setObjectName(name);
-    columnOf(w, 8);
+    columnOf(w, space::sm);
     return w;
 }
 
@@ -34,7 +35,7 @@ QWidget* moneyHolder(const char* name, QWidget* parent)
 SummarySection::SummarySection(const NewOrderPageContext& page, QWidget* parent) : NewOrderSection(page, parent)
 {
     setObjectName("orderSummary");
-    auto* col = columnOf(this, 8);
+    auto* col = columnOf(this, space::sm);
     subtotalRow_ = moneyHolder("subtotalRow", this);
     col->addWidget(subtotalRow_);
 

@@ -3,13 +3,12 @@
 #include "orders/order_line_changes.h"
 #include "shell/error_hooks.h"
 #include "kit/answer_dialog.h"
-#include "kit/chip.h"
+#include "kit/chip_wrap_row.h"
 #include "kit/dialog_heading.h"
 #include "kit/icon.h"
 #include "kit/metrics.h"
 #include "kit/plain_text.h"
 #include "kit/theme.h"
-#include "kit/wrap_layout.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -28,44 +27,33 @@ using shell::guarded;
 
 namespace {
 
-// One choice chip: its key (an id; none for "Normal") and the button.
-struct Chip {
-    std::optional<std::string> key;
-    QPushButton* button = nullptr;
-};
-
-// A row of choice chips that wraps at the dialog's width. Which one is selected is the
-// dialog's to say, so a click alone never changes the look.
-class ChipRow : public QWidget {
+// A row of choice chips that wraps at the dialog's width, each chip keyed by an id (none for
+// "Normal"). Which one is selected is the dialog's to say, so a click alone never changes the look.
+class KeyedChips {
 public:
-    ChipRow(const char* name, QWidget* parent) : QWidget(parent)
-    {
-        setObjectName(name);
-        flow_ = new WrapLayout(this);
-    }
+    KeyedChips(const char* name, QWidget* parent) : row_(new ChipWrapRow(QString::fromLatin1(name), parent)) {}
 
-    QPushButton* add(const std::optional<std::string>& key, const std::string& label, bool lightning,
-                     std::function<void()> choose)
+    ChipWrapRow* row() const { return row_; }
+
+    void add(const std::optional<std::string>& key, const std::string& label, bool lightning, std::function<void()> choose)
     {
-        auto* b = new kit::Chip(QString::fromStdString(label),
-                                objectName() + "_" + QString::fromStdString(key.value_or("normal")), this);
+        auto* b = row_->addChip(QString::fromStdString(label),
+                                row_->objectName() + "_" + QString::fromStdString(key.value_or("normal")));
         if (lightning)
             b->setIcon(icon("bolt", ThemeRole::onSurfaceVariant, ThemeRole::onSecondaryContainer));
-        connect(b, &QPushButton::clicked, this, guarded(std::move(choose)));
-        flow_->addWidget(b);
-        chips_.push_back({key, b});
-        return b;
+        QObject::connect(b, &QPushButton::clicked, row_, guarded(std::move(choose)));
+        keys_.push_back(key);
     }
 
-    void select(const std::optional<std::string>& key)
+    void select(const std::optional<std::string>& key) const
     {
-        for (const Chip& chip : chips_)
-            chip.button->setChecked(chip.key == key);
+        for (std::size_t i = 0; i < keys_.size(); ++i)
+            row_->chips()[i]->setChecked(keys_[i] == key);
     }
 
 private:
-    WrapLayout* flow_;
-    std::vector<Chip> chips_;
+    ChipWrapRow* row_;
+    std::vector<std::optional<std::string>> keys_;
 };
 
 } // namespace
@@ -110,14 +98,14 @@ QDialog* showEditItemDialog(QWidget* parent, LineEditOffer offer, std::function<
         col->addSpacing(space::lg);
         col->addWidget(fieldCaption(QStringLiteral("Service"), dialog, "serviceLabel"));
         col->addSpacing(space::sm);
-        auto* chips = new ChipRow("serviceChip", dialog);
+        auto chips = std::make_shared<KeyedChips>("serviceChip", dialog);
         for (const db::Service& service : fixed->services)
             chips->add(service.id, service.name, false, [choice, id = service.id, chips] {
                 choice->service = id;
                 chips->select(id);
             });
         chips->select(choice->service);
-        col->addWidget(chips);
+        col->addWidget(chips->row());
     }
 
     const auto visible = shell::visibleSpeeds(fixed->speeds);
@@ -125,7 +113,7 @@ QDialog* showEditItemDialog(QWidget* parent, LineEditOffer offer, std::function<
         col->addSpacing(space::lg);
         col->addWidget(fieldCaption(QStringLiteral("Speed"), dialog, "speedLabel"));
         col->addSpacing(space::sm);
-        auto* chips = new ChipRow("speedChip", dialog);
+        auto chips = std::make_shared<KeyedChips>("speedChip", dialog);
         chips->add(std::nullopt, "Normal", false, [choice, chips] {
             choice->speed.reset();
             chips->select(std::nullopt);
@@ -137,7 +125,7 @@ QDialog* showEditItemDialog(QWidget* parent, LineEditOffer offer, std::function<
             });
         // A hidden speed has no chip: none is shown chosen, and the line keeps it.
         chips->select(choice->speed);
-        col->addWidget(chips);
+        col->addWidget(chips->row());
     }
 
     col->addSpacing(space::lg);

@@ -35,12 +35,7 @@ using namespace kit;
 
 namespace {
 
-// Wider rows are hard to read; the rest of the width stays empty on both sides.
-constexpr int kMaxContentWidth = 840;
-constexpr int kSidePadding = 16;
-constexpr int kRowPadding = 12;
-constexpr int kIconSize = 24;
-constexpr int kIconGap = 16;
+// Room on the right of a row that opens its order, for the chevron.
 constexpr int kChevronZone = 40;
 constexpr int kMoreRowHeight = 72;
 
@@ -52,7 +47,8 @@ const char* const kEmptyText =
 // The part of a row's width that holds its content.
 QRect contentColumn(const QRect& row)
 {
-    return centredColumn(row, row.height(), kMaxContentWidth, 0);
+    // Wider rows are hard to read; the rest of the width stays empty on both sides.
+    return centredColumn(row, row.height(), kWideMaxWidth, 0);
 }
 
 
@@ -74,7 +70,7 @@ public:
         if (!e)
             return {width, 0};
         const Texts t = layoutTexts(QRect(0, 0, width, 0), *e);
-        return {width, std::max(56, kRowPadding * 2 + t.details.height() + 4 + t.meta.height())};
+        return {width, std::max(56, kListRowPadY * 2 + t.details.height() + space::xs + t.meta.height())};
     }
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -90,7 +86,7 @@ public:
         const Texts t = layoutTexts(option.rect, *e);
 
         const int iconTop = t.details.top() + std::max(0, (QFontMetrics(bodyFont()).height() - kIconSize) / 2);
-        paintIcon(*p, activityIconName(e->icon), QRectF(column.left() + kSidePadding, iconTop, kIconSize, kIconSize),
+        paintIcon(*p, activityIconName(e->icon), QRectF(column.left() + kListRowPadX, iconTop, kIconSize, kIconSize),
                   colours.primary);
 
         p->save();
@@ -101,8 +97,9 @@ public:
         p->setPen(colours.onSurfaceVariant);
         p->drawText(t.meta, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, e->meta);
         if (opens) {
-            const QPointF c(column.right() - kSidePadding - 8, option.rect.center().y());
-            paintIcon(*p, "chevron_right", QRectF(c.x() - 12, c.y() - 12, 24, 24), colours.onSurfaceVariant);
+            const QPointF c(column.right() - kListRowPadX - space::sm, option.rect.center().y());
+            paintIcon(*p, "chevron_right", QRectF(c.x() - kIconSize / 2, c.y() - kIconSize / 2, kIconSize, kIconSize),
+                      colours.onSurfaceVariant);
         }
         if (index.row() + 1 < model_->entryCount())
             paintDivider(*p, QRect(column.left(), option.rect.bottom(), column.width(), 1));
@@ -121,16 +118,16 @@ private:
     static Texts layoutTexts(const QRect& row, const ActivityListModel::Entry& e)
     {
         const QRect column = contentColumn(row);
-        const int left = column.left() + kSidePadding + kIconSize + kIconGap;
-        const int right = column.right() - (e.orderId.isEmpty() ? kSidePadding : kChevronZone);
+        const int left = column.left() + kListRowPadX + kIconSize + kListRowGap;
+        const int right = column.right() - (e.orderId.isEmpty() ? kListRowPadX : kChevronZone);
         const int width = std::max(40, right - left);
         const QRect detailsBox = QFontMetrics(bodyFont()).boundingRect(
             QRect(0, 0, width, 100000), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, e.details);
         const QRect metaBox = QFontMetrics(metaFont()).boundingRect(
             QRect(0, 0, width, 100000), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, e.meta);
         Texts t;
-        t.details = QRect(left, row.top() + kRowPadding, width, detailsBox.height());
-        t.meta = QRect(left, t.details.bottom() + 1 + 4, width, metaBox.height());
+        t.details = QRect(left, row.top() + kListRowPadY, width, detailsBox.height());
+        t.meta = QRect(left, t.details.bottom() + 1 + space::xs, width, metaBox.height());
         return t;
     }
 
@@ -266,7 +263,7 @@ ActivityLogScreen::ActivityLogScreen(const ScreenContext& context, QWidget* pare
     auto* topRow = new QHBoxLayout(top);
     topRow->setContentsMargins(0, 0, 0, 0);
     auto* topColumn = new QWidget(top);
-    topColumn->setMaximumWidth(kMaxContentWidth);
+    topColumn->setMaximumWidth(kWideMaxWidth);
     topRow->addStretch();
     topRow->addWidget(topColumn, 1);
     topRow->addStretch();
@@ -294,7 +291,7 @@ ActivityLogScreen::ActivityLogScreen(const ScreenContext& context, QWidget* pare
     auto* chipStrip = new QWidget;
     chipStrip->setObjectName("categoryChipStrip");
     auto* chipLayout = new QHBoxLayout(chipStrip);
-    chipLayout->setContentsMargins(kSidePadding - space::sm, space::xs, kSidePadding - space::sm, space::sm);
+    chipLayout->setContentsMargins(kListRowPadX - space::sm, space::xs, kListRowPadX - space::sm, space::sm);
     chipLayout->setSpacing(space::sm);
     auto addChip = [&](std::optional<std::string> key, const QString& label) {
         auto* chip = new kit::Chip(label, QString::fromStdString("chip_" + key.value_or("all")), chipStrip);

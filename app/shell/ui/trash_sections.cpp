@@ -22,9 +22,6 @@ using namespace kit;
 
 namespace {
 
-constexpr int kRowPadX = 8;
-constexpr int kRowPadY = 8;
-
 // The title and subtitle of a row, one above the other. A long title ends in "…" on its one
 // line; a subtitle (a cancellation reason, say) may take two.
 QVBoxLayout* rowTexts(const std::string& title, const std::string& subtitle, QWidget* row)
@@ -69,7 +66,7 @@ void TrashSection::setRows(std::vector<QWidget*> rows)
     if (rows.empty()) {
         auto* empty = plainText(emptyText_, TextStyle::body, child(), true);
         empty->setObjectName("trashEmptyText");
-        empty->setContentsMargins(kRowPadX, kRowPadY, kRowPadX, kRowPadY);
+        empty->setContentsMargins(space::sm, space::sm, space::sm, space::sm);
         rows_->addWidget(empty);
         empty->show();
         return;
@@ -85,7 +82,7 @@ std::vector<QWidget*> trashErrorRows(const std::string& errorText, QWidget* pare
 {
     auto* line = plainText("Something went wrong: " + errorText, TextStyle::body, parent, true);
     line->setObjectName("trashErrorText");
-    line->setContentsMargins(kRowPadX, kRowPadY, kRowPadX, kRowPadY);
+    line->setContentsMargins(space::sm, space::sm, space::sm, space::sm);
     return {line};
 }
 
@@ -94,7 +91,7 @@ QWidget* trashButtonRow(const std::string& title, const std::string& subtitle, Q
     auto* row = new QWidget(parent);
     row->setObjectName("trashRow");
     auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(kRowPadX, kRowPadY, kRowPadX, kRowPadY);
+    line->setContentsMargins(space::sm, space::sm, space::sm, space::sm);
     line->setSpacing(space::md);
     line->addLayout(rowTexts(title, subtitle, row), 1);
     button->setParent(row);
@@ -111,7 +108,7 @@ TrashOpenRow::TrashOpenRow(const std::string& title, const std::string& subtitle
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(QString::fromStdString(title));
     auto* line = new QHBoxLayout(this);
-    line->setContentsMargins(kRowPadX, kRowPadY, kRowPadX, kRowPadY);
+    line->setContentsMargins(space::sm, space::sm, space::sm, space::sm);
     line->setSpacing(space::md);
     line->addLayout(rowTexts(title, subtitle, this), 1);
     auto* chevron = new IconMark("chevron_right", 24, this);
