@@ -21,6 +21,7 @@
 #include "kit/snack_bar.h"
 #include "kit/text_button.h"
 #include "kit/theme.h"
+#include "kit/theme_follower.h"
 
 #include <QAction>
 #include <QApplication>
@@ -74,7 +75,9 @@ QFrame* line(QWidget* parent)
     auto* d = new QFrame(parent);
     d->setFrameShape(QFrame::HLine);
     d->setFixedHeight(1);
-    d->setStyleSheet("background: " + kit::cssColour(kit::currentAppTheme().colors.outlineVariant) + "; border: none;");
+    kit::followTheme(d, [d] {
+        d->setStyleSheet("background: " + kit::cssColour(kit::currentAppTheme().colors.outlineVariant) + "; border: none;");
+    });
     return d;
 }
 

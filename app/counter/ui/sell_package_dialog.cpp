@@ -10,6 +10,7 @@
 #include "kit/text_button.h"
 #include "kit/text_role.h"
 #include "kit/theme.h"
+#include "kit/theme_follower.h"
 
 #include <QDialog>
 #include <QFrame>
@@ -35,11 +36,12 @@ constexpr int kChoicesMaxHeight = 420;
 // The notice on a tinted panel with an info mark, so it reads apart from the choices.
 QWidget* noticePanel(const std::string& text, QWidget* parent)
 {
-    const auto& c = currentAppTheme().colors;
     auto* panel = new QFrame(parent);
     panel->setObjectName("packageNotice");
-    panel->setStyleSheet(QStringLiteral("QFrame#packageNotice { background: %1; border-radius: 12px; }")
-                             .arg(cssColour(c.secondaryContainer)));
+    followTheme(panel, [panel] {
+        panel->setStyleSheet(QStringLiteral("QFrame#packageNotice { background: %1; border-radius: 12px; }")
+                                 .arg(cssColour(currentAppTheme().colors.secondaryContainer)));
+    });
     auto* row = new QHBoxLayout(panel);
     row->setContentsMargins(space::md, space::md, space::lg, space::md);
     row->setSpacing(space::md);

@@ -10,6 +10,7 @@
 #include "shell/staff.h"
 #include "kit/metrics.h"
 #include "kit/theme.h"
+#include "kit/theme_follower.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -43,6 +44,11 @@ SummarySection::SummarySection(const NewOrderPageContext& page, QWidget* parent)
     discountRow_ = rowButton("discountRow", this, row);
     row->addWidget(passThrough(plainLabel(QStringLiteral("Discount"), "discountLabel", discountRow_, false)), 1);
     discountValue_ = passThrough(plainLabel({}, "discountValue", discountRow_, false));
+    // A style sheet beats a palette colour, so the colour goes in it, read again at each switch.
+    followTheme(discountValue_, [label = discountValue_] {
+        label->setStyleSheet(
+            QStringLiteral("color: %1; font-weight: 500;").arg(cssColour(currentAppTheme().colors.primary)));
+    });
     row->addWidget(discountValue_);
     connect(discountRow_, &QPushButton::clicked, this, shell::guarded([this] {
                 const auto& p = this->page();
@@ -68,8 +74,6 @@ void SummarySection::rebuild()
                                    : std::vector<MoneyLine>{});
     discountRow_->setVisible(discount.showDiscountRow);
     discountValue_->setText(qs(discount.value));
-    // The style sheet would override a palette colour; read again so a theme switch follows.
-    discountValue_->setStyleSheet(QStringLiteral("color: %1; font-weight: 500;").arg(cssColour(currentAppTheme().colors.primary)));
     setMoneyRows(totalRow_, {{"totalMoneyRow", "Total", totals.total, true}});
 }
 

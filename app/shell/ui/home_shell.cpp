@@ -11,6 +11,7 @@
 #include "kit/text_role.h"
 #include "kit/metrics.h"
 #include "kit/theme.h"
+#include "kit/theme_follower.h"
 
 #include <QButtonGroup>
 #include <QFrame>
@@ -183,8 +184,10 @@ void HomeShell::buildNavigation()
     nav_ = new QFrame(this);
     nav_->setObjectName(bar ? "navigationBar" : "navigationRail");
     nav_->setProperty("extended", extended);
-    const auto& colors = currentAppTheme().colors;
-    nav_->setStyleSheet(QString("#%1 { background: %2; }").arg(nav_->objectName(), colors.surfaceContainer.name()));
+    followTheme(nav_, [nav = nav_] {
+        nav->setStyleSheet(
+            QString("#%1 { background: %2; }").arg(nav->objectName(), currentAppTheme().colors.surfaceContainer.name()));
+    });
     auto* navLayout = new QBoxLayout(bar ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, nav_);
     navLayout->setContentsMargins(space::sm, space::sm, space::sm, space::sm);
     navLayout->setSpacing(space::xs);
@@ -224,10 +227,13 @@ void HomeShell::buildNavigation()
         b->setToolButtonStyle(extended ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonTextUnderIcon);
         b->setMinimumSize(extended ? QSize(180, 44) : QSize(72, 56));
         b->setSizePolicy(bar ? QSizePolicy::Expanding : QSizePolicy::Preferred, QSizePolicy::Fixed);
-        b->setStyleSheet(QString("QToolButton { border-radius: 14px; padding: 4px 10px; text-align: %1; }"
-                                 "QToolButton:checked { background: %2; color: %3; }")
-                             .arg(extended ? "left" : "center", colors.secondaryContainer.name(),
-                                  colors.onSecondaryContainer.name()));
+        followTheme(b, [b, extended] {
+            const auto& colors = currentAppTheme().colors;
+            b->setStyleSheet(QString("QToolButton { border-radius: 14px; padding: 4px 10px; text-align: %1; }"
+                                     "QToolButton:checked { background: %2; color: %3; }")
+                                 .arg(extended ? "left" : "center", colors.secondaryContainer.name(),
+                                      colors.onSecondaryContainer.name()));
+        });
         group->addButton(b, i);
         navLayout->addWidget(b);
     }
@@ -249,7 +255,9 @@ void HomeShell::buildNavigation()
         // A plain frame painted by its style sheet: a VLine frame draws its line in the text
         // colour, near white in the dark theme, over the background given here.
         divider->setFixedWidth(1);
-        divider->setStyleSheet(QString("background: %1;").arg(colors.outlineVariant.name()));
+        followTheme(divider, [divider] {
+            divider->setStyleSheet(QString("background: %1;").arg(currentAppTheme().colors.outlineVariant.name()));
+        });
         layout_->addWidget(divider);
         layout_->addWidget(stack_, 1);
     }

@@ -12,6 +12,7 @@
 #include "kit/scroll_column.h"
 #include "kit/tab_page_title.h"
 #include "kit/theme.h"
+#include "kit/theme_follower.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -71,8 +72,10 @@ MoreMenu::MoreMenu(state::Container& container, db::User user, const ScreenRegis
 
     auto* card = new QFrame(body);
     card->setObjectName("userCard");
-    card->setStyleSheet(QString("#userCard { background: %1; border-radius: 12px; }")
-                            .arg(currentAppTheme().colors.surfaceContainerLow.name()));
+    followTheme(card, [card] {
+        card->setStyleSheet(QString("#userCard { background: %1; border-radius: 12px; }")
+                                .arg(currentAppTheme().colors.surfaceContainerLow.name()));
+    });
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(space::lg, space::md, space::lg, space::md);
     row->setSpacing(space::lg); // as between the entries' icons and titles

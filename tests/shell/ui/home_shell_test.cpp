@@ -124,6 +124,39 @@ TEST_F(HomeShellTest, TheRailIsDividedInTheMutedOutlineColourAndItsMarkSitsOverT
     vp::kit::applyAppTheme(*qApp, false);
 }
 
+// The rail's background, its divider and the chosen tab's wash are style sheets, which no
+// palette reaches: a shell made in one theme must take the other's colours at a switch, and back.
+TEST_F(HomeShellTest, TheRailFollowsASwitchBetweenLightAndDark)
+{
+    const auto ada = app.addUser("Ada", "owner", "1234");
+    vp::kit::applyAppTheme(*qApp, false);
+    HomeShell shell(app.container, ada, screens);
+    shell.show();
+    shell.resize(1000, 700);
+    ASSERT_TRUE(pumpUntil([&] { return shell.findChild<QWidget*>("railDivider") != nullptr; }));
+    for (bool dark : {true, false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        vp::kit::applyAppTheme(*qApp, dark);
+        vp::test::pumpEvents(10);
+        const auto& colours = vp::kit::currentAppTheme().colors;
+        const QImage img = shell.grab().toImage();
+        auto* divider = shell.findChild<QWidget*>("railDivider");
+        auto* rail = shell.findChild<QWidget*>("navigationRail");
+        auto* tab = rail->findChild<QToolButton*>("tab_Counter");
+        ASSERT_NE(tab, nullptr);
+        ASSERT_TRUE(tab->isChecked());
+        EXPECT_EQ(img.pixelColor(divider->geometry().center()).name().toStdString(),
+                  colours.outlineVariant.name().toStdString());
+        // The rail's own background, below the last tab.
+        const QPoint railFloor = rail->mapTo(&shell, QPoint(rail->width() / 2, rail->height() - 4));
+        EXPECT_EQ(img.pixelColor(railFloor).name().toStdString(), colours.surfaceContainer.name().toStdString());
+        // The chosen tab's wash, just inside its rounded corner.
+        const QPoint wash = tab->mapTo(&shell, QPoint(tab->width() / 2, 2));
+        EXPECT_EQ(img.pixelColor(wash).name().toStdString(), colours.secondaryContainer.name().toStdString());
+    }
+    vp::kit::applyAppTheme(*qApp, false);
+}
+
 TEST_F(HomeShellTest, ANewFingerprintRebuildsThePagesAndKeepsTheTab)
 {
     const auto ada = app.addUser("Ada", "owner", "1234");
