@@ -26,6 +26,16 @@ namespace {
 
 using vp::shell::ui::HomeShell;
 
+vp::db::User user(const std::string& role)
+{
+    vp::db::User u;
+    u.id = "u-" + role;
+    u.name = "Sam";
+    u.role = role;
+    u.active = true;
+    return u;
+}
+
 class ProgramScreens : public ::testing::Test {
 protected:
     ProgramScreens() { vp::registerProgramScreens(screens); }
@@ -69,11 +79,7 @@ TEST_F(ProgramScreens, TabsFollowTheRole)
         {"Owner", {"Counter", "Orders", "Customers", "More"}},
     };
     for (const auto& c : cases) {
-        vp::db::User u;
-        u.id = "u-" + c.role;
-        u.name = "Sam";
-        u.role = c.role;
-        u.active = true;
+        const vp::db::User u = user(c.role);
         EXPECT_EQ(vp::shell::ui::homeTabLabels(u, screens), c.tabs) << c.role;
         HomeShell shell(app.container, u, screens);
         EXPECT_EQ(shell.tabCount(), static_cast<int>(c.tabs.size())) << c.role;
@@ -96,11 +102,7 @@ TEST_F(ProgramScreens, MoreEntriesFollowTheRoleInTheirOrder)
         {"Owner", {}},
     };
     for (const auto& c : cases) {
-        vp::db::User u;
-        u.id = "u-" + c.role;
-        u.name = "Sam";
-        u.role = c.role;
-        u.active = true;
+        const vp::db::User u = user(c.role);
         std::vector<std::string> titles;
         for (const auto& e : screens.moreEntriesFor(u)) {
             titles.push_back(e.title);

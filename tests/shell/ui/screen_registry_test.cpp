@@ -29,6 +29,25 @@ vp::db::User user(const std::string& role)
     return u;
 }
 
+// A registration that must be refused with std::logic_error, whose message holds `message`.
+struct RefusedCase {
+    std::string name;
+    std::function<void()> add;
+    std::string message; // a part of it
+};
+
+void expectEachRefused(const std::vector<RefusedCase>& cases)
+{
+    for (const auto& c : cases) {
+        try {
+            c.add();
+            ADD_FAILURE() << c.name << " was accepted";
+        } catch (const std::logic_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.name << ": " << e.what();
+        }
+    }
+}
+
 ScreenFactory label(const std::string& text)
 {
     return [text](const ScreenContext&) { return new QLabel(QString::fromStdString(text)); };
@@ -134,26 +153,14 @@ TEST(ScreenRegistry, ASecondOfferOfARouteAndAnEmptyOneAreRefusedAndTheFirstStays
     std::vector<std::string> opened;
     r.addRoute<FirstRoute>([&](const ScreenContext&, const FirstRoute& route) { opened.push_back("kept " + route.id); });
 
-    struct Case {
-        std::string name;
-        std::function<void()> add;
-        std::string message; // a part of it
-    };
-    const std::vector<Case> cases{
+    const std::vector<RefusedCase> cases{
         {"second offer",
          [&] { r.addRoute<FirstRoute>([&](const ScreenContext&, const FirstRoute&) { opened.push_back("second"); }); },
          "FirstRoute is already offered"},
         {"no opener", [&] { r.addRoute<SecondRoute>(RouteOpener<SecondRoute>{}); }, "SecondRoute has no opener"},
         {"empty contribution", [&] { r.fill<RowsSlot>(RowsSlot::Contribution{}); }, "empty contribution"},
     };
-    for (const auto& c : cases) {
-        try {
-            c.add();
-            ADD_FAILURE() << c.name << " was accepted";
-        } catch (const std::logic_error& e) {
-            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.name << ": " << e.what();
-        }
-    }
+    expectEachRefused(cases);
     EXPECT_FALSE(r.offers<SecondRoute>());
     EXPECT_TRUE(r.contributions<RowsSlot>().empty());
     r.open({app.container, user("owner"), r, {}}, FirstRoute{"a"});
@@ -206,12 +213,7 @@ TEST(ScreenRegistry, RefusesFaultyEntriesAndKeepsTheOthers)
     r.addPage({.id = "staff", .label = "Staff", .makePage = label("s")});
     r.addMoreEntry({.id = "staff", .title = "Staff", .pageId = "staff"});
 
-    struct Case {
-        std::string name;
-        std::function<void()> add;
-        std::string message; // a part of it
-    };
-    const std::vector<Case> cases{
+    const std::vector<RefusedCase> cases{
         {"duplicate tab", [&] { r.addTab({.id = "counter", .label = "Again", .makePage = label("x")}); },
          "tab with the id \"counter\" is already registered"},
         {"duplicate page", [&] { r.addPage({.id = "staff", .label = "Again", .makePage = label("x")}); },
@@ -229,14 +231,7 @@ TEST(ScreenRegistry, RefusesFaultyEntriesAndKeepsTheOthers)
         {"unknown before", [&] { r.addTab({.id = "x", .label = "X", .makePage = label("x"), .before = "nowhere"}); },
          "No tab \"nowhere\""},
     };
-    for (const auto& c : cases) {
-        try {
-            c.add();
-            ADD_FAILURE() << c.name << " was accepted";
-        } catch (const std::logic_error& e) {
-            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.name << ": " << e.what();
-        }
-    }
+    expectEachRefused(cases);
     EXPECT_EQ(ids(r.tabsFor(user("owner"))), std::vector<std::string>{"counter"});
     EXPECT_EQ(ids(r.moreEntriesFor(user("owner"))), std::vector<std::string>{"staff"});
     EXPECT_EQ(r.page("x"), nullptr);
