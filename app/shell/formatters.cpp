@@ -248,29 +248,60 @@ std::string formatMoney(std::int64_t amount)
     return out;
 }
 
+namespace {
+
+// Whether `text` starts with `prefix`, ASCII letters compared without case ("ksh" for "KSh").
+bool startsWithNoCase(std::string_view text, std::string_view prefix)
+{
+    if (prefix.empty() || text.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(text[i]) != lower(prefix[i]))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 std::optional<std::int64_t> parseAmountInput(std::string_view text)
 {
-    if (currentCurrency().decimals == 0) {
-        std::int64_t value = 0;
-        bool any = false;
-        for (char c : text) {
-            if (!isAsciiDigit(c))
-                continue;
-            any = true;
-            if (!pushDigit(value, c))
-                return std::nullopt;
-        }
-        return any ? std::optional<std::int64_t>(value) : std::nullopt;
+    const Currency& currency = currentCurrency();
+    std::string_view rest = trimmed(text);
+    // The currency's own sign may stand before or after the number, once.
+    if (startsWithNoCase(rest, currency.symbol))
+        rest.remove_prefix(currency.symbol.size());
+    else if (rest.size() >= currency.symbol.size() &&
+             startsWithNoCase(rest.substr(rest.size() - currency.symbol.size()), currency.symbol))
+        rest.remove_suffix(currency.symbol.size());
+
+    // Only digits, blanks, grouping commas and (with decimals) one point: a letter, a minus, a
+    // bracket or a scanned tag makes the whole text no amount rather than the digits inside it.
+    std::string kept;
+    kept.reserve(rest.size());
+    for (std::size_t i = 0; i < rest.size();) {
+        std::size_t len = 0;
+        const char32_t cp = decodeAt(rest, i, len);
+        if (cp < 0x80 && (isAsciiDigit(static_cast<char>(cp)) || cp == '.'))
+            kept += static_cast<char>(cp);
+        else if (cp != ',' && !(isWhiteSpace(cp) && cp != '\n' && cp != '\r'))
+            return std::nullopt;
+        i += len;
     }
 
-    std::string kept;
-    kept.reserve(text.size());
-    for (char c : text)
-        if (isAsciiDigit(c) || c == '.')
-            kept += c;
     const auto point = kept.find('.');
-    if (point != std::string::npos && kept.find('.', point + 1) != std::string::npos)
+    if (point != std::string::npos && (currency.decimals == 0 || kept.find('.', point + 1) != std::string::npos))
         return std::nullopt;
+    if (currency.decimals == 0) {
+        if (kept.empty())
+            return std::nullopt;
+        std::int64_t value = 0;
+        for (char c : kept)
+            if (!pushDigit(value, c))
+                return std::nullopt;
+        return value;
+    }
     const std::string_view all = kept;
     const std::string_view intPart = all.substr(0, std::min(point, all.size()));
     const std::string_view fracPart = point == std::string::npos ? std::string_view{} : all.substr(point + 1);

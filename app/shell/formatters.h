@@ -19,10 +19,11 @@ namespace vp::shell {
 // two or more characters, then the grouped number (two decimals when the currency has them).
 std::string formatMoney(std::int64_t amount);
 
-// Reads what was typed into an amount field as stored units. Everything but digits (and, in a
-// currency with decimals, the point) is ignored, so the result is never negative. None when no
-// digits are left, when a currency with decimals sees more than one point, or when the amount
-// does not fit in 64 bits.
+// Reads what was typed into an amount field as stored units. The text may hold digits, blanks,
+// grouping commas, the currency's sign once before or after the number and, in a currency with
+// decimals, one point. None for anything else ("-100", "(100)", "1e5", "1O0O", a scanned tag,
+// "12.5" where the currency has no decimals), when no digits are left, or when the amount does
+// not fit in 64 bits; so the result is never negative.
 std::optional<std::int64_t> parseAmountInput(std::string_view text);
 
 // The text to put into an amount field for editing: plain digits, no grouping, "1500.50",

@@ -134,10 +134,28 @@ TEST_F(Formatters, ParseAmountInput)
         std::optional<std::int64_t> amount;
     };
     const Case cases[] = {
-        // Whole-unit currency: everything but digits is dropped, the point included.
+        // Whole-unit currency: blanks, grouping commas and the sign are dropped.
         {"NGN", "₦ 2,500", 2500},
-        {"NGN", "1500.50", 150050},
-        {"NGN", "-50", 50},
+        {"NGN", "2,500₦", 2500},
+        {"NGN", "2 500", 2500},
+        {"NGN", "2\u00a0500", 2500},
+        {"NGN", "1,500", 1500},
+        {"NGN", "  1500  ", 1500},
+        // Anything else makes the text no amount, never its digits.
+        {"NGN", "1500.50", std::nullopt},
+        {"NGN", "12.5", std::nullopt},
+        {"NGN", "-50", std::nullopt},
+        {"NGN", "-100", std::nullopt},
+        {"NGN", "(100)", std::nullopt},
+        {"NGN", "1e5", std::nullopt},
+        {"NGN", "100abc", std::nullopt},
+        {"NGN", "1O0O", std::nullopt},
+        {"NGN", "VP:0001-1", std::nullopt},
+        {"NGN", "=100", std::nullopt},
+        {"NGN", "₦₦100", std::nullopt},
+        {"NGN", "₦100₦", std::nullopt},
+        {"NGN", "$100", std::nullopt},
+        {"NGN", "1\n500", std::nullopt},
         {"NGN", "007", 7},
         {"NGN", "0", 0},
         {"NGN", "", std::nullopt},
@@ -146,6 +164,9 @@ TEST_F(Formatters, ParseAmountInput)
         {"NGN", "9223372036854775808", std::nullopt},
         {"NGN", "99999999999999999999", std::nullopt},
         {"KES", "KSh 1 500", 1500},
+        {"KES", "ksh1,500", 1500},
+        {"KES", "1500 KSh", 1500},
+        {"KES", "KS 1500", std::nullopt},
         // Currency with decimals: read as an exact decimal, times 100, halves away from zero.
         {"USD", "0.125", 13},
         {"USD", "0.005", 1},
@@ -155,7 +176,9 @@ TEST_F(Formatters, ParseAmountInput)
         {"USD", "2.675", 268},
         {"USD", "1,500.50", 150050},
         {"USD", "$12", 1200},
-        {"USD", "-50", 5000},
+        {"USD", "-50", std::nullopt},
+        {"USD", "1e5", std::nullopt},
+        {"USD", "0.125$", 13},
         {"USD", "12.", 1200},
         {"USD", ".5", 50},
         {"USD", "0.10", 10},
