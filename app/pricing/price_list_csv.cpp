@@ -1,5 +1,7 @@
 #include "pricing/price_list_csv.h"
 
+#include "pricing/price_list_cells.h"
+
 #include "shell/formatters.h"
 
 #include <QDateTime>
@@ -136,43 +138,18 @@ std::string writePriceList(const std::vector<db::GarmentType>& items, const std:
 
 std::string csvField(std::string_view cell)
 {
-    if (cell.find_first_of("\",\r\n") == std::string_view::npos)
+    // A name such as =HYPERLINK(...) would run in the spreadsheet that opens the file; the
+    // apostrophe makes it text there, and the quotes keep the apostrophe part of the cell.
+    const bool formula = startsLikeFormula(cell);
+    if (!formula && cell.find_first_of("\",\r\n") == std::string_view::npos)
         return std::string(cell);
-    std::string out = "\"";
+    std::string out = formula ? "\"'" : "\"";
     for (char ch : cell) {
         if (ch == '"')
             out += '"';
         out += ch;
     }
     out += '"';
-    return out;
-}
-
-std::string priceListKey(std::string_view text)
-{
-    std::string out;
-    bool pendingSpace = false;
-    auto put = [&](char ch) {
-        if (pendingSpace && !out.empty())
-            out += ' ';
-        pendingSpace = false;
-        out += ch;
-    };
-    for (char raw : text) {
-        char ch = raw;
-        if (ch >= 'A' && ch <= 'Z')
-            ch = static_cast<char>(ch - 'A' + 'a');
-        if (ch == '&') {
-            pendingSpace = true;
-            for (char a : std::string_view("and"))
-                put(a);
-            pendingSpace = true;
-        } else if ((ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9')) {
-            put(ch);
-        } else {
-            pendingSpace = true;
-        }
-    }
     return out;
 }
 
@@ -283,6 +260,10 @@ CsvRows parseCsv(std::string_view text)
     if (text.starts_with(kBom))
         text.remove_prefix(kBom.size());
 
+    // The separator is chosen on the header row as the walk below reads it, so the first line
+    // ends at a CR as well as at an LF: a file saved with CR alone between rows (as older Mac
+    // spreadsheets do) has no LF at all, and counting to the first LF would weigh every price
+    // cell of the file instead of the headers.
     const std::string_view firstLine = text.substr(0, text.find_first_of("\r\n"));
     std::size_t semicolons = 0;
     std::size_t commas = 0;

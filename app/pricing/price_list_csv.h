@@ -10,6 +10,7 @@
 #include "database/tables/garment_types.h"
 #include "database/tables/services.h"
 #include "platform/clock.h"
+#include "pricing/price_list_key.h"
 #include "pricing/price_list_queries.h"
 
 #include <cstdint>
@@ -32,12 +33,9 @@ inline constexpr std::string_view kNotUtf8PriceListFile =
     "That file isn't UTF-8 text: save it as CSV UTF-8 (comma separated) and try again.";
 
 // The cell as written: between double quotes with inner quotes doubled when it holds a double
-// quote, a comma, a CR or an LF; otherwise unchanged.
+// quote, a comma, a CR or an LF, or when it starts like a formula, then with an apostrophe
+// first inside the quotes (formulaGuarded); otherwise unchanged.
 std::string csvField(std::string_view cell);
-
-// The matching key of a name: lower case, "&" read as " and ", every run of characters other
-// than a-z and 0-9 one space, trimmed. "Wash & Iron" and "WASH-and-iron" give "wash and iron".
-std::string priceListKey(std::string_view text);
 
 // A template price: base × 1.6 for a dry-cleaning service, × 0.5 for ironing or washing only,
 // else the base, rounded to the nearest multiple of 50 (halves away from zero).
@@ -69,8 +67,8 @@ void writeCsvFile(const std::string& path, const std::string& text);
 using CsvRows = std::vector<std::vector<std::string>>;
 
 // Reads a CSV text as spreadsheet programs save it: with or without the byte-order mark; rows
-// ended by CR LF, LF or CR; ";" as separator when the first line holds more semicolons than
-// commas, else ","; a cell that begins with a double quote is quoted (separators, line ends and
+// ended by CR LF, LF or CR; ";" as separator when the first line (up to its first CR or LF)
+// holds more semicolons than commas, else ","; a cell that begins with a double quote is quoted (separators, line ends and
 // doubled quotes inside it); a quote anywhere else is text. Rows whose cells are all blank are
 // left out; cells are not trimmed. A quoted cell never closed throws PriceListFormatError.
 CsvRows parseCsv(std::string_view text);

@@ -1,6 +1,7 @@
 #include "pricing/price_list_import.h"
 
 #include "pricing/item_removal.h"
+#include "pricing/price_list_cells.h"
 #include "pricing/speed_and_discount_writes.h"
 #include "shell/activity_log.h"
 #include "shell/formatters.h"
@@ -55,7 +56,67 @@ void putPrice(std::vector<ServicePrice>& prices, const std::string& service, std
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
+// 50000 as "50,000": counts in messages read like the numbers on the shop's screens.
+std::string grouped(std::size_t count)
+{
+    std::string digits = std::to_string(count);
+    for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<std::size_t>(at), ",");
+    return digits;
+}
+
+// A name, category or service header as the shop will hold it: without the apostrophe the
+// export put before a formula-like text, without control characters, at most the name limit.
+CleanedName nameCell(std::string_view cell) { return cleanedName(formulaUnguarded(trimmed(cell))); }
+
+// A refused cell as the note quotes it: readable and short, whatever the file held.
+std::string shownCell(std::string_view cell)
+{
+    constexpr std::size_t kShownChars = 40;
+    const CleanedName shown = cleanedName(cell, kShownChars);
+    return shown.cut ? shown.text + "…" : shown.text;
+}
+
+// "control characters in the name are left out; the category is cut to its first 200
+// characters." for what cleaning changed; empty when nothing changed.
+std::string changedNote(const std::vector<std::pair<std::string_view, CleanedName>>& fields)
+{
+    std::vector<std::string> parts;
+    for (const auto& [what, cleaned] : fields) {
+        if (cleaned.controlsLeftOut)
+            parts.push_back("control characters in " + std::string(what) + " are left out");
+        if (cleaned.cut)
+            parts.push_back(std::string(what) + " is cut to its first " + std::to_string(kMaxPriceListNameChars) +
+                            " characters");
+    }
+    if (parts.empty())
+        return {};
+    return shell::joinTexts(parts, "; ") + ".";
+}
+
+std::string repeatedHeaderMessage(std::string_view kind, const std::string& first, std::size_t firstIndex,
+                                  const std::string& second, std::size_t secondIndex)
+{
+    return "The first row has two " + std::string(kind) + ": " + quoted(first) + " (column " +
+           std::to_string(firstIndex + 1) + ") and " + quoted(second) + " (column " + std::to_string(secondIndex + 1) +
+           "). Keep one and try again.";
+}
+
 } // namespace
+
+std::string tooManyServiceColumnsMessage(std::size_t columns)
+{
+    return "That file has " + grouped(columns) + " service columns; a price list can have at most " +
+           grouped(kMaxPriceListServiceColumns) +
+           ". Split it into files of fewer services, each with the Item column, and import them one after another.";
+}
+
+std::string tooManyItemRowsMessage(std::size_t rows)
+{
+    return "That file has " + grouped(rows) + " item rows; a price list can have at most " +
+           grouped(kMaxPriceListItemRows) +
+           ". Split it into smaller files and import them one after another.";
+}
 
 PriceListImport planPriceListImport(std::string_view text, const std::vector<db::GarmentType>& items,
                                     const std::vector<db::Service>& services, const PriceMap& prices)
@@ -64,20 +125,29 @@ PriceListImport planPriceListImport(std::string_view text, const std::vector<db:
     if (rows.empty())
         throw PriceListFormatError(std::string(kEmptyPriceListFile));
 
-    std::vector<std::string> header;
+    PriceListImport plan;
+    std::vector<CleanedName> header;
     for (const auto& cell : rows.front())
-        header.push_back(trimmed(cell));
+        header.push_back(nameCell(cell));
     std::optional<std::size_t> itemColumn;
     std::optional<std::size_t> categoryColumn;
     std::optional<std::size_t> pricedByColumn;
     for (std::size_t i = 0; i < header.size(); ++i) {
-        const std::string k = priceListKey(header[i]);
-        if (!itemColumn && (k == "item" || k == "garment" || k == "name"))
-            itemColumn = i;
-        else if (!categoryColumn && k == "category")
-            categoryColumn = i;
-        else if (!pricedByColumn && k == "priced by")
-            pricedByColumn = i;
+        const std::string k = priceListKey(header[i].text);
+        std::optional<std::size_t>* fixed = nullptr;
+        std::string_view kind;
+        if (k == "item" || k == "garment" || k == "name")
+            fixed = &itemColumn, kind = "item columns";
+        else if (k == "category")
+            fixed = &categoryColumn, kind = "\"Category\" columns";
+        else if (k == "priced by")
+            fixed = &pricedByColumn, kind = "\"Priced by\" columns";
+        if (!fixed)
+            continue;
+        // A second one would otherwise become a service of that name.
+        if (*fixed)
+            throw PriceListFormatError(repeatedHeaderMessage(kind, header[**fixed].text, **fixed, header[i].text, i));
+        *fixed = i;
     }
     if (!itemColumn)
         throw PriceListFormatError(std::string(kNoItemColumn));
@@ -91,20 +161,22 @@ PriceListImport planPriceListImport(std::string_view text, const std::vector<db:
         std::optional<db::Service> service;
     };
     std::vector<Column> columns;
-    PriceListImport plan;
+    std::vector<std::string> headerNotes;
     // A repeated new column goes by its first header, as a repeated known one goes by the
     // service's name: one service is added for it and a row's later cell replaces the earlier.
     std::map<std::string, std::string> newServiceNames;
     for (std::size_t i = 0; i < header.size(); ++i) {
-        if (i == *itemColumn || i == categoryColumn || i == pricedByColumn || header[i].empty())
+        if (i == *itemColumn || i == categoryColumn || i == pricedByColumn || header[i].text.empty())
             continue;
-        const std::string k = priceListKey(header[i]);
+        if (auto note = changedNote({{"the service name", header[i]}}); !note.empty())
+            headerNotes.push_back("Row 1, column " + std::to_string(i + 1) + ": " + note);
+        const std::string k = priceListKey(header[i].text);
         const auto found = servicesByKey.find(k);
-        Column column{i, header[i], std::nullopt};
+        Column column{i, header[i].text, std::nullopt};
         if (found != servicesByKey.end()) {
             column.service = found->second;
             column.name = found->second.name;
-        } else if (const auto [it, added] = newServiceNames.emplace(k, header[i]); added) {
+        } else if (const auto [it, added] = newServiceNames.emplace(k, header[i].text); added) {
             plan.newServices.push_back(column.name);
         } else {
             column.name = it->second;
@@ -114,14 +186,27 @@ PriceListImport planPriceListImport(std::string_view text, const std::vector<db:
     }
     if (columns.empty())
         throw PriceListFormatError(std::string(kNoServiceColumn));
+    // One transaction writes the whole file while every order save waits for it, so a file is
+    // refused before any planning when it could hold the shop up for long.
+    if (columns.size() > kMaxPriceListServiceColumns)
+        throw PriceListFormatError(tooManyServiceColumnsMessage(columns.size()));
+    if (rows.size() - 1 > kMaxPriceListItemRows)
+        throw PriceListFormatError(tooManyItemRowsMessage(rows.size() - 1));
+    plan.skipped = std::move(headerNotes);
 
     std::set<std::string> seen;
     for (std::size_t r = 1; r < rows.size(); ++r) {
         const auto& row = rows[r];
         const std::string n = std::to_string(r + 1);
-        const std::string name = cellAt(row, itemColumn);
-        if (name.empty())
+        const std::string typedName = cellAt(row, itemColumn);
+        if (typedName.empty())
             continue;
+        const CleanedName cleaned = nameCell(typedName);
+        const std::string& name = cleaned.text;
+        if (name.empty()) {
+            plan.skipped.push_back("Row " + n + ": the name is only control characters; the row is skipped.");
+            continue;
+        }
         const std::string key = priceListKey(name);
         if (!seen.insert(key).second) {
             plan.skipped.push_back("Row " + n + ": " + quoted(name) + " is in the file twice; the first one is used.");
@@ -129,6 +214,9 @@ PriceListImport planPriceListImport(std::string_view text, const std::vector<db:
         }
         const auto existingIt = itemsByKey.find(key);
         const db::GarmentType* existing = existingIt == itemsByKey.end() ? nullptr : &existingIt->second;
+        const CleanedName category = nameCell(cellAt(row, categoryColumn));
+        if (auto note = changedNote({{"the name", cleaned}, {"the category", category}}); !note.empty())
+            plan.skipped.push_back("Row " + n + ": " + note);
 
         PriceListImportRow out;
         const std::string pricedBy = priceListKey(cellAt(row, pricedByColumn));
@@ -141,9 +229,9 @@ PriceListImport planPriceListImport(std::string_view text, const std::vector<db:
             const std::string cell = cellAt(row, column.index);
             std::optional<std::int64_t> amount;
             if (!cell.empty()) {
-                amount = shell::parseAmountInput(cell);
-                if (!amount || *amount <= 0) {
-                    plan.skipped.push_back("Row " + n + ", " + column.name + ": " + quoted(cell) +
+                amount = priceCellAmount(cell);
+                if (!amount) {
+                    plan.skipped.push_back("Row " + n + ", " + column.name + ": " + quoted(shownCell(cell)) +
                                            " is not a price; that cell is skipped.");
                     continue;
                 }
@@ -161,8 +249,7 @@ PriceListImport planPriceListImport(std::string_view text, const std::vector<db:
                 ++plan.removedPrices;
         }
 
-        const std::string category = cellAt(row, categoryColumn);
-        out.category = !category.empty() ? category : existing ? existing->category : std::string("Clothes");
+        out.category = !category.text.empty() ? category.text : existing ? existing->category : std::string("Clothes");
         out.name = existing ? existing->name : name;
         if (!existing)
             plan.newItems.push_back(out.name);

@@ -11,6 +11,7 @@
 #include "pricing/price_list_writes.h"
 #include "shell/speeds.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,6 +30,12 @@ inline constexpr std::string_view kNoItemColumn =
     "The first row needs an \"Item\" column. Download the price list for the layout to use.";
 inline constexpr std::string_view kNoServiceColumn = "Add a column for each service, e.g. \"Wash & Iron\".";
 inline constexpr std::string_view kNoItemRows = "No items found under the first row.";
+
+// The most a file may hold, so that one import keeps the shop's saves waiting seconds at most.
+inline constexpr std::size_t kMaxPriceListServiceColumns = 100;
+inline constexpr std::size_t kMaxPriceListItemRows = 20'000;
+std::string tooManyServiceColumnsMessage(std::size_t columns);
+std::string tooManyItemRowsMessage(std::size_t rows);
 
 // A service column's price: an amount, or none for an empty cell (the price is removed).
 using ServicePrice = std::pair<std::string, std::optional<std::int64_t>>;
@@ -55,8 +62,10 @@ struct PriceListImport {
 };
 
 // The plan of a file against the live items (hidden included), live services and live prices.
-// Refuses a file by throwing PriceListFormatError with one of the texts above or the
-// unreadable-file text.
+// Refuses a file by throwing PriceListFormatError with one of the texts above, a repeated
+// Item, Category or Priced by header, or the unreadable-file text. Names, categories and service
+// headers lose control characters and are cut to kMaxPriceListNameChars, each changed row with a
+// note in skipped; a price cell is read by priceCellAmount.
 PriceListImport planPriceListImport(std::string_view text, const std::vector<db::GarmentType>& items,
                                     const std::vector<db::Service>& services, const PriceMap& prices);
 

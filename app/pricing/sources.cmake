@@ -2,8 +2,10 @@ target_sources(pricing PRIVATE
   pricing/discount_presets.cpp
   pricing/item_removal.cpp
   pricing/item_writes.cpp
+  pricing/price_list_cells.cpp
   pricing/price_list_csv.cpp
   pricing/price_list_import.cpp
+  pricing/price_list_key.cpp
   pricing/price_list_providers.cpp
   pricing/price_list_queries.cpp
   pricing/price_list_writes.cpp

@@ -1,5 +1,7 @@
 #include "pricing/price_list_csv.h"
 
+#include "pricing/price_list_cells.h"
+
 #include "shell/country_currency.h"
 #include "support/keep_currency_and_country.h"
 #include "support/temp_dir.h"
@@ -74,11 +76,36 @@ TEST(CsvCells, FieldsAreQuotedOnlyWhenTheyMustBe)
         {"cr\ronly", "\"cr\ronly\""},
         {"semi;colon", "semi;colon"},
         {"  spaced  ", "  spaced  "},
+        // What a spreadsheet would run goes out as quoted text with an apostrophe first.
+        {"=HYPERLINK(\"http://x.example\",\"Pay\")", "\"'=HYPERLINK(\"\"http://x.example\"\",\"\"Pay\"\")\""},
+        {"+cmd|' /C calc'!A0", "\"'+cmd|' /C calc'!A0\""},
+        {"-Shirt", "\"'-Shirt\""},
+        {"@SUM(A1)", "\"'@SUM(A1)\""},
+        {"\tTab", "\"'\tTab\""},
+        {"\rCR", "\"'\rCR\""},
+        {"'=x", "\"''=x\""},
+        {"'plain", "'plain"},
+        {"a=b", "a=b"},
+        {"Shirt -", "Shirt -"},
     };
     for (const auto& [cell, written] : cases) {
         SCOPED_TRACE(cell);
         EXPECT_EQ(csvField(cell), written);
     }
+}
+
+TEST(CsvCells, AGuardedCellReadsBackAsWritten)
+{
+    for (const std::string cell : {"=1+1", "+1", "-1", "@x", "\tx", "\rx", "'=x", "''+x", "'x", "x'", "Shirt", ""}) {
+        SCOPED_TRACE(cell);
+        EXPECT_EQ(formulaUnguarded(formulaGuarded(cell)), cell);
+        const auto rows = parseCsv("Item\n" + csvField(cell) + ",x\n");
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(formulaUnguarded(rows[1][0]), cell);
+    }
+    // An apostrophe typed before a name that starts like a formula is taken as the guard.
+    EXPECT_EQ(formulaUnguarded("'-5 off"), "-5 off");
+    EXPECT_EQ(formulaUnguarded("'Tis"), "'Tis");
 }
 
 TEST(CsvCells, KeysMatchNamesWrittenDifferently)
@@ -92,9 +119,28 @@ TEST(CsvCells, KeysMatchNamesWrittenDifferently)
         {"---", ""},
         {"", ""},
         {"Kids' top (x2)", "kids top x2"},
-        {"Café crème", "caf cr me"},
         {"Priced by", "priced by"},
         {"Item Name", "item name"},
+        {"A_b~c|d 1.5", "a b c d 1 5"},
+        // Letters of every script are letters, folded and in one Unicode form.
+        {"Café crème", "café crème"},
+        {"Cafe\u0301 CRE\u0300ME", "café crème"},
+        {"Рубашка", "рубашка"},
+        {"  РУБАШКА (белая) ", "рубашка белая"},
+        {"Брюки", "брюки"},
+        {"قميص", "قميص"},
+        {"إزار", "إزار"},
+        {"\u0627\u0655\u0632\u0627\u0631", "إزار"},
+        {"غسيل وكي", "غسيل وكي"},
+        {"衬衫", "衬衫"},
+        {"衬衫（长袖）", "衬衫 长袖"},
+        {"西装·两件套", "西装 两件套"},
+        {"ＳＨＩＲＴ　２", "shirt 2"},
+        {"Straße", "strasse"},
+        {"STRAẞE", "strasse"},
+        {"हिंदी कुर्ता", "हिंदी कुर्ता"},
+        {"Shirt & Рубашка/衬衫", "shirt and рубашка 衬衫"},
+        {"«»—", ""},
     };
     for (const auto& [text, key] : cases) {
         SCOPED_TRACE(text);
@@ -228,6 +274,11 @@ TEST(CsvReading, ParsesWhatSpreadsheetProgramsSave)
         {"a quote after a space is text", "Item\n \"a\"\n", {{"Item"}, {" \"a\""}}},
         {"text after a closed quote is kept", "Item\n\"a\"b\n", {{"Item"}, {"ab"}}},
         {"empty quoted cell", "Item,Wash\n\"\",x\n", {{"Item", "Wash"}, {"", "x"}}},
+        // The header row ends at its CR, so a CR-only file is told by its headers alone: the
+        // unquoted commas in the names below would otherwise outnumber the semicolons.
+        {"CR only: the header chooses the separator",
+         "Item;Wash\rSuit, 2-piece, navy;7\rGown, long;9\r",
+         {{"Item", "Wash"}, {"Suit, 2-piece, navy", "7"}, {"Gown, long", "9"}}},
         {"only a BOM", kBom, {}},
         {"empty", "", {}},
     };

@@ -4,6 +4,7 @@
 #include "pricing/price_list_queries.h"
 #include "pricing/pricing_test_support.h"
 #include "shell/country_currency.h"
+#include "shell/formatters.h"
 #include "support/keep_currency_and_country.h"
 
 #include <gtest/gtest.h>
@@ -122,6 +123,79 @@ TEST_F(PriceListImportTest, RefusedFilesNameTheirFault)
     }
 }
 
+TEST_F(PriceListImportTest, FilesTooBigToApplyQuicklyAreRefusedBeforePlanning)
+{
+    const auto header = [](std::size_t services) {
+        std::string out = "Item";
+        for (std::size_t i = 1; i <= services; ++i)
+            out += ",Service " + std::to_string(i);
+        return out + "\n";
+    };
+    const auto rows = [](std::size_t count) {
+        std::string out;
+        for (std::size_t i = 1; i <= count; ++i)
+            out += "Item " + std::to_string(i) + ",7\n";
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string refusal; // empty: planned
+        std::size_t columns = 0;
+        std::size_t items = 0;
+    };
+    const std::vector<Case> cases = {
+        {"100 service columns", header(100) + rows(1), "", 100, 1},
+        {"101 service columns", header(101) + rows(1),
+         "That file has 101 service columns; a price list can have at most 100. Split it into files of fewer "
+         "services, each with the Item column, and import them one after another."},
+        {"50,000 service columns", header(50'000) + rows(1),
+         "That file has 50,000 service columns; a price list can have at most 100. Split it into files of fewer "
+         "services, each with the Item column, and import them one after another."},
+        {"20,000 item rows", header(1) + rows(20'000), "", 1, 20'000},
+        {"20,001 item rows", header(1) + rows(20'001),
+         "That file has 20,001 item rows; a price list can have at most 20,000. Split it into smaller files and "
+         "import them one after another."},
+        {"blank lines are not rows", header(1) + rows(20'000) + "\n\n,,\n", "", 1, 20'000},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        try {
+            const auto p = plan(tc.text);
+            EXPECT_EQ(tc.refusal, "") << "planned";
+            EXPECT_EQ(p.serviceColumns.size(), tc.columns);
+            EXPECT_EQ(p.rows.size(), tc.items);
+        } catch (const PriceListFormatError& e) {
+            EXPECT_EQ(std::string(e.what()), tc.refusal);
+        }
+    }
+}
+
+TEST_F(PriceListImportTest, RepeatedFixedHeadersAreRefused)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Item,Wash & Iron,Item\nShirt,7,Shirt\n",
+         "The first row has two item columns: \"Item\" (column 1) and \"Item\" (column 3). Keep one and try again."},
+        {"Name,Item,Wash & Iron\nShirt,Shirt,7\n",
+         "The first row has two item columns: \"Name\" (column 1) and \"Item\" (column 2). Keep one and try again."},
+        {"Item,Category,Wash & Iron, CATEGORY \nShirt,Men,7,Men\n",
+         "The first row has two \"Category\" columns: \"Category\" (column 2) and \"CATEGORY\" (column 4). Keep one "
+         "and try again."},
+        {"Item;Priced by;Wash & Iron;priced-by\nShirt;piece;7;kg\n",
+         "The first row has two \"Priced by\" columns: \"Priced by\" (column 2) and \"priced-by\" (column 4). Keep "
+         "one and try again."},
+    };
+    for (const auto& [text, message] : cases) {
+        SCOPED_TRACE(text);
+        try {
+            const auto p = plan(text);
+            ADD_FAILURE() << "planned with services " << shell::joinTexts(p.serviceColumns, ", ");
+        } catch (const PriceListFormatError& e) {
+            EXPECT_EQ(std::string(e.what()), message);
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The plan
 
@@ -159,6 +233,131 @@ TEST_F(PriceListImportTest, RowsMatchByKeyAndTakeTheFilesValues)
     // Shirt dry 1050 -> 1100, Gown wash new, Kaftan wash, Wash & fold dry; Duvet's wash emptied.
     EXPECT_EQ(p.changedPrices, 4);
     EXPECT_EQ(p.removedPrices, 1);
+}
+
+TEST_F(PriceListImportTest, PriceCellsAreReadAsTheCountersAmountFields)
+{
+    shell::setCurrentCurrency(shell::findCurrency("NGN"));
+    struct Case {
+        std::string cell;
+        std::optional<std::int64_t> amount; // none: the cell is not a price
+    };
+    const std::vector<Case> cases = {
+        {"700", 700},
+        {"1,500", 1500},
+        {"1 500", 1500},
+        {"\u20a61500", 1500},
+        {"1000000000000", 1'000'000'000'000},
+        {"-100", none},
+        {"(100)", none},
+        {"1e5", none},
+        {"12.5", none},
+        {"=100", none},
+        {"100abc", none},
+        {"0", none},
+        {"1000000000001", none},
+        {"9223372036854775807", none},
+        {"99999999999999999999", none},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.cell);
+        const auto p = plan("Item,Wash & Iron\nGown,\"" + tc.cell + "\"\n");
+        ASSERT_EQ(p.rows.size(), 1u);
+        if (tc.amount) {
+            EXPECT_EQ(p.rows[0].servicePrices, (std::vector<ServicePrice>{{"Wash & Iron", tc.amount}}));
+            EXPECT_TRUE(p.skipped.empty());
+        } else {
+            EXPECT_TRUE(p.rows[0].servicePrices.empty());
+            EXPECT_EQ(p.skipped, (std::vector<std::string>{"Row 2, Wash & Iron: \"" + tc.cell +
+                                                           "\" is not a price; that cell is skipped."}));
+        }
+    }
+    // In a currency with cents the ceiling is the same number of minor units.
+    shell::setCurrentCurrency(shell::findCurrency("USD"));
+    EXPECT_TRUE(plan("Item,Wash & Iron\nGown,10000000000\n").skipped.empty());
+    EXPECT_EQ(plan("Item,Wash & Iron\nGown,92233720368547758.07\n").skipped.size(), 1u);
+    EXPECT_EQ(plan("Item,Wash & Iron\nGown,10000000000.01\n").skipped.size(), 1u);
+}
+
+TEST_F(PriceListImportTest, NamesLoseControlCharactersAndAreKeptShort)
+{
+    const std::string longName = "Agbada " + std::string(300, 'x');
+    const std::string cut = "Agbada " + std::string(193, 'x');
+    const std::string text = std::string("Item,Category,Wash & Iron,Sta\x01rch\n") +
+                             std::string("Sh\0irt", 6) + ",\x1bMen,8,\n" +          // row 2
+                             "\"Kaftan\r\nlong\",Women\x7f,9,1\n" +                 // row 3
+                             longName + "," + std::string(250, 'c') + ",10,\n" +     // row 4
+                             longName + "y,,11,\n" +                                // row 5: the same once cut
+                             "\x01\x02,,12,\n" +                                   // row 6
+                             std::string("Gown,,\"12\0\",\n", 13);                  // row 7
+    const auto p = plan(text);
+    ASSERT_EQ(p.rows.size(), 4u);
+    EXPECT_EQ(p.rows[0].name, "Shirt");
+    EXPECT_EQ(p.rows[0].category, "Men");
+    EXPECT_EQ(p.rows[1].name, "Kaftan long");
+    EXPECT_EQ(p.rows[1].category, "Women");
+    EXPECT_EQ(p.rows[2].name, cut);
+    EXPECT_EQ(p.rows[2].category, std::string(200, 'c'));
+    EXPECT_EQ(p.rows[3].name, "Gown");
+    EXPECT_EQ(p.serviceColumns, (std::vector<std::string>{"Wash & Iron", "Starch"}));
+    EXPECT_EQ(p.skipped,
+              (std::vector<std::string>{
+                  "Row 1, column 4: control characters in the service name are left out.",
+                  "Row 2: control characters in the name are left out; control characters in the category are left out.",
+                  "Row 3: control characters in the name are left out; control characters in the category are left out.",
+                  "Row 4: the name is cut to its first 200 characters; the category is cut to its first 200 characters.",
+                  "Row 5: \"" + cut + "\" is in the file twice; the first one is used.",
+                  "Row 6: the name is only control characters; the row is skipped.",
+                  "Row 7, Wash & Iron: \"12\" is not a price; that cell is skipped.",
+              }));
+    EXPECT_EQ(apply(p), none);
+    run([&](sql::Connection& c) {
+        std::vector<std::string> names;
+        for (const auto& i : readGarmentTypes(c, GarmentTypeFilter{false, false}))
+            names.push_back(i.name);
+        EXPECT_EQ(names, (std::vector<std::string>{"Shirt", "Duvet", "Gown", "Kaftan long", cut}));
+    });
+}
+
+TEST_F(PriceListImportTest, FormulaLikeNamesGoOutAsTextAndComeBackTheSame)
+{
+    const std::vector<std::string> names = {"=HYPERLINK(\"http://x.example\",\"Pay\")", "+cmd|' /C calc'!A0",
+                                            "-Sale shirt", "@SUM(A1)", "'=quoted"};
+    run([&](sql::Connection& c) {
+        int n = 10;
+        for (const auto& name : names) {
+            const std::string id = "g-" + std::to_string(n);
+            test::addItem(c, id, name, none, false, n++, "=1+1");
+            test::addPrice(c, "p-" + id, id, "s-wash", 500);
+        }
+        test::addService(c, "s-minus", "-Starch", 3);
+    });
+    const std::string text = exported();
+    EXPECT_NE(text.find("\r\n\"'=HYPERLINK(\"\"http://x.example\"\",\"\"Pay\"\")\",\"'=1+1\",piece,5,,\r\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\r\n\"'+cmd|' /C calc'!A0\",\"'=1+1\","), std::string::npos);
+    EXPECT_NE(text.find(",\"'-Starch\"\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\r\n\"''=quoted\","), std::string::npos);
+    // No line of the file starts a cell with a formula character outside quotes.
+    for (const auto& row : parseCsv(text))
+        for (const auto& cell : row)
+            EXPECT_FALSE(cell.starts_with('=') || cell.starts_with('+') || cell.starts_with('-') || cell.starts_with('@'))
+                << cell;
+
+    const auto p = plan(text);
+    EXPECT_TRUE(p.newItems.empty());
+    EXPECT_TRUE(p.newServices.empty());
+    EXPECT_EQ(p.changedPrices, 0);
+    EXPECT_EQ(p.removedPrices, 0);
+    ASSERT_EQ(p.rows.size(), 8u);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(p.rows[3 + i].name, names[i]);
+        EXPECT_EQ(p.rows[3 + i].category, "=1+1");
+    }
+    EXPECT_EQ(p.serviceColumns.back(), "-Starch");
+    EXPECT_EQ(apply(p), none);
+    EXPECT_EQ(exported(), text);
 }
 
 TEST_F(PriceListImportTest, PricedByCellsChooseTheUnit)

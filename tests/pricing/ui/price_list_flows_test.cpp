@@ -366,6 +366,55 @@ TEST_F(SpreadsheetFlows, AnImportIsPreviewedThenApplied)
     ASSERT_TRUE(pumpUntil([&] { return cardIds().size() == 2; }));
 }
 
+// A Cyrillic list with a name too long, a control character and a price that is no price: the
+// preview counts every row apart and lists what it left out.
+TEST_F(SpreadsheetFlows, AFileInAnotherScriptIsPreviewedWithWhatWasLeftOut)
+{
+    openScreen();
+    const std::string path = app.tmp.file("ru.csv");
+    const std::string longName = "Пальто " + std::string(300, 'x');
+    writeFile(path, QByteArray::fromStdString("Item,Category,Wash & Iron,Химчистка\r\n"
+                                              "Рубашка,Мужское,800,900\r\n"
+                                              "Брю\x01ки,Мужское,700,-100\r\n"
+                                              "Платье,Женское,1200,1500\r\n" +
+                                              longName + ",,900,1000\r\n"));
+    fakes.dialogs.answers.push_back(test::FakeFileDialogs::Answer::choose(path));
+    choose("importAction");
+    auto* d = dialog("priceListImportDialog");
+    ASSERT_NE(d, nullptr);
+    Texts lines;
+    for (auto* l : d->findChildren<QLabel*>("importLine"))
+        lines.push_back(l->text().toStdString());
+    const std::string cut = "Пальто " + std::string(193, 'x');
+    EXPECT_EQ(lines, (Texts{"4 items: 4 new, 0 already in your list.", "7 prices set or changed.",
+                            "Services in the file: Wash & Iron, Химчистка.", "New services to add: Химчистка.",
+                            "New items: Рубашка, Брюки, Платье, " + cut + ".", "Skipped:",
+                            "• Row 3: control characters in the name are left out.",
+                            "• Row 3, Химчистка: \"-100\" is not a price; that cell is skipped.",
+                            "• Row 5: the name is cut to its first 200 characters.",
+                            "Items and services not in the file stay as they are. Express prices follow your express "
+                            "options."}));
+    test::saveShot(d, "import_preview_cyrillic");
+    click(d, "importButton");
+    ASSERT_TRUE(waitForMessage("Price list imported: 4 items."));
+    EXPECT_EQ(storedPrice("shirt", "wash")->normal, 700);
+}
+
+TEST_F(SpreadsheetFlows, AFileTooLargeToApplyQuicklySaysItsSizeAndWritesNothing)
+{
+    openScreen();
+    const std::string path = app.tmp.file("wide.csv");
+    std::string text = "Item";
+    for (int i = 1; i <= 150; ++i)
+        text += ",Service " + std::to_string(i);
+    writeFile(path, QByteArray::fromStdString(text + "\nShirt,800\n"));
+    fakes.dialogs.answers.push_back(test::FakeFileDialogs::Answer::choose(path));
+    choose("importAction");
+    EXPECT_TRUE(waitForMessage(tooManyServiceColumnsMessage(150)));
+    EXPECT_EQ(host.dialog("priceListImportDialog"), nullptr);
+    EXPECT_EQ(storedPrice("shirt", "wash")->normal, 700);
+}
+
 TEST_F(SpreadsheetFlows, AFileThatIsNoPriceListSaysWhyAndWritesNothing)
 {
     openScreen();
