@@ -78,7 +78,11 @@ std::string formulaGuarded(std::string_view cell)
 {
     if (!startsLikeFormula(cell))
         return std::string(cell);
-    return "'" + std::string(cell);
+    std::string out;
+    out.reserve(cell.size() + 1);
+    out += '\'';
+    out += cell;
+    return out;
 }
 
 std::string formulaUnguarded(std::string_view cell)

@@ -309,6 +309,15 @@ std::optional<std::string> applyPriceListImport(sql::Connection& c, const PriceL
         auto prices = priceMapOf(readActivePrices(c));
         const auto servicesByKey = indexByKey(services);
         auto itemsByKey = indexByKey(items);
+        // Every row names the same few columns: each name's key is worked out once, not once a row.
+        std::map<std::string, const db::Service*> serviceByName;
+        const auto serviceNamed = [&](const std::string& name) {
+            const auto [it, added] = serviceByName.emplace(name, nullptr);
+            if (added)
+                if (const auto found = servicesByKey.find(priceListKey(name)); found != servicesByKey.end())
+                    it->second = &found->second;
+            return it->second;
+        };
         // New items go after every stored row in file order; one read serves them all.
         std::int64_t nextSort = largestGarmentTypeSort(c) + 1;
 
@@ -330,17 +339,17 @@ std::optional<std::string> applyPriceListImport(sql::Connection& c, const PriceL
                 itemsByKey.insert_or_assign(key, created);
             }
             for (const auto& [serviceName, amount] : row.servicePrices) {
-                const auto service = servicesByKey.find(priceListKey(serviceName));
-                if (service == servicesByKey.end())
+                const db::Service* service = serviceNamed(serviceName);
+                if (!service)
                     continue;
-                const auto current = prices.find({itemId, service->second.id});
+                const auto current = prices.find({itemId, service->id});
                 const bool live = current != prices.end() && !current->second.deletedAt;
                 if (amount) {
                     if (live && current->second.normal == *amount)
                         continue;
-                    storePrice(c, itemId, service->second.id, *amount, expressPriceFor(speeds, *amount));
+                    storePrice(c, itemId, service->id, *amount, expressPriceFor(speeds, *amount));
                 } else if (live) {
-                    takePriceOff(c, itemId, service->second.id);
+                    takePriceOff(c, itemId, service->id);
                 }
             }
         }

@@ -55,7 +55,7 @@ struct PriceListImport {
     // Service columns matching no live service, each name once: a repeated column adds one
     // service.
     std::vector<std::string> newServices;
-    std::vector<std::string> skipped;        // notes on rows and cells left out, in file order
+    std::vector<std::string> skipped;        // notes on rows, cells and characters left out, in file order
     std::vector<std::string> serviceColumns; // every service column's name, in column order
     std::int64_t changedPrices = 0;
     std::int64_t removedPrices = 0;
