@@ -56,9 +56,9 @@ void ShellShortcuts::attach()
 
 bool ShellShortcuts::press(const QKeySequence& keys)
 {
-    // Put away by the lock screen (the shell is hidden before it goes), or under a dialog or a
-    // menu, which has the keyboard and is answered first.
-    if (shell_.isHidden() || QApplication::activeModalWidget() || QApplication::activePopupWidget())
+    // Put away by the lock screen, or under a dialog or a menu, which has the keyboard and is
+    // answered first.
+    if (putAway() || QApplication::activeModalWidget() || QApplication::activePopupWidget())
         return false;
     const auto it = std::find_if(keys_.begin(), keys_.end(), [&](const Keys& k) { return k.sequence == keys; });
     if (it == keys_.end())
@@ -71,6 +71,20 @@ bool ShellShortcuts::press(const QKeySequence& keys)
         if (entries_[i].run(context, page))
             return true;
     return false;
+}
+
+bool ShellShortcuts::putAway() const
+{
+    // The session gate hides the shell before the lock screen takes its place. Only the page of
+    // the page stack that holds the shell is hidden while a page is pushed over it.
+    for (QWidget* w = &shell_; w; w = w->parentWidget()) {
+        if (qobject_cast<kit::Navigator*>(w->parentWidget()))
+            return false;
+        if (w->isHidden())
+            return true;
+    }
+    // Outside a page stack: while it is not on screen.
+    return !shell_.isVisible();
 }
 
 QWidget* ShellShortcuts::pageOnScreen() const

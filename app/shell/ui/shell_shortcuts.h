@@ -36,6 +36,9 @@ public:
     QWidget* pageOnScreen() const;
 
 private:
+    // Hidden by the session gate for the lock screen, or gone from the window.
+    bool putAway() const;
+
     struct Keys {
         QKeySequence sequence;
         std::vector<std::size_t> entries;
