@@ -1,5 +1,7 @@
 #include "program_screens.h"
 
+#include "counter/ui/new_order_screen.h"
+
 #include "counter/ui/routes.h"
 #include "customers/ui/routes.h"
 #include "orders/ui/routes.h"
@@ -8,13 +10,21 @@
 #include "shell/ui/more_menu.h"
 #include "kit/icon.h"
 #include "support/app_fixture.h"
+#include "support/keep_currency_and_country.h"
+#include "support/signed_in_shell.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QToolButton>
 
+#include <QTest>
+
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -129,6 +139,158 @@ TEST_F(ProgramScreens, EveryRouteIsOfferedAndEverySlotFilledOnce)
     vp::shell::ui::ScreenRegistry again;
     vp::registerProgramScreens(again);
     EXPECT_THROW(vp::registerProgramScreens(again), std::logic_error);
+}
+
+// The desktop's keys in the program as registered: a signed-in cashier at the counter.
+class ProgramKeys : public ProgramScreens {
+protected:
+    vp::counter::ui::NewOrderScreen* newOrderOnTop() const
+    {
+        return qobject_cast<vp::counter::ui::NewOrderScreen*>(shell->nav->current());
+    }
+    int newOrderPages() const
+    {
+        int n = 0;
+        for (int i = 0; i < shell->nav->count(); ++i)
+            n += qobject_cast<vp::counter::ui::NewOrderScreen*>(shell->nav->widget(i)) ? 1 : 0;
+        return n;
+    }
+    void selectTab(const std::string& id)
+    {
+        shell->shell->selectTab(id);
+        vp::test::pumpEvents(20);
+    }
+    // Until the New order page has its rows and fields and the cursor has settled.
+    vp::counter::ui::NewOrderScreen* waitForNewOrder()
+    {
+        EXPECT_TRUE(vp::test::pumpUntil([&] { return newOrderOnTop() && !newOrderOnTop()->inputs().services.empty(); }));
+        vp::test::pumpEvents(50);
+        return newOrderOnTop();
+    }
+    QLineEdit* focusedField() const { return qobject_cast<QLineEdit*>(QApplication::focusWidget()); }
+    std::vector<std::string> messages;
+
+    void SetUp() override
+    {
+        cashier = app.addUser("Bola", "cashier", "1234");
+        app.signIn(cashier);
+        shell = std::make_unique<vp::test::SignedInShell>(app.container, cashier, screens);
+        vp::test::keepSnackBarMessages(shell->window, messages);
+    }
+    void TearDown() override
+    {
+        shell.reset();
+        vp::test::pumpEvents(50);
+    }
+
+    vp::test::KeepCurrencyAndCountry keep;
+    vp::db::User cashier;
+    std::unique_ptr<vp::test::SignedInShell> shell;
+};
+
+TEST_F(ProgramKeys, CtrlNOpensOneNewOrderWithTheCursorInTheCustomerField)
+{
+    auto* button = shell->window.findChild<QPushButton*>("newOrderButton");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->toolTip(), "New order (Ctrl+N)");
+
+    shell->press("Ctrl+N");
+    auto* page = waitForNewOrder();
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(focusedField(), nullptr);
+    EXPECT_EQ(focusedField()->objectName(), "customerSearchField");
+    QTest::keyClicks(QApplication::focusWidget(), "Ad");
+    EXPECT_EQ(page->findChild<QLineEdit*>("customerSearchField")->text(), "Ad");
+
+    // Again on the page: no second page, the cursor back at the start.
+    shell->press("Ctrl+N");
+    EXPECT_EQ(newOrderPages(), 1);
+    EXPECT_EQ(shell->nav->current(), page);
+    EXPECT_EQ(focusedField()->objectName(), "customerSearchField");
+
+    // Under a dialog nothing opens.
+    shell->nav->pop();
+    vp::test::pumpEvents(20);
+    auto* dialog = new QDialog(shell->shell);
+    dialog->open();
+    ASSERT_TRUE(vp::test::pumpUntil([&] { return QApplication::activeModalWidget() == dialog; }));
+    shell->press("Ctrl+N");
+    EXPECT_EQ(newOrderPages(), 0);
+    dialog->reject();
+    shell->window.activateWindow();
+    ASSERT_TRUE(vp::test::pumpUntil([&] { return QApplication::activeWindow() == &shell->window; }));
+
+    // From another tab, and every time the page opens, the cursor starts in the customer field.
+    selectTab("orders");
+    for (int time = 0; time < 2; ++time) {
+        shell->press("Ctrl+N");
+        ASSERT_NE(waitForNewOrder(), nullptr) << time;
+        ASSERT_NE(focusedField(), nullptr) << time;
+        EXPECT_EQ(focusedField()->objectName(), "customerSearchField") << time;
+        shell->nav->pop();
+        vp::test::pumpEvents(20);
+    }
+}
+
+TEST_F(ProgramKeys, CtrlSAndCtrlEnterSaveTheNewOrderPageAsItsButtonDoes)
+{
+    shell->press("Ctrl+S");
+    EXPECT_TRUE(messages.empty()) << "no New order page, nothing to save";
+    shell->press("Ctrl+N");
+    auto* page = waitForNewOrder();
+    ASSERT_NE(page, nullptr);
+    auto* save = page->findChild<QPushButton*>("saveOrderButton");
+    EXPECT_EQ(save->toolTip(), "Save order (Ctrl+S or Ctrl+Enter)");
+    save->click();
+    ASSERT_TRUE(vp::test::pumpUntil([&] { return !messages.empty(); }));
+    const std::string refusal = messages.back();
+    EXPECT_EQ(refusal, "Choose a customer first");
+    for (const char* keys : {"Ctrl+S", "Ctrl+Return", "Ctrl+Enter"}) {
+        messages.clear();
+        shell->press(keys);
+        EXPECT_TRUE(vp::test::pumpUntil([&] { return !messages.empty(); })) << keys;
+        EXPECT_EQ(messages, std::vector<std::string>{refusal}) << keys;
+    }
+}
+
+TEST_F(ProgramKeys, CtrlFFindsThePagesSearchField)
+{
+    const struct {
+        const char* tab;
+        const char* field;
+        const char* tip;
+    } cases[] = {
+        {"orders", "orderSearch", nullptr},
+        {"customers", "customerSearch", "Name or phone (Ctrl+F)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tab);
+        selectTab(c.tab);
+        shell->press("Ctrl+F");
+        ASSERT_NE(focusedField(), nullptr);
+        EXPECT_EQ(focusedField()->objectName(), c.field);
+        EXPECT_TRUE(focusedField()->toolTip().endsWith(" (Ctrl+F)")) << focusedField()->toolTip().toStdString();
+        if (c.tip)
+            EXPECT_EQ(focusedField()->toolTip(), c.tip);
+    }
+    selectTab("counter");
+    shell->press("Ctrl+F");
+    EXPECT_EQ(focusedField(), nullptr) << "the Counter tab has no search";
+
+    // On the New order page: the customer field, then the item search when the shop has one.
+    shell->press("Ctrl+N");
+    auto* page = waitForNewOrder();
+    ASSERT_NE(page, nullptr);
+    page->findChild<QPushButton*>("saveOrderButton")->setFocus();
+    shell->press("Ctrl+F");
+    ASSERT_NE(focusedField(), nullptr);
+    EXPECT_EQ(focusedField()->objectName(), "customerSearchField");
+    if (page->findChild<QLineEdit*>("itemSearchField")->isVisible()) {
+        shell->press("Ctrl+F");
+        EXPECT_EQ(focusedField()->objectName(), "itemSearchField");
+        shell->press("Ctrl+F");
+        EXPECT_EQ(focusedField()->objectName(), "customerSearchField");
+    }
 }
 
 } // namespace

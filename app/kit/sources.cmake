@@ -11,6 +11,7 @@ target_sources(ui_kit PRIVATE
   kit/navigator.cpp
   kit/async_value_view.cpp
   kit/icon_button.cpp
+  kit/shortcut_keys.cpp
   kit/page_title_bar.cpp
   kit/tab_page_title.cpp
   kit/scroll_column.cpp

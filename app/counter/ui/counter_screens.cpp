@@ -7,6 +7,7 @@
 #include "kit/icon.h"
 #include "kit/metrics.h"
 #include "kit/navigator.h"
+#include "kit/shortcut_keys.h"
 #include "kit/tab_page_title.h"
 #include "kit/theme.h"
 #include "shell/ui/screen_registry.h"
@@ -21,6 +22,8 @@ using namespace kit;
 
 namespace {
 
+constexpr const char* kNewOrderKeys = "Ctrl+N";
+
 // The Counter tab until it has its dashboard: its title and the way to start an order.
 QWidget* counterHome(const shell::ui::ScreenContext& context)
 {
@@ -34,6 +37,7 @@ QWidget* counterHome(const shell::ui::ScreenContext& context)
     auto* start = new QPushButton(QStringLiteral("New order"), page);
     start->setObjectName("newOrderButton");
     start->setAutoDefault(false);
+    start->setToolTip(withKeys(QStringLiteral("New order"), {kNewOrderKeys}));
     start->setIcon(icon("add", ThemeRole::onPrimary));
     FilledButtonStyle{std::nullopt, QSize(200, 48)}.applyTo(*start);
     QObject::connect(start, &QPushButton::clicked, page,
@@ -64,6 +68,28 @@ void registerCounterScreens(shell::ui::ScreenRegistry& registry)
         start.itemsAdded = route.added;
         nav->push(new NewOrderScreen(context, std::move(start)));
     });
+
+    // From any page; on a New order page (or one adding items) the keys open no second one
+    // and take the cursor back to where an order starts.
+    registry.addShortcut({.id = "new_order",
+                          .keys = {kNewOrderKeys},
+                          .run = [](const shell::ui::ScreenContext& context, QWidget* page) {
+                              if (auto* open = qobject_cast<NewOrderScreen*>(page)) {
+                                  open->focusStart();
+                                  return true;
+                              }
+                              openNewOrder(context, std::nullopt);
+                              return true;
+                          }});
+    registry.addShortcut({.id = "save_new_order",
+                          .keys = {"Ctrl+S", "Ctrl+Return", "Ctrl+Enter"},
+                          .run = [](const shell::ui::ScreenContext&, QWidget* page) {
+                              auto* open = qobject_cast<NewOrderScreen*>(page);
+                              if (!open)
+                                  return false;
+                              open->saveOrderSafely();
+                              return true;
+                          }});
 }
 
 } // namespace vp::counter::ui

@@ -12,6 +12,7 @@
 #include "shell/error_hooks.h"
 #include "shell/formatters.h"
 #include "shell/problem_log.h"
+#include "kit/shortcut_keys.h"
 #include "kit/clamped_text.h"
 #include "kit/icon.h"
 #include "kit/icon_button.h"
@@ -250,6 +251,7 @@ void CustomerSection::buildSearchPart()
     search_ = new QLineEdit(searchPart_);
     search_->setObjectName("customerSearchField");
     search_->setPlaceholderText("Customer phone or name");
+    kit::markSearchField(search_);
     search_->setAccessibleName("Customer phone or name");
     search_->setMinimumHeight(48);
     search_->addAction(kit::icon("person_search", ThemeRole::onSurfaceVariant), QLineEdit::LeadingPosition);

@@ -9,11 +9,13 @@
 #include "kit/icon.h"
 #include "kit/metrics.h"
 #include "kit/plain_text.h"
+#include "kit/snack_bar.h"
 #include "kit/text_role.h"
 #include "kit/theme.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QLocale>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QHelpEvent>
@@ -102,6 +104,16 @@ public:
         if (index == marked_)
             return;
         marked_ = index;
+        update();
+    }
+
+    // A number typed on the tile at `index`, drawn on it until it is added; -1 for none.
+    void setTyped(int index, QString text)
+    {
+        if (index == typedIndex_ && text == typedText_)
+            return;
+        typedIndex_ = index;
+        typedText_ = std::move(text);
         update();
     }
 
@@ -208,6 +220,19 @@ protected:
                 p.setBrush(Qt::NoBrush);
                 p.drawRoundedRect(QRectF(cell).adjusted(2.5, 2.5, -2.5, -2.5), kRadius - 2, kRadius - 2);
             }
+            if (static_cast<int>(i) == typedIndex_ && !typedText_.isEmpty()) {
+                // What Enter will add, in the tile's bottom corner: "× 12", or "2.5 kg" by weight.
+                const QString shown = tile.perKg ? typedText_ + QStringLiteral(" kg") : QStringLiteral("\u00d7 ") + typedText_;
+                const QFontMetrics typedMetrics(badgeFont);
+                const int w = typedMetrics.horizontalAdvance(shown) + 2 * kSpacing;
+                const QRectF pill(cell.right() + 1 - 6 - w, cell.bottom() + 1 - 6 - 22, w, 22);
+                p.setPen(Qt::NoPen);
+                p.setBrush(c.primary);
+                p.drawRoundedRect(pill, 11, 11);
+                p.setFont(badgeFont);
+                p.setPen(c.onPrimary);
+                p.drawText(pill, Qt::AlignCenter, shown);
+            }
         }
     }
 
@@ -252,12 +277,14 @@ protected:
 
     bool event(QEvent* event) override
     {
-        // How to enter a quantity, on the tiles that take one.
+        // How to enter a quantity or a weight, on the tiles that can be added.
         if (event->type() == QEvent::ToolTip) {
             auto* help = static_cast<QHelpEvent*>(event);
             const int over = enabledTileAt(help->pos());
-            if (over >= 0 && !tiles_[static_cast<std::size_t>(over)].perKg)
-                QToolTip::showText(help->globalPos(), quantityHint(), this, cellRect(static_cast<std::size_t>(over)));
+            if (over >= 0)
+                QToolTip::showText(help->globalPos(),
+                                   tiles_[static_cast<std::size_t>(over)].perKg ? weightHint() : quantityHint(), this,
+                                   cellRect(static_cast<std::size_t>(over)));
             else
                 QToolTip::hideText();
             return true;
@@ -267,8 +294,10 @@ protected:
 
     static QString quantityHint()
     {
-        return QString::fromStdString(shell::desktopWording("Long-press to enter a quantity."));
+        return QString::fromStdString(
+            shell::desktopWording("Long-press to enter a quantity, or type it and press Enter."));
     }
+    static QString weightHint() { return QStringLiteral("Type the weight in kg and press Enter, or click to enter it."); }
 
     void leaveEvent(QEvent*) override
     {
@@ -290,6 +319,8 @@ private:
     int pressed_ = -1;
     int hovered_ = -1;
     int marked_ = -1;
+    int typedIndex_ = -1;
+    QString typedText_;
     bool held_ = false;
 };
 
@@ -345,6 +376,8 @@ void ItemGrid::rebuild()
         grid->onTap = [this](const std::string& id) { tapItem(id); };
         grid->onHold = [this](const std::string& id) { holdItem(id); };
         grid->onPress = [this](const std::string& id) {
+            if (id != marked_)
+                setTyped({});
             marked_ = id;
             showMark(false);
         };
@@ -381,8 +414,10 @@ void ItemGrid::rebuild()
     const auto first = firstOffered();
     setFocusPolicy(first ? Qt::TabFocus : Qt::NoFocus);
     const auto place = placeOf(marked_);
-    if (!place || !offeredAt(*place))
+    if (!place || !offeredAt(*place)) {
         marked_ = first && hasFocus() ? groups_[first->group].items[first->index].id : std::string();
+        setTyped({});
+    }
     showMark(false);
 }
 
@@ -480,16 +515,82 @@ std::optional<ItemGrid::Place> ItemGrid::step(Place from, int key) const
 
 void ItemGrid::markPlace(Place place)
 {
-    marked_ = groups_[place.group].items[place.index].id;
+    const std::string id = groups_[place.group].items[place.index].id;
+    if (id != marked_)
+        setTyped({});
+    marked_ = id;
     showMark(true);
+}
+
+void ItemGrid::setTyped(QString typed)
+{
+    typed_ = std::move(typed);
+    if (typed_.isEmpty())
+        typedSpoilt_ = false;
+    showMark(false);
+}
+
+bool ItemGrid::typeOnTile(const QString& text)
+{
+    const auto place = placeOf(marked_);
+    if (text.size() != 1 || !text[0].isPrint() || text[0].isSpace() || !place || !offeredAt(*place))
+        return false;
+    const QChar c = text[0];
+    const bool perKg = grids_[place->group]->tiles()[place->index].perKg;
+    const bool digit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    const bool point = perKg && (c == QLatin1Char('.') || c == QLatin1Char(',')) && !typed_.contains(QLatin1Char('.'));
+    if (typedSpoilt_ || (!digit && !point)) {
+        typed_.clear();
+        typedSpoilt_ = true;
+        showMark(false);
+        return true;
+    }
+    // Enough for the most a line holds (100000) or a weighing (1000.00 kg).
+    if (typed_.size() >= (perKg ? 7 : 6))
+        return true;
+    setTyped(typed_ + (point ? QChar(QLatin1Char('.')) : c));
+    return true;
+}
+
+void ItemGrid::addTyped(const std::string& garmentTypeId)
+{
+    const std::string typed = typed_.toStdString();
+    setTyped({});
+    const auto t = target(garmentTypeId);
+    if (!t)
+        return;
+    if (t->item.perKg) {
+        const auto weight = parseWeight(typed);
+        if (!weight) {
+            showMessage(this, "Type a weight above 0 and up to 1,000 kg, then press Enter.");
+            return;
+        }
+        addWeighedLine(page().state, page().inputs, t->item, t->service, t->price, *weight);
+        page().changed();
+        return;
+    }
+    const std::string most = QLocale(QLocale::English).toString(static_cast<qlonglong>(kMaxLineQuantity)).toStdString();
+    const auto qty = parseQuantity(typed);
+    if (!qty) {
+        showMessage(this, "Type a number of pieces from 1 to " + most + ", then press Enter.");
+        return;
+    }
+    if (!addItem(page().state, page().inputs, t->item, t->service, t->price, *qty)) {
+        showMessage(this, "One line holds at most " + most + " pieces.");
+        return;
+    }
+    page().changed();
 }
 
 void ItemGrid::showMark(bool scroll)
 {
     const auto place = placeOf(marked_);
     const bool shown = place && hasFocus();
-    for (std::size_t g = 0; g < grids_.size(); ++g)
-        grids_[g]->setMarked(shown && place->group == g ? static_cast<int>(place->index) : -1);
+    for (std::size_t g = 0; g < grids_.size(); ++g) {
+        const int index = shown && place->group == g ? static_cast<int>(place->index) : -1;
+        grids_[g]->setMarked(index);
+        grids_[g]->setTyped(index, typed_);
+    }
     if (!place) {
         setAccessibleDescription(QString());
         return;
@@ -500,6 +601,8 @@ void ItemGrid::showMark(bool scroll)
         description += ", " + QString::number(view.count);
     if (!view.summary.empty())
         description += ", " + QString::fromStdString(view.summary);
+    if (shown && !typed_.isEmpty())
+        description += ", typed " + typed_;
     if (description != accessibleDescription()) {
         setAccessibleDescription(description);
         if (shown && QAccessible::isActive()) {
@@ -518,11 +621,36 @@ void ItemGrid::showMark(bool scroll)
         }
 }
 
+bool ItemGrid::event(QEvent* event)
+{
+    // While a number is typed, Escape and Backspace belong to it, not to the page.
+    if (event->type() == QEvent::ShortcutOverride && (!typed_.isEmpty() || typedSpoilt_)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Escape || key->key() == Qt::Key_Backspace) &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            event->accept();
+            return true;
+        }
+    }
+    return NewOrderSection::event(event);
+}
+
 void ItemGrid::keyPressEvent(QKeyEvent* event)
 {
     const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
     const int key = event->key();
     const auto place = placeOf(marked_);
+    if (modifiers == Qt::NoModifier && (key == Qt::Key_Escape || key == Qt::Key_Backspace) &&
+        (!typed_.isEmpty() || typedSpoilt_)) {
+        event->accept();
+        setTyped(key == Qt::Key_Escape || typedSpoilt_ ? QString() : typed_.chopped(1));
+        return;
+    }
+    // Shift too: some keyboards type their digits with it.
+    if ((modifiers & ~Qt::ShiftModifier) == Qt::NoModifier && typeOnTile(event->text())) {
+        event->accept();
+        return;
+    }
     const auto clickAndHold = [&] {
         return key == Qt::Key_Menu ||
                ((key == Qt::Key_Return || key == Qt::Key_Enter) && modifiers == Qt::ShiftModifier);
@@ -557,8 +685,17 @@ void ItemGrid::keyPressEvent(QKeyEvent* event)
         if (event->isAutoRepeat() || !place)
             return;
         const std::string id = marked_;
+        const bool typed = !typed_.isEmpty();
+        if (typedSpoilt_) {
+            setTyped({});
+            return;
+        }
+        if (!click)
+            setTyped({});
         shell::runGuarded([&] {
-            if (click)
+            if (click && typed)
+                addTyped(id);
+            else if (click)
                 tapItem(id);
             else
                 holdItem(id);
@@ -582,6 +719,8 @@ void ItemGrid::focusInEvent(QFocusEvent* event)
 void ItemGrid::focusOutEvent(QFocusEvent* event)
 {
     NewOrderSection::focusOutEvent(event);
+    typed_.clear();
+    typedSpoilt_ = false;
     showMark(false);
 }
 

@@ -4,6 +4,7 @@
 #include "counter/ui/new_order_section.h"
 #include "platform/state/container.h"
 
+#include <QString>
 #include <QTimer>
 
 #include <optional>
@@ -23,7 +24,9 @@ class ItemTileGrid;
 // asks how many. The deleted prices are watched here, so an item whose price was removed is
 // still offered at it. From the keyboard, Tab reaches the tiles, the arrows move a mark between
 // them in reading order (across groups), Enter or Space clicks and Shift+Enter or the Menu key
-// clicks and holds.
+// clicks and holds. A number typed on the marked tile shows on it and Enter (or Space) adds
+// that many pieces, or a weighing of that many kg on a tile by weight; Backspace takes back a
+// character and Escape the number.
 class ItemGrid : public NewOrderSection {
     Q_OBJECT
 public:
@@ -48,8 +51,11 @@ public:
 
     // The item whose tile carries the keyboard mark; none when no tile does.
     std::optional<std::string> markedItem() const;
+    // The number typed on the marked tile and not yet added; empty for none.
+    QString typedQuantity() const { return typed_; }
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -66,6 +72,11 @@ private:
     // One step of the mark for an arrow key, offered or not; none at the edge.
     std::optional<Place> step(Place from, int key) const;
     void markPlace(Place place);
+    // Takes a typed character on the marked tile; false when it is none the tile takes.
+    bool typeOnTile(const QString& text);
+    void setTyped(QString typed);
+    // Adds the typed number on the item's tile, or says why it cannot.
+    void addTyped(const std::string& garmentTypeId);
     // Hands the mark to the tiles (shown only while the grid has focus) and brings it into view.
     void showMark(bool scroll);
 
@@ -83,6 +94,12 @@ private:
     std::vector<ItemTileGrid*> grids_;
     // Kept by item, not by position, so the mark stays on its tile when the grid is rebuilt.
     std::string marked_;
+    // Typed on the tile of marked_; goes when the mark moves or the grid loses the keyboard.
+    QString typed_;
+    // Something that is no number was typed on the tile (a letter, or the start of a scanned
+    // tag): what follows until Enter, a move or the focus going is not taken as a number
+    // either, and that Enter adds nothing.
+    bool typedSpoilt_ = false;
     QVBoxLayout* column_ = nullptr;
     pricing::PriceMap deletedPrices_;
     state::Subscription deletedPricesWatch_;

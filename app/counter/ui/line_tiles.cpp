@@ -82,9 +82,9 @@ QString controlTip(OrderLinesPanel::Control control)
     case OrderLinesPanel::Control::remove:
         return QStringLiteral("Remove");
     case OrderLinesPanel::Control::minus:
-        return QStringLiteral("One less");
+        return QStringLiteral("One less (\u2212)");
     case OrderLinesPanel::Control::plus:
-        return QStringLiteral("One more");
+        return QStringLiteral("One more (+)");
     }
     return {};
 }
@@ -397,6 +397,17 @@ void OrderLinesPanel::keyPressEvent(QKeyEvent* event)
 {
     const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
     const int key = event->key();
+    // + and − change the pieces of the marked line, wherever on the line the mark is; "+" is
+    // typed with Shift on many keyboards. A weighed line has no pieces to change.
+    const bool plus = key == Qt::Key_Plus && (modifiers & ~Qt::ShiftModifier) == Qt::NoModifier;
+    const bool minus = key == Qt::Key_Minus && modifiers == Qt::NoModifier;
+    if ((plus || minus) && !tiles_.empty()) {
+        event->accept();
+        const auto hit = markedHit();
+        if (hit && !tiles_[hit->index].weighed)
+            shell::runGuarded([&] { activate(Hit{hit->index, plus ? Control::plus : Control::minus}); });
+        return;
+    }
     if (modifiers != Qt::NoModifier || tiles_.empty())
         return NewOrderSection::keyPressEvent(event);
     Place place = marked_.value_or(Place{});

@@ -20,7 +20,8 @@ namespace vp::counter::ui {
 // "Change weight" and "Remove" on a weighed line) and its amount. Clicking a tile elsewhere
 // than on a control changes the line (editLine). Shows nothing while there are no lines.
 // From the keyboard, Tab reaches the lines, Up and Down move a mark between them, Left and
-// Right between the line and its two controls, and Enter or Space clicks what is marked.
+// Right between the line and its two controls, Enter or Space clicks what is marked, and + and
+// − add a piece to the marked line or take one off (the last removes the line).
 class OrderLinesPanel : public NewOrderSection {
     Q_OBJECT
 public:

@@ -39,6 +39,7 @@
 #include "kit/navigator.h"
 #include "kit/page_title_bar.h"
 #include "kit/section_card.h"
+#include "kit/shortcut_keys.h"
 #include "kit/snack_bar.h"
 #include "kit/theme.h"
 #include "shell/ui/screen_registry.h"
@@ -47,6 +48,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -353,9 +355,17 @@ void NewOrderScreen::rebuildNow()
         // Prices first: everything shown below is worked out from the lines at today's prices.
         repriceLines(state_, inputs_.prices, inputs_.speeds);
         orderCard_->setVisible(!state_.addingItems());
+        auto* customerField = findChild<QLineEdit*>("customerSearchField");
+        const bool inCustomerField = customerField && focusWidget() == customerField;
         for (NewOrderSection* section : sections_)
             section->rebuild();
         showSaveBar();
+        // A customer chosen from the field (or a draft's, arriving late): the cursor goes on to
+        // the items rather than to whatever control follows the field that went.
+        const bool fieldWent = inCustomerField && !customerField->isVisible();
+        const bool nothingFocused = !focusWidget() || focusWidget() == this;
+        if (isVisible() && (fieldWent || (startPending_ && nothingFocused)))
+            focusStart();
         if (!state_.saving)
             scheduleDraftSave(state_, autosaveTimer_, [this] { shell::runGuarded([this] { autosave(); }); });
         if (sellPackagePending_ && container_.read(customers::packagesProvider).valueOrNull()) {
@@ -369,6 +379,8 @@ void NewOrderScreen::rebuildNow()
 void NewOrderScreen::showSaveBar()
 {
     saveButton_->setText(qs(saveBarLabel(state_, inputs_)));
+    saveButton_->setToolTip(withKeys(state_.addingItems() ? QStringLiteral("Add to order") : QStringLiteral("Save order"),
+                                     {"Ctrl+S", "Ctrl+Enter"}));
     saveButton_->setEnabled(!state_.saving);
 }
 
@@ -397,6 +409,32 @@ void NewOrderScreen::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     applyWidth();
+}
+
+void NewOrderScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (shownOnce_)
+        return;
+    shownOnce_ = true;
+    // After the page stack has settled the keyboard on the new page.
+    QTimer::singleShot(0, this, shell::guarded([this] { focusStart(); }));
+}
+
+void NewOrderScreen::focusStart()
+{
+    startPending_ = false;
+    for (const char* name : {"customerSearchField", "itemSearchField"})
+        if (auto* field = findChild<QLineEdit*>(name); field && field->isVisible() && field->isEnabled()) {
+            field->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    if (auto* grid = findChild<ItemGrid*>(); grid && grid->isVisible() && grid->focusPolicy() != Qt::NoFocus) {
+        grid->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    startPending_ = true;
+    setFocus(Qt::OtherFocusReason);
 }
 
 void NewOrderScreen::autosave()

@@ -90,12 +90,17 @@ public:
     void attemptBack();
     // Escape and the back arrow: true when nothing would be lost, else the leave dialog opens.
     bool mayLeaveNow() override;
+    // Puts the cursor where an order starts: in the customer field while no customer is chosen,
+    // else in the item search, else on the item tiles. The page does it each time it opens,
+    // and again when the customer field goes with the cursor in it.
+    void focusStart();
 
     bool isTwoColumns() const { return twoColumns_; }
     int rebuildCount() const { return rebuilds_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildLeftColumn();
@@ -138,6 +143,10 @@ private:
     bool sellPackagePending_ = false;
     bool leaveDialogOpen_ = false;
     bool twoColumns_ = false;
+    bool shownOnce_ = false;
+    // The page opened before there was anything to put the cursor in (the tiles still loading):
+    // the start is looked for again after each rebuild, while nobody put the cursor elsewhere.
+    bool startPending_ = false;
     int rebuilds_ = 0;
 
     QLabel* title_ = nullptr;

@@ -4,6 +4,7 @@
 #include "counter/ui/new_order_widgets.h"
 #include "shell/error_hooks.h"
 #include "shell/speeds.h"
+#include "kit/shortcut_keys.h"
 #include "kit/chip_wrap_row.h"
 #include "kit/icon.h"
 #include "kit/metrics.h"
@@ -40,6 +41,7 @@ NextItemsSection::NextItemsSection(const NewOrderPageContext& page, QWidget* par
     itemSearch_ = new QLineEdit(this);
     itemSearch_->setObjectName("itemSearchField");
     itemSearch_->setPlaceholderText(QStringLiteral("Find an item"));
+    kit::markSearchField(itemSearch_);
     itemSearch_->setAccessibleName(QStringLiteral("Find an item"));
     itemSearch_->setMinimumHeight(kControlHeight);
     itemSearch_->addAction(icon("search", ThemeRole::onSurfaceVariant), QLineEdit::LeadingPosition);

@@ -4,6 +4,7 @@
 #include "customers/ui/customer_dialog.h"
 #include "customers/ui/customer_list_view.h"
 #include "shell/error_hooks.h"
+#include "kit/shortcut_keys.h"
 #include "kit/body_slot.h"
 #include "kit/async_value_view.h"
 #include "kit/centred_row.h"
@@ -49,6 +50,7 @@ CustomersScreen::CustomersScreen(state::Container& container, QWidget* parent)
     search_->setObjectName("customerSearch");
     search_->setAccessibleName(QStringLiteral("Name or phone"));
     search_->setPlaceholderText(QStringLiteral("Name or phone"));
+    kit::markSearchField(search_);
     search_->setMinimumHeight(kFieldHeight);
     search_->setClearButtonEnabled(true);
     search_->addAction(icon("search", ThemeRole::onSurfaceVariant), QLineEdit::LeadingPosition);

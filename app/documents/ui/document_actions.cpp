@@ -1,6 +1,8 @@
 #include "documents/ui/document_actions.h"
 
 #include "documents/ui/document_flows.h"
+#include "orders/order_detail_facts.h"
+#include "kit/shortcut_keys.h"
 #include "kit/metrics.h"
 #include "kit/wrap_layout.h"
 #include "shell/error_hooks.h"
@@ -9,6 +11,8 @@
 
 #include <QCoreApplication>
 #include <QPushButton>
+
+#include <vector>
 
 namespace vp::documents::ui {
 
@@ -38,6 +42,34 @@ ButtonLook lookOf(DocumentAction action)
 
 } // namespace
 
+bool keysPrintReceipt(const orders::OrderDetails& details)
+{
+    const db::Order& order = details.order;
+    if (orders::isPackageSale(details))
+        return order.paid > 0;
+    return order.status == "collected" || (order.paid > 0 && orders::balanceShown(order) <= 0);
+}
+
+bool printFromPage(QWidget* page)
+{
+    if (!page)
+        return false;
+    std::vector<DocumentActions*> rows;
+    for (auto* row : page->findChildren<DocumentActions*>())
+        if (row->isVisible() && row->button(DocumentAction::print))
+            rows.push_back(row);
+    if (rows.empty())
+        return false;
+    DocumentActions* chosen = rows.front();
+    for (auto* row : rows)
+        if (row->isReceipt() == keysPrintReceipt(row->details())) {
+            chosen = row;
+            break;
+        }
+    chosen->trigger(DocumentAction::print);
+    return true;
+}
+
 DocumentActions::DocumentActions(state::Container& container, orders::OrderDetails details,
                                  DocumentSettings settings, bool receipt, QWidget* parent)
     : QWidget(parent),
@@ -59,6 +91,8 @@ DocumentActions::DocumentActions(state::Container& container, orders::OrderDetai
         button->setProperty("vpFill", "tonal");
         button->setIconSize(QSize(kit::kSmallIconSize, kit::kSmallIconSize));
         button->setMinimumHeight(kit::kControlHeight);
+        if (action == DocumentAction::print && receipt_ == keysPrintReceipt(details_))
+            button->setToolTip(kit::withKeys(button->text(), {kPrintKeys}));
         connect(button, &QPushButton::clicked, this, shell::guarded([this, action] { trigger(action); }));
         row->addWidget(button);
         buttons_[action] = button;

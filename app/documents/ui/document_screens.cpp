@@ -15,6 +15,10 @@ void registerDocumentScreens(shell::ui::ScreenRegistry& registry)
             state::Container& container = context.container;
             return new DocumentActions(container, details, container.read(documentSettingsProvider), receipt, parent);
         });
+    // On an order's page: what its "Print" buttons print.
+    registry.addShortcut({.id = "print_document",
+                          .keys = {kPrintKeys},
+                          .run = [](const shell::ui::ScreenContext&, QWidget* page) { return printFromPage(page); }});
 }
 
 } // namespace vp::documents::ui

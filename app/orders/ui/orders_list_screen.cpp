@@ -5,6 +5,7 @@
 #include "shell/error_hooks.h"
 #include "shell/settings_providers.h"
 #include "shell/staff.h"
+#include "kit/shortcut_keys.h"
 #include "kit/async_value_view.h"
 #include "kit/body_slot.h"
 #include "kit/centred_row.h"
@@ -95,6 +96,7 @@ OrdersListScreen::OrdersListScreen(const shell::ui::ScreenContext& context, Orde
     search_->setObjectName("orderSearch");
     search_->setAccessibleName(QString::fromUtf8(kOrderSearchHint));
     search_->setPlaceholderText(QString::fromUtf8(kOrderSearchHint));
+    kit::markSearchField(search_);
     search_->setMinimumHeight(kFieldHeight);
     search_->addAction(icon("search", ThemeRole::onSurfaceVariant), QLineEdit::LeadingPosition);
     clear_ = search_->addAction(icon("close", ThemeRole::onSurfaceVariant), QLineEdit::TrailingPosition);

@@ -6,6 +6,7 @@
 #include "pricing/ui/price_list_flows.h"
 #include "pricing/ui/price_list_spreadsheet.h"
 #include "pricing/ui/services_tab.h"
+#include "kit/shortcut_keys.h"
 #include "kit/segment_button.h"
 #include "shell/error_hooks.h"
 #include "shell/settings_providers.h"
@@ -113,6 +114,7 @@ PricesScreen::PricesScreen(state::Container& container, QWidget* parent) : QWidg
     search_ = new QLineEdit(searchRow_);
     search_->setObjectName("itemSearch");
     search_->setPlaceholderText(QStringLiteral("Search items or categories"));
+    kit::markSearchField(search_);
     search_->setAccessibleName(QStringLiteral("Search items or categories"));
     search_->setMinimumHeight(kFieldHeight);
     search_->setMaximumWidth(kListMaxWidth);

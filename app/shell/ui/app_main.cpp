@@ -11,6 +11,7 @@
 #include "shell/error_hooks.h"
 #include "shell/problem_log.h"
 #include "shell/ui/app_root.h"
+#include "shell/ui/program_quit.h"
 #include "kit/navigator.h"
 #include "kit/theme.h"
 
@@ -106,6 +107,9 @@ int appMain(VpHostContext& context, const std::function<void(ui::ScreenRegistry&
     });
     context.window->setCentralWidget(root);
     context.window->setWindowTitle("Vostrapine");
+    // Stopped from outside, the program closes as when its window is closed, so the database
+    // is closed normally and the last draft is written.
+    ui::quitOnTerminationSignal(context.window);
     return 0;
 }
 

@@ -3,12 +3,16 @@
 #include "platform/platform_services.h"
 #include "platform/system_theme.h"
 #include "shell/current_user.h"
+#include "shell/error_hooks.h"
+#include "shell/ui/program_quit.h"
 #include "kit/navigator.h"
 #include "kit/theme.h"
 #include "shell/ui/session_gate.h"
 
 #include <QApplication>
 #include <QEvent>
+#include <QKeySequence>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace vp::shell::ui {
@@ -29,6 +33,18 @@ AppRoot::AppRoot(state::Container& container, QWidget* parent)
             nav->popToFirst();
     });
     qApp->installEventFilter(this);
+
+    // Heard on every screen, the lock screen and set-up too, but not under a dialog or a menu,
+    // which has the keyboard first.
+    auto* quit = new QShortcut(QKeySequence::fromString(QString::fromLatin1(kQuitKeys), QKeySequence::PortableText), this);
+    quit->setObjectName("quitShortcut");
+    quit->setContext(Qt::WindowShortcut);
+    quit->setAutoRepeat(false);
+    connect(quit, &QShortcut::activated, this, guarded([this] {
+                if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
+                    return;
+                quitProgram(window());
+            }));
 }
 
 AppRoot::~AppRoot()

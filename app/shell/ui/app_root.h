@@ -11,8 +11,8 @@ class Navigator;
 namespace vp::shell::ui {
 
 // The root of every screen: the navigator with the session gate as its first page. It notes
-// every pointer press anywhere in the program as the last interaction, for the auto-lock, and
-// follows the desktop's light or dark choice.
+// every pointer press anywhere in the program as the last interaction, for the auto-lock,
+// follows the desktop's light or dark choice, and ends the program on Ctrl+Q.
 class AppRoot : public QWidget {
     Q_OBJECT
 public:

@@ -7,6 +7,7 @@
 #include "shell/error_hooks.h"
 #include "shell/settings_providers.h"
 #include "shell/ui/brand_mark.h"
+#include "shell/ui/shell_shortcuts.h"
 #include "kit/icon.h"
 #include "kit/text_role.h"
 #include "kit/metrics.h"
@@ -80,6 +81,9 @@ HomeShell::HomeShell(state::Container& container, db::User user, const ScreenReg
     const ScreenContext context{container_, user_, screens_, [this](const std::string& id) { selectTab(id); }};
     for (const auto& makeCompanion : screens_.shellCompanions())
         makeCompanion(context, this);
+    shortcuts_ = std::make_unique<ShellShortcuts>(*this, screens_.shortcutsFor(user_), [this] {
+        return ScreenContext{container_, user_, screens_, [this](const std::string& id) { selectTab(id); }};
+    });
 
     // Start-up jobs: started, not awaited, so the shell shows at once.
     auto db = container_.read(db::databaseProvider);
@@ -164,6 +168,14 @@ void HomeShell::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (navigationKind() != navKind_)
         buildNavigation();
+}
+
+void HomeShell::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Only now is the shell in the window it stays in: the session gate puts it there after
+    // making it.
+    shortcuts_->attach();
 }
 
 void HomeShell::buildNavigation()

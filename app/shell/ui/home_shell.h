@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,12 +19,14 @@ class QLabel;
 
 namespace vp::shell::ui {
 
+class ShellShortcuts;
+
 // The labels of the registry's tabs that the user's role reaches, in their order.
 std::vector<std::string> homeTabLabels(const db::User& user, const ScreenRegistry& screens = screenRegistry());
 
 // The frame of the signed-in user: the registry's tabs for the user's role, a navigation rail
-// (840 pixels and wider) or a bottom bar, the start-up jobs and the auto-lock check. The
-// registry must outlive the shell.
+// (840 pixels and wider) or a bottom bar, the registry's key combinations for the user's role,
+// the start-up jobs and the auto-lock check. The registry must outlive the shell.
 class HomeShell : public QWidget {
     Q_OBJECT
 public:
@@ -44,9 +47,12 @@ public:
     QWidget* page(int index) const;
     // The auto-lock tick; public so a test can run it with its own clock.
     void checkAutoLock();
+    // The registry's key combinations as the shell hears them.
+    ShellShortcuts& shortcuts() const { return *shortcuts_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildPages();
@@ -64,6 +70,7 @@ private:
     QWidget* nav_ = nullptr;
     QStackedWidget* stack_;
     QTimer lockTimer_;
+    std::unique_ptr<ShellShortcuts> shortcuts_;
 };
 
 } // namespace vp::shell::ui

@@ -3,6 +3,9 @@
 #include "shell/permissions.h"
 #include "shell/staff.h"
 
+#include <QKeySequence>
+#include <QString>
+
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -124,6 +127,27 @@ void ScreenRegistry::addShellCompanion(ShellCompanionFactory makeCompanion)
     if (!makeCompanion)
         throw std::logic_error("A shell companion needs a factory");
     companions_.push_back(std::move(makeCompanion));
+}
+
+void ScreenRegistry::addShortcut(ShortcutEntry shortcut)
+{
+    checkNewId(shortcuts_, shortcut.id, "shortcut");
+    if (shortcut.keys.empty())
+        throw std::logic_error("The shortcut \"" + shortcut.id + "\" has no keys");
+    for (const auto& keys : shortcut.keys) {
+        const QKeySequence sequence = QKeySequence::fromString(QString::fromStdString(keys), QKeySequence::PortableText);
+        if (sequence.count() != 1 || sequence[0].key() == Qt::Key_unknown)
+            throw std::logic_error("The shortcut \"" + shortcut.id + "\" has keys that are not one combination: \"" +
+                                   keys + "\"");
+    }
+    if (!shortcut.run)
+        throw std::logic_error("The shortcut \"" + shortcut.id + "\" has no action");
+    shortcuts_.push_back(std::move(shortcut));
+}
+
+std::vector<ShortcutEntry> ScreenRegistry::shortcutsFor(const db::User& user) const
+{
+    return reachedBy(shortcuts_, user);
 }
 
 const PageEntry* ScreenRegistry::page(const std::string& id) const

@@ -80,6 +80,21 @@ struct PageEntry {
 // shell as the parent of whatever it makes, so it goes when the user signs out.
 using ShellCompanionFactory = std::function<void(const ScreenContext&, QWidget* shell)>;
 
+// A key combination of the signed-in program (Ctrl+N for a new order, Ctrl+S to save the New
+// order page), offered by the part whose action it is. The home shell hears the keys over every
+// page of its window while its user is signed in, never behind the lock screen (which takes its
+// place) nor while a dialog or a menu is open, and asks the entries of those keys, in the order
+// they were added, until one takes them.
+struct ShortcutEntry {
+    std::string id{};
+    // Each combination in QKeySequence's portable text: "Ctrl+S", "Ctrl+Return".
+    std::vector<std::string> keys{};
+    LowestRole lowestRole = LowestRole::everyone;
+    // Does what the keys are for on `page`, the page on screen (the page pushed on top, else the
+    // selected tab's); false when it has nothing to do there, so the next entry is asked.
+    std::function<bool(const ScreenContext&, QWidget* page)> run{};
+};
+
 // How a route is opened: pushes its page, puts up its dialog, or whatever the feature that
 // offers it does, for the screen that asks (the context) and the route's fields.
 template <class Route>
@@ -104,10 +119,14 @@ public:
     void addPage(PageEntry page);
     // Throws std::logic_error, adding nothing, for a missing factory.
     void addShellCompanion(ShellCompanionFactory makeCompanion);
+    // Throws std::logic_error, adding nothing, for an empty or used id, no keys, a key text
+    // that is not one combination, and a missing action.
+    void addShortcut(ShortcutEntry shortcut);
 
     // The entries the user's role reaches, in their order.
     std::vector<TabEntry> tabsFor(const db::User& user) const;
     std::vector<MoreEntry> moreEntriesFor(const db::User& user) const;
+    std::vector<ShortcutEntry> shortcutsFor(const db::User& user) const;
 
     // Null when no page has the id.
     const PageEntry* page(const std::string& id) const;
@@ -168,8 +187,8 @@ public:
 
     bool empty() const
     {
-        return tabs_.empty() && moreEntries_.empty() && pages_.empty() && companions_.empty() && routes_.empty() &&
-               slots_.empty();
+        return tabs_.empty() && moreEntries_.empty() && pages_.empty() && companions_.empty() && shortcuts_.empty() &&
+               routes_.empty() && slots_.empty();
     }
 
 private:
@@ -180,6 +199,7 @@ private:
     std::vector<MoreEntry> moreEntries_;
     std::vector<PageEntry> pages_;
     std::vector<ShellCompanionFactory> companions_;
+    std::vector<ShortcutEntry> shortcuts_;
     // Each holds a RouteOpener<Route>.
     std::unordered_map<std::type_index, std::any> routes_;
     // Each holds a std::vector<Slot::Contribution>.

@@ -7,6 +7,7 @@
 #include "shell/ui/shop_settings_screen.h"
 #include "shell/ui/staff_screen.h"
 #include "kit/metrics.h"
+#include "kit/shortcut_keys.h"
 #include "kit/tab_page_title.h"
 #include "kit/theme.h"
 
@@ -106,6 +107,11 @@ void registerShellScreens(ScreenRegistry& registry)
                            .icon = "storefront",
                            .lowestRole = LowestRole::owner,
                            .pageId = "shop_settings"});
+
+    // Every page that searches marks its field; the keys find it on whichever page shows.
+    registry.addShortcut({.id = "find",
+                          .keys = {kit::kFindKeys},
+                          .run = [](const ScreenContext&, QWidget* page) { return kit::focusSearchField(page); }});
 }
 
 } // namespace vp::shell::ui

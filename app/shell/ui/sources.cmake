@@ -3,10 +3,12 @@ target_sources(shell_ui PRIVATE
   shell/ui/brand_mark.cpp
   shell/ui/app_main.cpp
   shell/ui/app_root.cpp
+  shell/ui/program_quit.cpp
   shell/ui/session_gate.cpp
   shell/ui/lock_screen.cpp
   shell/ui/setup_screen.cpp
   shell/ui/home_shell.cpp
+  shell/ui/shell_shortcuts.cpp
   shell/ui/more_menu.cpp
   shell/ui/screen_registry.cpp
   shell/ui/trash_sections.cpp
@@ -26,3 +28,8 @@ target_sources(shell_ui PRIVATE
   shell/ui/order_types_section.cpp
   shell/ui/order_stages_screen.cpp
 )
+if(WIN32)
+  target_sources(shell_ui PRIVATE shell/ui/termination_signal_win.cpp)
+else()
+  target_sources(shell_ui PRIVATE shell/ui/termination_signal_posix.cpp)
+endif()

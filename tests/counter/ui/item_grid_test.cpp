@@ -3,6 +3,7 @@
 #include "counter/ui/quantity_dialog.h"
 #include "counter/ui/weight_dialog.h"
 #include "item_page_fixture.h"
+#include "support/page_stack.h"
 #include "kit/theme.h"
 
 #include <gtest/gtest.h>
@@ -198,8 +199,9 @@ TEST_F(ItemGridTest, TilesThatTakeAQuantitySayHowInMouseWords)
         QApplication::sendEvent(tiles, &help);
         return QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string();
     };
-    EXPECT_EQ(tipOver("shirt"), "Click and hold to enter a quantity.");
-    EXPECT_EQ(tipOver("duvet"), "") << "a weighed item always asks its weight";
+    EXPECT_EQ(tipOver("shirt"), "Click and hold to enter a quantity, or type it and press Enter.");
+    EXPECT_EQ(tipOver("duvet"), "Type the weight in kg and press Enter, or click to enter it.")
+        << "a weighed item asks its weight";
     EXPECT_EQ(tipOver("tie"), "") << "not offered";
 }
 
@@ -372,6 +374,85 @@ TEST_F(ItemGridKeysTest, ShiftEnterAndMenuClickAndHold)
         pumpEvents(10);
     }
     EXPECT_EQ(lines().size(), 1u) << "the dialogs closed with Escape add nothing";
+}
+
+// A number typed on the marked tile, then Enter, adds that many pieces (a weighing of that many
+// kg on a tile by weight); Backspace and Escape take it back, a move of the mark drops it, and
+// a text that is no number (as a scanned tag) adds nothing.
+TEST_F(ItemGridKeysTest, ATypedNumberThenEnterIsTheQuantity)
+{
+    std::vector<std::string> messages;
+    vp::test::keepSnackBarMessages(p.host.window, messages);
+    tabIn();
+    key(Qt::Key_Right);
+    ASSERT_EQ(marked(), "shirt");
+    const auto type = [&](const char* text) {
+        QTest::keyClicks(grid, text);
+        pumpEvents(5);
+    };
+
+    type("12");
+    EXPECT_EQ(grid->typedQuantity(), "12");
+    EXPECT_TRUE(p.state.lines.empty()) << "nothing until Enter";
+    vp::test::saveShot(grid, "item_grid_typed_quantity");
+    key(Qt::Key_Return);
+    EXPECT_EQ(lines(), (std::vector<Line>{{"shirt", "wash", std::nullopt, 12, 700, std::nullopt}}));
+    EXPECT_EQ(grid->typedQuantity(), "");
+
+    type("35");
+    key(Qt::Key_Backspace);
+    key(Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(lines(), (std::vector<Line>{{"shirt", "wash", std::nullopt, 15, 700, std::nullopt}})) << "3 more";
+
+    type("4");
+    key(Qt::Key_Escape);
+    EXPECT_EQ(grid->typedQuantity(), "");
+    key(Qt::Key_Return);
+    EXPECT_EQ(lines()[0].qty, 16) << "after Escape, Enter adds one as before";
+
+    type("7");
+    key(Qt::Key_Right);
+    EXPECT_EQ(marked(), "trousers");
+    EXPECT_EQ(grid->typedQuantity(), "") << "the number stays with its tile";
+    key(Qt::Key_Return);
+    EXPECT_EQ(lines().back(), (Line{"trousers", "wash", std::nullopt, 1, 900, std::nullopt}));
+
+    // What the scanner types when it reads a tag: no quantity, and its Enter adds nothing.
+    const auto kept = lines();
+    type("VP:0001-1");
+    EXPECT_EQ(grid->typedQuantity(), "");
+    key(Qt::Key_Return);
+    EXPECT_EQ(lines(), kept);
+
+    type("0");
+    key(Qt::Key_Return);
+    EXPECT_EQ(lines(), kept);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "Type a number of pieces from 1 to 100,000, then press Enter.");
+    type("100000");
+    key(Qt::Key_Return);
+    EXPECT_EQ(lines(), kept) << "Trousers has one already";
+    EXPECT_EQ(messages.back(), "One line holds at most 100,000 pieces.");
+
+    // By weight: the number is the kilograms, a comma read as a point.
+    key(Qt::Key_Home);
+    ASSERT_EQ(marked(), "duvet");
+    type("3,45");
+    EXPECT_EQ(grid->typedQuantity(), "3.45");
+    vp::test::saveShot(grid, "item_grid_typed_weight");
+    key(Qt::Key_Return);
+    EXPECT_EQ(p.host.dialog("weightDialog"), nullptr) << "the weight was typed: nothing to ask";
+    EXPECT_EQ(lines().back(), (Line{"duvet", "wash", std::nullopt, 1, 1500, 3.45}));
+    type("5000");
+    key(Qt::Key_Return);
+    EXPECT_EQ(lines().back(), (Line{"duvet", "wash", std::nullopt, 1, 1500, 3.45})) << "more than 1000 kg";
+    EXPECT_EQ(messages.back(), "Type a weight above 0 and up to 1,000 kg, then press Enter.");
+
+    // Leaving the tiles drops what was typed.
+    type("2");
+    before->setFocus();
+    pumpEvents(5);
+    EXPECT_EQ(grid->typedQuantity(), "");
 }
 
 struct QuantityDialogTest : ::testing::Test {

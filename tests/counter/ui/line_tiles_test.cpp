@@ -254,6 +254,36 @@ TEST_F(LinesPanelKeysTest, TheMarkMovesBetweenLinesAndControlsAndEnterClicksIt)
     EXPECT_EQ(titles(), (std::vector<std::string>{"4 x Shirt"}));
 }
 
+// + and − on the marked line, wherever on it the mark is, as its plus and minus buttons do; the
+// keypad's and Shift's "+" too. A weighed line has no pieces to change.
+TEST_F(LinesPanelKeysTest, PlusAndMinusChangeThePiecesOfTheMarkedLine)
+{
+    tabIn();
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::vector<std::string> titles;
+        const char* why;
+    } presses[] = {
+        {Qt::Key_Plus, Qt::ShiftModifier, {"3 x Shirt", "1 x Shirt", "2 kg Duvet"}, "+ typed with Shift"},
+        {Qt::Key_Plus, Qt::KeypadModifier, {"4 x Shirt", "1 x Shirt", "2 kg Duvet"}, "the keypad's +"},
+        {Qt::Key_Minus, {}, {"3 x Shirt", "1 x Shirt", "2 kg Duvet"}, ""},
+        {Qt::Key_Down, {}, {"3 x Shirt", "1 x Shirt", "2 kg Duvet"}, "to the second line"},
+        {Qt::Key_Minus, Qt::KeypadModifier, {"3 x Shirt", "2 kg Duvet"}, "the last piece takes the line"},
+        {Qt::Key_Minus, {}, {"3 x Shirt", "2 kg Duvet"}, "the mark is on the weighed line now"},
+        {Qt::Key_Plus, {}, {"3 x Shirt", "2 kg Duvet"}, "nor does + change a weighing"},
+        {Qt::Key_Up, {}, {"3 x Shirt", "2 kg Duvet"}, ""},
+        {Qt::Key_Right, {}, {"3 x Shirt", "2 kg Duvet"}, "on the line's minus button"},
+        {Qt::Key_Plus, {}, {"4 x Shirt", "2 kg Duvet"}, "+ whatever control is marked"},
+        {Qt::Key_Minus, Qt::ControlModifier, {"4 x Shirt", "2 kg Duvet"}, "Ctrl+minus is not minus"},
+    };
+    for (const auto& press : presses) {
+        QTest::keyClick(panel, press.key, press.modifiers);
+        pumpEvents(5);
+        EXPECT_EQ(titles(), press.titles) << QTest::toString(press.key) << " " << press.why;
+    }
+}
+
 TEST(LinesPanelShots, LightAndDark)
 {
     vp::test::inBothThemes([](bool dark) {

@@ -16,6 +16,8 @@
 #include "orders/order_details.h"
 #include "orders/ui/order_detail_screen.h"
 #include "orders/ui/order_screens.h"
+#include "pricing/price_list_providers.h"
+#include "counter/ui/next_items_section.h"
 #include "shell/country_currency.h"
 #include "shell/formatters.h"
 #include "kit/navigator.h"
@@ -31,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QLabel>
@@ -39,6 +42,8 @@
 #include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
+
+#include <functional>
 
 namespace vp::counter::ui {
 namespace {
@@ -756,6 +761,132 @@ TEST_F(NewOrderPage, TheCounterTabStartsANewOrder)
     ASSERT_NE(page, nullptr);
     EXPECT_FALSE(page->orderState().customer.has_value());
     EXPECT_EQ(page->findChild<QLabel*>("pageTitle")->text(), "New order");
+}
+
+// The cursor starts where an order starts, whichever way the page was opened and however often:
+// in the customer field, or, with the customer already known, in the item search, else on the
+// tiles.
+TEST_F(NewOrderPage, TheCursorStartsWhereTheOrderStartsEveryTime)
+{
+    seed();
+    // Only the two items of the shop (no item search), and then nine (with it).
+    // The shop's own service comes first, so its prices are on the tiles.
+    const auto items = [this](bool nine) {
+        app.query<int>([this, nine](sql::Connection& c) {
+            c.execute("UPDATE services SET sort = -1 WHERE id = ?", {washId});
+            c.execute("UPDATE garment_types SET active = 0 WHERE name NOT IN ('Shirt', 'Item 1')");
+            if (nine)
+                c.execute("UPDATE garment_types SET active = 1");
+            c.markChanged("garment_types");
+            c.markChanged("services");
+            return 0;
+        });
+        // Until the shop's lists read the change: a page opens with the items of the moment.
+        ASSERT_TRUE(pumpUntil([&] {
+            const auto* orderable = app.container.read(pricing::orderableGarmentTypesProvider).valueOrNull();
+            return orderable && (orderable->size() > kItemSearchThreshold) == nine;
+        }));
+    };
+    const auto details = app.query<orders::OrderDetails>([this](sql::Connection& c) {
+        NewOrderScreenState state;
+        state.customer = customer;
+        state.lines = {shirt(1)};
+        ct::CounterShop shop;
+        shop.inputs.prices = {};
+        const auto id = saveNewOrder(c, newOrderFromState(state, shop.inputs, std::nullopt), *state.draftId);
+        return *orders::loadOrderDetails(c, id);
+    });
+    NewOrderScreenState withAda;
+    withAda.customer = customer;
+    withAda.lines = {shirt(2)};
+    NewOrderScreenState nobody;
+    nobody.lines = {shirt(3)};
+    ct::CounterShop shop;
+    const OrderDraft adasDraft = buildDraft(withAda, shop.inputs);
+    const OrderDraft draftWithoutCustomer = buildDraft(nobody, shop.inputs);
+
+    const struct {
+        const char* how;
+        bool nineItems;
+        std::function<NewOrderStart()> start;
+        const char* cursor;
+    } cases[] = {
+        {"from the counter", false, [] { return NewOrderStart{}; }, "customerSearchField"},
+        {"from the counter again", false, [] { return NewOrderStart{}; }, "customerSearchField"},
+        {"from the counter, nine items", true, [] { return NewOrderStart{}; }, "customerSearchField"},
+        {"for a customer", false, [&] {
+             NewOrderStart s;
+             s.customer = customer;
+             return s;
+         }, "itemGrid"},
+        {"for a customer, nine items", true, [&] {
+             NewOrderStart s;
+             s.customer = customer;
+             return s;
+         }, "itemSearchField"},
+        {"a draft without a customer", false, [&] {
+             NewOrderStart s;
+             s.draft = draftWithoutCustomer;
+             return s;
+         },
+         "customerSearchField"},
+        {"a draft with its customer", true, [&] {
+             NewOrderStart s;
+             s.draft = adasDraft;
+             return s;
+         }, "itemSearchField"},
+        {"adding items to an order", false, [&] {
+             NewOrderStart s;
+             s.addTo = details;
+             return s;
+         }, "itemGrid"},
+        {"adding items again", false, [&] {
+             NewOrderStart s;
+             s.addTo = details;
+             return s;
+         }, "itemGrid"},
+    };
+    window.activateWindow();
+    ASSERT_TRUE(pumpUntil([&] { return QApplication::activeWindow() == &window; }));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        items(c.nineItems);
+        root->setFocus();
+        auto* page = open(c.start());
+        const bool withCustomer = std::string(c.cursor) != "customerSearchField";
+        ASSERT_TRUE(pumpUntil([&] { return page->orderState().customer.has_value() == withCustomer; }));
+        const bool settled = pumpUntil([&] {
+            return QApplication::focusWidget() && QApplication::focusWidget()->objectName() == c.cursor;
+        });
+        EXPECT_TRUE(settled) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                                             : std::string("nothing"));
+        page->orderState().done = true;
+        nav->pop();
+        vp::test::pumpEvents(20);
+    }
+}
+
+// Choosing the customer from the field takes the cursor on to the items, not to the button that
+// happens to follow the field.
+TEST_F(NewOrderPage, AfterTheCustomerIsChosenTheCursorGoesToTheItems)
+{
+    seed();
+    window.activateWindow();
+    ASSERT_TRUE(pumpUntil([&] { return QApplication::activeWindow() == &window; }));
+    auto* page = open();
+    auto* field = page->findChild<QLineEdit*>("customerSearchField");
+    ASSERT_TRUE(pumpUntil([&] { return field->hasFocus(); }));
+    QTest::keyClicks(field, "Ada");
+    ASSERT_TRUE(pumpUntil([&] { return page->findChild<QWidget*>("customerResult_0") != nullptr; }));
+    QTest::keyClick(field, Qt::Key_Down);
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(pumpUntil([&] { return page->orderState().customer.has_value(); }));
+    const bool settled = pumpUntil([&] {
+        return QApplication::focusWidget() && (QApplication::focusWidget()->objectName() == "itemSearchField" ||
+                                               QApplication::focusWidget()->objectName() == "itemGrid");
+    });
+    EXPECT_TRUE(settled) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                                         : std::string("nothing"));
 }
 
 } // namespace

@@ -7,11 +7,14 @@
 #include "shell/ui/shell_screens.h"
 #include "support/app_fixture.h"
 #include "support/setting_writes.h"
+#include "support/signed_in_shell.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QImage>
+#include <QShortcut>
 #include <QLabel>
 #include <QPointer>
 #include <QToolButton>
@@ -283,6 +286,91 @@ TEST_F(HomeShellTest, AnEmptyRegistryGivesAnEmptyFrame)
     shell.resize(1300, 700);
     shell.setFingerprint("GHS/GH/null/null");
     EXPECT_EQ(shell.page(0), nullptr);
+}
+
+// The registry's keys: heard on the page on screen, pushed or a tab's, each entry of the keys
+// asked in turn until one takes them; not for a role the entry does not reach, not under a
+// dialog, not once the lock screen has put the shell away, and gone with the shell.
+TEST_F(HomeShellTest, KeysActOnThePageOnScreenAndNeverUnderADialogOrTheLock)
+{
+    using vp::shell::ui::ScreenContext;
+    vp::shell::ui::ScreenRegistry own;
+    own.addTab({.id = "counter", .label = "Counter", .makePage = [](const ScreenContext&) {
+                    return new QLabel("counter page");
+                }});
+    std::vector<std::string> calls;
+    const auto name = [](QWidget* page) {
+        auto* label = qobject_cast<QLabel*>(page);
+        return label ? label->text().toStdString() : std::string("?");
+    };
+    own.addShortcut({.id = "first", .keys = {"Ctrl+K"}, .run = [&](const ScreenContext& c, QWidget* page) {
+                         calls.push_back("first on " + name(page) + " for " + c.user.name);
+                         return name(page) == "pushed page";
+                     }});
+    own.addShortcut({.id = "second", .keys = {"Ctrl+J", "Ctrl+K"}, .run = [&](const ScreenContext&, QWidget* page) {
+                         calls.push_back("second on " + name(page));
+                         return true;
+                     }});
+    own.addShortcut({.id = "managers",
+                     .keys = {"Ctrl+M"},
+                     .lowestRole = vp::shell::ui::LowestRole::manager,
+                     .run = [&](const ScreenContext&, QWidget*) {
+                         calls.push_back("managers");
+                         return true;
+                     }});
+    vp::test::SignedInShell s(app.container, app.addUser("Ben", "cashier", "1234"), own);
+
+    const struct {
+        const char* keys;
+        std::vector<std::string> calls;
+    } onTheTab[] = {
+        {"Ctrl+K", {"first on counter page for Ben", "second on counter page"}},
+        {"Ctrl+J", {"second on counter page"}},
+        {"Ctrl+M", {}},
+        {"Ctrl+L", {}},
+    };
+    for (const auto& c : onTheTab) {
+        calls.clear();
+        s.press(c.keys);
+        EXPECT_EQ(calls, c.calls) << c.keys;
+    }
+
+    s.nav->push(new QLabel("pushed page"));
+    vp::test::pumpEvents(10);
+    calls.clear();
+    s.press("Ctrl+K");
+    EXPECT_EQ(calls, std::vector<std::string>{"first on pushed page for Ben"}) << "taken by the first entry";
+
+    // A dialog open over the page has the keys.
+    auto* dialog = new QDialog(s.nav->current());
+    dialog->open();
+    ASSERT_TRUE(pumpUntil([&] { return QApplication::activeModalWidget() == dialog; }));
+    calls.clear();
+    s.press("Ctrl+K");
+    s.press("Ctrl+J");
+    EXPECT_TRUE(calls.empty()) << calls.front();
+    dialog->reject();
+    s.nav->pop();
+    s.window.activateWindow();
+    ASSERT_TRUE(pumpUntil([&] { return QApplication::activeWindow() == &s.window; }));
+    s.press("Ctrl+J");
+    EXPECT_EQ(calls, std::vector<std::string>{"second on counter page"}) << "heard again once the dialog went";
+
+    // The session gate hides the shell before the lock screen takes its place.
+    s.shell->hide();
+    calls.clear();
+    s.press("Ctrl+K");
+    EXPECT_TRUE(calls.empty());
+
+    const QPointer<HomeShell> shell = s.shell;
+    s.nav->replaceRoot(new QLabel("lock screen"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(pumpUntil([&] { return shell.isNull(); }));
+    s.window.activateWindow();
+    s.press("Ctrl+K");
+    EXPECT_TRUE(calls.empty());
+    for (auto* shortcut : s.window.findChildren<QShortcut*>())
+        EXPECT_NE(shortcut->key(), QKeySequence("Ctrl+K")) << "the shell's shortcuts went with it";
 }
 
 } // namespace

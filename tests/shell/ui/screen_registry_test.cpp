@@ -237,6 +237,32 @@ TEST(ScreenRegistry, RefusesFaultyEntriesAndKeepsTheOthers)
     EXPECT_EQ(r.page("x"), nullptr);
 }
 
+TEST(ScreenRegistry, ShortcutsAreCheckedAndFilteredByRoleInTheirOrder)
+{
+    ScreenRegistry r;
+    const auto nothing = [](const ScreenContext&, QWidget*) { return false; };
+    r.addShortcut({.id = "new_order", .keys = {"Ctrl+N"}, .run = nothing});
+    r.addShortcut({.id = "reports", .keys = {"Ctrl+R"}, .lowestRole = LowestRole::manager, .run = nothing});
+    r.addShortcut({.id = "save", .keys = {"Ctrl+S", "Ctrl+Return"}, .run = nothing});
+    EXPECT_FALSE(r.empty());
+
+    const std::vector<RefusedCase> cases{
+        {"empty id", [&] { r.addShortcut({.id = "", .keys = {"Ctrl+K"}, .run = nothing}); }, "needs an id"},
+        {"duplicate", [&] { r.addShortcut({.id = "save", .keys = {"Ctrl+K"}, .run = nothing}); },
+         "shortcut with the id \"save\" is already registered"},
+        {"no keys", [&] { r.addShortcut({.id = "x", .run = nothing}); }, "has no keys"},
+        {"empty keys", [&] { r.addShortcut({.id = "x", .keys = {""}, .run = nothing}); }, "not one combination"},
+        {"two combinations", [&] { r.addShortcut({.id = "x", .keys = {"Ctrl+K, Ctrl+L"}, .run = nothing}); },
+         "not one combination: \"Ctrl+K, Ctrl+L\""},
+        {"no such key", [&] { r.addShortcut({.id = "x", .keys = {"Ctrl+Wobble"}, .run = nothing}); },
+         "not one combination"},
+        {"no action", [&] { r.addShortcut({.id = "x", .keys = {"Ctrl+K"}}); }, "has no action"},
+    };
+    expectEachRefused(cases);
+    EXPECT_EQ(ids(r.shortcutsFor(user("owner"))), (std::vector<std::string>{"new_order", "reports", "save"}));
+    EXPECT_EQ(ids(r.shortcutsFor(user("cashier"))), (std::vector<std::string>{"new_order", "save"}));
+}
+
 TEST(ScreenRegistry, APageIsMadeWithItsContextAndOnlyForItsRoles)
 {
     vp::test::AppFixture app;
