@@ -133,7 +133,7 @@ TEST_F(SessionGateTest, AFailedOpeningSaysWhereTheDataIsAndOffersTheFolderAndClo
     vp::test::inBothThemes([&](bool dark) {
         SessionGate gate(app.container);
         gate.resize(900, 640);
-        gate.show();
+        gate.setVisible(true);
         ASSERT_TRUE(pumpUntil([&] { return gate.page() == SessionGate::Page::error; }));
         const ErrorPage page = errorPageOf(gate);
         ASSERT_NE(page.heading, nullptr);
