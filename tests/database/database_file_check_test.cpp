@@ -146,8 +146,7 @@ TEST(DatabaseFileCheck, AStrayChangeFileIsSetAsideAndTheShopsFileIsLeftAsItWas)
              return sideFilesOfAWriter(databaseIn(other), "newer", 400, true);
          }},
         {"the change file of another shop",
-         [](const test::TempDir& shop, const test::TempDir& other) {
-             (void)shop;
+         [](const test::TempDir&, const test::TempDir& other) {
              makeShop(other, "other", 900);
              return sideFilesOfAWriter(databaseIn(other), "other", 300, false);
          }},
