@@ -1,6 +1,7 @@
 #include "database/app_database.h"
 
 #include "database/data_folder_lock.h"
+#include "database/database_file_check.h"
 #include "database/schema_steps.h"
 #include "database/seed.h"
 #include "database/sync_capture.h"
@@ -32,13 +33,20 @@ sql::MigrationStrategy appMigration()
     return m;
 }
 
-AppDatabase::AppDatabase(const Paths& paths, const Clock& clock, OpenFailureReport onOpenFailed)
+AppDatabase::AppDatabase(const Paths& paths, const Clock& clock, OpenFailureReport onOpenFailed,
+                         SetAsideNotice onSetAside)
 {
     sql::OpenSpec spec;
     spec.temporaryFolder = [&paths] { return paths.temporaryFolder(); };
     spec.databaseFile = [&paths] { return resolveDatabaseFile(paths); };
-    spec.holdWhileOpen = [&paths]() -> std::shared_ptr<void> {
-        return DataFolderLock::acquire(paths.applicationSupportFolder());
+    // Runs on the worker. The file is looked at only once the folder is ours: a change file of
+    // this shop's own running program is none of the check's business.
+    spec.holdWhileOpen = [this, &paths, &clock, notice = std::move(onSetAside)]() -> std::shared_ptr<void> {
+        std::shared_ptr<void> lock = DataFolderLock::acquire(paths.applicationSupportFolder());
+        if (auto report = checkDatabaseFileBeforeOpen(resolveDatabaseFile(paths), clock); report && notice)
+            QMetaObject::invokeMethod(db_.get(), [notice, message = report->message] { notice(message); },
+                                      Qt::QueuedConnection);
+        return lock;
     };
     spec.migration = appMigration();
     spec.clock = &clock;
@@ -47,8 +55,8 @@ AppDatabase::AppDatabase(const Paths& paths, const Clock& clock, OpenFailureRepo
 }
 
 AppDatabase::AppDatabase(std::shared_ptr<const Paths> paths, std::shared_ptr<const Clock> clock,
-                         OpenFailureReport onOpenFailed)
-    : AppDatabase(*paths, *clock, std::move(onOpenFailed))
+                         OpenFailureReport onOpenFailed, SetAsideNotice onSetAside)
+    : AppDatabase(*paths, *clock, std::move(onOpenFailed), std::move(onSetAside))
 {
     ownedPaths_ = std::move(paths);
     ownedClock_ = std::move(clock);

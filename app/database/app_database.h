@@ -22,16 +22,22 @@ sql::MigrationStrategy appMigration();
 
 // Told, on the UI thread, why the database could not be opened.
 using OpenFailureReport = std::function<void(std::exception_ptr)>;
+// Told, on the UI thread, when the opening moved files aside to open the shop (the text is for
+// the owner, see SetAsideReport).
+using SetAsideNotice = std::function<void(const std::string& message)>;
 
 // The one database object of the program. It opens nothing until its first job; from its
 // opening to its closing it holds the data folder's lock, so a second one on the same folder
-// (in this program or another) fails its opening with AlreadyRunningError.
+// (in this program or another) fails its opening with AlreadyRunningError. With the lock held and
+// before the file is opened for writing, checkDatabaseFileBeforeOpen runs: a stray change file
+// is set aside (onSetAside is told) and an emptied file fails the opening.
 class AppDatabase {
 public:
-    AppDatabase(const Paths& paths, const Clock& clock = systemClock(), OpenFailureReport onOpenFailed = {});
+    AppDatabase(const Paths& paths, const Clock& clock = systemClock(), OpenFailureReport onOpenFailed = {},
+                SetAsideNotice onSetAside = {});
     // Keeps the folders and the clock alive as long as the database.
     AppDatabase(std::shared_ptr<const Paths> paths, std::shared_ptr<const Clock> clock,
-                OpenFailureReport onOpenFailed = {});
+                OpenFailureReport onOpenFailed = {}, SetAsideNotice onSetAside = {});
     ~AppDatabase();
 
     sql::Database& db() { return *db_; }

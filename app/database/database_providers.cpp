@@ -10,9 +10,14 @@ const state::Provider<OpenFailureReport> databaseOpenFailureReportProvider([](au
     return OpenFailureReport([](std::exception_ptr) {});
 });
 
+const state::Provider<SetAsideNotice> databaseSetAsideNoticeProvider([](auto&) {
+    return SetAsideNotice([](const std::string&) {});
+});
+
 const state::Provider<std::shared_ptr<AppDatabase>> databaseProvider([](auto& ref) {
     auto db = std::make_shared<AppDatabase>(ref.read(pathsProvider), ref.read(clockProvider),
-                                            ref.read(databaseOpenFailureReportProvider));
+                                            ref.read(databaseOpenFailureReportProvider),
+                                            ref.read(databaseSetAsideNoticeProvider));
     ref.onDispose([db] { db->closeDatabase(); });
     return db;
 });

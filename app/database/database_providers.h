@@ -12,6 +12,10 @@ namespace vp::db {
 // nothing unless the program's start puts its problem log here.
 extern const state::Provider<OpenFailureReport> databaseOpenFailureReportProvider;
 
+// Where the owner is told that the opening set files aside to open the shop. Does nothing unless
+// the program's start shows it.
+extern const state::Provider<SetAsideNotice> databaseSetAsideNoticeProvider;
+
 // The one database object; closed when the container is disposed. Reading it opens nothing.
 extern const state::Provider<std::shared_ptr<AppDatabase>> databaseProvider;
 

@@ -6,6 +6,7 @@ target_sources(database PRIVATE
   database/sync_capture.cpp
   database/seed.cpp
   database/data_folder_lock.cpp
+  database/database_file_check.cpp
   database/app_database.cpp
   database/database_providers.cpp
 )

@@ -34,7 +34,27 @@ std::string settingsKeyList()
     return out;
 }
 
+// SQLite keeps a CREATE statement's text from its first word on.
+std::string storedForm(const std::string& createText)
+{
+    const auto start = createText.find_first_not_of(" \t\n");
+    return start == std::string::npos ? std::string() : createText.substr(start);
+}
+
 } // namespace
+
+std::string syncTriggerName(const SyncedTable& t, std::string_view event)
+{
+    return "sync_" + std::string(t.table) + "_" + (event == "INSERT" ? "ai" : "au");
+}
+
+std::map<std::string, std::string> storedTriggerTexts(sql::Connection& c)
+{
+    std::map<std::string, std::string> out;
+    for (const auto& row : c.query("SELECT name, sql FROM sqlite_master WHERE type = 'trigger'"))
+        out[row.text(0)] = sql::isNull(row.at(1)) ? std::string() : row.text(1);
+    return out;
+}
 
 const std::vector<SyncedTable>& syncedTableKeys()
 {
@@ -67,11 +87,10 @@ const std::vector<std::string>& syncedSettingKeys()
 std::string syncTriggerSql(const SyncedTable& t, std::string_view event)
 {
     const std::string table = t.table;
-    const std::string suffix = event == "INSERT" ? "ai" : "au";
     const std::string pad10(10, ' ');
     const std::string pad12(12, ' ');
     std::string sql;
-    sql += pad10 + "CREATE TRIGGER sync_" + table + "_" + suffix + " AFTER " + std::string(event) +
+    sql += pad10 + "CREATE TRIGGER " + syncTriggerName(t, event) + " AFTER " + std::string(event) +
            " ON " + table + "\n";
     sql += pad10 + "WHEN (SELECT enabled = 1 AND applying = 0 FROM sync_state WHERE id = 1)\n";
     sql += pad12 + (table == "settings" ? "AND NEW.key IN (" + settingsKeyList() + ")" : "") + "\n";
@@ -92,18 +111,28 @@ void createIndexes(sql::Connection& c)
 
 void installSyncTriggers(sql::Connection& c)
 {
-    c.execute("INSERT OR IGNORE INTO sync_state (id, enabled, applying) VALUES (1, 0, 0)");
-    c.execute("CREATE TABLE IF NOT EXISTS sync_known (tbl TEXT NOT NULL, row_id TEXT NOT NULL, "
-              "u INTEGER NOT NULL, PRIMARY KEY (tbl, row_id))");
-    // An apply cut off by a crash must not leave capture switched off.
-    c.execute("UPDATE sync_state SET applying = 0 WHERE id = 1");
-    for (const auto& t : syncedTableKeys()) {
-        for (const char* event : {"INSERT", "UPDATE"}) {
-            const std::string suffix = std::string(event) == "INSERT" ? "ai" : "au";
-            c.execute("DROP TRIGGER IF EXISTS sync_" + std::string(t.table) + "_" + suffix);
-            c.execute(syncTriggerSql(t, event));
+    // One transaction, and a trigger is replaced only when its stored text is not the present
+    // one: a start then writes nothing to a file that is already set up, so it opens on a nearly
+    // full disk, and a cut-off start leaves all triggers old or all new.
+    c.transaction([&] {
+        c.execute("INSERT OR IGNORE INTO sync_state (id, enabled, applying) VALUES (1, 0, 0)");
+        c.execute("CREATE TABLE IF NOT EXISTS sync_known (tbl TEXT NOT NULL, row_id TEXT NOT NULL, "
+                  "u INTEGER NOT NULL, PRIMARY KEY (tbl, row_id))");
+        // An apply cut off by a crash must not leave capture switched off. Only a row that says
+        // otherwise is written.
+        c.execute("UPDATE sync_state SET applying = 0 WHERE id = 1 AND applying <> 0");
+        const auto stored = storedTriggerTexts(c);
+        for (const auto& t : syncedTableKeys()) {
+            for (const char* event : {"INSERT", "UPDATE"}) {
+                const std::string name = syncTriggerName(t, event);
+                const std::string text = syncTriggerSql(t, event);
+                if (auto it = stored.find(name); it != stored.end() && it->second == storedForm(text))
+                    continue;
+                c.execute("DROP TRIGGER IF EXISTS " + name);
+                c.execute(text);
+            }
         }
-    }
+    });
 }
 
 void prepareOnOpen(sql::Connection& c)

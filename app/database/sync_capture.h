@@ -5,6 +5,7 @@
 
 #include "platform/sql/connection.h"
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,8 +24,14 @@ const std::vector<std::string>& syncedSettingKeys();
 
 // The statement text of one capture trigger; event is "INSERT" or "UPDATE".
 std::string syncTriggerSql(const SyncedTable& t, std::string_view event);
+// "sync_" + table + "_ai" for INSERT, "_au" for UPDATE.
+std::string syncTriggerName(const SyncedTable& t, std::string_view event);
+// The triggers in the file by name, with the text SQLite keeps of each.
+std::map<std::string, std::string> storedTriggerTexts(sql::Connection& c);
 
 void createIndexes(sql::Connection& c);
+// The sync bookkeeping and the 24 triggers, in one transaction; a trigger whose stored text is
+// already the present one is left alone, so a set-up file gets no write.
 void installSyncTriggers(sql::Connection& c);
 // The open step: foreign keys on, the indexes, then the sync capture.
 void prepareOnOpen(sql::Connection& c);

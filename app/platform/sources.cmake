@@ -13,6 +13,7 @@ target_sources(platform PRIVATE
   platform/app_version.cpp
   platform/system_theme.cpp
   platform/print/pdf_raster.cpp
+  platform/print/bit_picture_pdf.cpp
   platform/print/roll_printing.cpp
   platform/sql/debug_check.cpp
   platform/sql/sqlite_handles.cpp

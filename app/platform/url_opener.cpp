@@ -1,5 +1,7 @@
 #include "platform/url_opener.h"
 
+#include <QFileInfo>
+
 namespace vp {
 
 std::string urlRefusal(const QUrl& url)
@@ -24,6 +26,14 @@ std::string urlRefusal(const QUrl& url)
         return prefix + "only secure web (https), e-mail and WhatsApp links are opened, and it is none of them.";
     return prefix + "only secure web (https), e-mail and WhatsApp links are opened, not \"" + scheme.toStdString() +
            ":\" links.";
+}
+
+bool UrlOpener::openFolder(const std::string& path)
+{
+    const QString folder = QString::fromStdString(path);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        throw UrlRefused("This folder was not opened: " + path + " is not a folder on this computer.");
+    return handOver(QUrl::fromLocalFile(folder));
 }
 
 bool UrlOpener::open(const QUrl& url)

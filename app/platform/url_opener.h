@@ -32,6 +32,11 @@ public:
     // program can open it is the system's affair, and callers need not look.
     bool open(const QUrl& url);
 
+    // Shows a folder of this computer in the system's file manager: the one way a local path is
+    // handed over, for folders the program names itself (its data folder). Throws UrlRefused for
+    // a path that is not an existing folder; otherwise returns whether the system took it.
+    bool openFolder(const std::string& path);
+
 protected:
     virtual bool handOver(const QUrl& url) = 0;
 };

@@ -15,7 +15,9 @@ namespace vp::shell {
 std::vector<db::Activity> readActivityLog(sql::Connection& c, const std::optional<db::User>& actor,
                                           const ActivityFilter& filter)
 {
-    requireOwner(actor, "see the activity log");
+    // The role held since sign-in may be older than a change made on this or another device:
+    // the stored row decides, as for every write.
+    requireOwner(c, actor, "see the activity log");
     const std::int64_t limit = std::max(filter.limit, 0);
     // The order is exactly that of the created_at index (which ends in the row number), so
     // SQLite walks it backwards and stops at the limit instead of sorting the whole log.

@@ -30,8 +30,8 @@ struct ActivityFilter {
 };
 
 // The entries the filter selects, newest first (entries of the same second by the table's row
-// number, newest first), at most filter.limit of them. Throws PermissionError unless the actor
-// is an active owner, and std::invalid_argument for a category key that does not exist.
+// number, newest first), at most filter.limit of them. Throws PermissionError unless the actor's
+// stored row is an active owner, and std::invalid_argument for a category key that does not exist.
 std::vector<db::Activity> readActivityLog(sql::Connection& c, const std::optional<db::User>& actor,
                                           const ActivityFilter& filter);
 

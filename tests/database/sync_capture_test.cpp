@@ -10,6 +10,7 @@
 #include <QObject>
 
 #include <cctype>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
@@ -230,6 +231,59 @@ TEST_F(SyncCapture, EveryOpenPutsBackTheTriggersAndKeepsTenIndexes)
         {"sync_orders_au", storedTrigger("orders", "id", "UPDATE")},
     };
     EXPECT_EQ(objects.triggerText, restored);
+}
+
+TEST_F(SyncCapture, AStartOnASetUpFileWritesNothing)
+{
+    // The first open made everything; the next ones find it all in place. While the file is
+    // open, its change file holds what the opening wrote: nothing, where replacing the 24
+    // triggers one commit each came to about half a megabyte.
+    run([](Connection&) {});
+    for (int start = 0; start < 2; ++start) {
+        reopen();
+        EXPECT_EQ(run([](Connection& c) { return test::rowCount(c, "services"); }), test::oneSeed().services);
+        std::error_code ec;
+        const auto walBytes = std::filesystem::file_size(databaseFile() + "-wal", ec);
+        EXPECT_EQ(ec ? 0 : walBytes, 0u) << "start " << start;
+    }
+    // A capture cut off by a crash is still switched back on.
+    run([](Connection& c) { c.execute("UPDATE sync_state SET applying = 1 WHERE id = 1"); });
+    reopen();
+    EXPECT_EQ(run([](Connection& c) { return c.query("SELECT applying FROM sync_state WHERE id = 1").at(0).integer(0); }),
+              0);
+}
+
+TEST_F(SyncCapture, TheTriggersAreReplacedAllOrNone)
+{
+    run([](Connection&) {});
+    close();
+    auto c = openDirect();
+    // A file from an older program: every trigger of another text.
+    for (const auto& t : syncedTableKeys())
+        for (const char* event : {"INSERT", "UPDATE"}) {
+            const std::string name = syncTriggerName(t, event);
+            c->execute("DROP TRIGGER " + name);
+            c->execute("CREATE TRIGGER " + name + " AFTER " + event + " ON " + t.table + " BEGIN SELECT 1; END");
+        }
+    const auto old = storedTriggerTexts(*c);
+    ASSERT_EQ(old.size(), 24u);
+
+    // The opening stops at its fifth new trigger, as a full disk would stop it.
+    int created = 0;
+    c->setStatementHook([&](std::string_view text) {
+        if (text.find("CREATE TRIGGER") != std::string_view::npos && ++created == 5)
+            throw sql::SqlError(13, "database or disk is full");
+    });
+    EXPECT_THROW(installSyncTriggers(*c), sql::SqlError);
+    EXPECT_EQ(storedTriggerTexts(*c), old) << "some triggers were replaced and others not";
+
+    c->setStatementHook({});
+    installSyncTriggers(*c);
+    const auto now = storedTriggerTexts(*c);
+    ASSERT_EQ(now.size(), 24u);
+    for (const auto& t : syncedTableKeys())
+        for (const char* event : {"INSERT", "UPDATE"})
+            EXPECT_EQ(now.at(syncTriggerName(t, event)), storedTrigger(t.table, t.keyColumn, event));
 }
 
 TEST_F(SyncCapture, FreshDatabaseHasNothingQueuedAndSyncOff)

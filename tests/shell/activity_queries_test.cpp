@@ -35,8 +35,24 @@ const std::vector<std::string> kEveryAction = {
     "collected_by", "sync_conflict", "price",      "package",   "reminder",       "mystery_word",
 };
 
+// Stores a user row as given, so the stored row can differ from the one held since sign-in.
+void storeUser(sql::Connection& c, const db::User& u)
+{
+    auto row = db::UsersCompanion::insert(u.name, u.role, "hash", "salt");
+    row.id = u.id;
+    row.active = u.active;
+    c.insert(row);
+}
+
 class ActivityQueries : public ::testing::Test {
 protected:
+    ActivityQueries()
+    {
+        app.query<int>([](sql::Connection& c) {
+            storeUser(c, kOwner);
+            return 0;
+        });
+    }
     // One entry, one second after the previous one unless told otherwise.
     void log(const std::string& action, const std::string& details, std::int64_t secondsLater = 1)
     {
@@ -158,27 +174,38 @@ TEST_F(ActivityQueries, LimitKeepsTheNewestRows)
 TEST_F(ActivityQueries, OnlyAnActiveOwnerMayRead)
 {
     log("refund", "a refund");
+    // held: the row kept since sign-in; stored: the row in the database now (none: removed).
     struct Case {
         const char* who;
-        std::optional<db::User> actor;
+        std::optional<db::User> held;
+        std::optional<db::User> stored;
         bool allowed;
     };
     const Case cases[] = {
-        {"owner", kOwner, true},
-        {"nobody signed in", std::nullopt, false},
-        {"cashier", person("c", "cashier"), false},
-        {"manager", person("m", "manager"), false},
-        {"inactive owner", person("o", "owner", false), false},
-        {"role in capitals", person("O", "Owner"), false},
+        {"owner", kOwner, kOwner, true},
+        {"nobody signed in", std::nullopt, std::nullopt, false},
+        {"cashier", person("c", "cashier"), person("c", "cashier"), false},
+        {"manager", person("m", "manager"), person("m", "manager"), false},
+        {"inactive owner", person("o", "owner", false), person("o", "owner", false), false},
+        {"role in capitals", person("O", "Owner"), person("O", "Owner"), false},
+        {"owner made a cashier since sign-in", person("d", "owner"), person("d", "cashier"), false},
+        {"owner switched off since sign-in", person("s", "owner"), person("s", "owner", false), false},
+        {"owner removed since sign-in", person("r", "owner"), std::nullopt, false},
+        {"cashier made the owner since sign-in", person("p", "cashier"), person("p", "owner"), true},
     };
     for (const auto& k : cases) {
+        if (k.stored && k.stored->id != kOwner.id)
+            app.query<int>([&](sql::Connection& c) {
+                storeUser(c, *k.stored);
+                return 0;
+            });
         for (const auto& category : {std::optional<std::string>(), std::optional<std::string>("money")}) {
             if (k.allowed) {
-                EXPECT_EQ(read({category, 300}, k.actor).size(), 1u) << k.who;
+                EXPECT_EQ(read({category, 300}, k.held).size(), 1u) << k.who;
                 continue;
             }
             try {
-                read({category, 300}, k.actor);
+                read({category, 300}, k.held);
                 ADD_FAILURE() << k.who << " could read the log";
             } catch (const shell::PermissionError& e) {
                 EXPECT_STREQ(e.what(), "Only the owner can see the activity log.") << k.who;

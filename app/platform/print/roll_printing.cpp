@@ -1,12 +1,8 @@
 #include "platform/print/roll_printing.h"
 
-#include <QBuffer>
+#include "platform/print/bit_picture_pdf.h"
+
 #include <QCoreApplication>
-#include <QImage>
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QPromise>
 #include <QThreadPool>
 
@@ -108,40 +104,18 @@ BitImage joinBitImages(const std::vector<BitImage>& images)
 
 PrintablePdf bitImageToPdf(const BitImage& image)
 {
+    if (image.width <= 0)
+        throw std::invalid_argument("A picture with no dots across cannot be printed");
     const int rows = static_cast<int>(image.rows.size());
-    if (image.width <= 0 || rows == 0)
-        throw std::invalid_argument("A picture with no dots cannot be printed");
-
-    // Index 0 black, 1 white: the PDF writer keeps such a picture at one bit a dot.
-    QImage picture(image.width, rows, QImage::Format_Mono);
-    picture.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
-    for (int y = 0; y < rows; ++y) {
-        const auto& row = image.rows[static_cast<std::size_t>(y)];
-        for (int x = 0; x < image.width; ++x)
-            picture.setPixel(x, y, x < static_cast<int>(row.size()) && row[static_cast<std::size_t>(x)] ? 0 : 1);
-    }
-
-    const QSizeF page((image.width + 0.02) * 72.0 / 203.0, (rows + 0.02) * 72.0 / 203.0);
-    QByteArray pdf;
-    {
-        QBuffer buffer(&pdf);
-        buffer.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&buffer);
-        writer.setCreator("Vostrapine");
-        writer.setPageLayout(QPageLayout(QPageSize(page, QPageSize::Point, QString(), QPageSize::ExactMatch),
-                                         QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-        // One unit a point, so the picture is placed in the page's own measure.
-        writer.setResolution(72);
-        QPainter painter(&writer);
-        painter.setRenderHint(QPainter::LosslessImageRendering);
-        painter.setPen(Qt::black);
-        painter.drawImage(QRectF(QPointF(0, 0), page), picture);
-        if (!painter.end())
-            throw std::runtime_error("The picture for the printer could not be made into a PDF");
-    }
+    // Rows of another width are fitted to the picture's.
+    std::vector<std::vector<bool>> fitted = image.rows;
+    for (auto& row : fitted)
+        row.resize(static_cast<std::size_t>(image.width), false);
 
     PrintablePdf result;
-    result.pdf = std::move(pdf);
+    // The page in points to a millionth, so a row more than a whole point still lands on paper;
+    // a picture with no rows (a document of no pages) gives the blank sliver of its 0.02 dots.
+    result.pdf = bitPicturePdf(image.width, fitted, (image.width + 0.02) * 72.0 / 203.0, (rows + 0.02) * 72.0 / 203.0);
     result.format.unit = PageFormat::Unit::millimetre;
     result.format.width = static_cast<double>(image.width) / kDotsPerMm;
     result.format.height = std::ceil(static_cast<double>(rows) / kDotsPerMm);

@@ -57,9 +57,10 @@ struct PrintablePdf {
     QByteArray pdf;
 };
 
-// A one-page PDF of the picture filling a page of (width + 0.02) × 72 / 203 by
+// A one-page PDF of the picture filling a page of exactly (width + 0.02) × 72 / 203 by
 // (rows + 0.02) × 72 / 203 points, with the printer's sheet: width / 8 mm by rows / 8 mm
-// rounded up, no margins. Throws std::invalid_argument for a picture with no rows or width.
+// rounded up, no margins. A picture with no rows gives that page blank (0 mm of sheet); one with
+// no width throws std::invalid_argument.
 PrintablePdf bitImageToPdf(const BitImage& image);
 
 // Every page of the PDF rasterised to the roll's dots, joined and made into one page. Runs on

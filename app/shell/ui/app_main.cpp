@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPointer>
 
 #include <exception>
@@ -96,6 +97,20 @@ int appMain(VpHostContext& context, const std::function<void(ui::ScreenRegistry&
                                      db::OpenFailureReport([](std::exception_ptr error) {
                                          writeLog("error", "Could not open the database: " + describeError(error));
                                      }));
+    // A stray change file set aside at the opening: the owner is told at once what was moved and
+    // where it is, and the log keeps it.
+    rootContainer->overrideWithValue(
+        db::databaseSetAsideNoticeProvider,
+        db::SetAsideNotice([window = QPointer<QMainWindow>(context.window)](const std::string& message) {
+            writeLog("database", message);
+            if (!window)
+                return;
+            auto* box = new QMessageBox(QMessageBox::Information, "A file was set aside",
+                                        QString::fromStdString(message), QMessageBox::Ok, window);
+            box->setObjectName("setAsideNotice");
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->open();
+        }));
     auto* root = new ui::AppRoot(*rootContainer);
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, [root = QPointer<ui::AppRoot>(root)] {
         runGuarded([&] {

@@ -1,15 +1,17 @@
 #include "shell/ui/session_gate.h"
 
+#include "platform/platform_services.h"
 #include "shell/current_user.h"
 #include "shell/error_hooks.h"
 #include "shell/settings_providers.h"
 #include "shell/staff.h"
+#include "shell/ui/database_error_view.h"
 #include "shell/ui/home_shell.h"
 #include "kit/async_value_view.h"
 #include "shell/ui/lock_screen.h"
 #include "shell/ui/setup_screen.h"
 
-#include <QLabel>
+#include <QCoreApplication>
 #include <QVBoxLayout>
 
 namespace vp::shell::ui {
@@ -38,12 +40,7 @@ void SessionGate::rebuild()
         return;
     }
     if (users.hasError()) {
-        auto* label = new QLabel(QString::fromStdString("Could not open the database: " + users.errorText()));
-        label->setObjectName("databaseError");
-        label->setTextFormat(Qt::PlainText);
-        label->setAlignment(Qt::AlignCenter);
-        label->setWordWrap(true);
-        show(Page::error, users.errorText(), label);
+        show(Page::error, users.errorText(), databaseErrorView(users.errorText()));
         return;
     }
     if (users.value().empty()) {
@@ -71,6 +68,18 @@ void SessionGate::rebuild()
         return;
     }
     show(Page::home, key, new HomeShell(container_, *signedIn));
+}
+
+QWidget* SessionGate::databaseErrorView(const std::string& errorText)
+{
+    std::optional<std::string> folder;
+    try {
+        if (auto paths = container_.read(pathsProvider))
+            folder = paths->applicationSupportFolder();
+    } catch (const std::exception&) {
+        // The view says the folder could not be found.
+    }
+    return new DatabaseErrorView(errorText, folder, platformServices().urlOpener, [] { QCoreApplication::quit(); });
 }
 
 void SessionGate::show(Page page, const std::string& key, QWidget* widget)

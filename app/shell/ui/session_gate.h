@@ -27,6 +27,8 @@ public:
 
 private:
     void rebuild();
+    // Why the database could not be opened, with the data folder and the ways out.
+    QWidget* databaseErrorView(const std::string& errorText);
     void show(Page page, const std::string& key, QWidget* widget);
 
     state::Container& container_;

@@ -5,6 +5,7 @@ target_sources(shell_ui PRIVATE
   shell/ui/app_root.cpp
   shell/ui/program_quit.cpp
   shell/ui/session_gate.cpp
+  shell/ui/database_error_view.cpp
   shell/ui/lock_screen.cpp
   shell/ui/setup_screen.cpp
   shell/ui/home_shell.cpp

@@ -151,6 +151,9 @@ TEST(BitImageToPdf, APageOfOneBitDotsAtEightDotsAMillimetre)
         {576, 1596, 72, 200}, // 1596 / 8 = 199.5, rounded up
         {384, 800, 48, 100},
         {576, 1, 72, 1},
+        {384, 8, 48, 1},
+        {384, 9, 48, 2}, // a row past a whole point
+        {8, 3, 1, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.rows);
@@ -165,9 +168,9 @@ TEST(BitImageToPdf, APageOfOneBitDotsAtEightDotsAMillimetre)
 
         const auto sizes = test::pdfPageSizes(out.pdf);
         ASSERT_EQ(sizes.size(), 1u);
-        // The writer keeps whole points.
-        EXPECT_NEAR(sizes[0].width(), (c.width + 0.02) * 72 / 203, 1.0);
-        EXPECT_NEAR(sizes[0].height(), (c.rows + 0.02) * 72 / 203, 1.0);
+        // The exact size: 384 dots are 136.2 points, not 136; nine rows 3.2, not the 3 of eight.
+        EXPECT_NEAR(sizes[0].width(), (c.width + 0.02) * 72 / 203, 0.001);
+        EXPECT_NEAR(sizes[0].height(), (c.rows + 0.02) * 72 / 203, 0.001);
         const auto pictures = test::pdfPictures(out.pdf);
         ASSERT_EQ(pictures.size(), 1u);
         EXPECT_EQ(pictures[0].width, c.width);
@@ -188,18 +191,41 @@ TEST(BitImageToPdf, TheDotsComeBackWhenThePageIsRendered)
     rasterizePdf(out.pdf, 203, RasterPages::all, [&](RasterPage p) { pages.push_back(std::move(p)); });
     ASSERT_EQ(pages.size(), 1u);
     const BitImage back = bitImageFromPixels(pages[0].rgba, pages[0].width, pages[0].height, 576);
-    // The page is kept in whole points, a dot or two short of the picture: look a few dots
-    // inside and outside the square's edges.
-    ASSERT_NEAR(static_cast<double>(back.rows.size()), 200, 2);
+    // The bottom white rows are cut, so the picture ends with the square's last row; look a few
+    // dots inside and outside the square's edges.
+    ASSERT_EQ(back.rows.size(), 200u);
     for (const auto& [x, y, black] : std::vector<std::tuple<int, int, bool>>{
              {205, 105, true}, {295, 195, true}, {250, 150, true}, {195, 150, false}, {305, 150, false},
              {250, 95, false}, {10, 10, false}, {570, 10, false}})
         EXPECT_EQ(back.rows[y][x], black) << x << "," << y;
 }
 
-TEST(BitImageToPdf, RefusesAPictureWithNoDots)
+TEST(BitImageToPdf, APictureWithNoRowsIsABlankSliverOfPage)
 {
-    EXPECT_THROW(bitImageToPdf(joinBitImages({})), std::invalid_argument);
+    struct Case {
+        const char* what;
+        BitImage image;
+        double widthMm;
+    };
+    const Case cases[] = {
+        {"a document of no pages", joinBitImages({}), 1},
+        {"no rows on a wide roll", BitImage{576, {}}, 72},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PrintablePdf out = bitImageToPdf(c.image);
+        EXPECT_DOUBLE_EQ(out.format.width, c.widthMm);
+        EXPECT_DOUBLE_EQ(out.format.height, 0);
+        const auto sizes = test::pdfPageSizes(out.pdf);
+        ASSERT_EQ(sizes.size(), 1u);
+        EXPECT_NEAR(sizes[0].width(), (c.image.width + 0.02) * 72 / 203, 0.001);
+        EXPECT_NEAR(sizes[0].height(), 0.02 * 72 / 203, 0.0001);
+        EXPECT_TRUE(test::pdfPictures(out.pdf).empty());
+    }
+}
+
+TEST(BitImageToPdf, RefusesAPictureWithNoDotsAcross)
+{
     EXPECT_THROW(bitImageToPdf(BitImage{0, {{}}}), std::invalid_argument);
 }
 
