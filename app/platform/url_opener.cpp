@@ -30,7 +30,15 @@ bool UrlOpener::open(const QUrl& url)
 {
     if (const std::string refusal = urlRefusal(url); !refusal.empty())
         throw UrlRefused(refusal);
-    return handOver(url);
+    return handOver(url).empty();
+}
+
+void UrlOpener::openOrThrow(const QUrl& url)
+{
+    if (const std::string refusal = urlRefusal(url); !refusal.empty())
+        throw UrlRefused(refusal);
+    if (const std::string why = handOver(url); !why.empty())
+        throw UrlNotOpened(why);
 }
 
 } // namespace vp

@@ -436,6 +436,20 @@ TEST_F(CustomerSectionPage, RepeatLastOrderAddsTodaysLinesAndAsksWeights)
     page->findChild<QPushButton*>("repeatLastButton")->click();
     EXPECT_TRUE(saw("No previous order for this customer"));
 
+    // A last order whose only line can no longer be ordered adds nothing, and says so.
+    app.query<int>([this](sql::Connection& c) {
+        auto o = db::OrdersCompanion::insert("A0", ada.id, sql::DateTime::fromMs(0), 0, 0);
+        const std::string id = c.insertReturning(o).id;
+        auto gone = db::OrderItemsCompanion::insert(id, "Ball gown", "Wash & Iron", 1, 9999, "T0");
+        gone.garmentTypeId = std::string("no-longer-offered");
+        gone.serviceId = washId;
+        c.insert(gone);
+        return 0;
+    });
+    page->findChild<QPushButton*>("repeatLastButton")->click();
+    EXPECT_TRUE(saw("Nothing added from the last order: its one line was skipped (1 item no longer offered)."));
+    EXPECT_TRUE(page->orderState().lines.empty());
+
     // The last order: express shirts, a duvet by weight, then 2 more shirts at normal speed.
     app.query<int>([this](sql::Connection& c) {
         auto o = db::OrdersCompanion::insert("A1", ada.id, sql::DateTime::fromMs(1), 0, 0);
