@@ -298,6 +298,19 @@ QString makeStyleSheet(const ColorScheme& k, Brightness brightness)
              "QToolButton[vpIcon=\"true\"]:hover, QToolButton[vpIcon=\"true\"]:focus { background: %1; }"
              "QToolButton[vpIcon=\"true\"]:pressed { background: %2; }")
              .arg(cssColour(withAlpha(k.onSurface, 0.08)), cssColour(withAlpha(k.onSurface, 0.12)));
+
+    // Scroll bars: a solid handle in the outline colour on a clear track, so the part that moves
+    // is the one that reads as the handle in both brightnesses (Fusion's shaded track looked
+    // like the handle). The bar keeps Fusion's 14 pixels, so nothing beside it moves.
+    s += QStringLiteral(
+             "QScrollBar:vertical { background: transparent; border: none; width: 14px; margin: 0px; }"
+             "QScrollBar:horizontal { background: transparent; border: none; height: 14px; margin: 0px; }"
+             "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 32px; margin: 3px; }"
+             "QScrollBar::handle:horizontal { background: %1; border-radius: 4px; min-width: 32px; margin: 3px; }"
+             "QScrollBar::handle:hover, QScrollBar::handle:pressed { background: %2; }"
+             "QScrollBar::add-line, QScrollBar::sub-line { border: none; background: none; width: 0px; height: 0px; }"
+             "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
+             .arg(cssColour(k.outline), cssColour(k.onSurfaceVariant));
     return s;
 }
 

@@ -8,9 +8,13 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -115,6 +119,47 @@ TEST(Theme, DropDownsAreOutlinedLikeTheFieldsInLightAndDark)
         box->setEnabled(false);
         img = on.image();
         EXPECT_FALSE(near(img.pixelColor(0, mid), k.outline, 20)) << "a disabled one fades";
+    }
+    applyAppTheme(*qApp, false);
+}
+
+double relativeLuminance(const QColor& c)
+{
+    const auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b)
+{
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A page twice as tall as its window: the handle fills the top half of the bar, the track the
+// rest. The handle must stand out from the track the way a control does from its background.
+TEST(Theme, ScrollBarHandlesStandOutFromTheirTrackInLightAndDark)
+{
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        applyAppTheme(*qApp, dark);
+        QScrollArea area;
+        area.setFrameShape(QFrame::NoFrame);
+        auto* tall = new QWidget;
+        tall->setFixedSize(200, 800);
+        area.setWidget(tall);
+        area.resize(220, 400);
+        area.show();
+        QApplication::processEvents();
+        QScrollBar* bar = area.verticalScrollBar();
+        ASSERT_TRUE(bar->isVisible());
+        EXPECT_EQ(bar->width(), 14) << "the bar keeps its width, so nothing beside it moves";
+        const QImage img = bar->grab().toImage();
+        const int x = img.width() / 2;
+        const QColor handle = img.pixelColor(x, img.height() / 4);
+        const QColor track = img.pixelColor(x, img.height() * 7 / 8);
+        EXPECT_GE(contrast(handle, track), 3.0)
+            << "handle " << handle.name().toStdString() << " on track " << track.name().toStdString();
     }
     applyAppTheme(*qApp, false);
 }

@@ -805,6 +805,23 @@ TEST_F(OrderPage, WhatsAppOpensAChatWithNoText)
     EXPECT_TRUE(QUrlQuery(url).queryItemValue("text").isEmpty()) << url.toString().toStdString();
 }
 
+// A note of several lines reads as one block: its second line starts under its first line's
+// text, not under "Note:".
+TEST_F(OrderPage, ANoteOfSeveralLinesIsIndentedUnderItsText)
+{
+    signInAs("cashier");
+    open(store({.notes = std::string("Starch the collars\nNo bleach on the white shirt")}));
+    ASSERT_TRUE(has("orderNote"));
+    auto* label = shown<QLabel>("orderNoteLabel").front();
+    auto* text = shown<QLabel>("orderNoteText").front();
+    EXPECT_EQ(label->text(), "Note:");
+    EXPECT_EQ(text->text(), "Starch the collars\nNo bleach on the white shirt");
+    const int labelRight = label->mapTo(page, QPoint(label->width(), 0)).x();
+    const int textLeft = text->mapTo(page, QPoint(0, 0)).x();
+    EXPECT_GT(textLeft, labelRight) << "every line of the note starts right of \"Note:\"";
+    EXPECT_GT(text->height(), label->height()) << "both lines are shown";
+}
+
 TEST_F(OrderPage, AChatThatDidNotOpenSaysWhy)
 {
     signInAs("cashier");
