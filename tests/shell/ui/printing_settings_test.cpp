@@ -267,6 +267,26 @@ TEST_F(DocumentSettingsRows, ThePickerOffersTheDialogFirstThenTheListedPrinters)
     ASSERT_TRUE(pumpUntil([&] { return box->count() == 1; }));
 }
 
+// A queue's name is shown whole in the box, however narrow the window: the box's text field
+// (the box less its side padding and arrow) holds the chosen name.
+TEST_F(DocumentSettingsRows, ThePickerShowsTheChosenQueuesWholeName)
+{
+    signInAs("owner");
+    fakes.printing.printers = {
+        {"EPSON_TM_T20III_Front_Counter", "EPSON_TM_T20III_Front_Counter", std::nullopt, std::nullopt, std::nullopt,
+         false, true},
+    };
+    put("win_printer_receipts", "EPSON_TM_T20III_Front_Counter");
+    nav.resize(600, 600);
+    auto* page = openShopSettings();
+    auto* box = find<QComboBox>(find<PrinterPicker>(page, "printerPicker_win_printer_receipts"), "printerBox");
+    ASSERT_TRUE(pumpUntil([&] { return box->currentIndex() == 1; }));
+    test::pumpEvents(20);
+    EXPECT_EQ(box->currentText(), "EPSON_TM_T20III_Front_Counter");
+    const int textRoom = box->width() - 12 - 32;
+    EXPECT_GE(textRoom, box->fontMetrics().horizontalAdvance(box->currentText())) << box->width();
+}
+
 // --- the test page
 
 TEST_F(DocumentSettingsRows, TestPrintShowsForARollPaperWithAPrinterChosen)
