@@ -164,6 +164,36 @@ TEST(Theme, ScrollBarHandlesStandOutFromTheirTrackInLightAndDark)
     applyAppTheme(*qApp, false);
 }
 
+// A filled button the keyboard is on shows its rounded focus border and nothing else: between
+// that border and the label the fill is unbroken (no square focus frame drawn inside it).
+TEST(Theme, AFocusedFilledButtonHasNoSquareFrameInsideIt)
+{
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        applyAppTheme(*qApp, dark);
+        const ColorScheme& k = currentAppTheme().colors;
+        auto* button = new QPushButton("OK");
+        button->setProperty("vpFill", "primary");
+        OnPage on(button, QSize(240, 40));
+        QApplication::setActiveWindow(&on.page);
+        on.page.setAttribute(Qt::WA_KeyboardFocusChange);
+        button->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        ASSERT_TRUE(button->hasFocus());
+        const QImage img = on.image();
+        const int y = img.height() / 2;
+        const int labelLeft = (img.width() - button->fontMetrics().horizontalAdvance("OK")) / 2 - 4;
+        for (int x = 6; x < labelLeft; ++x)
+            ASSERT_TRUE(near(img.pixelColor(x, y), k.primary, 24))
+                << "x " << x << ": " << img.pixelColor(x, y).name().toStdString();
+        // Also along the top, inside the border.
+        for (int x = 24; x < img.width() - 24; ++x)
+            ASSERT_TRUE(near(img.pixelColor(x, 6), k.primary, 24))
+                << "x " << x << " at the top: " << img.pixelColor(x, 6).name().toStdString();
+    }
+    applyAppTheme(*qApp, false);
+}
+
 TEST(Theme, FilledButtonsAreAtLeast40HighAndKeepTheHeightAScreenAsksFor)
 {
     struct Case {
