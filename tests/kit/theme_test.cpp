@@ -184,12 +184,12 @@ TEST(Theme, AFocusedFilledButtonHasNoSquareFrameInsideIt)
         const int y = img.height() / 2;
         const int labelLeft = (img.width() - button->fontMetrics().horizontalAdvance("OK")) / 2 - 4;
         for (int x = 6; x < labelLeft; ++x)
-            ASSERT_TRUE(near(img.pixelColor(x, y), k.primary, 24))
+            ASSERT_TRUE(near(img.pixelColor(x, y), k.primary, 3))
                 << "x " << x << ": " << img.pixelColor(x, y).name().toStdString();
-        // Also along the top, inside the border.
+        // And across, below the border, where a frame's top edge or its tint would show.
         for (int x = 24; x < img.width() - 24; ++x)
-            ASSERT_TRUE(near(img.pixelColor(x, 6), k.primary, 24))
-                << "x " << x << " at the top: " << img.pixelColor(x, 6).name().toStdString();
+            ASSERT_TRUE(near(img.pixelColor(x, 10), k.primary, 3))
+                << "x " << x << " near the top: " << img.pixelColor(x, 10).name().toStdString();
     }
     applyAppTheme(*qApp, false);
 }
