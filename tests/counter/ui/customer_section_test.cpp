@@ -428,14 +428,11 @@ TEST_F(CustomerSectionPage, RepeatControlByWindowWidth)
     closePage(page);
 }
 
-TEST_F(CustomerSectionPage, RepeatLastOrderAddsTodaysLinesAndAsksWeights)
+TEST_F(CustomerSectionPage, ARepeatThatAddsNothingSaysWhatItSkipped)
 {
     NewOrderStart start;
     start.customer = ada;
     auto* page = open(std::move(start));
-    page->findChild<QPushButton*>("repeatLastButton")->click();
-    EXPECT_TRUE(saw("No previous order for this customer"));
-
     // A last order whose only line can no longer be ordered adds nothing, and says so.
     app.query<int>([this](sql::Connection& c) {
         auto o = db::OrdersCompanion::insert("A0", ada.id, sql::DateTime::fromMs(0), 0, 0);
@@ -449,6 +446,16 @@ TEST_F(CustomerSectionPage, RepeatLastOrderAddsTodaysLinesAndAsksWeights)
     page->findChild<QPushButton*>("repeatLastButton")->click();
     EXPECT_TRUE(saw("Nothing added from the last order: its one line was skipped (1 item no longer offered)."));
     EXPECT_TRUE(page->orderState().lines.empty());
+    closePage(page);
+}
+
+TEST_F(CustomerSectionPage, RepeatLastOrderAddsTodaysLinesAndAsksWeights)
+{
+    NewOrderStart start;
+    start.customer = ada;
+    auto* page = open(std::move(start));
+    page->findChild<QPushButton*>("repeatLastButton")->click();
+    EXPECT_TRUE(saw("No previous order for this customer"));
 
     // The last order: express shirts, a duvet by weight, then 2 more shirts at normal speed.
     app.query<int>([this](sql::Connection& c) {
