@@ -463,15 +463,15 @@ TEST(TestPagePdf, TheSentMessageSaysWhereTheBarEndsAsThePageDrawsIt)
         }
         ASSERT_GE(barRow, 0);
         // Qt PDF leaves what the page does not paint transparent: that is paper too.
-        const auto paper = [&](int x) {
+        const auto blank = [&](int x) {
             const QColor pixel = page.pixelColor(x, barRow);
             return pixel.alpha() == 0 || pixel.lightness() >= 128;
         };
         int left = 0;
-        while (left < page.width() && paper(left))
+        while (left < page.width() && blank(left))
             ++left;
         int right = page.width() - 1;
-        while (right > 0 && paper(right))
+        while (right > 0 && blank(right))
             --right;
         const double leftMm = left / dpi * 25.4;
         const double rightMm = (page.width() - 1 - right) / dpi * 25.4;
