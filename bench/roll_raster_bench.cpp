@@ -29,7 +29,7 @@ using vp::RasterPages;
 class RasterOnly final : public vp::Printing {
 public:
     QFuture<std::vector<vp::PrinterInfo>> listPrinters() override { throw std::logic_error("not here"); }
-    QFuture<void> printWithDialog(const std::string&, const QByteArray&) override { throw std::logic_error("not here"); }
+    QFuture<bool> printWithDialog(const std::string&, const QByteArray&) override { throw std::logic_error("not here"); }
     QFuture<bool> printDirect(const std::string&, const std::string&, const std::string&, const vp::PageFormat&,
                               const QByteArray&) override
     {

@@ -11,5 +11,6 @@ target_sources(counter PRIVATE
   counter/packages_panel.cpp
   counter/ready_by.cpp
   counter/repeat_last_order.cpp
+  counter/repeat_skips.cpp
   counter/unfinished_orders.cpp
 )

@@ -19,6 +19,13 @@ QVBoxLayout* dialogColumn(QDialog* dialog, const QString& title, int spacing)
     heading->setTextFormat(Qt::PlainText);
     heading->setFont(themeFont(TextStyle::headlineSmall));
     heading->setWordWrap(true);
+    // A top-level dialog sizes itself from its layout's minimum, which does not follow a wrapped
+    // label's height for width: in a dialog of fixed width a title that wraps would get one
+    // line's height and be cut at the top and bottom. It is given the height it needs there.
+    if (dialog->minimumWidth() > 0 && dialog->minimumWidth() == dialog->maximumWidth()) {
+        const QMargins margins = col->contentsMargins();
+        heading->setMinimumHeight(heading->heightForWidth(dialog->minimumWidth() - margins.left() - margins.right()));
+    }
     col->addWidget(heading);
     return col;
 }

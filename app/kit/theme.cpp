@@ -212,11 +212,13 @@ QString makeStyleSheet(const ColorScheme& k, Brightness brightness)
              .arg(cssColour(k.outline), cssColour(base), cssColour(k.onSurface), cssColour(k.primary), cssColour(k.onPrimary),
                   cssColour(disabledBg), cssColour(k.error));
     // Filled buttons. Hover and press lay the text colour over the fill at 8 % and 12 %. Their
-    // least height comes from KitStyle, so that a taller one a screen asks for holds.
+    // least height comes from KitStyle, so that a taller one a screen asks for holds. Their
+    // focus is the rounded border below; Fusion's square focus frame inside it is turned off
+    // (outline: none), as for the chips.
     auto filled = [&](const char* name, const QColor& bg, const QColor& fg) {
         return QStringLiteral(
                    "QPushButton[vpFill=\"%1\"] { background: %2; color: %3; border: none;"
-                   " border-radius: 20px; padding: 8px 24px; font-weight: 600; }"
+                   " border-radius: 20px; padding: 8px 24px; font-weight: 600; outline: none; }"
                    "QPushButton[vpFill=\"%1\"]:hover { background: %4; }"
                    "QPushButton[vpFill=\"%1\"]:pressed { background: %5; }"
                    "QPushButton[vpFill=\"%1\"]:focus { border: 2px solid %6; padding: 6px 22px; }"
@@ -260,7 +262,7 @@ QString makeStyleSheet(const ColorScheme& k, Brightness brightness)
     // of chips may draw its own variant over this with a style sheet of its own.
     s += QStringLiteral(
              "QPushButton[vpChip=\"true\"] { border: 1px solid %1; border-radius: 8px; padding: 5px 14px;"
-             " min-height: 20px; background: transparent; color: %2; font-weight: 500; }"
+             " min-height: 20px; background: transparent; color: %2; font-weight: 500; outline: none; }"
              "QPushButton[vpChip=\"true\"]:hover { background: %5; }"
              "QPushButton[vpChip=\"true\"]:checked { background: %3; color: %4; border-color: %3; }"
              "QPushButton[vpChip=\"true\"]:focus { border: 2px solid %6; padding: 4px 13px; }")
@@ -298,6 +300,19 @@ QString makeStyleSheet(const ColorScheme& k, Brightness brightness)
              "QToolButton[vpIcon=\"true\"]:hover, QToolButton[vpIcon=\"true\"]:focus { background: %1; }"
              "QToolButton[vpIcon=\"true\"]:pressed { background: %2; }")
              .arg(cssColour(withAlpha(k.onSurface, 0.08)), cssColour(withAlpha(k.onSurface, 0.12)));
+
+    // Scroll bars: a solid handle in the outline colour on a clear track, so the part that moves
+    // is the one that reads as the handle in both brightnesses (Fusion's shaded track looked
+    // like the handle). The bar keeps Fusion's 14 pixels, so nothing beside it moves.
+    s += QStringLiteral(
+             "QScrollBar:vertical { background: transparent; border: none; width: 14px; margin: 0px; }"
+             "QScrollBar:horizontal { background: transparent; border: none; height: 14px; margin: 0px; }"
+             "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 32px; margin: 3px; }"
+             "QScrollBar::handle:horizontal { background: %1; border-radius: 4px; min-width: 32px; margin: 3px; }"
+             "QScrollBar::handle:hover, QScrollBar::handle:pressed { background: %2; }"
+             "QScrollBar::add-line, QScrollBar::sub-line { border: none; background: none; width: 0px; height: 0px; }"
+             "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
+             .arg(cssColour(k.outline), cssColour(k.onSurfaceVariant));
     return s;
 }
 

@@ -56,14 +56,22 @@ public:
 
     // The installed printers in the system's order; fails when the system cannot be asked.
     virtual QFuture<std::vector<PrinterInfo>> listPrinters() = 0;
-    // Shows the print dialog for the PDF; completes when the dialog has closed, whatever the
-    // user chose there.
-    virtual QFuture<void> printWithDialog(const std::string& jobName, const QByteArray& pdf) = 0;
+    // Shows the print dialog for the PDF; completes when the dialog has closed, with true when
+    // the user printed and false when the dialog was cancelled.
+    virtual QFuture<bool> printWithDialog(const std::string& jobName, const QByteArray& pdf) = 0;
     // Sends the PDF to the printer without asking, on a sheet of the given format. Completes
     // with true when the printer took the job and false when it is not installed or refuses
     // jobs; fails when the job could not be made.
     virtual QFuture<bool> printDirect(const std::string& printerId, const std::string& printerName,
                                       const std::string& jobName, const PageFormat& format, const QByteArray& pdf) = 0;
+    // Why the printer does not take jobs now ("it is stopped", "it is not installed on this
+    // computer", …), for a person to read after printDirect answered false; "" when the system
+    // gives no reason.
+    virtual std::string refusalReason(const std::string& printerId)
+    {
+        (void)printerId;
+        return {};
+    }
     // Renders the pages at the resolution, in order, handing each to `eachPage` before the next
     // is rendered. A PDF that cannot be read throws; an exception from `eachPage` stops the
     // pages and passes on.

@@ -8,6 +8,7 @@ target_sources(platform PRIVATE
   platform/share.cpp
   platform/url_opener.cpp
   platform/desktop_url_opener.cpp
+  platform/link_handler.cpp
   platform/links.cpp
   platform/standard_paths.cpp
   platform/app_version.cpp

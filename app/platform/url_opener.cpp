@@ -33,14 +33,22 @@ bool UrlOpener::openFolder(const std::string& path)
     const QString folder = QString::fromStdString(path);
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         throw UrlRefused("This folder was not opened: " + path + " is not a folder on this computer.");
-    return handOver(QUrl::fromLocalFile(folder));
+    return handOver(QUrl::fromLocalFile(folder)).empty();
 }
 
 bool UrlOpener::open(const QUrl& url)
 {
     if (const std::string refusal = urlRefusal(url); !refusal.empty())
         throw UrlRefused(refusal);
-    return handOver(url);
+    return handOver(url).empty();
+}
+
+void UrlOpener::openOrThrow(const QUrl& url)
+{
+    if (const std::string refusal = urlRefusal(url); !refusal.empty())
+        throw UrlRefused(refusal);
+    if (const std::string why = handOver(url); !why.empty())
+        throw UrlNotOpened(why);
 }
 
 } // namespace vp

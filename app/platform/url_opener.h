@@ -14,6 +14,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A link the system was given but no program opened (none is set up for it, or it would not
+// start); the message says why, for the person at the counter.
+class UrlNotOpened : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // Why the program will not open this link, or an empty text when it may. Only links the program
 // makes itself are let through: secure web pages (https, with a site and no user name or
 // password in them), which include WhatsApp's click-to-chat links, and e-mail (mailto) links
@@ -28,8 +35,7 @@ public:
     virtual ~UrlOpener() = default;
 
     // Throws UrlRefused, and opens nothing, for a link that urlRefusal refuses. Otherwise hands
-    // the link to the system and returns whether the system took it; what happens when no
-    // program can open it is the system's affair, and callers need not look.
+    // the link to the system and returns whether a program took it.
     bool open(const QUrl& url);
 
     // Shows a folder of this computer in the system's file manager: the one way a local path is
@@ -37,8 +43,14 @@ public:
     // a path that is not an existing folder; otherwise returns whether the system took it.
     bool openFolder(const std::string& path);
 
+    // As open, but a link that no program took throws UrlNotOpened with the reason, for callers
+    // that must not go on (or record a message as sent) when nothing opened.
+    void openOrThrow(const QUrl& url);
+
 protected:
-    virtual bool handOver(const QUrl& url) = 0;
+    // Hands the link over; empty when a program took it, else why none did, as a sentence the
+    // cashier can act on.
+    virtual std::string handOver(const QUrl& url) = 0;
 };
 
 } // namespace vp

@@ -363,7 +363,7 @@ std::optional<std::string> applyPriceListImport(sql::Connection& c, const PriceL
                               std::to_string(plan.newItems.size()) + " new";
         if (deleted >= 1)
             details += ", " + std::to_string(deleted) + " not in the file deleted";
-        details += "), " + std::to_string(plan.changedPrices) + " prices set";
+        details += "), " + std::to_string(plan.changedPrices) + (plan.changedPrices == 1 ? " price set" : " prices set");
         if (plan.removedPrices >= 1)
             details += ", " + std::to_string(plan.removedPrices) + " removed";
         if (!plan.newServices.empty())
@@ -377,13 +377,15 @@ std::string importItemsLine(const PriceListImport& plan)
 {
     const auto rows = plan.rows.size();
     const auto fresh = plan.newItems.size();
-    return std::to_string(rows) + " items: " + std::to_string(fresh) + " new, " + std::to_string(rows - fresh) +
+    return std::to_string(rows) + (rows == 1 ? " item: " : " items: ") + std::to_string(fresh) + " new, " +
+           std::to_string(rows - fresh) +
            " already in your list.";
 }
 
 std::string importPricesLine(const PriceListImport& plan)
 {
-    std::string out = std::to_string(plan.changedPrices) + " prices set or changed";
+    std::string out =
+        std::to_string(plan.changedPrices) + (plan.changedPrices == 1 ? " price set or changed" : " prices set or changed");
     if (plan.removedPrices >= 1)
         out += ", " + std::to_string(plan.removedPrices) + " removed (empty cells: not offered)";
     return out + ".";

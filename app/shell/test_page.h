@@ -13,8 +13,11 @@ namespace vp::shell {
 
 inline constexpr const char* kTestPageJobName = "Vostrapine test page";
 inline constexpr const char* kTestPageCode = "VP:0000-1";
+// The bar is drawn between the page's 6 pt side margins, so on a right paper size it stops about
+// 2 mm short of each edge; a person told "both edges" would wrongly switch the paper size.
 inline constexpr const char* kTestPageSent =
-    "Test page sent. The black bar should reach both edges of the print; if not, try the other paper size.";
+    "Test page sent. The black bar should end about 2 mm from both edges of the print; if it is cut off "
+    "or stops well short, try the other paper size.";
 inline constexpr const char* kTestPageRefused =
     "The printer didn't take the test page. Check it is on, connected and has paper.";
 inline constexpr const char* kPrintingTestPage = "Printing a test page\u2026";

@@ -1,4 +1,5 @@
 #include "counter/repeat_last_order.h"
+#include "counter/repeat_skips.h"
 #include "counter/unfinished_orders.h"
 
 #include "counter/counter_test_support.h"
@@ -151,6 +152,38 @@ TEST(RepeatSteps, KeepsWhatCanBeOrderedTodayAtTodaysPrice)
     };
     for (const auto& c : cases)
         EXPECT_EQ(stepsOf(repeatSteps(c.items, orderable, shop.inputs.services, prices)), c.expected) << c.name;
+}
+
+TEST(RepeatSkips, ARepeatThatAddsNothingSaysHowManyLinesWereSkippedAndWhy)
+{
+    CounterShop shop;
+    const std::vector<db::GarmentType> orderable{garmentType("shirt", "Shirt", ""), garmentType("trousers", "Trousers", "")};
+    db::OrderItem extra = oldItem("shirt", "wash", 1);
+    extra.garmentTypeId.reset();
+
+    struct Case {
+        const char* name;
+        std::vector<db::OrderItem> items;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {"one line whose item is gone", {oldItem("suit", "wash", 2)},
+         "Nothing added from the last order: its one line was skipped (1 item no longer offered)."},
+        {"two items gone and a line without an item", {oldItem("suit", "wash", 1), oldItem("gown", "dry", 1), extra},
+         "Nothing added from the last order: all 3 lines were skipped (3 items no longer offered)."},
+        {"each reason counted once, in turn",
+         {oldItem("suit", "wash", 1), oldItem("shirt", "press", 1), oldItem("trousers", "dry", 1),
+          oldItem("trousers", "dry", 4)},
+         "Nothing added from the last order: all 4 lines were skipped (1 item no longer offered, 1 service no "
+         "longer offered, 2 without a price today)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(repeatSteps(c.items, orderable, shop.inputs.services, shop.inputs.prices).empty());
+        const RepeatSkips skips = repeatSkips(c.items, orderable, shop.inputs.services, shop.inputs.prices);
+        EXPECT_EQ(skips.total(), static_cast<int>(c.items.size()));
+        EXPECT_EQ(nothingRepeatedMessage(skips), c.message);
+    }
 }
 
 TEST(RepeatSteps, PiecesMergeAtTheSpeedChosenNow)

@@ -8,9 +8,13 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -115,6 +119,77 @@ TEST(Theme, DropDownsAreOutlinedLikeTheFieldsInLightAndDark)
         box->setEnabled(false);
         img = on.image();
         EXPECT_FALSE(near(img.pixelColor(0, mid), k.outline, 20)) << "a disabled one fades";
+    }
+    applyAppTheme(*qApp, false);
+}
+
+double relativeLuminance(const QColor& c)
+{
+    const auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b)
+{
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A page twice as tall as its window: the handle fills the top half of the bar, the track the
+// rest. The handle must stand out from the track the way a control does from its background.
+TEST(Theme, ScrollBarHandlesStandOutFromTheirTrackInLightAndDark)
+{
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        applyAppTheme(*qApp, dark);
+        QScrollArea area;
+        area.setFrameShape(QFrame::NoFrame);
+        auto* tall = new QWidget;
+        tall->setFixedSize(200, 800);
+        area.setWidget(tall);
+        area.resize(220, 400);
+        area.show();
+        QApplication::processEvents();
+        QScrollBar* bar = area.verticalScrollBar();
+        ASSERT_TRUE(bar->isVisible());
+        EXPECT_EQ(bar->width(), 14) << "the bar keeps its width, so nothing beside it moves";
+        const QImage img = bar->grab().toImage();
+        const int x = img.width() / 2;
+        const QColor handle = img.pixelColor(x, img.height() / 4);
+        const QColor track = img.pixelColor(x, img.height() * 7 / 8);
+        EXPECT_GE(contrast(handle, track), 3.0)
+            << "handle " << handle.name().toStdString() << " on track " << track.name().toStdString();
+    }
+    applyAppTheme(*qApp, false);
+}
+
+// A filled button the keyboard is on shows its rounded focus border and nothing else: between
+// that border and the label the fill is unbroken (no square focus frame drawn inside it).
+TEST(Theme, AFocusedFilledButtonHasNoSquareFrameInsideIt)
+{
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        applyAppTheme(*qApp, dark);
+        const ColorScheme& k = currentAppTheme().colors;
+        auto* button = new QPushButton("OK");
+        button->setProperty("vpFill", "primary");
+        OnPage on(button, QSize(240, 40));
+        QApplication::setActiveWindow(&on.page);
+        on.page.setAttribute(Qt::WA_KeyboardFocusChange);
+        button->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        ASSERT_TRUE(button->hasFocus());
+        const QImage img = on.image();
+        const int y = img.height() / 2;
+        const int labelLeft = (img.width() - button->fontMetrics().horizontalAdvance("OK")) / 2 - 4;
+        for (int x = 6; x < labelLeft; ++x)
+            ASSERT_TRUE(near(img.pixelColor(x, y), k.primary, 3))
+                << "x " << x << ": " << img.pixelColor(x, y).name().toStdString();
+        // And across, below the border, where a frame's top edge or its tint would show.
+        for (int x = 24; x < img.width() - 24; ++x)
+            ASSERT_TRUE(near(img.pixelColor(x, 10), k.primary, 3))
+                << "x " << x << " near the top: " << img.pixelColor(x, 10).name().toStdString();
     }
     applyAppTheme(*qApp, false);
 }

@@ -400,6 +400,15 @@ TEST_F(PriceListImportTest, PreviewTexts)
     EXPECT_EQ(skipped.front(), "• Row 17, Wash & Iron: \"x\" is not a price; that cell is skipped.");
     EXPECT_EQ(skipped.back(), "and 2 more");
 
+    // One of a thing is never counted in the plural.
+    PriceListImport one = p;
+    one.rows.resize(1);
+    one.newItems.clear();
+    one.changedPrices = 1;
+    one.removedPrices = 0;
+    EXPECT_EQ(importItemsLine(one), "1 item: 0 new, 1 already in your list.");
+    EXPECT_EQ(importPricesLine(one), "1 price set or changed.");
+
     p = plan("Item,Wash & Iron\nShirt,7\n");
     EXPECT_EQ(importPricesLine(p), "0 prices set or changed.");
     EXPECT_EQ(importNewServicesLine(p), "");
@@ -632,7 +641,7 @@ TEST_F(PriceListImportTest, RemovingItemsNotInTheFileDeletesAndLogsEach)
         EXPECT_EQ(test::activityEntries(c),
                   (Entries{{"price", "Deleted Duvet from the price list"},
                            {"price", "Deleted Gown from the price list"},
-                           {"price", "Imported the price list: 2 items (1 new, 2 not in the file deleted), 1 prices set"}}));
+                           {"price", "Imported the price list: 2 items (1 new, 2 not in the file deleted), 1 price set"}}));
     });
 }
 

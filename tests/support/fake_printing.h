@@ -32,6 +32,10 @@ public:
     // What a direct print does; `failure` is the message of a failing one.
     Answer direct = Answer::takes;
     std::string failure = "The printer went away mid-job";
+    // Why a refusing printer refuses, as the system says it.
+    std::string refusal = "it is stopped";
+    // Whether the person cancels the print dialog.
+    bool dialogCancelled = false;
     std::vector<Job> jobs;
     int listings = 0;
     struct Rasterised {
@@ -54,11 +58,13 @@ public:
         return QtFuture::makeReadyFuture(printers);
     }
 
-    QFuture<void> printWithDialog(const std::string& jobName, const QByteArray& pdf) override
+    QFuture<bool> printWithDialog(const std::string& jobName, const QByteArray& pdf) override
     {
         jobs.push_back({false, {}, {}, jobName, {}, pdf});
-        return QtFuture::makeReadyFuture();
+        return QtFuture::makeReadyFuture(!dialogCancelled);
     }
+
+    std::string refusalReason(const std::string&) override { return refusal; }
 
     QFuture<bool> printDirect(const std::string& printerId, const std::string& printerName, const std::string& jobName,
                               const PageFormat& format, const QByteArray& pdf) override

@@ -5,6 +5,7 @@
 
 #include "platform/url_opener.h"
 
+#include <string>
 #include <vector>
 
 namespace vp::test {
@@ -14,12 +15,14 @@ public:
     std::vector<QUrl> opened;
     // What the system answers: whether a program took the link.
     bool taken = true;
+    // Why nothing opened, when `taken` is false.
+    std::string reason = "No program on this computer opens web links: install a web browser, then try again.";
 
 protected:
-    bool handOver(const QUrl& url) override
+    std::string handOver(const QUrl& url) override
     {
         opened.push_back(url);
-        return taken;
+        return taken ? std::string() : reason;
     }
 };
 

@@ -690,8 +690,16 @@ void CustomerSection::repeatLastOrder()
                     kit::showMessage(this, kNoPreviousOrder);
                     return;
                 }
-                auto steps = std::make_shared<std::vector<RepeatStep>>(repeatSteps(
-                    items, orderableGarmentTypes(page().inputs), page().inputs.services, page().inputs.prices));
+                const auto orderable = orderableGarmentTypes(page().inputs);
+                auto steps = std::make_shared<std::vector<RepeatStep>>(
+                    repeatSteps(items, orderable, page().inputs.services, page().inputs.prices));
+                if (steps->empty()) {
+                    // Nothing changes; without a word the button would look broken.
+                    repeating_ = false;
+                    kit::showMessage(this, nothingRepeatedMessage(repeatSkips(items, orderable, page().inputs.services,
+                                                                              page().inputs.prices)));
+                    return;
+                }
                 repeatFrom(steps, 0);
             });
         });

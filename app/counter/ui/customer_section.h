@@ -4,6 +4,7 @@
 // "Repeat last order", "Change customer", "No address saved. Add one" and the packages panel.
 #include "counter/order_drafts.h"
 #include "counter/repeat_last_order.h"
+#include "counter/repeat_skips.h"
 #include "counter/ui/new_order_section.h"
 #include "customers/customer_providers.h"
 #include "platform/state/container.h"

@@ -22,7 +22,9 @@ using shell::guarded;
 QDialog* showQuantityDialog(QWidget* parent, const std::string& itemName,
                             std::function<void(std::optional<std::int64_t>)> done)
 {
-    const QString title = QStringLiteral("How many ") + QString::fromStdString(itemName) + QLatin1Char('?');
+    // The name is the item's singular ("Trouser"): "How many" before it would want a plural the
+    // program cannot make for every name, so the name leads and the question follows.
+    const QString title = QString::fromStdString(itemName) + QStringLiteral(": how many?");
     const auto [dialog, result] = newAnswerDialog<std::int64_t>(parent, "quantityDialog", title, std::move(done));
     dialog->setFixedWidth(360);
 

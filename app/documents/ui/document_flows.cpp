@@ -9,6 +9,7 @@
 #include "shell/error_hooks.h"
 #include "shell/print_pdf.h"
 #include "shell/problem_log.h"
+#include "shell/whatsapp.h"
 #include "kit/snack_bar.h"
 
 #include <QCoreApplication>
@@ -101,7 +102,13 @@ QFuture<void> printDocument(QWidget* screen, state::Container& container, const 
                                      // Nobody is left to print for.
                                      if (!target)
                                          return QtFuture::makeReadyFuture();
-                                     return shell::printPdf(printing, std::move(pdf), jobName, roll, printer);
+                                     // Why the chosen printer was passed over, and a cancelled
+                                     // dialog, are told where the cashier is looking.
+                                     const auto tell = [target](const std::string& text) {
+                                         if (target)
+                                             kit::showMessage(target, text);
+                                     };
+                                     return shell::printPdf(printing, std::move(pdf), jobName, roll, printer, tell);
                                  })
                            .unwrap();
         return settle(std::move(printed), target, DocumentAction::print, receipt);
@@ -180,8 +187,8 @@ void sendDocumentOnWhatsApp(QWidget* screen, state::Container& container, const 
     try {
         auto clock = container.read(clockProvider);
         const std::string text = documentMessage(details, settings, receipt, *clock);
-        // Whether a program took the link is the system's affair: nothing is said either way.
-        container.read(urlOpenerProvider)->open(whatsAppChatUrl(details.customer.phone, text));
+        // A chat that did not open throws with the reason, which the cashier is told.
+        shell::openWhatsApp(*container.read(urlOpenerProvider), details.customer.phone, text);
     } catch (...) {
         reportFailure(screen, DocumentAction::whatsApp, receipt, std::current_exception());
     }

@@ -18,7 +18,9 @@ namespace vp::documents::ui {
 
 // Prints on the receipt printer (the print dialog when none is chosen, or when it refuses or
 // fails) under the job name documentFileName; on a roll as the roll's picture, on A4 as laid
-// out. Nothing is printed when `screen` was closed while the document was being built.
+// out. A printer passed over is named with its reason before the dialog, and a cancelled dialog
+// says "Not printed.". Nothing is printed when `screen` was closed while the document was being
+// built.
 QFuture<void> printDocument(QWidget* screen, state::Container& container, const orders::OrderDetails& details,
                             const DocumentSettings& settings, bool receipt);
 

@@ -192,8 +192,21 @@ OrderItemsCard::OrderItemsCard(const OrderDetails& details, const shell::SpeedOp
         col->addWidget(add, 0, Qt::AlignLeft);
     }
     if (details.order.notes && !details.order.notes->empty()) {
-        QLabel* note = plainText("Note: " + *details.order.notes, TextStyle::body, child(), true);
+        // "Note:" stands in its own column, so every line of a note of several lines starts
+        // under the first one's text, not under "Note:".
+        auto* note = new QWidget(child());
         note->setObjectName("orderNote");
+        auto* row = new QHBoxLayout(note);
+        row->setContentsMargins(0, 0, 0, 0);
+        QLabel* label = plainText("Note:", TextStyle::body, note, true);
+        label->setObjectName("orderNoteLabel");
+        label->setWordWrap(false);
+        // The gap of the blank that followed "Note:" when it ran on in the same text.
+        row->setSpacing(label->fontMetrics().horizontalAdvance(QLatin1Char(' ')));
+        QLabel* text = plainText(*details.order.notes, TextStyle::body, note, true);
+        text->setObjectName("orderNoteText");
+        row->addWidget(label, 0, Qt::AlignTop);
+        row->addWidget(text, 1);
         col->addSpacing(space::snug);
         col->addWidget(note);
     }

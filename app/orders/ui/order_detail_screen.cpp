@@ -1,5 +1,6 @@
 #include "orders/ui/order_detail_screen.h"
 
+#include "documents/document_settings.h"
 #include "orders/order_detail_facts.h"
 #include "orders/order_details_providers.h"
 #include "orders/ui/order_detail_cards.h"
@@ -79,6 +80,9 @@ using CustomerKey = std::tuple<std::string, std::string, std::vector<std::string
 using ItemsKey = std::tuple<SameDetails, shell::SpeedOptions, bool, bool, bool>;
 // The details, the staff's names, and whether someone is signed in to take a payment.
 using PaymentsKey = std::tuple<SameDetails, UserNames, bool>;
+// The details and the document settings the buttons print and send with: a changed shop name
+// or printer reaches the buttons without waiting for the order to change.
+using DocumentsKey = std::tuple<SameDetails, documents::DocumentSettings>;
 
 // A part of the column and what it was drawn from.
 template <class Key>
@@ -93,14 +97,14 @@ struct OrderDetailScreen::Column {
     QWidget* content = nullptr;
     QVBoxLayout* layout = nullptr;
     KeptPart<BannerKey> banner;
-    KeptPart<SameDetails> saved;
+    KeptPart<DocumentsKey> saved;
     KeptPart<SameDetails> status;
     KeptPart<std::vector<std::string>> packages;
     KeptPart<CustomerKey> customer;
     KeptPart<ItemsKey> items;
     KeptPart<PaymentsKey> payments;
-    KeptPart<SameDetails> invoice;
-    KeptPart<SameDetails> receipt;
+    KeptPart<DocumentsKey> invoice;
+    KeptPart<DocumentsKey> receipt;
 
     // Keeps the part while it is drawn from what it was drawn from, else puts a new one (or
     // none, for no key) in its place; `index` is the part's place in the column, moved past it.
@@ -300,6 +304,7 @@ void OrderDetailScreen::drawParts(const std::shared_ptr<const OrderDetails>& sha
     const std::optional<db::User> user = scheduler_->watch(shell::currentUserProvider)->state();
     const auto& speeds = scheduler_->watch(shell::speedsProvider);
     const auto& orderTypes = scheduler_->watch(shell::orderTypesProvider);
+    const DocumentsKey sameDocuments{same, scheduler_->watch(documents::documentSettingsProvider)};
     const auto clock = container_.read(clockProvider);
 
     // The customer's own packages are listed only while the order has no package texts.
@@ -332,7 +337,7 @@ void OrderDetailScreen::drawParts(const std::shared_ptr<const OrderDetails>& sha
     c.place(c.banner, cancelled ? std::optional(BannerKey{details.order, userNames}) : std::nullopt, index,
             [&] { return new CancelledBanner(details.order, userNames, content); });
 
-    c.place(c.saved, showsSavedCard(details, justSaved_) ? std::optional(same) : std::nullopt, index,
+    c.place(c.saved, showsSavedCard(details, justSaved_) ? std::optional(sameDocuments) : std::nullopt, index,
             [&] { return savedCard(details, content); });
 
     c.place(c.status,
@@ -346,7 +351,9 @@ void OrderDetailScreen::drawParts(const std::shared_ptr<const OrderDetails>& sha
                          customerCardLines(details, customerPackageLines, orderTypes)};
     c.place(c.customer, std::optional(customer), index, [&] {
         return new OrderCustomerCard(details, std::get<2>(customer), [this, phone = details.customer.phone] {
-            shell::openWhatsApp(*container_.read(urlOpenerProvider), phone, "");
+            if (const std::string failure = shell::openWhatsAppOrSay(*container_.read(urlOpenerProvider), phone, "");
+                !failure.empty())
+                kit::showMessage(this, failure);
         }, content);
     });
 
@@ -380,9 +387,9 @@ void OrderDetailScreen::drawParts(const std::shared_ptr<const OrderDetails>& sha
         card->setObjectName(name);
         return card;
     };
-    c.place(c.invoice, documents && showsInvoiceSection(details) ? std::optional(same) : std::nullopt, index,
+    c.place(c.invoice, documents && showsInvoiceSection(details) ? std::optional(sameDocuments) : std::nullopt, index,
             [&] { return documentSection("Invoice", "invoiceSection", false); });
-    c.place(c.receipt, documents && showsReceiptSection(details) ? std::optional(same) : std::nullopt, index,
+    c.place(c.receipt, documents && showsReceiptSection(details) ? std::optional(sameDocuments) : std::nullopt, index,
             [&] { return documentSection("Receipt", "receiptSection", true); });
 }
 

@@ -144,6 +144,11 @@ void sendReminder(QWidget* screen, state::Container& container, const OrderWithC
         showMessage(screen, std::string("WhatsApp couldn't be opened: ") + refused.what());
         finish(false);
         return;
+    } catch (const UrlNotOpened& notOpened) {
+        // Nothing was sent, so nothing is logged as a reminder.
+        showMessage(screen, std::string("WhatsApp couldn't be opened: ") + notOpened.what());
+        finish(false);
+        return;
     }
     const auto user = container.read(shell::currentUserProvider)->state();
     const std::optional<std::string> userId = user ? std::optional(user->id) : std::nullopt;

@@ -130,9 +130,11 @@ void tellTheCustomer(const FlowPtr& f)
             if (!yes || f->gone())
                 return;
             const OrderWithCustomer row{f->details.order, f->details.customer};
-            shell::openWhatsApp(*f->container.read(urlOpenerProvider), f->details.customer.phone,
-                         documents::readyForPickupMessage(
-                             row, f->container.read(documents::documentSettingsProvider)));
+            const std::string failure = shell::openWhatsAppOrSay(
+                *f->container.read(urlOpenerProvider), f->details.customer.phone,
+                documents::readyForPickupMessage(row, f->container.read(documents::documentSettingsProvider)));
+            if (!failure.empty())
+                f->say(failure);
         });
 }
 

@@ -136,22 +136,23 @@ bool QtPrinting::paintPdf(QPrinter& printer, const QByteArray& pdf)
     return printer.printerState() != QPrinter::Error && printer.printerState() != QPrinter::Aborted;
 }
 
-QFuture<void> QtPrinting::printWithDialog(const std::string& jobName, const QByteArray& pdf)
+QFuture<bool> QtPrinting::printWithDialog(const std::string& jobName, const QByteArray& pdf)
 {
     struct Pending {
-        QPromise<void> promise;
+        QPromise<bool> promise;
         bool done = false;
-        void finish()
+        void finish(bool printed)
         {
             if (done)
                 return;
             done = true;
+            promise.addResult(printed);
             promise.finish();
         }
     };
     auto pending = std::make_shared<Pending>();
     pending->promise.start();
-    QFuture<void> future = pending->promise.future();
+    QFuture<bool> future = pending->promise.future();
 
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
     printer->setDocName(QString::fromStdString(jobName));
@@ -162,24 +163,27 @@ QFuture<void> QtPrinting::printWithDialog(const std::string& jobName, const QByt
             printer->setPageSize(QPageSize(points, QPageSize::Point, QString(), QPageSize::FuzzyMatch));
         });
     } catch (...) {
-        return QtFuture::makeExceptionalFuture(std::current_exception());
+        return QtFuture::makeExceptionalFuture<bool>(std::current_exception());
     }
     QWidget* parent = dialogParent_ ? dialogParent_() : nullptr;
     auto* dialog = new QPrintDialog(printer.get(), parent);
     dialog->setObjectName(QStringLiteral("printDialog"));
     dialog->setWindowTitle(QString::fromStdString(jobName));
     QObject::connect(dialog, &QDialog::finished, dialog, [dialog, printer, pdf, pending](int result) {
+        bool printed = false;
         if (result == QDialog::Accepted) {
             try {
-                paintPdf(*printer, pdf);
+                printed = paintPdf(*printer, pdf);
             } catch (...) {
+                pending->done = true;
                 pending->promise.setException(std::current_exception());
+                pending->promise.finish();
             }
         }
-        pending->finish();
+        pending->finish(printed);
         dialog->deleteLater();
     });
-    QObject::connect(dialog, &QObject::destroyed, [pending] { pending->finish(); });
+    QObject::connect(dialog, &QObject::destroyed, [pending] { pending->finish(false); });
     dialog->open();
     return future;
 }
@@ -212,6 +216,36 @@ QFuture<bool> QtPrinting::printDirect(const std::string& printerId, const std::s
     } catch (...) {
         return QtFuture::makeExceptionalFuture<bool>(std::current_exception());
     }
+}
+
+std::string QtPrinting::refusalReason(const std::string& printerId)
+{
+    const QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(printerId));
+    if (info.isNull())
+        return "it is not installed on this computer";
+#ifdef VP_WITH_CUPS
+    if (cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, printerId.c_str(), nullptr)) {
+        const auto option = [dest](const char* name) {
+            const char* value = cupsGetOption(name, dest->num_options, dest->options);
+            return std::string(value ? value : "");
+        };
+        const std::string accepting = option("printer-is-accepting-jobs");
+        const std::string state = option("printer-state");
+        const std::string note = option("printer-state-message");
+        cupsFreeDests(1, dest);
+        std::string reason;
+        // IPP printer-state 5 is "stopped".
+        if (state == "5")
+            reason = "it is stopped";
+        if (accepting == "false")
+            reason += reason.empty() ? "it is refusing jobs" : " and refusing jobs";
+        if (!reason.empty())
+            return note.empty() ? reason : reason + " (" + note + ")";
+    }
+#endif
+    if (info.state() == QPrinter::Error)
+        return "it reports an error";
+    return {};
 }
 
 void QtPrinting::rasterize(const QByteArray& pdf, double dotsPerInch, RasterPages pages,

@@ -20,9 +20,10 @@ public:
     explicit QtPrinting(std::function<QWidget*()> dialogParent = {});
 
     QFuture<std::vector<PrinterInfo>> listPrinters() override;
-    QFuture<void> printWithDialog(const std::string& jobName, const QByteArray& pdf) override;
+    QFuture<bool> printWithDialog(const std::string& jobName, const QByteArray& pdf) override;
     QFuture<bool> printDirect(const std::string& printerId, const std::string& printerName,
                               const std::string& jobName, const PageFormat& format, const QByteArray& pdf) override;
+    std::string refusalReason(const std::string& printerId) override;
     void rasterize(const QByteArray& pdf, double dotsPerInch, RasterPages pages,
                    const std::function<void(RasterPage)>& eachPage) override;
 

@@ -13,6 +13,7 @@
 #include "kit/icon_button.h"
 #include "kit/metrics.h"
 #include "kit/navigator.h"
+#include "kit/page_title_bar.h"
 #include "kit/painted_rows.h"
 #include "kit/theme.h"
 
@@ -80,9 +81,10 @@ public:
             return;
         const auto& colours = currentAppTheme().colors;
         const bool opens = !e->orderId.isEmpty();
-        if (const QColor wash = rowWash(option.state, 0.08, 0.12); opens && wash.isValid())
-            p->fillRect(option.rect, wash);
         const QRect column = contentColumn(option.rect);
+        // The wash covers the row as drawn, not the empty sides of a wide window.
+        if (const QColor wash = rowWash(option.state, 0.08, 0.12); opens && wash.isValid())
+            p->fillRect(column, wash);
         const Texts t = layoutTexts(option.rect, *e);
 
         const int iconTop = t.details.top() + std::max(0, (QFontMetrics(bodyFont()).height() - kIconSize) / 2);
@@ -258,7 +260,8 @@ ActivityLogScreen::ActivityLogScreen(const ScreenContext& context, QWidget* pare
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    // The title bar and the chips share the list's centred column.
+    // The title bar is every page's; the chips share the list's centred column.
+    addPageTitleBar(this, outer, QStringLiteral("Activity log"));
     auto* top = new QWidget(this);
     auto* topRow = new QHBoxLayout(top);
     topRow->setContentsMargins(0, 0, 0, 0);
@@ -268,24 +271,9 @@ ActivityLogScreen::ActivityLogScreen(const ScreenContext& context, QWidget* pare
     topRow->addWidget(topColumn, 1);
     topRow->addStretch();
     auto* topCol = new QVBoxLayout(topColumn);
-    topCol->setContentsMargins(space::sm, space::sm, space::sm, space::xs);
+    topCol->setContentsMargins(space::sm, 0, space::sm, space::xs);
     topCol->setSpacing(space::xs);
     outer->addWidget(top);
-
-    auto* bar = new QHBoxLayout;
-    bar->setSpacing(space::xs);
-    auto* back = iconButton("arrow_back", "Back", "backButton", topColumn);
-    back->setIcon(icon("arrow_back", ThemeRole::onSurface));
-    connect(back, &QToolButton::clicked, this, guarded([] {
-                if (auto* nav = navigator())
-                    nav->pop();
-            }));
-    bar->addWidget(back);
-    auto* title = new QLabel("Activity log", topColumn);
-    title->setObjectName("pageTitle");
-    title->setFont(themeFont(TextStyle::headlineSmall));
-    bar->addWidget(title, 1);
-    topCol->addLayout(bar);
 
     chipRow_ = new ChipScrollRow(QStringLiteral("categoryChips"), topColumn);
     auto* chipStrip = new QWidget;

@@ -9,6 +9,8 @@
 #include "kit/plain_text.h"
 
 #include <QComboBox>
+
+#include <algorithm>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,6 +24,8 @@ namespace {
 
 constexpr const char* kAskEachTime = "Ask each time (print dialog)";
 constexpr int kNameWidth = 260;
+// The box's room beside its text: the side padding, the arrow's zone and the frame.
+constexpr int kBoxChrome = 56;
 
 } // namespace
 
@@ -41,7 +45,7 @@ PrinterPicker::PrinterPicker(state::Container& container, std::string settingsKe
     box_->setAccessibleName(QString::fromStdString(caption_));
     box_->setMinimumHeight(kControlHeight);
     // Wide enough for the first entry and most printer names; longer names end in "…".
-    box_->setMinimumWidth(box_->fontMetrics().horizontalAdvance(kAskEachTime) + 56);
+    box_->setMinimumWidth(box_->fontMetrics().horizontalAdvance(kAskEachTime) + kBoxChrome);
     box_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     label->setBuddy(box_);
     line->addWidget(box_);
@@ -100,6 +104,12 @@ void PrinterPicker::showEntries()
         if (!stored_.empty() && printer.id == stored_)
             shown = box_->count() - 1;
     }
+    // The box is never squeezed narrower than its longest entry, which would cut a queue's name
+    // where the layout runs short; the caption beside it wraps instead.
+    int widest = 0;
+    for (int i = 0; i < box_->count(); ++i)
+        widest = std::max(widest, metrics.horizontalAdvance(box_->itemText(i)));
+    box_->setMinimumWidth(widest + kBoxChrome);
     box_->setCurrentIndex(shown);
 }
 

@@ -428,6 +428,27 @@ TEST_F(CustomerSectionPage, RepeatControlByWindowWidth)
     closePage(page);
 }
 
+TEST_F(CustomerSectionPage, ARepeatThatAddsNothingSaysWhatItSkipped)
+{
+    NewOrderStart start;
+    start.customer = ada;
+    auto* page = open(std::move(start));
+    // A last order whose only line can no longer be ordered adds nothing, and says so.
+    app.query<int>([this](sql::Connection& c) {
+        auto o = db::OrdersCompanion::insert("A0", ada.id, sql::DateTime::fromMs(0), 0, 0);
+        const std::string id = c.insertReturning(o).id;
+        auto gone = db::OrderItemsCompanion::insert(id, "Ball gown", "Wash & Iron", 1, 9999, "T0");
+        gone.garmentTypeId = std::string("no-longer-offered");
+        gone.serviceId = washId;
+        c.insert(gone);
+        return 0;
+    });
+    page->findChild<QPushButton*>("repeatLastButton")->click();
+    EXPECT_TRUE(saw("Nothing added from the last order: its one line was skipped (1 item no longer offered)."));
+    EXPECT_TRUE(page->orderState().lines.empty());
+    closePage(page);
+}
+
 TEST_F(CustomerSectionPage, RepeatLastOrderAddsTodaysLinesAndAsksWeights)
 {
     NewOrderStart start;

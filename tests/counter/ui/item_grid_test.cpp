@@ -465,7 +465,8 @@ TEST_F(QuantityDialogTest, TitleFocusAndEscape)
 {
     QDialog* d = showQuantityDialog(&host.window, "Shirt", answers.callback());
     pumpEvents(10);
-    EXPECT_EQ(d->findChild<QLabel*>("dialogTitle")->text(), "How many Shirt?");
+    // No plural made from a singular name ("How many Shirt?").
+    EXPECT_EQ(d->findChild<QLabel*>("dialogTitle")->text(), "Shirt: how many?");
     auto* field = d->findChild<QLineEdit*>("quantityField");
     EXPECT_TRUE(field->hasFocus());
     EXPECT_TRUE(field->text().isEmpty());

@@ -45,9 +45,9 @@ using Answer = test::FakeFileDialogs::Answer;
 class BrokenPrinting final : public Printing {
 public:
     QFuture<std::vector<PrinterInfo>> listPrinters() override { return QtFuture::makeReadyFuture(std::vector<PrinterInfo>{}); }
-    QFuture<void> printWithDialog(const std::string&, const QByteArray&) override
+    QFuture<bool> printWithDialog(const std::string&, const QByteArray&) override
     {
-        return QtFuture::makeExceptionalFuture(
+        return QtFuture::makeExceptionalFuture<bool>(
             std::make_exception_ptr(std::runtime_error("The print dialog could not be shown")));
     }
     QFuture<bool> printDirect(const std::string&, const std::string&, const std::string&, const PageFormat&,
@@ -202,6 +202,7 @@ TEST(DocumentActions, PrintsUnderTheFileNameOnTheRollOrAsLaidOutOnA4)
         double pageWidthPt;    // of the document a dialog job gets
         test::FakePrinting::Answer answer = test::FakePrinting::Answer::takes;
         std::size_t printerLogLines = 0;
+        std::string told = ""; // before the dialog, for a printer passed over
     };
     const std::vector<Case> cases{
         {Paper::roll80, std::nullopt, true, false, PageFormat::Unit::point, 0, 80 * 72 / 25.4},
@@ -210,11 +211,14 @@ TEST(DocumentActions, PrintsUnderTheFileNameOnTheRollOrAsLaidOutOnA4)
         {Paper::a4, std::string("Office"), false, true, PageFormat::Unit::point, 595, 0},
         {Paper::a4, std::nullopt, false, false, PageFormat::Unit::point, 0, 595.28},
         // A printer that fails or refuses leaves the choice to the dialog: one job, no error
-        // for the cashier, the failure in the log under "printer" by the print path.
+        // line, the failure in the log under "printer" by the print path, and the cashier told
+        // which printer was passed over and why.
         {Paper::roll80, std::string("Gone"), true, false, PageFormat::Unit::point, 0, 80 * 72 / 25.4,
-         test::FakePrinting::Answer::fails, 1},
+         test::FakePrinting::Answer::fails, 1,
+         "The printer \"Gone\" did not print: The printer went away mid-job. Choose a printer to print on, or cancel."},
         {Paper::roll58, std::string("Paused"), true, false, PageFormat::Unit::point, 0, 57 * 72 / 25.4,
-         test::FakePrinting::Answer::refuses, 0},
+         test::FakePrinting::Answer::refuses, 0,
+         "The printer \"Paused\" did not print: it is stopped. Choose a printer to print on, or cancel."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(paperText(c.paper) + " " + c.printer.value_or("dialog"));
@@ -243,12 +247,55 @@ TEST(DocumentActions, PrintsUnderTheFileNameOnTheRollOrAsLaidOutOnA4)
             EXPECT_TRUE(test::pdfText(job.pdf).contains(c.receipt ? "RECEIPT" : "INVOICE"));
         }
         EXPECT_TRUE(counter.errorLines().empty());
-        EXPECT_FALSE(counter.snack()->isShowing());
+        if (c.told.empty())
+            EXPECT_FALSE(counter.snack()->isShowing());
+        else
+            EXPECT_TRUE(counter.showsMessage(c.told)) << counter.message();
         const auto& console = test::ConsoleCapture::lines();
         EXPECT_EQ(static_cast<std::size_t>(std::count_if(console.begin(), console.end(), [](const std::string& line) {
                       return line.find("[printer]") != std::string::npos;
                   })),
                   c.printerLogLines);
+    }
+}
+
+TEST(DocumentActions, ACancelledPrintDialogSaysNotPrintedAfterNamingThePrinterPassedOver)
+{
+    struct Case {
+        const char* what;
+        std::optional<std::string> printer;
+        test::FakePrinting::Answer answer;
+        std::vector<std::string> told; // in order
+    };
+    const std::vector<Case> cases{
+        {"no printer chosen", std::nullopt, test::FakePrinting::Answer::takes, {"Not printed."}},
+        {"a stopped queue",
+         std::string("Thermal"),
+         test::FakePrinting::Answer::refuses,
+         {"The printer \"Thermal\" did not print: it is stopped. Choose a printer to print on, or cancel.",
+          "Not printed."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Counter counter;
+        counter.install();
+        counter.settings.receiptPrinter = c.printer;
+        counter.fakes.printing.direct = c.answer;
+        counter.fakes.printing.dialogCancelled = true;
+        auto* r = counter.row(true);
+        counter.press(r, DocumentAction::print);
+        ASSERT_TRUE(counter.settles(r, DocumentAction::print));
+        std::vector<std::string> told;
+        ASSERT_TRUE(pumpUntil([&] {
+            told.clear();
+            if (counter.snack()->isShowing())
+                told.push_back(counter.message());
+            for (const auto& t : counter.snack()->waiting())
+                told.push_back(t.toStdString());
+            return told.size() >= c.told.size();
+        }));
+        EXPECT_EQ(told, c.told);
+        EXPECT_EQ(counter.fakes.printing.dialogJobs(), 1u);
     }
 }
 

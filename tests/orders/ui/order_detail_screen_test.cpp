@@ -1,6 +1,7 @@
 #include "orders/ui/order_detail_screen.h"
 
 #include "customers/package_contents.h"
+#include "database/settings_store.h"
 #include "database/tables/all_tables.h"
 #include "orders/order_detail_facts.h"
 #include "orders/payments.h"
@@ -802,6 +803,49 @@ TEST_F(OrderPage, WhatsAppOpensAChatWithNoText)
     const QUrl url = urls.opened.front();
     EXPECT_TRUE(url.toString().contains("2348012345678")) << url.toString().toStdString();
     EXPECT_TRUE(QUrlQuery(url).queryItemValue("text").isEmpty()) << url.toString().toStdString();
+}
+
+// A note of several lines reads as one block: its second line starts under its first line's
+// text, not under "Note:".
+TEST_F(OrderPage, ANoteOfSeveralLinesIsIndentedUnderItsText)
+{
+    signInAs("cashier");
+    open(store({.notes = std::string("Starch the collars\nNo bleach on the white shirt")}));
+    ASSERT_TRUE(has("orderNote"));
+    auto* label = shown<QLabel>("orderNoteLabel").front();
+    auto* text = shown<QLabel>("orderNoteText").front();
+    EXPECT_EQ(label->text(), "Note:");
+    EXPECT_EQ(text->text(), "Starch the collars\nNo bleach on the white shirt");
+    const int labelRight = label->mapTo(page, QPoint(label->width(), 0)).x();
+    const int textLeft = text->mapTo(page, QPoint(0, 0)).x();
+    EXPECT_GT(textLeft, labelRight) << "every line of the note starts right of \"Note:\"";
+    EXPECT_GT(text->height(), label->height()) << "both lines are shown";
+}
+
+TEST_F(OrderPage, AChatThatDidNotOpenSaysWhy)
+{
+    signInAs("cashier");
+    open(store({}));
+    urls.taken = false;
+    shown<QPushButton>("whatsAppButton").front()->click();
+    EXPECT_TRUE(pumpUntil([&] { return message() == "WhatsApp couldn't be opened: " + urls.reason; })) << message();
+}
+
+TEST_F(OrderPage, TheDocumentSectionsAreRemadeWhenTheDocumentSettingsChange)
+{
+    signInAs("cashier");
+    open(store({}));
+    ASSERT_TRUE(has("invoiceActions"));
+    QPointer<QWidget> before = shown("invoiceActions").front();
+    app.query<int>([](sql::Connection& c) {
+        db::writeSetting(c, "shop_name", "Sparkle Kenya");
+        return 0;
+    });
+    // The buttons print with the shop's new name at once, not after the order next changes.
+    EXPECT_TRUE(pumpUntil([&] {
+        const auto now = shown("invoiceActions");
+        return now.size() == 1u && now.front() != before.data();
+    }));
 }
 
 // ---------------------------------------------------------------------------------------------

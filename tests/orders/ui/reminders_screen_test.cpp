@@ -230,6 +230,36 @@ TEST_F(RemindersPage, RemindingOneOrderOpensWhatsAppThenLogsItAndTheCardShowsIt)
     saveShot(page, "reminders_screen_reminded");
 }
 
+TEST_F(RemindersPage, AReminderThatDidNotOpenIsNotLoggedAndSaysWhy)
+{
+    add({{"Ada Obi", "0011", 4 * 24}, {"Bola Ade", "0012", 5 * 24}});
+    platform.urls.taken = false;
+    const std::string told = "WhatsApp couldn't be opened: " + platform.urls.reason;
+    struct Case {
+        const char* what;
+        bool all;
+    };
+    for (const auto& c : {Case{"Remind on WhatsApp", false}, Case{"Remind all", true}}) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        platform.urls.opened.clear();
+        auto* page = open();
+        if (c.all) {
+            QTest::mouseClick(remindAll(page), Qt::LeftButton);
+            ASSERT_TRUE(pumpUntil([&] { return stepDialog(page) != nullptr; }));
+            QTest::mouseClick(stepDialog(page)->findChild<QPushButton*>("openWhatsAppButton"), Qt::LeftButton);
+        } else {
+            clickRemindOn(page, 1);
+        }
+        ASSERT_TRUE(pumpUntil([&] { return !messages.empty(); }));
+        pumpEvents(50);
+        EXPECT_EQ(messages, std::vector<std::string>{told});
+        EXPECT_EQ(platform.urls.opened.size(), 1u);
+        EXPECT_EQ(stepDialog(page), nullptr) << "the run stops at the chat that did not open";
+        EXPECT_TRUE(reminders().empty()) << "nothing was sent, so nothing is logged";
+    }
+}
+
 TEST_F(RemindersPage, ClickingACardOutsideItsButtonOpensTheOrder)
 {
     add({{"Ada Obi", "0011", 4 * 24}});

@@ -102,6 +102,20 @@ TEST_F(StageFlow, AReadyOrderOffersTheWhatsAppMessage)
     }
 }
 
+TEST_F(StageFlow, AReadyMessageThatDidNotOpenSaysWhy)
+{
+    platform.urls.taken = false;
+    const auto details = storeOrder("washing");
+    start(details, "ready");
+    auto* d = waitForDialog("tellCustomerDialog");
+    ASSERT_NE(d, nullptr);
+    click(d, "yesButton");
+    EXPECT_TRUE(flowEnded(details));
+    EXPECT_EQ(platform.urls.opened.size(), 1u);
+    EXPECT_TRUE(pumpUntil([&] { return message() == "WhatsApp couldn't be opened: " + platform.urls.reason; }))
+        << message();
+}
+
 TEST_F(StageFlow, MovingBackNeedsAManagerAndAConfirmation)
 {
     const auto details = storeOrder("ready");

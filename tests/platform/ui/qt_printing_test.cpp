@@ -97,6 +97,8 @@ TEST_F(QtPrintingTest, APrinterThatIsNotInstalledTakesNothing)
     format.unit = PageFormat::Unit::millimetre;
     EXPECT_FALSE(test::await(printing->printDirect("No_Such_Queue_Here", "No_Such_Queue_Here", "Receipt", format,
                                                    test::barPagesPdf(80, 60, 1))));
+    // The person is told why, not only that it fell back.
+    EXPECT_EQ(printing->refusalReason("No_Such_Queue_Here"), "it is not installed on this computer");
 }
 
 // VP_CUPS_STOPPED_QUEUE names a queue stopped with cupsdisable or refusing jobs (cupsreject):
@@ -114,6 +116,8 @@ TEST_F(QtPrintingTest, AStoppedQueueTakesNothing)
     EXPECT_FALSE(test::await(
         printPdfDirect(printing, test::barPagesPdf(80, 60, 1), stopped, uniqueJobName("Stopped"), RollPaper::roll80),
         30000));
+    const std::string reason = printing->refusalReason(stopped);
+    EXPECT_TRUE(reason.rfind("it is stopped", 0) == 0 || reason.rfind("it is refusing jobs", 0) == 0) << reason;
 }
 
 TEST_F(QtPrintingTest, TheDialogOpensWithoutBlockingAndCompletesWhenClosed)
@@ -128,6 +132,7 @@ TEST_F(QtPrintingTest, TheDialogOpensWithoutBlockingAndCompletesWhenClosed)
     EXPECT_FALSE(done.isFinished());
     dialog->reject();
     EXPECT_TRUE(pumpUntil([&] { return done.isFinished(); }));
+    EXPECT_FALSE(done.result()) << "a cancelled dialog printed nothing";
 }
 
 TEST_F(QtPrintingTest, RasterisesWithQtPdf)

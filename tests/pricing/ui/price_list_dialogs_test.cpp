@@ -82,6 +82,22 @@ shell::SpeedOption speed(std::string id, std::string name, std::int64_t percent)
 
 const shell::SpeedOptions kTwoSpeeds{speed("express", "Express", 50), speed("speed_1", "Same day", 100)};
 
+// A first price has no preview lines under the field: a title that wraps must still get its
+// whole height.
+TEST_F(PriceListDialogs, AFirstPricesLongTitleIsShownWhole)
+{
+    test::Answers<PriceAnswer> answers;
+    auto* d = showPriceDialog(&host.window, priceDialogTitle("Bedsheet (double, heavy)", "Wash & Fold", true), "",
+                              kTwoSpeeds, false, answers.callback());
+    test::pumpEvents(10);
+    auto* title = d->findChild<QLabel*>("dialogTitle");
+    ASSERT_NE(title, nullptr);
+    EXPECT_GT(title->heightForWidth(title->width()), title->fontMetrics().height()) << "the title wraps";
+    EXPECT_GE(title->height(), title->heightForWidth(title->width()));
+    EXPECT_TRUE(test::clippedTexts(d).empty());
+    d->reject();
+}
+
 TEST_F(PriceListDialogs, PriceEditorPreviewsEverySpeedAsTyped)
 {
     test::Answers<PriceAnswer> answers;

@@ -3,6 +3,7 @@
 #include "shell/activity_log.h"
 #include "kit/icon.h"
 #include "kit/navigator.h"
+#include "kit/page_title_bar.h"
 #include "orders/ui/routes.h"
 #include "support/app_fixture.h"
 #include "support/screen_routes.h"
@@ -10,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPainter>
+#include <QStyleOptionViewItem>
+#include <QVBoxLayout>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -279,6 +283,51 @@ TEST_F(ActivityLogScreenTest, EntriesWithAnOrderOpenItAndBackLeaves)
 
     screen->findChild<QAbstractButton*>("backButton")->click();
     EXPECT_EQ(nav->depth(), 1);
+}
+
+// The log's header is every page's: the same back button and title in the same place and type
+// as a page whose bar the kit makes; and the wash under a row the pointer is over stays within
+// the list's column, as the row's text and divider do.
+TEST_F(ActivityLogScreenTest, TheHeaderIsEveryPagesAndTheHoverStaysInTheList)
+{
+    log("refund", "with an order", std::string("order-12"), owner.id);
+    open();
+    nav->resize(1400, 700);
+    ASSERT_TRUE(pumpUntil([&] { return showsEntries(1); }));
+    pumpUntil([] { return false; }, 50);
+
+    auto* reference = new QWidget;
+    auto* layout = new QVBoxLayout(reference);
+    layout->setContentsMargins(0, 0, 0, 0);
+    kit::addPageTitleBar(reference, layout, "Activity log");
+    layout->addStretch();
+    nav->push(reference);
+    pumpUntil([] { return false; }, 50);
+    const auto place = [](QWidget* page, const char* name) {
+        auto* w = page->findChild<QWidget*>(name);
+        return w ? QRect(w->mapTo(page, QPoint(0, 0)), w->size()) : QRect();
+    };
+    const QRect referenceTitle = place(reference, "pageTitle");
+    const QRect referenceBack = place(reference, "backButton");
+    const int referenceFont = reference->findChild<QLabel*>("pageTitle")->font().pixelSize();
+    nav->pop();
+    pumpUntil([] { return false; }, 50);
+    EXPECT_EQ(place(screen, "pageTitle").topLeft(), referenceTitle.topLeft());
+    EXPECT_EQ(place(screen, "backButton"), referenceBack);
+    EXPECT_EQ(screen->findChild<QLabel*>("pageTitle")->font().pixelSize(), referenceFont);
+
+    const QRect row(0, 0, 1400, 64);
+    QImage image(row.size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        QStyleOptionViewItem option;
+        option.rect = row;
+        option.state = QStyle::State_Enabled | QStyle::State_MouseOver;
+        list()->itemDelegate()->paint(&painter, option, list()->model()->index(0, 0));
+    }
+    EXPECT_EQ(image.pixelColor(2, 32), QColor(Qt::white)) << "no wash beside the list's column";
+    EXPECT_NE(image.pixelColor(row.width() / 2, 4), QColor(Qt::white)) << "the wash under the row itself";
 }
 
 TEST_F(ActivityLogScreenTest, ACashierSeesTheRefusalAndTheChipsStayUsable)

@@ -267,6 +267,26 @@ TEST_F(DocumentSettingsRows, ThePickerOffersTheDialogFirstThenTheListedPrinters)
     ASSERT_TRUE(pumpUntil([&] { return box->count() == 1; }));
 }
 
+// A queue's name is shown whole in the box, however narrow the window: the box's text field
+// (the box less its side padding and arrow) holds the chosen name.
+TEST_F(DocumentSettingsRows, ThePickerShowsTheChosenQueuesWholeName)
+{
+    signInAs("owner");
+    fakes.printing.printers = {
+        {"EPSON_TM_T20III_Front_Counter", "EPSON_TM_T20III_Front_Counter", std::nullopt, std::nullopt, std::nullopt,
+         false, true},
+    };
+    put("win_printer_receipts", "EPSON_TM_T20III_Front_Counter");
+    nav.resize(600, 600);
+    auto* page = openShopSettings();
+    auto* box = find<QComboBox>(find<PrinterPicker>(page, "printerPicker_win_printer_receipts"), "printerBox");
+    ASSERT_TRUE(pumpUntil([&] { return box->currentIndex() == 1; }));
+    test::pumpEvents(20);
+    EXPECT_EQ(box->currentText(), "EPSON_TM_T20III_Front_Counter");
+    const int textRoom = box->width() - 12 - 32;
+    EXPECT_GE(textRoom, box->fontMetrics().horizontalAdvance(box->currentText())) << box->width();
+}
+
 // --- the test page
 
 TEST_F(DocumentSettingsRows, TestPrintShowsForARollPaperWithAPrinterChosen)
@@ -318,7 +338,9 @@ TEST_F(DocumentSettingsRows, TestPrintGoesStraightToThePrinterAndSaysHowItWent)
     std::optional<test::FakePrinting::Job> taken;
     const std::vector<Case> cases{
         {"taken", test::FakePrinting::Answer::takes,
-         "Test page sent. The black bar should reach both edges of the print; if not, try the other paper size.", 0},
+         "Test page sent. The black bar should end about 2 mm from both edges of the print; if it is cut off or "
+         "stops well short, try the other paper size.",
+         0},
         {"refused", test::FakePrinting::Answer::refuses,
          "The printer didn't take the test page. Check it is on, connected and has paper.", 0},
         {"failed", test::FakePrinting::Answer::fails,
@@ -415,6 +437,46 @@ TEST(TestPagePdf, ARollPageAsTallAsItsContentWithAReadableCode)
         ASSERT_FALSE(fonts.empty());
         for (const auto& font : fonts)
             EXPECT_TRUE(font.embedded) << font.name;
+    }
+}
+
+// The message after a test print says where the bar should end; it must end there on the page
+// itself, or a shop with the right paper is sent to try the wrong one.
+TEST(TestPagePdf, TheSentMessageSaysWhereTheBarEndsAsThePageDrawsIt)
+{
+    const std::string sent = shell::kTestPageSent;
+    const auto about = sent.find("about ");
+    ASSERT_NE(about, std::string::npos) << sent;
+    const double saidMm = std::stod(sent.substr(about + 6));
+    EXPECT_NE(sent.find(" mm from both edges"), std::string::npos) << sent;
+    for (const RollPaper paper : {RollPaper::roll58, RollPaper::roll80}) {
+        const double dpi = 288;
+        const QImage page = firstPage(shell::buildTestPagePdf("Clean Corner", paper), dpi);
+        // The bar is the first row that is black across the middle of the page.
+        int barRow = -1;
+        for (int y = 0; y < page.height() && barRow < 0; ++y) {
+            bool black = true;
+            for (int x = page.width() / 3; x < 2 * page.width() / 3 && black; ++x)
+                black = page.pixelColor(x, y).alpha() > 0 && page.pixelColor(x, y).lightness() < 40;
+            if (black)
+                barRow = y;
+        }
+        ASSERT_GE(barRow, 0);
+        // Qt PDF leaves what the page does not paint transparent: that is paper too.
+        const auto blank = [&](int x) {
+            const QColor pixel = page.pixelColor(x, barRow);
+            return pixel.alpha() == 0 || pixel.lightness() >= 128;
+        };
+        int left = 0;
+        while (left < page.width() && blank(left))
+            ++left;
+        int right = page.width() - 1;
+        while (right > 0 && blank(right))
+            --right;
+        const double leftMm = left / dpi * 25.4;
+        const double rightMm = (page.width() - 1 - right) / dpi * 25.4;
+        EXPECT_NEAR(leftMm, saidMm, 0.5);
+        EXPECT_NEAR(rightMm, saidMm, 0.5);
     }
 }
 
