@@ -29,6 +29,8 @@ QPushButton* addMainButton(const DialogButtons& buttons, const QString& text, co
     button->setProperty("vpFill", "primary");
     button->setAutoDefault(false);
     button->setMinimumHeight(kControlHeight);
+    // Enter in any field of the dialog presses it; a focused button takes Enter itself.
+    button->setDefault(true);
     buttons.row->addWidget(button);
     return button;
 }

@@ -48,7 +48,8 @@ struct DialogButtons {
 };
 DialogButtons addDialogButtons(QDialog* dialog, QVBoxLayout* column, int spaceAbove);
 
-// The filled button that gives the dialog's answer, after "Cancel".
+// The filled button that gives the dialog's answer, after "Cancel"; the dialog's default button,
+// which Enter in any of its fields presses (while it is enabled).
 QPushButton* addMainButton(const DialogButtons& buttons, const QString& text, const char* objectName);
 
 } // namespace vp::kit

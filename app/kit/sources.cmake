@@ -4,6 +4,8 @@ target_sources(ui_kit PRIVATE
   kit/text_role.cpp
   kit/style.cpp
   kit/wheel_guard.cpp
+  kit/enter_key.cpp
+  kit/focus_keeper.cpp
   kit/icon.cpp
   kit/card.cpp
   kit/switch.cpp

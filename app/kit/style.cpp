@@ -82,9 +82,9 @@ void KitStyle::polish(QWidget* widget)
         return;
     if (!button->property("vpFill").toString().isEmpty())
         button->setMinimumHeight(std::max(button->minimumHeight(), kFilledButtonHeight));
-    // A tag scanner ends every scan with Enter, whatever has the focus. Left to Qt, Enter would
-    // press a dialog's first button; only the places that ask for Enter (a field's
-    // returnPressed, a button made the default on purpose) act on it.
+    // Left to Qt, Enter in a field would press a dialog's first button, "Cancel" as often as
+    // not; Enter presses the focused button (installEnterKey) and, from a field, only the
+    // button made the dialog's default on purpose.
     button->setAutoDefault(false);
 }
 

@@ -3,6 +3,8 @@
 #include "kit/style.h"
 #include "kit/text_role.h"
 #include "kit/theme_follower.h"
+#include "kit/enter_key.h"
+#include "kit/focus_keeper.h"
 #include "kit/wheel_guard.h"
 
 #include <QApplication>
@@ -378,6 +380,8 @@ void applyAppTheme(QApplication& app, bool dark)
         if (f.owner)
             f.apply();
     installWheelGuard(app);
+    installEnterKey(app);
+    installFocusKeeper(app);
 }
 
 void followTheme(QObject* owner, std::function<void()> apply)

@@ -15,4 +15,5 @@ target_sources(orders PRIVATE
   orders/collection_reminders.cpp
   orders/payments.cpp
   orders/tag_codes.cpp
+  orders/scan_text.cpp
 )

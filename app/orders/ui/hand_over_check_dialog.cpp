@@ -1,5 +1,7 @@
 #include "orders/ui/hand_over_check_dialog.h"
 
+#include "orders/ui/tag_scan_listener.h"
+
 #include "database/database_providers.h"
 #include "orders/hand_over_check.h"
 #include "orders/tag_codes.h"
@@ -19,6 +21,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -51,6 +54,32 @@ std::string tagSubtitle(const OrderDetails& details, const db::OrderItem& item, 
         out += (i ? " · " : "") + parts[i];
     return out;
 }
+
+// Takes Enter in a field for its own action, so it goes no further to the dialog's default
+// button.
+class FieldEnter final : public QObject {
+public:
+    FieldEnter(QLineEdit* field, std::function<void()> action) : QObject(field), action_(std::move(action))
+    {
+        field->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+            (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        shell::runGuarded(action_);
+        return true;
+    }
+
+private:
+    std::function<void()> action_;
+};
 
 } // namespace
 
@@ -204,28 +233,39 @@ QDialog* runHandOverCheck(QWidget* parent, state::Container& container, const Or
 
     auto database = container.read(db::databaseProvider);
     QPointer<QDialog> open(dialog);
-    QObject::connect(field, &QLineEdit::returnPressed, dialog, guarded([=] {
-                         const std::string text = field->text().toStdString();
-                         field->clear();
-                         field->setFocus();
-                         const auto code = checkScannedTag(*state, text);
-                         (*refresh)();
-                         if (!code)
-                             return;
-                         database->run([number = orderNumberOfTag(*code)](sql::Connection& c) {
-                                     return findOrderByTag(c, number);
-                                 })
-                             .then(dialog, [=](QFuture<std::optional<OrderWithCustomer>> found) {
-                                 shell::runGuarded([&] {
-                                     const auto row = found.result();
-                                     // A dialog closed meanwhile has no one to tell.
-                                     if (!open || !open->isVisible())
-                                         return;
-                                     tagLookedUp(*state, *code, row);
-                                     (*refresh)();
-                                 });
-                             });
-                     }));
+    // A tag typed or scanned: ticked, or told why not.
+    const auto check = [=](const std::string& text) {
+        field->clear();
+        field->setFocus();
+        const auto code = checkScannedTag(*state, text);
+        (*refresh)();
+        if (!code)
+            return;
+        database->run([number = orderNumberOfTag(*code)](sql::Connection& c) { return findOrderByTag(c, number); })
+            .then(dialog, [=](QFuture<std::optional<OrderWithCustomer>> found) {
+                shell::runGuarded([&] {
+                    const auto row = found.result();
+                    // A dialog closed meanwhile has no one to tell.
+                    if (!open || !open->isVisible())
+                        return;
+                    tagLookedUp(*state, *code, row);
+                    (*refresh)();
+                });
+            });
+    };
+    // Enter in the empty field, once every tag is ticked, is "All here"; with text in it, the
+    // text is a typed tag, and the dialog stays open whatever it says. The field keeps that
+    // Enter from the default button.
+    new FieldEnter(field, [=] {
+        if (field->text().trimmed().isEmpty() && state->allTicked()) {
+            finishWith(true);
+            return;
+        }
+        check(field->text().toStdString());
+    });
+    // The scanner's keys never land in the field: the scan comes here whole, wherever the focus
+    // is in the dialog.
+    new ScanTaker(dialog, [check](const std::string& scanned) { shell::runGuarded([&] { check(scanned); }); });
 
     field->setFocus();
     dialog->open();

@@ -71,9 +71,11 @@ void registerOrderScreens(shell::ui::ScreenRegistry& registry)
         const auto clock = context.container.read(clockProvider);
         // The clock lives in the container and the context's registry as long as the program,
         // both longer than any shell.
+        // A scan under an open dialog or picker opens nothing behind it; the cashier is told
+        // it was not taken.
         new TagScanListener(
             *clock, [shell, context](const std::string& scanned) { openScannedOrder(shell, context, scanned); },
-            shell);
+            [shell](const std::string&) { kit::showMessage(shell, std::string(kNotATagMessage)); }, shell);
     });
 }
 

@@ -1,6 +1,8 @@
 #include "orders/ui/hand_over_check_dialog.h"
 
 #include "orders/tag_codes.h"
+#include "orders/ui/tag_scan_listener.h"
+#include "platform/clock.h"
 #include "stage_test_support.h"
 
 #include <QCheckBox>
@@ -13,6 +15,7 @@ namespace {
 
 using test::pumpEvents;
 using test::pumpUntil;
+using vp::ManualClock;
 
 struct HandOverCheckDialog : ::testing::Test, test::StageShop {
     // Opens the check for the order; its answers land in `answers`.
@@ -150,6 +153,66 @@ TEST_F(HandOverCheckDialog, ScansTickTheOrdersTagsAndNameWhatIsWrong)
     d->reject();
     pumpEvents(50);
     EXPECT_EQ(answers, std::vector<bool>{false});
+}
+
+TEST_F(HandOverCheckDialog, EnterAnswersAllHereOnlyOnceEveryTagIsTicked)
+{
+    const auto details = storeOrder("ready");
+    const QString n = QString::fromStdString(details.order.number);
+    struct Case {
+        const char* name;
+        bool fromBox; // Enter on the last box ticked rather than in the field
+    };
+    for (const Case c : {Case{"in the empty field", false}, Case{"on a tick box", true}}) {
+        SCOPED_TRACE(c.name);
+        answers.clear();
+        auto* d = open(details);
+        enter(d, "");
+        EXPECT_TRUE(answers.empty()) << "not all ticked: the check stays";
+        for (const char* piece : {"-1", "-2", "-3"})
+            box(d, n + piece)->click();
+        // A tag typed with all ticked is still a tag: told, and the check stays open.
+        enter(d, "7777-1");
+        EXPECT_TRUE(pumpUntil([&] { return feedback(d) == "Tag 7777-1 is not in this order"; }));
+        EXPECT_TRUE(answers.empty());
+        if (c.fromBox) {
+            auto* last = box(d, n + "-3");
+            last->setFocus();
+            QTest::keyClick(last, Qt::Key_Return);
+        } else {
+            enter(d, "");
+        }
+        EXPECT_EQ(answers, std::vector<bool>{true});
+        ASSERT_TRUE(pumpUntil([&] { return host.dialog("handOverCheckDialog") == nullptr; }));
+    }
+}
+
+TEST_F(HandOverCheckDialog, AScanReachesTheCheckWhereverItsFocusIsAndNeverItsField)
+{
+    const auto details = storeOrder("ready");
+    const QString n = QString::fromStdString(details.order.number);
+    ManualClock keys(1'765'000'000'000);
+    std::vector<std::string> elsewhere;
+    TagScanListener listener(
+        keys, [&](const std::string& s) { elsewhere.push_back(s); }, [&](const std::string& s) { elsewhere.push_back(s); });
+    auto* d = open(details);
+    auto* field = d->findChild<QLineEdit*>("tagField");
+    field->setText("00");
+    auto* first = box(d, n + "-1");
+    first->setFocus();
+    for (const QChar ch : "VP:" + n + "-2") {
+        keys.advance(10);
+        QTest::keyClick(d->windowHandle(), ch.toLatin1());
+    }
+    keys.advance(10);
+    QTest::keyClick(d->windowHandle(), Qt::Key_Return);
+    EXPECT_TRUE(pumpUntil([&] { return feedback(d) == "✓ " + n + "-2"; })) << feedback(d).toStdString();
+    EXPECT_TRUE(box(d, n + "-2")->isChecked());
+    EXPECT_FALSE(first->isChecked()) << "the focused box was not pressed";
+    EXPECT_EQ(field->text(), "") << "the field is emptied for the next scan, never filled by it";
+    EXPECT_TRUE(elsewhere.empty()) << "the scan went past the check";
+    EXPECT_TRUE(answers.empty());
+    d->reject();
 }
 
 TEST_F(HandOverCheckDialog, TheScannerIsQuietExactlyWhileACheckIsOpen)

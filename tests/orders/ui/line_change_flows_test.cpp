@@ -397,14 +397,23 @@ TEST_F(LineChangeFlow, TheNoteStartsAsStoredAndHasTheFocus)
     EXPECT_EQ(note->placeholderText(), "e.g. colour may fade, button missing");
     EXPECT_EQ(dialog->findChild<QLabel*>("noteLabel")->text(), "Note (printed on the invoice and tag)");
     EXPECT_EQ(dialog->focusWidget(), note);
+    // Escape keeps the stored note; Enter in the note field saves, as "Save" does.
     note->clear();
-    QTest::keyClick(note, Qt::Key_Return);
-    EXPECT_NE(host.dialog("editItemDialog"), nullptr) << "Enter does not save";
     QTest::keyClick(dialog, Qt::Key_Escape);
     EXPECT_TRUE(pumpUntil([&] { return host.dialog("editItemDialog") == nullptr; }));
     vp::test::pumpEvents(30);
     EXPECT_EQ(message(), "");
     EXPECT_EQ(storedLine(details.items.front().id).notes, std::optional<std::string>("colour may fade"));
+
+    dialog = openChange(details, details.items.front());
+    ASSERT_NE(dialog, nullptr);
+    note = dialog->findChild<QLineEdit*>("noteField");
+    note->clear();
+    QTest::keyClicks(note, "Button missing");
+    QTest::keyClick(note, Qt::Key_Return);
+    EXPECT_TRUE(pumpUntil([&] { return host.dialog("editItemDialog") == nullptr; })) << "Enter saves";
+    EXPECT_TRUE(pumpUntil([&] { return storedLine(details.items.front().id).notes == std::optional<std::string>("Button missing"); }))
+        << storedLine(details.items.front().id).notes.value_or("none");
 }
 
 TEST_F(LineChangeFlow, OnlyAManagerOrOwnerGetsTheRemoveDialog)

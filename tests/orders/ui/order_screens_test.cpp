@@ -5,6 +5,7 @@
 #include "orders/tag_codes.h"
 #include "orders/ui/stage_test_support.h"
 #include "shell/ui/home_shell.h"
+#include "kit/date_time_pickers.h"
 #include "kit/navigator.h"
 #include "kit/snack_bar.h"
 #include "shell/ui/screen_registry.h"
@@ -14,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <QWindow>
 
@@ -84,6 +87,34 @@ TEST_F(ScannerAroundTheShell, AQuickScanOpensTheOrderAndASlowOneOrAScanDuringACh
     type(QString::fromStdString("VP:" + number + "-1"), 10);
     ASSERT_TRUE(pumpUntil([&] { return nav.depth() == 2; }));
     EXPECT_TRUE(pumpUntil([&] { return topTitle().toStdString() == "Order #" + number; })) << topTitle().toStdString();
+}
+
+TEST_F(ScannerAroundTheShell, AScanUnderAnOpenPickerOpensNothingAndAScanInASearchLeavesItAsItWas)
+{
+    const QString scan = QString::fromStdString("VP:" + number + "-1");
+    QDialog* picker = kit::showReadyByDatePicker(nav.current(), QDate(2026, 1, 1), QDate(2026, 12, 31),
+                                                 QDate(2026, 6, 1), [](std::optional<QDate>) {});
+    pumpEvents(10);
+    for (const QChar ch : scan) {
+        app.clock.advance(10);
+        QTest::keyClick(picker->windowHandle(), ch.toLatin1());
+    }
+    app.clock.advance(10);
+    QTest::keyClick(picker->windowHandle(), Qt::Key_Return);
+    EXPECT_TRUE(pumpUntil([&] { return message() == "That is not a Vostrapine tag"; })) << message();
+    pumpEvents(50);
+    EXPECT_EQ(nav.depth(), 1) << "an order opened under the picker";
+    EXPECT_TRUE(picker->isVisible()) << "the scan's Enter answered the picker";
+    picker->reject();
+    pumpEvents(20);
+
+    auto* search = nav.current()->findChild<QLineEdit*>("orderSearch");
+    ASSERT_NE(search, nullptr);
+    search->setText("Ada");
+    search->setFocus();
+    type(scan, 10);
+    ASSERT_TRUE(pumpUntil([&] { return nav.depth() == 2; }));
+    EXPECT_EQ(search->text(), "Ada") << "the scan left characters in the search";
 }
 
 TEST_F(ScannerAroundTheShell, AScanOfNoOrderSaysSo)
