@@ -3,6 +3,7 @@
 #include "documents/ui/document_flows.h"
 #include "kit/metrics.h"
 #include "kit/wrap_layout.h"
+#include "platform/while_alive.h"
 #include "shell/error_hooks.h"
 #include "kit/icon.h"
 #include "kit/theme.h"
@@ -103,7 +104,7 @@ void DocumentActions::trigger(DocumentAction action)
         return;
     running_[action] = true;
     button(action)->setEnabled(false);
-    run.then(this, [this, action] { finishRun(action); });
+    run.then(QCoreApplication::instance(), whileAlive(this, [this, action] { finishRun(action); }));
 }
 
 void DocumentActions::finishRun(DocumentAction action)
