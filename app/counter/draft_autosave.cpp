@@ -67,7 +67,7 @@ QFuture<DraftSaveResult> saveDraft(NewOrderScreenState& state, const CounterInpu
             else
                 saveDraftRow(c, draft);
         })
-        .then(context, [&state, owner, text, done](QFuture<void> write) {
+        .then(&db, [&state, owner, text, done](QFuture<void> write) {
             try {
                 write.waitForFinished();
                 return DraftSaveResult{done, {}};

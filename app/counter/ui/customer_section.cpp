@@ -9,6 +9,7 @@
 #include "counter/ui/weight_dialog.h"
 #include "customers/ui/routes.h"
 #include "database/database_providers.h"
+#include "platform/while_alive.h"
 #include "shell/error_hooks.h"
 #include "shell/formatters.h"
 #include "shell/problem_log.h"
@@ -26,6 +27,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -515,7 +517,7 @@ void CustomerSection::discardDraft(const std::string& draftId)
 {
     auto database = page().container.read(db::databaseProvider);
     database->run([draftId](sql::Connection& c) { deleteDraftRow(c, draftId); })
-        .then(this, [](QFuture<void> removal) {
+        .then(QCoreApplication::instance(), [](QFuture<void> removal) {
             shell::runGuarded([&] {
                 try {
                     removal.waitForFinished();
@@ -672,7 +674,7 @@ void CustomerSection::repeatLastOrder()
     const std::string customerId = page().state.customer->id;
     auto database = page().container.read(db::databaseProvider);
     database->run([customerId](sql::Connection& c) { return lastOrderItems(c, customerId); })
-        .then(this, [this](QFuture<std::vector<db::OrderItem>> read) {
+        .then(QCoreApplication::instance(), whileAlive(this, [this](QFuture<std::vector<db::OrderItem>> read) {
             shell::runGuarded([&] {
                 std::vector<db::OrderItem> items;
                 try {
@@ -702,7 +704,7 @@ void CustomerSection::repeatLastOrder()
                 }
                 repeatFrom(steps, 0);
             });
-        });
+        }));
 }
 
 void CustomerSection::repeatFrom(std::shared_ptr<std::vector<RepeatStep>> steps, std::size_t next)

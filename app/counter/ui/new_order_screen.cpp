@@ -26,6 +26,7 @@
 #include "orders/order_details_providers.h"
 #include "orders/ui/routes.h"
 #include "platform/platform_services.h"
+#include "platform/while_alive.h"
 #include "pricing/discount_presets.h"
 #include "pricing/price_list_providers.h"
 #include "shell/current_user.h"
@@ -235,7 +236,7 @@ void NewOrderScreen::startWithDraftCustomer(const std::string& customerId)
 {
     QPointer<NewOrderScreen> page(this);
     database_->run([customerId](sql::Connection& c) { return customers::getCustomer(c, customerId); })
-        .then(this, [this](QFuture<std::optional<db::Customer>> row) {
+        .then(QCoreApplication::instance(), whileAlive(this, [this](QFuture<std::optional<db::Customer>> row) {
             shell::runGuarded([&] {
                 const auto customer = row.result();
                 // Set directly: the packages chosen in the draft belong to this customer.
@@ -244,7 +245,7 @@ void NewOrderScreen::startWithDraftCustomer(const std::string& customerId)
                     changed();
                 }
             });
-        });
+        }));
 }
 
 void NewOrderScreen::buildLeftColumn()
@@ -489,7 +490,7 @@ void NewOrderScreen::keepAsDraft()
 {
     autosaveTimer_.cancel();
     saveDraft(state_, inputs_, database_->db(), this, DraftSaveMode::always)
-        .then(this, [this](QFuture<DraftSaveResult> write) {
+        .then(QCoreApplication::instance(), whileAlive(this, [this](QFuture<DraftSaveResult> write) {
             shell::runGuarded([&] {
                 const auto result = write.result();
                 if (result.outcome == DraftSaveOutcome::failed) {
@@ -501,7 +502,7 @@ void NewOrderScreen::keepAsDraft()
                 state_.done = true;
                 showMessage(closePage(), kKeptAsDraftText);
             });
-        });
+        }));
 }
 
 void NewOrderScreen::discard()
@@ -514,7 +515,7 @@ void NewOrderScreen::discard()
     }
     const std::string draftId = *state_.draftId;
     database_->run([draftId](sql::Connection& c) { deleteDraftRow(c, draftId); })
-        .then(this, [this](QFuture<void> removal) {
+        .then(QCoreApplication::instance(), whileAlive(this, [this](QFuture<void> removal) {
             shell::runGuarded([&] {
                 try {
                     removal.waitForFinished();
@@ -524,7 +525,7 @@ void NewOrderScreen::discard()
                 }
                 closePage();
             });
-        });
+        }));
 }
 
 void NewOrderScreen::saveOrderSafely()
@@ -565,7 +566,7 @@ void NewOrderScreen::saveNew()
             const auto row = c.selectOne<db::Order>("WHERE id = ?", {id});
             return std::pair(id, row ? row->number : std::string());
         })
-        .then(this, [this](QFuture<std::pair<std::string, std::string>> saved) {
+        .then(QCoreApplication::instance(), whileAlive(this, [this](QFuture<std::pair<std::string, std::string>> saved) {
             shell::runGuarded([&] {
                 std::string id;
                 std::string number;
@@ -580,7 +581,7 @@ void NewOrderScreen::saveNew()
                 autosaveTimer_.cancel();
                 showMessage(replaceWithSavedOrder(id), "Order #" + number + " saved.");
             });
-        });
+        }));
 }
 
 void NewOrderScreen::addItems()
@@ -597,7 +598,7 @@ void NewOrderScreen::addItems()
     const std::string orderId = *state_.addToOrderId;
     database_
         ->run([orderId, lines, userId](sql::Connection& c) { return orders::addItemsToOrder(c, orderId, lines, userId); })
-        .then(this, [this](QFuture<orders::AddedItems> done) {
+        .then(QCoreApplication::instance(), whileAlive(this, [this](QFuture<orders::AddedItems> done) {
             shell::runGuarded([&] {
                 orders::AddedItems added;
                 try {
@@ -618,7 +619,7 @@ void NewOrderScreen::addItems()
                 if (tell)
                     tell(added.ids);
             });
-        });
+        }));
 }
 
 void NewOrderScreen::saveFailed(std::exception_ptr error)

@@ -2,6 +2,7 @@
 
 #include "customers/phone_numbers.h"
 #include "database/database_providers.h"
+#include "platform/while_alive.h"
 #include "shell/country_currency.h"
 #include "shell/error_hooks.h"
 #include "shell/formatters.h"
@@ -14,6 +15,7 @@
 #include "kit/theme.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -222,7 +224,7 @@ void CustomerDialog::saveCustomerDialog()
     auto database = container_.read(db::databaseProvider);
     setSaving(true);
     database->run([id, typed](sql::Connection& c) { return saveCustomer(c, id, typed); })
-        .then(this, guarded([this](QFuture<CustomerSaveResult> done) {
+        .then(QCoreApplication::instance(), whileAlive(this, guarded([this](QFuture<CustomerSaveResult> done) {
                   CustomerSaveResult result;
                   try {
                       result = done.result();
@@ -241,7 +243,7 @@ void CustomerDialog::saveCustomerDialog()
                   endSavingToClose();
                   if (isVisible())
                       accept();
-              }));
+              })));
 }
 
 CustomerDialog* openCustomerDialog(QWidget* screen, state::Container& container, std::optional<db::Customer> customer,

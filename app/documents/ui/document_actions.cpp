@@ -5,6 +5,7 @@
 #include "kit/shortcut_keys.h"
 #include "kit/metrics.h"
 #include "kit/wrap_layout.h"
+#include "platform/while_alive.h"
 #include "shell/error_hooks.h"
 #include "kit/icon.h"
 #include "kit/theme.h"
@@ -137,7 +138,7 @@ void DocumentActions::trigger(DocumentAction action)
         return;
     running_[action] = true;
     button(action)->setEnabled(false);
-    run.then(this, [this, action] { finishRun(action); });
+    run.then(QCoreApplication::instance(), whileAlive(this, [this, action] { finishRun(action); }));
 }
 
 void DocumentActions::finishRun(DocumentAction action)

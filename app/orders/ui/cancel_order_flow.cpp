@@ -5,11 +5,13 @@
 #include "orders/payments.h"
 #include "orders/ui/cancel_order_dialog.h"
 #include "orders/ui/flow_outcome.h"
+#include "platform/while_alive.h"
 #include "shell/current_user.h"
 #include "shell/error_hooks.h"
 #include "shell/staff.h"
 #include "kit/snack_bar.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QWidget>
 
@@ -27,7 +29,7 @@ void confirmCancelOrder(QWidget* screen, state::Container& container, const Orde
     const std::string number = details.order.number;
     // The continuation runs only while the screen exists, so a closed page gets no dialog.
     database->run([orderId](sql::Connection& c) { return refundablePayments(c, orderId); })
-        .then(screen, [screen, database, user, orderId, number](QFuture<std::vector<db::Payment>> loaded) {
+        .then(QCoreApplication::instance(), whileAlive(screen, [screen, database, user, orderId, number](QFuture<std::vector<db::Payment>> loaded) {
             shell::runGuarded([&] {
                 QPointer<QWidget> page(screen);
                 showCancelOrderDialog(
@@ -42,7 +44,7 @@ void confirmCancelOrder(QWidget* screen, state::Container& container, const Orde
                                       "The order couldn't be cancelled, so nothing was changed. Try again.");
                     });
             });
-        });
+        }));
 }
 
 } // namespace vp::orders::ui

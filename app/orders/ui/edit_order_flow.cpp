@@ -8,6 +8,7 @@
 #include "shell/staff.h"
 #include "kit/snack_bar.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QWidget>
 
@@ -29,8 +30,8 @@ void confirmEditOrder(QWidget* screen, const shell::ui::ScreenContext& context, 
         });
         if (!page)
             return;
-        // The context ends the continuation quietly once the screen is gone.
-        done.then(page.data(), [page](QFuture<std::optional<std::string>> outcome) {
+        // The screen may close before the edit is written; the outcome is shown only while it is there.
+        done.then(QCoreApplication::instance(), [page](QFuture<std::optional<std::string>> outcome) {
             shell::runGuarded([&] {
                 const auto refusal = outcome.result();
                 if (page)

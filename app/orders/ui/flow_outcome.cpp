@@ -3,6 +3,7 @@
 #include "shell/error_hooks.h"
 #include "kit/snack_bar.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QWidget>
 
@@ -14,7 +15,7 @@ void reportOutcome(QWidget* page, QFuture<std::optional<std::string>> done, std:
     if (!page)
         return;
     QPointer<QWidget> alive(page);
-    done.then(page, [alive, success = std::move(success), failure = std::move(failure)](
+    done.then(QCoreApplication::instance(), [alive, success = std::move(success), failure = std::move(failure)](
                         QFuture<std::optional<std::string>> outcome) {
         shell::runGuarded([&] {
             std::optional<std::string> refusal;

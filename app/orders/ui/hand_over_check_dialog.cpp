@@ -19,6 +19,7 @@
 #include "kit/theme.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -242,7 +243,7 @@ QDialog* runHandOverCheck(QWidget* parent, state::Container& container, const Or
         if (!code)
             return;
         database->run([number = orderNumberOfTag(*code)](sql::Connection& c) { return findOrderByTag(c, number); })
-            .then(dialog, [=](QFuture<std::optional<OrderWithCustomer>> found) {
+            .then(QCoreApplication::instance(), [=](QFuture<std::optional<OrderWithCustomer>> found) {
                 shell::runGuarded([&] {
                     const auto row = found.result();
                     // A dialog closed meanwhile has no one to tell.

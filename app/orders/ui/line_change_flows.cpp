@@ -7,11 +7,13 @@
 #include "orders/ui/flow_outcome.h"
 #include "orders/ui/remove_item_dialog.h"
 #include "platform/platform_services.h"
+#include "platform/while_alive.h"
 #include "shell/current_user.h"
 #include "shell/error_hooks.h"
 #include "shell/staff.h"
 #include "kit/snack_bar.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QWidget>
 
@@ -47,7 +49,7 @@ void confirmChangeItem(QWidget* screen, state::Container& container, const Order
     const std::optional<std::string> userId = user ? std::optional(user->id) : std::nullopt;
     // The continuation runs only while the screen exists, so a closed page gets no dialog.
     database->run([](sql::Connection& c) { return readPriceListNow(c); })
-        .then(screen, [screen, database, userId, details, line](QFuture<PriceListNow> loaded) {
+        .then(QCoreApplication::instance(), whileAlive(screen, [screen, database, userId, details, line](QFuture<PriceListNow> loaded) {
             shell::runGuarded([&] {
                 auto offer = lineEditOffer(details, line, loaded.result());
                 const auto offered = offer.services;
@@ -75,7 +77,7 @@ void confirmChangeItem(QWidget* screen, state::Container& container, const Order
                                       "The change couldn't be saved, so nothing was changed. Try again.");
                     });
             });
-        });
+        }));
 }
 
 } // namespace vp::orders::ui

@@ -14,6 +14,7 @@
 #include "kit/snack_bar.h"
 #include "shell/ui/screen_registry.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QWidget>
 
@@ -27,7 +28,7 @@ void openScannedOrder(QWidget* shell, const shell::ui::ScreenContext& context, c
     auto database = context.container.read(db::databaseProvider);
     QPointer<QWidget> alive(shell);
     database->run([scanned](sql::Connection& c) { return lookUpTag(c, scanned); })
-        .then(shell, [alive, context](QFuture<TagLookup> done) {
+        .then(QCoreApplication::instance(), [alive, context](QFuture<TagLookup> done) {
             shell::runGuarded([&] {
                 const TagLookup found = done.result();
                 if (!alive)

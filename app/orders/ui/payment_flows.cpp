@@ -5,12 +5,14 @@
 #include "orders/ui/flow_outcome.h"
 #include "orders/ui/refund_dialog.h"
 #include "orders/ui/take_payment_dialog.h"
+#include "platform/while_alive.h"
 #include "shell/current_user.h"
 #include "shell/error_hooks.h"
 #include "shell/formatters.h"
 #include "shell/staff.h"
 #include "kit/snack_bar.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QWidget>
 
@@ -29,7 +31,7 @@ void confirmRefund(QWidget* screen, state::Container& container, const OrderDeta
     auto database = container.read(db::databaseProvider);
     const std::string orderId = details.order.id;
     database->run([orderId](sql::Connection& c) { return refundablePayments(c, orderId); })
-        .then(screen, [screen, database, user](QFuture<std::vector<db::Payment>> loaded) {
+        .then(QCoreApplication::instance(), whileAlive(screen, [screen, database, user](QFuture<std::vector<db::Payment>> loaded) {
             shell::runGuarded([&] {
                 const auto payments = loaded.result();
                 if (payments.empty()) {
@@ -52,7 +54,7 @@ void confirmRefund(QWidget* screen, state::Container& container, const OrderDeta
                                   "The refund couldn't be saved, so nothing was recorded. Try again.");
                 });
             });
-        });
+        }));
 }
 
 void takeBalancePayment(QWidget* screen, state::Container& container, const OrderDetails& details)

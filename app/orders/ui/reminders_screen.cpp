@@ -28,6 +28,7 @@
 #include "kit/theme.h"
 #include "shell/whatsapp.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -155,7 +156,7 @@ void sendReminder(QWidget* screen, state::Container& container, const OrderWithC
     auto database = container.read(db::databaseProvider);
     QPointer<QWidget> page(screen);
     database->run([row, userId](sql::Connection& c) { logReminder(c, row, userId); })
-        .then(screen, [page, finish](QFuture<void> written) {
+        .then(QCoreApplication::instance(), [page, finish](QFuture<void> written) {
             runGuarded([&] {
                 try {
                     written.waitForFinished();

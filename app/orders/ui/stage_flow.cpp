@@ -9,6 +9,7 @@
 #include "orders/ui/hand_over_check_dialog.h"
 #include "orders/ui/take_payment_dialog.h"
 #include "platform/platform_services.h"
+#include "platform/while_alive.h"
 #include "shell/current_user.h"
 #include "shell/error_hooks.h"
 #include "shell/formatters.h"
@@ -23,6 +24,7 @@
 #include "kit/plain_text.h"
 #include "kit/snack_bar.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QPointer>
@@ -151,7 +153,7 @@ void commit(const FlowPtr& f)
     change.collection = f->collection;
     change.released = f->released;
     auto written = f->database->run([change](sql::Connection& c) { return commitStageChange(c, change); });
-    written.then(f->section, [f](QFuture<std::optional<std::string>> outcome) {
+    written.then(QCoreApplication::instance(), whileAlive(f->section, [f](QFuture<std::optional<std::string>> outcome) {
         shell::runGuarded([&] {
             const auto refusal = outcome.result();
             if (refusal) {
@@ -160,7 +162,7 @@ void commit(const FlowPtr& f)
             }
             tellTheCustomer(f);
         });
-    });
+    }));
 }
 
 // After the payment step: what is still owed decides between going on, a refusal and the
@@ -207,7 +209,7 @@ void payBalance(const FlowPtr& f, std::int64_t balance)
                 ->run([orderId, entry = *entry, userId](sql::Connection& c) {
                     return takePayment(c, orderId, entry.method, entry.amount, userId);
                 })
-                .then(f->section, [f, balance, amount = entry->amount](QFuture<std::optional<std::string>> taken) {
+                .then(QCoreApplication::instance(), whileAlive(f->section, [f, balance, amount = entry->amount](QFuture<std::optional<std::string>> taken) {
                     shell::runGuarded([&] {
                         if (const auto refusal = taken.result()) {
                             f->say(*refusal);
@@ -215,7 +217,7 @@ void payBalance(const FlowPtr& f, std::int64_t balance)
                         }
                         afterPayment(f, balance - amount, true);
                     });
-                });
+                }));
         },
         "Balance " + shell::formatMoney(balance));
 }
@@ -228,7 +230,7 @@ void settleBalance(const FlowPtr& f)
         return;
     const std::string orderId = f->details.order.id;
     f->database->run([orderId](sql::Connection& c) { return startCollection(c, orderId); })
-        .then(f->section, [f](QFuture<CollectionStart> read) {
+        .then(QCoreApplication::instance(), whileAlive(f->section, [f](QFuture<CollectionStart> read) {
             shell::runGuarded([&] {
                 const auto start = read.result();
                 if (start.refusal) {
@@ -240,7 +242,7 @@ void settleBalance(const FlowPtr& f)
                 else
                     payBalance(f, start.balance);
             });
-        });
+        }));
 }
 
 void askWhoTakes(const FlowPtr& f)

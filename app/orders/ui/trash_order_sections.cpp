@@ -9,6 +9,7 @@
 #include "shell/formatters.h"
 #include "shell/ui/trash_sections.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 #include <memory>
@@ -34,7 +35,7 @@ void openOrderById(QWidget* from, const ScreenContext& context, const std::strin
     auto database = context.container.read(db::databaseProvider);
     QPointer<QWidget> alive(from);
     database->run([orderId](sql::Connection& c) { return selectOrderWithCustomer(c, orderId); })
-        .then(from, [alive, context](QFuture<std::optional<OrderWithCustomer>> done) {
+        .then(QCoreApplication::instance(), [alive, context](QFuture<std::optional<OrderWithCustomer>> done) {
             shell::runGuarded([&] {
                 const auto row = done.result();
                 if (alive && row)

@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <algorithm>
 #include <atomic>
 
@@ -128,8 +131,10 @@ void Database::ensureOpen()
         openError_ = std::current_exception();
         held_.reset();
         if (spec_.onOpenFailed)
-            QMetaObject::invokeMethod(this, [report = spec_.onOpenFailed, error = openError_] { report(error); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, [this, report = spec_.onOpenFailed, error = openError_] {
+                if (!closed_)
+                    report(error);
+            }, Qt::QueuedConnection);
     }
 }
 
@@ -149,6 +154,12 @@ void Database::close()
     }
     if (worker_.joinable())
         worker_.join();
+    // Every future handed out finishes with its job's own result before the database goes. A
+    // completion left in the event queue would be destroyed with this object, and its promise
+    // would then cancel and run the continuation on a result that never came. Notices and an
+    // opening's failure report still waiting are dropped (closed_ is set).
+    if (thread() == QThread::currentThread())
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
 void Database::deliverNotices(const std::vector<TableSet>& notices)

@@ -23,6 +23,7 @@
 #include "kit/snack_bar.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QPointer>
 #include <QWidget>
@@ -43,7 +44,7 @@ void runWrite(QWidget* screen, state::Container& container, Job job, Then then)
     using Result = std::invoke_result_t<Job&, sql::Connection&>;
     auto database = container.read(db::databaseProvider);
     QPointer<QWidget> page(screen);
-    database->run(std::move(job)).then(screen, [page, then = std::move(then)](QFuture<Result> done) {
+    database->run(std::move(job)).then(QCoreApplication::instance(), [page, then = std::move(then)](QFuture<Result> done) {
         shell::runGuarded([&] {
             Result result = done.result();
             if (page)

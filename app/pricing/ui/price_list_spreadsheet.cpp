@@ -17,6 +17,7 @@
 #include "kit/switch.h"
 #include "kit/theme.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFile>
 #include <QFileInfo>
@@ -43,7 +44,7 @@ void saveCsvFile(QWidget* screen, state::Container& container, std::string text,
     QPointer<QWidget> page(screen);
     auto database = container.read(db::databaseProvider);
     shell::ui::chooseSaveLocation(container, kCsvTypes, suggestedName)
-        .then(screen, [page, database, text = std::move(text), hint = std::move(hint)](QFuture<ChosenPath> chosen) {
+        .then(QCoreApplication::instance(), [page, database, text = std::move(text), hint = std::move(hint)](QFuture<ChosenPath> chosen) {
             shell::runGuarded([&] {
                 const ChosenPath path = chosen.result();
                 if (!path)
@@ -71,7 +72,7 @@ void exportPriceList(QWidget* screen, state::Container& container)
     const auto clock = container.read(clockProvider);
     container.read(db::databaseProvider)
         ->run([](sql::Connection& conn) { return currentPriceListCsv(conn); })
-        .then(screen, [page, c, clock](QFuture<std::string> text) {
+        .then(QCoreApplication::instance(), [page, c, clock](QFuture<std::string> text) {
             shell::runGuarded([&] {
                 std::string csv = text.result();
                 if (page)
@@ -87,7 +88,7 @@ void downloadPriceListTemplate(QWidget* screen, state::Container& container)
     const auto clock = container.read(clockProvider);
     container.read(db::databaseProvider)
         ->run([](sql::Connection& conn) { return priceListTemplateCsv(readServices(conn)); })
-        .then(screen, [page, c, clock](QFuture<std::string> text) {
+        .then(QCoreApplication::instance(), [page, c, clock](QFuture<std::string> text) {
             shell::runGuarded([&] {
                 std::string csv = text.result();
                 if (page)
@@ -101,7 +102,7 @@ void importPriceList(QWidget* screen, state::Container& container)
     QPointer<QWidget> page(screen);
     state::Container* c = &container;
     const std::shared_ptr<FileDialogs> dialogs = container.read(fileDialogsProvider);
-    dialogs->openFile("Import price list", kCsvTypes).then(screen, [page, c](QFuture<ChosenPath> chosen) {
+    dialogs->openFile("Import price list", kCsvTypes).then(QCoreApplication::instance(), [page, c](QFuture<ChosenPath> chosen) {
         shell::runGuarded([&] {
             const ChosenPath path = chosen.result();
             if (!path || !page)
@@ -119,7 +120,7 @@ void importPriceList(QWidget* screen, state::Container& container)
                                              readGarmentTypes(conn, {.activeOnly = false}), readServices(conn),
                                              priceMapOf(readActivePrices(conn)));
                 })
-                .then(page.data(), [page, c](QFuture<PriceListFileReading> read) {
+                .then(QCoreApplication::instance(), [page, c](QFuture<PriceListFileReading> read) {
                     shell::runGuarded([&] {
                         PriceListFileReading reading = read.result();
                         if (!page)
@@ -139,7 +140,7 @@ void importPriceList(QWidget* screen, state::Container& container)
                                 ->run([plan, speeds, actor, removeMissing](sql::Connection& conn) {
                                     return applyPriceListImport(conn, *plan, speeds, actor, removeMissing);
                                 })
-                                .then(page.data(), [page, plan](QFuture<std::optional<std::string>> done) {
+                                .then(QCoreApplication::instance(), [page, plan](QFuture<std::optional<std::string>> done) {
                                     shell::runGuarded([&] {
                                         const auto refusal = done.result();
                                         if (page)

@@ -17,6 +17,7 @@
 #include "shell/ui/screen_registry.h"
 #include "shell/ui/trash_sections.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -51,7 +52,7 @@ void runTrashRestore(QWidget* screen, state::Container& container, TrashRestore 
     auto database = container.read(db::databaseProvider);
     QPointer<QWidget> alive(screen);
     database->run([restore = std::move(restore), actor](sql::Connection& c) { return restore(c, actor); })
-        .then(screen, [alive, successText = std::move(successText)](QFuture<std::optional<std::string>> done) {
+        .then(QCoreApplication::instance(), [alive, successText = std::move(successText)](QFuture<std::optional<std::string>> done) {
             shell::runGuarded([&] {
                 const std::optional<std::string> refusal = done.result();
                 if (alive)

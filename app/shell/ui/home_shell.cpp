@@ -15,6 +15,7 @@
 #include "kit/theme_follower.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QResizeEvent>
@@ -87,7 +88,7 @@ HomeShell::HomeShell(state::Container& container, db::User user, const ScreenReg
 
     // Start-up jobs: started, not awaited, so the shell shows at once.
     auto db = container_.read(db::databaseProvider);
-    db->run([](sql::Connection& c) { pruneActivityLog(c); }).then(this, [](QFuture<void> done) {
+    db->run([](sql::Connection& c) { pruneActivityLog(c); }).then(QCoreApplication::instance(), [](QFuture<void> done) {
         runGuarded([&] { done.waitForFinished(); });
     });
 

@@ -2,6 +2,7 @@
 
 #include "database/database_providers.h"
 #include "platform/platform_services.h"
+#include "platform/while_alive.h"
 #include "shell/current_user.h"
 #include "shell/error_hooks.h"
 #include "shell/settings_providers.h"
@@ -15,6 +16,7 @@
 #include "kit/text_role.h"
 #include "kit/theme.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -134,7 +136,7 @@ LockScreen::LockScreen(state::Container& container, std::vector<db::User> users,
     hooks.checkPin = [this](const db::User& user, const std::string& pin, std::function<void(bool)> done) {
         // The continuation is attached before the work starts, and dropped with this screen.
         auto promise = std::make_shared<QPromise<bool>>();
-        promise->future().then(this, [done](bool matched) { runGuarded([&] { done(matched); }); });
+        promise->future().then(QCoreApplication::instance(), whileAlive(this, [done](bool matched) { runGuarded([&] { done(matched); }); }));
         promise->start();
         QThreadPool::globalInstance()->start([promise, user, pin] {
             bool matched = false;
@@ -242,7 +244,7 @@ LockScreen::LockScreen(state::Container& container, std::vector<db::User> users,
     // Last: the answer may come at once, and it redraws the screen.
     container_.read(db::databaseProvider)
         ->run([](sql::Connection& c) { return readLockRecord(c); })
-        .then(this, guarded([this](QFuture<LockRecord> read) {
+        .then(QCoreApplication::instance(), whileAlive(this, guarded([this](QFuture<LockRecord> read) {
                   LockRecord record;
                   try {
                       record = read.result();
@@ -252,7 +254,7 @@ LockScreen::LockScreen(state::Container& container, std::vector<db::User> users,
                       throw;
                   }
                   model_->restore(record);
-              }));
+              })));
 }
 
 LockScreen::~LockScreen()

@@ -3,6 +3,7 @@
 #include "database/database_providers.h"
 #include "platform/platform_services.h"
 #include "platform/state/rebuild_scheduler.h"
+#include "platform/while_alive.h"
 #include "shell/current_user.h"
 #include "shell/error_hooks.h"
 #include "shell/permissions.h"
@@ -19,6 +20,7 @@
 #include "kit/theme.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -555,7 +557,7 @@ void OrderStagesScreen::save()
     const auto actor = container_.read(currentUserProvider)->state();
     container_.read(db::databaseProvider)
         ->run([actor, list = *working_](sql::Connection& c) { saveOrderStages(c, actor, list); })
-        .then(this, guarded([this](QFuture<void> written) { afterSave(written); }));
+        .then(QCoreApplication::instance(), whileAlive(this, guarded([this](QFuture<void> written) { afterSave(written); })));
 }
 
 void OrderStagesScreen::afterSave(QFuture<void>& written)

@@ -2,6 +2,7 @@
 
 #include "database/database_providers.h"
 #include "platform/state/rebuild_scheduler.h"
+#include "platform/while_alive.h"
 #include "shell/current_user.h"
 #include "shell/error_hooks.h"
 #include "shell/permissions.h"
@@ -19,6 +20,7 @@
 #include "kit/theme.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -345,7 +347,7 @@ void OrderTypesSection::storeTypes(OrderTypes types)
     const auto actor = container_.read(currentUserProvider)->state();
     container_.read(db::databaseProvider)
         ->run([actor, types = std::move(types)](sql::Connection& c) { saveOrderTypes(c, actor, types); })
-        .then(this, guarded([this](QFuture<void> written) { afterWrite(written); }));
+        .then(QCoreApplication::instance(), whileAlive(this, guarded([this](QFuture<void> written) { afterWrite(written); })));
 }
 
 void OrderTypesSection::storeChoosing(bool on)
@@ -353,7 +355,7 @@ void OrderTypesSection::storeChoosing(bool on)
     const auto actor = container_.read(currentUserProvider)->state();
     container_.read(db::databaseProvider)
         ->run([actor, on](sql::Connection& c) { savePickupDelivery(c, actor, on); })
-        .then(this, guarded([this](QFuture<void> written) { afterWrite(written); }));
+        .then(QCoreApplication::instance(), whileAlive(this, guarded([this](QFuture<void> written) { afterWrite(written); })));
 }
 
 void OrderTypesSection::afterWrite(QFuture<void>& written)

@@ -2,6 +2,7 @@
 
 #include "database/database_providers.h"
 #include "platform/platform_services.h"
+#include "platform/while_alive.h"
 #include "shell/error_hooks.h"
 #include "shell/printer_settings.h"
 #include "shell/settings_providers.h"
@@ -9,12 +10,13 @@
 #include "kit/plain_text.h"
 
 #include <QComboBox>
-
-#include <algorithm>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSignalBlocker>
+
+#include <algorithm>
 
 namespace vp::shell::ui {
 
@@ -77,7 +79,7 @@ void PrinterPicker::askForPrinters()
         // No printing service: only "Ask each time" is offered.
         return;
     }
-    listed.then(this, [this, request](QFuture<std::vector<PrinterInfo>> done) {
+    listed.then(QCoreApplication::instance(), whileAlive(this, [this, request](QFuture<std::vector<PrinterInfo>> done) {
         if (request != asking_)
             return;
         try {
@@ -87,7 +89,7 @@ void PrinterPicker::askForPrinters()
             printers_.clear();
         }
         runScreenGuarded([this] { showEntries(); });
-    });
+    }));
 }
 
 void PrinterPicker::showEntries()
@@ -123,12 +125,12 @@ void PrinterPicker::choose(int index)
     stored_ = value;
     auto db = container_.read(db::databaseProvider);
     db->run([key, value](sql::Connection& c) { storePrinterChoice(c, key, value); })
-        .then(this, [this, id](QFuture<void> done) {
+        .then(QCoreApplication::instance(), whileAlive(this, [this, id](QFuture<void> done) {
             runGuarded([&] {
                 done.waitForFinished();
                 emit chosen(id);
             });
-        });
+        }));
 }
 
 } // namespace vp::shell::ui

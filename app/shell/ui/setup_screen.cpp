@@ -1,6 +1,7 @@
 #include "shell/ui/setup_screen.h"
 
 #include "database/database_providers.h"
+#include "platform/while_alive.h"
 #include "shell/current_user.h"
 #include "shell/error_hooks.h"
 #include "shell/problem_log.h"
@@ -14,6 +15,7 @@
 #include "kit/text_role.h"
 #include "kit/theme.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -171,7 +173,7 @@ void SetupScreen::completeSetup()
           const PinCredentials credentials = makePinCredentials(input.pin);
           return shell::completeSetup(c, input, credentials.hash, credentials.salt);
       })
-        .then(this,
+        .then(QCoreApplication::instance(), whileAlive(this,
               [this, self](QFuture<db::User> done) {
                   try {
                       const db::User owner = done.result();
@@ -186,7 +188,7 @@ void SetupScreen::completeSetup()
                                                 describeError(std::current_exception()));
                       }
                   }
-              });
+              }));
 }
 
 } // namespace vp::shell::ui

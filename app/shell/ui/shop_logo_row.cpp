@@ -2,6 +2,7 @@
 
 #include "database/database_providers.h"
 #include "platform/platform_services.h"
+#include "platform/while_alive.h"
 #include "shell/current_user.h"
 #include "shell/error_hooks.h"
 #include "shell/permissions.h"
@@ -13,6 +14,7 @@
 #include "kit/text_button.h"
 #include "kit/theme.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -131,7 +133,7 @@ void ShopLogoRow::pickShopLogo()
         setBusy(false);
         throw;
     }
-    chosen.then(this, [this](QFuture<ChosenPath> done) {
+    chosen.then(QCoreApplication::instance(), whileAlive(this, [this](QFuture<ChosenPath> done) {
         ChosenPath path;
         // A dialog that could not be shown goes to the error hook; a cancel ends quietly.
         if (!runGuarded([&] { path = done.result(); }) || !path) {
@@ -142,7 +144,7 @@ void ShopLogoRow::pickShopLogo()
         // Reading and scaling a photo takes a moment: it runs with the write, on the worker.
         container_.read(db::databaseProvider)
             ->run([file = *path, actor](sql::Connection& c) { storeShopLogo(c, actor, logoTextFromFile(file)); })
-            .then(this, [this](QFuture<void> stored) {
+            .then(QCoreApplication::instance(), whileAlive(this, [this](QFuture<void> stored) {
                 setBusy(false);
                 try {
                     stored.waitForFinished();
@@ -153,8 +155,8 @@ void ShopLogoRow::pickShopLogo()
                     // The file, its picture or the write: the old logo stays either way.
                     showMessage(this, kPictureUnreadable);
                 }
-            });
-    });
+            }));
+    }));
 }
 
 void ShopLogoRow::removeLogo()
@@ -165,7 +167,7 @@ void ShopLogoRow::removeLogo()
     const auto actor = container_.read(currentUserProvider)->state();
     container_.read(db::databaseProvider)
         ->run([actor](sql::Connection& c) { removeShopLogo(c, actor); })
-        .then(this, [this](QFuture<void> done) {
+        .then(QCoreApplication::instance(), whileAlive(this, [this](QFuture<void> done) {
             setBusy(false);
             runGuarded([&] {
                 try {
@@ -174,7 +176,7 @@ void ShopLogoRow::removeLogo()
                     showMessage(this, e.what());
                 }
             });
-        });
+        }));
 }
 
 } // namespace vp::shell::ui

@@ -1,5 +1,6 @@
 #include "shell/ui/shop_settings_screen.h"
 
+#include "platform/while_alive.h"
 #include "shell/ui/signed_in_write.h"
 
 #include "shell/ui/order_types_section.h"
@@ -30,6 +31,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -461,10 +463,10 @@ void ShopSettingsScreen::testPrint()
         return;
     testPrinting_ = true;
     testPrint_->setEnabled(false);
-    printTestPage(this, container_, form_.paper, receiptPrinterId_).then(this, [this](bool) {
+    printTestPage(this, container_, form_.paper, receiptPrinterId_).then(QCoreApplication::instance(), whileAlive(this, [this](bool) {
         testPrinting_ = false;
         testPrint_->setEnabled(true);
-    });
+    }));
 }
 
 ShopSettingsForm ShopSettingsScreen::form() const
@@ -496,7 +498,7 @@ void ShopSettingsScreen::saveSettings()
     save_->setEnabled(false);
     auto db = container_.read(db::databaseProvider);
     db->run([snapshot, actor](sql::Connection& c) { saveShopSettings(c, actor, snapshot); })
-        .then(this, [this](QFuture<void> done) {
+        .then(QCoreApplication::instance(), whileAlive(this, [this](QFuture<void> done) {
             saving_ = false;
             save_->setEnabled(true);
             runGuarded([&] {
@@ -510,7 +512,7 @@ void ShopSettingsScreen::saveSettings()
                 if (auto* nav = navigator(); nav && nav->current() == this)
                     nav->pop();
             });
-        });
+        }));
 }
 
 } // namespace vp::shell::ui

@@ -1,11 +1,13 @@
 #include "shell/ui/signed_in_write.h"
 
 #include "database/database_providers.h"
+#include "platform/while_alive.h"
 #include "shell/current_user.h"
 #include "shell/error_hooks.h"
 #include "shell/permissions.h"
 #include "kit/snack_bar.h"
 
+#include <QCoreApplication>
 #include <QWidget>
 
 namespace vp::shell::ui {
@@ -19,7 +21,7 @@ void writeAsSignedInUser(QWidget* screen, state::Container& container,
     const auto actor = container.read(currentUserProvider)->state();
     auto db = container.read(db::databaseProvider);
     db->run([actor, write = std::move(write)](sql::Connection& c) { write(c, actor); })
-        .then(screen, [screen, restore = std::move(restore),
+        .then(QCoreApplication::instance(), whileAlive(screen, [screen, restore = std::move(restore),
                        written = std::move(written)](QFuture<void> done) {
             runGuarded([&] {
                 try {
@@ -35,7 +37,7 @@ void writeAsSignedInUser(QWidget* screen, state::Container& container,
                 if (written)
                     written();
             });
-        });
+        }));
 }
 
 } // namespace vp::shell::ui

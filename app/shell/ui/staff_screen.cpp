@@ -1,6 +1,7 @@
 #include "shell/ui/staff_screen.h"
 
 #include "database/database_providers.h"
+#include "platform/while_alive.h"
 #include "shell/current_user.h"
 #include "shell/error_hooks.h"
 #include "shell/formatters.h"
@@ -20,8 +21,8 @@
 #include "shell/ui/staff_list_view.h"
 
 #include <QButtonGroup>
-#include <QCoreApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -298,7 +299,7 @@ void StaffDialog::saveStaffDialog()
     setSaving(true);
     // The PIN hash is slow on purpose, so the whole save runs on the worker.
     database->run([actor, f, edited](sql::Connection& c) { return saveStaff(c, actor, f, edited); })
-        .then(this, guarded([this](QFuture<StaffSaveResult> done) {
+        .then(QCoreApplication::instance(), whileAlive(this, guarded([this](QFuture<StaffSaveResult> done) {
                   setSaving(false);
                   StaffSaveResult result;
                   try {
@@ -318,7 +319,7 @@ void StaffDialog::saveStaffDialog()
                       current->setSignedInUser(*result.saved);
                   if (isVisible())
                       accept();
-              }));
+              })));
 }
 
 StaffDialog* openStaffDialog(QWidget* page, state::Container& container, std::optional<db::User> edited)

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -322,6 +323,31 @@ TEST_F(DatabaseTest, CloseIsIdempotentStopsWatchesAndFailsLaterJobs)
     pumpEvents(50);
     EXPECT_EQ(deliveries, 1);
     EXPECT_ANY_THROW(await(db.run([](Connection&) { return 1; })));
+}
+
+// A job's future finishes with the job's own result once the database has closed, whether it
+// was closed or destroyed: a completion still waiting in the event queue would otherwise be
+// dropped with the object and its future cancelled, and a continuation would then read a
+// result that never came.
+TEST_F(DatabaseTest, JobsSubmittedBeforeTheEndFinishWithTheirResults)
+{
+    for (const bool destroyed : {false, true}) {
+        SCOPED_TRACE(destroyed ? "destroyed" : "closed");
+        std::optional<int> seen;
+        auto db = std::make_unique<Database>(spec(tmp.file(destroyed ? "destroyed.sqlite" : "closed.sqlite")));
+        auto pending = db->run([](Connection& c) {
+            c.write("INSERT INTO a VALUES (1)", {}, {"a"});
+            return 7;
+        });
+        pending.then(&context, [&](int v) { seen = v; });
+        if (destroyed)
+            db.reset();
+        else
+            db->close();
+        EXPECT_TRUE(pending.isFinished());
+        EXPECT_FALSE(pending.isCanceled());
+        EXPECT_EQ(seen, std::optional<int>(7)) << "the continuation ran with the result, before the database went";
+    }
 }
 
 } // namespace
