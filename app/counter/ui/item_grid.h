@@ -23,7 +23,12 @@ class ItemTileGrid;
 // asks how many. The deleted prices are watched here, so an item whose price was removed is
 // still offered at it. From the keyboard, Tab reaches the tiles, the arrows move a mark between
 // them in reading order (across groups), Enter or Space clicks and Shift+Enter or the Menu key
-// clicks and holds.
+// clicks and holds. While the shop has no price at all (a new shop in another currency than the
+// naira), a line above the tiles says so and where prices are set.
+inline constexpr const char* kNoPricesYetAtCounter =
+    "No prices are set yet, so no item can be added. The owner or a manager sets them in Prices & services, "
+    "or imports a price list (CSV) there.";
+
 class ItemGrid : public NewOrderSection {
     Q_OBJECT
 public:
@@ -84,6 +89,7 @@ private:
     // Kept by item, not by position, so the mark stays on its tile when the grid is rebuilt.
     std::string marked_;
     QVBoxLayout* column_ = nullptr;
+    QLabel* noPrices_ = nullptr;
     pricing::PriceMap deletedPrices_;
     state::Subscription deletedPricesWatch_;
 };
