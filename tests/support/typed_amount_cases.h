@@ -4,6 +4,11 @@
 // when the text is no amount and must be refused rather than read as 0 or as its digits. Every
 // money field at the counter runs the same table.
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QString>
+#include <QWidget>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -43,6 +48,18 @@ inline const std::vector<TypedAmountCase>& typedAmountCases()
 inline std::string describe(const TypedAmountCase& c)
 {
     return std::string(c.currency) + " \"" + c.typed + "\"";
+}
+
+// Types the text into a field key by key, as a keyboard (or a scanner) would, signs such as "₦"
+// included (QTest's key clicks take ASCII only).
+inline void typeInto(QWidget* field, const char* utf8)
+{
+    for (const QChar ch : QString::fromUtf8(utf8)) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QCoreApplication::sendEvent(field, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QCoreApplication::sendEvent(field, &release);
+    }
 }
 
 } // namespace vp::test

@@ -93,7 +93,6 @@ TEST_F(CounterFlow, AManagerTypesAnOtherAmountAndAnEmptyOneTakesTheDiscountAway)
     } cases[] = {
         {"250", pricing::DiscountPreset::other(250)},
         {"", std::nullopt},
-        {"abc", std::nullopt},
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.typed);

@@ -124,7 +124,7 @@ TEST(DiscountDialog, ApplyTakesOnlyATextThatIsAnAmount)
         SCOPED_TRACE(vp::test::describe(c));
         vp::shell::setCurrentCurrency(vp::shell::findCurrency(c.currency));
         Discount d(twoPresets(true));
-        QTest::keyClicks(d.other(), QString::fromUtf8(c.typed));
+        vp::test::typeInto(d.other(), c.typed);
         d.apply()->click();
         auto* error = d.dialog->findChild<QLabel*>("otherAmountError");
         ASSERT_NE(error, nullptr);

@@ -474,7 +474,7 @@ TEST_F(EditOrderFlow, TheDiscountIsTakenOnlyAsAnAmount)
         auto* dialog = host.dialog<EditOrderDialog>("editOrderDialog");
         ASSERT_NE(dialog, nullptr);
         dialog->discountField()->clear();
-        QTest::keyClicks(dialog->discountField(), QString::fromUtf8(c.typed));
+        vp::test::typeInto(dialog->discountField(), c.typed);
         QTest::mouseClick(button(dialog, "saveButton"), Qt::LeftButton);
         if (c.amount) {
             ASSERT_TRUE(pumpUntil([&] { return host.dialog("editOrderDialog") == nullptr; }));

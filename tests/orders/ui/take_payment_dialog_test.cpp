@@ -90,7 +90,7 @@ TEST(TakePaymentDialog, TakesOnlyATextThatIsAnAmount)
         SCOPED_TRACE(vp::test::describe(c));
         vp::shell::setCurrentCurrency(vp::shell::findCurrency(c.currency));
         TakePayment d(1'000'000, 0);
-        QTest::keyClicks(d.amount(), QString::fromUtf8(c.typed));
+        vp::test::typeInto(d.amount(), c.typed);
         d.save()->click();
         if (c.amount) {
             EXPECT_EQ(d.shownError(), std::nullopt);

@@ -135,7 +135,7 @@ TEST_F(PriceListFlows, OnlyATextThatIsAnAmountBecomesThePrice)
         auto* d = dialog("priceDialog");
         ASSERT_NE(d, nullptr);
         field(d, "priceField")->clear();
-        QTest::keyClicks(field(d, "priceField"), QString::fromUtf8(c.typed));
+        test::typeInto(field(d, "priceField"), c.typed);
         click(d, "saveButton");
         if (c.amount) {
             ASSERT_TRUE(pumpUntil([&] { return storedPrice("shirt", "wash")->normal == *c.amount; }));

@@ -189,14 +189,15 @@ TEST_F(PricesScreenTest, SaysWhenNoPriceIsSetYet)
 
     // The owner's own price, live or removed later, is a price the counter sells.
     app.query<int>([](sql::Connection& c) {
-        c.execute("UPDATE prices SET deleted_at = NULL, normal = 900 WHERE garment_type_id = 'shirt' AND service_id = 'wash'");
+        c.write("UPDATE prices SET deleted_at = NULL, normal = 900 WHERE garment_type_id = 'shirt' AND service_id = 'wash'",
+                {}, {"prices"});
         return 0;
     });
     EXPECT_TRUE(pumpUntil([&] { return visible<QLabel>("noPricesNotice").empty(); })) << "a live price";
     const auto dateRemoval = [&](std::int64_t seconds) {
         app.query<int>([seconds](sql::Connection& c) {
-            c.execute("UPDATE prices SET deleted_at = ? WHERE garment_type_id = 'shirt' AND service_id = 'wash'",
-                      {seconds});
+            c.write("UPDATE prices SET deleted_at = ? WHERE garment_type_id = 'shirt' AND service_id = 'wash'",
+                    {seconds}, {"prices"});
             return 0;
         });
     };
