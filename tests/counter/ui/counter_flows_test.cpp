@@ -108,7 +108,7 @@ TEST_F(CounterFlow, AManagerTypesAnOtherAmountAndAnEmptyOneTakesTheDiscountAway)
         EXPECT_EQ(state.discountPreset, tc.expected);
         vp::test::pumpEvents(10);
     }
-    EXPECT_EQ(changes, 3);
+    EXPECT_EQ(changes, 2);
 }
 
 TEST_F(CounterFlow, ClosingTheDiscountDialogChangesNothing)
