@@ -19,6 +19,13 @@ std::int64_t amountOrZero(std::string_view text)
     return shell::parseAmountInput(text).value_or(0);
 }
 
+std::optional<std::int64_t> optionalAmount(std::string_view text)
+{
+    if (!shell::isNotBlank(text))
+        return 0;
+    return shell::parseAmountInput(text);
+}
+
 void repriceLines(NewOrderScreenState& state, const pricing::PriceMap& prices, const shell::SpeedOptions& speeds)
 {
     for (orders::DraftLine& line : state.lines) {

@@ -18,6 +18,14 @@ namespace vp::counter {
 // What a typed amount field is worth: parseAmountInput of the text, 0 when unreadable.
 std::int64_t amountOrZero(std::string_view text);
 
+// The refusal of an amount field whose text is no amount.
+inline constexpr std::string_view kEnterTheAmount = "Enter the amount";
+
+// An amount field that may be left empty, read strictly: 0 when blank, the amount when the text
+// reads as one, none when it holds anything else ("1O0O", "VP:0001-1", "-100"), which must be
+// refused rather than taken as 0 or as the digits inside it.
+std::optional<std::int64_t> optionalAmount(std::string_view text);
+
 // Brings every line of clothes to the current price list and express options: unitPrice is the
 // normal price at the line's own speed, basePrice the normal price when the line has a speed.
 // A line whose (garment type, service) has no price keeps what it has; a line with a kind is

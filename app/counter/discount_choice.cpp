@@ -29,13 +29,16 @@ void applyDiscountChoice(NewOrderScreenState& state, const std::optional<pricing
     state.discountPreset = preset;
 }
 
-void applyOtherAmount(NewOrderScreenState& state, std::string_view typed)
+std::optional<std::string> applyOtherAmount(NewOrderScreenState& state, std::string_view typed)
 {
-    const std::int64_t amount = amountOrZero(typed);
-    if (amount < 1)
+    const auto amount = optionalAmount(typed);
+    if (!amount)
+        return std::string(kEnterTheAmount);
+    if (*amount < 1)
         state.discountPreset.reset();
     else
-        state.discountPreset = pricing::DiscountPreset::other(amount);
+        state.discountPreset = pricing::DiscountPreset::other(*amount);
+    return std::nullopt;
 }
 
 DiscountSummary discountSummary(const NewOrderScreenState& state, const CounterInputs& inputs,

@@ -35,9 +35,9 @@ DiscountDialogModel discountDialogModel(const NewOrderScreenState& state, const 
 
 // The dialog closed with a choice: none for "No discount", else that preset.
 void applyDiscountChoice(NewOrderScreenState& state, const std::optional<pricing::DiscountPreset>& preset);
-// "Apply" of a typed amount: below 1 (an unreadable text counts 0) removes the discount, else
-// an "Other" discount of that amount.
-void applyOtherAmount(NewOrderScreenState& state, std::string_view typed);
+// "Apply" of a typed amount: blank or below 1 removes the discount, else an "Other" discount of
+// that amount. A text that is no amount changes nothing and gives kEnterTheAmount back.
+std::optional<std::string> applyOtherAmount(NewOrderScreenState& state, std::string_view typed);
 
 // The summary's discount row and the subtotal row that comes with it.
 struct DiscountSummary {

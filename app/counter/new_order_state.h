@@ -24,6 +24,11 @@
 
 namespace vp::counter {
 
+// The names of the page's amount fields in NewOrderScreenState::unreadAmounts.
+inline constexpr const char* kDepositField = "deposit";
+inline constexpr const char* kPickupFeeField = "pickupFee";
+inline constexpr const char* kDeliveryFeeField = "deliveryFee";
+
 struct NewOrderScreenState {
     std::optional<db::Customer> customer;
     std::string customerSearch; // the customer search box, as typed
@@ -44,6 +49,10 @@ struct NewOrderScreenState {
     std::string orderType = "walkin";
     std::int64_t pickupFee = 0;
     std::int64_t deliveryFee = 0;
+    // The amount fields (kDepositField, kPickupFeeField, kDeliveryFeeField) whose text holds
+    // something that is no amount, a letter or a scanned tag: their amount above is 0 meanwhile,
+    // and Save refuses while one of them counts, so such a text never goes in as none.
+    std::set<std::string> unreadAmounts;
     std::set<std::string> skipPackages; // customer packages the cashier unticked
     std::optional<std::string> sellPackageId;
     // The customer package a sale creates and this screen's draft row: each a new record id

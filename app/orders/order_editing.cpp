@@ -172,12 +172,17 @@ std::variant<OrderEdit, std::string> orderEditFromForm(const db::Order& order, c
         return edit;
     }
     // parseAmountInput gives nothing both for text that is no amount and for one past the
-    // stored range; neither may pass as "no discount".
-    const bool digits = std::any_of(form.discountText.begin(), form.discountText.end(),
-                                    [](char ch) { return ch >= '0' && ch <= '9'; });
-    const bool onePoint = shell::currentCurrency().decimals == 0 ||
-                          std::count(form.discountText.begin(), form.discountText.end(), '.') <= 1;
-    return std::string(digits && onePoint ? kDiscountTooLarge : kDiscountNotAnAmount);
+    // stored range; neither may pass as "no discount". With every run of digits made one digit
+    // the size is gone and only the form is left: a text that reads then was only too large,
+    // while "100abc" or "1O0O" stays no amount.
+    std::string shape;
+    for (const char ch : form.discountText) {
+        if (ch < '0' || ch > '9')
+            shape += ch;
+        else if (shape.empty() || shape.back() != '1')
+            shape += '1';
+    }
+    return std::string(shell::parseAmountInput(shape) ? kDiscountTooLarge : kDiscountNotAnAmount);
 }
 
 } // namespace vp::orders

@@ -1,6 +1,7 @@
 #include "pricing/price_list_queries.h"
 
 #include "platform/sql/field_codec.h"
+#include "shell/shop_setup.h"
 
 namespace vp::pricing {
 
@@ -32,7 +33,10 @@ std::vector<db::Price> readActivePrices(sql::Connection& c)
 
 std::vector<db::Price> readDeletedPrices(sql::Connection& c)
 {
-    return c.select<db::Price>("WHERE deleted_at IS NOT NULL ORDER BY updated_at ASC, rowid ASC");
+    // A starter price retired by set-up is in another currency than the shop's: offering it would
+    // sell at numbers nobody here set.
+    return c.select<db::Price>("WHERE deleted_at IS NOT NULL AND deleted_at <> ? ORDER BY updated_at ASC, rowid ASC",
+                               {shell::kRetiredAtSetUpSeconds});
 }
 
 std::vector<db::Service> readDeletedServices(sql::Connection& c)
@@ -56,6 +60,11 @@ PriceMap priceMapOf(const std::vector<db::Price>& rows)
     for (const db::Price& row : rows)
         map.insert_or_assign(PriceKey{row.garmentTypeId, row.serviceId}, row);
     return map;
+}
+
+bool noPricesSet(const PriceMap& live, const PriceMap& removedByOwner)
+{
+    return live.empty() && removedByOwner.empty();
 }
 
 GarmentTypeTextMap garmentTypeNamesOf(const std::vector<db::GarmentType>& rows)

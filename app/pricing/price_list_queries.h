@@ -44,8 +44,8 @@ std::vector<db::Service> readServices(sql::Connection& c);
 std::vector<db::GarmentType> readGarmentTypes(sql::Connection& c, GarmentTypeFilter filter = {});
 // Live prices in the order they were stored.
 std::vector<db::Price> readActivePrices(sql::Connection& c);
-// Removed prices, the least recently updated first, so that in a map of them the pair's last
-// update wins.
+// Prices the owner removed, the least recently updated first, so that in a map of them the pair's
+// last update wins. The starter prices set-up retired are left out: they were never the shop's.
 std::vector<db::Price> readDeletedPrices(sql::Connection& c);
 // Removed rows, the most recently removed first (the same second: the order stored).
 std::vector<db::Service> readDeletedServices(sql::Connection& c);
@@ -55,6 +55,10 @@ std::vector<db::Package> readDeletedPackages(sql::Connection& c);
 // The rows walked in order into a map by (garment type id, service id): a later row of the same
 // pair replaces an earlier one.
 PriceMap priceMapOf(const std::vector<db::Price>& rows);
+// Whether the shop has no price to sell: none live and none the owner removed (which the
+// counter still offers). A new shop counting in another currency than the naira starts so.
+bool noPricesSet(const PriceMap& live, const PriceMap& removedByOwner);
+
 // Id to name of every row given, removed and hidden ones included.
 GarmentTypeTextMap garmentTypeNamesOf(const std::vector<db::GarmentType>& rows);
 // "removed from price list" for a removed row (hidden or not), else "hidden" for a hidden one;

@@ -25,10 +25,9 @@ SetupFieldErrors checkSetupFields(const SetupInput& input)
 
 void retireSeedPrices(sql::Connection& c)
 {
-    const auto now = c.now();
     db::PricesCompanion set;
-    set.deletedAt = std::optional<sql::DateTime>(now);
-    set.updatedAt = now;
+    set.deletedAt = std::optional<sql::DateTime>(sql::DateTime::fromSeconds(kRetiredAtSetUpSeconds));
+    set.updatedAt = c.now();
     c.update(set, {});
 }
 

@@ -6,6 +6,7 @@
 #include "database/tables/users.h"
 #include "platform/sql/connection.h"
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -36,7 +37,15 @@ struct SetupFieldErrors {
 // invalid) and the repeat must equal it exactly.
 SetupFieldErrors checkSetupFields(const SetupInput& input);
 
-// Marks every row of prices deleted now: the seeded prices are in naira.
+// The removal time that marks a price retired by set-up rather than removed by the owner. The
+// seeded prices are in naira, so in a shop counting in another currency they were never its own
+// and nothing may fall back to them. The mark lives in the row itself, so sync carries it with
+// the row (and through a merge by garment type and service); an owner's removal is always dated
+// to its own moment, so never to this one.
+inline constexpr std::int64_t kRetiredAtSetUpSeconds = 0;
+
+// Marks every row of prices retired by set-up (deleted as of kRetiredAtSetUpSeconds), updated
+// now so the change is the newest on every device: the seeded prices are in naira.
 void retireSeedPrices(sql::Connection& c);
 
 // Thrown by completeSetup when the shop already has staff: set-up must never be a way to make

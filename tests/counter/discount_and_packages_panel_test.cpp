@@ -59,20 +59,34 @@ TEST(DiscountDialog, OffersNoDiscountThenThePresetsThenOtherForManagers)
 
 TEST(DiscountDialog, ApplyingAChoiceOrATypedAmount)
 {
+    const DiscountPreset regular{"Regular", 10, none};
+    const std::optional<std::string> refused = std::string(kEnterTheAmount);
     const struct {
         const char* typed;
         std::optional<DiscountPreset> expected;
+        std::optional<std::string> refusal;
     } cases[] = {
-        {"250", DiscountPreset::other(250)},
-        {"₦ 1,000", DiscountPreset::other(1000)},
-        {"0", none},
-        {"", none},
-        {"abc", none},
+        {"250", DiscountPreset::other(250), none},
+        {"₦ 1,000", DiscountPreset::other(1000), none},
+        {"₦ 2,500", DiscountPreset::other(2500), none},
+        {"2 500", DiscountPreset::other(2500), none},
+        {"0", none, none},
+        {"", none, none},
+        {"  ", none, none},
+        // Text that is no amount leaves the discount as it was and says so.
+        {"abc", regular, refused},
+        {"-100", regular, refused},
+        {"(100)", regular, refused},
+        {"1e5", regular, refused},
+        {"100abc", regular, refused},
+        {"1O0O", regular, refused},
+        {"VP:0001-1", regular, refused},
+        {"12.5", regular, refused}, // the naira is counted without decimals here
     };
     for (const auto& c : cases) {
         NewOrderScreenState state;
-        state.discountPreset = DiscountPreset{"Regular", 10, none};
-        applyOtherAmount(state, c.typed);
+        state.discountPreset = regular;
+        EXPECT_EQ(applyOtherAmount(state, c.typed), c.refusal) << c.typed;
         EXPECT_EQ(state.discountPreset, c.expected) << c.typed;
     }
     NewOrderScreenState state;

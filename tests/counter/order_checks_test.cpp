@@ -2,6 +2,7 @@
 
 #include "counter/counter_lines.h"
 #include "counter/counter_test_support.h"
+#include "shell/formatters.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,63 @@ TEST(SaveOrderRefusal, ChecksInOrderBeforeAnythingIsWritten)
             state.addToOrderId = "order-1";
         state.deposit = c.deposit;
         EXPECT_EQ(saveOrderRefusal(state, shop.inputs), c.expected) << c.name;
+    }
+}
+
+// A deposit or fee field holding text that is no amount stops Save: it must never go in as 0 or
+// as the digits inside it ("VP:0001-1" as 11).
+TEST(SaveOrderRefusal, AnAmountFieldHoldingNoAmountStopsTheSave)
+{
+    const std::string enter(kEnterTheAmount);
+    struct Case {
+        const char* field;
+        const char* typed;
+        std::string orderType;
+        bool addingItems;
+        std::int64_t amount; // what the state takes from the field
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {kDepositField, "", "walkin", false, 0, none},
+        {kDepositField, "  ", "walkin", false, 0, none},
+        {kDepositField, "₦ 1,000", "walkin", false, 1000, none},
+        {kDepositField, "1 000", "walkin", false, 1000, none},
+        {kDepositField, "VP:0001-1", "walkin", false, 0, enter},
+        {kDepositField, "1O0O", "walkin", false, 0, enter},
+        {kDepositField, "-100", "walkin", false, 0, enter},
+        {kDepositField, "(100)", "walkin", false, 0, enter},
+        {kDepositField, "1e5", "walkin", false, 0, enter},
+        {kDepositField, "100abc", "walkin", false, 0, enter},
+        {kDepositField, "12.5", "walkin", false, 0, enter},
+        // Adding items to a saved order has no deposit or fees.
+        {kDepositField, "1O0O", "walkin", true, 0, none},
+        {kPickupFeeField, "1,500", "pickup", false, 1500, none},
+        {kPickupFeeField, "VP:0001-1", "pickup", false, 0, enter},
+        {kDeliveryFeeField, "abc", "delivery", false, 0, enter},
+        // A fee field the order type does not show does not count.
+        {kDeliveryFeeField, "abc", "pickup", false, 0, none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " \"" + c.typed + "\" " + c.orderType);
+        CounterShop shop;
+        NewOrderScreenState state;
+        state.customer = customer();
+        state.lines.push_back(line("shirt", 3));
+        state.orderType = c.orderType;
+        if (c.addingItems)
+            state.addToOrderId = "order-1";
+        // A readable amount first, so an unreadable one is seen to replace it rather than add to it.
+        takeTypedAmount(state, c.field, "700");
+        takeTypedAmount(state, c.field, c.typed);
+        const std::int64_t taken = std::string(c.field) == kDepositField  ? state.deposit
+                                   : std::string(c.field) == kPickupFeeField ? state.pickupFee
+                                                                             : state.deliveryFee;
+        EXPECT_EQ(taken, c.amount);
+        EXPECT_EQ(amountUnread(state, c.field), c.amount == 0 && shell::isNotBlank(c.typed));
+        EXPECT_EQ(saveOrderRefusal(state, shop.inputs), c.expected);
+        // Typing an amount over it lifts the refusal.
+        takeTypedAmount(state, c.field, "");
+        EXPECT_EQ(saveOrderRefusal(state, shop.inputs), std::nullopt);
     }
 }
 

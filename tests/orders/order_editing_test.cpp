@@ -477,6 +477,18 @@ TEST(OrderEditingForm, TheChangesAreWorkedOutFromWhatTheDialogHolds)
              std::string(kDiscountTooLarge)},
             {"far past 64 bits", "ada", kNow, "99999999999999999999999999", true, std::string(kDiscountTooLarge)},
             {"no digits", "ada", kNow, "abc", true, std::string(kDiscountNotAnAmount)},
+            // Digits among letters or signs are no amount, never one too large.
+            {"digits and letters", "ada", kNow, "100abc", true, std::string(kDiscountNotAnAmount)},
+            {"a letter O among zeros", "ada", kNow, "1O0O", true, std::string(kDiscountNotAnAmount)},
+            {"a scanned tag", "ada", kNow, "VP:0001-1", true, std::string(kDiscountNotAnAmount)},
+            {"a minus", "ada", kNow, "-100", true, std::string(kDiscountNotAnAmount)},
+            {"in brackets", "ada", kNow, "(100)", true, std::string(kDiscountNotAnAmount)},
+            {"an exponent", "ada", kNow, "1e5", true, std::string(kDiscountNotAnAmount)},
+            {"a huge number after a letter", "ada", kNow, "x99999999999999999999999999", true,
+             std::string(kDiscountNotAnAmount)},
+            {"a huge number with the sign", "ada", kNow, cents ? "$ 99999999999999999999999999" : "₦ 99999999999999999999999999",
+             true, std::string(kDiscountTooLarge)},
+            {"grouped and huge", "ada", kNow, "99,999,999,999,999,999,999,999", true, std::string(kDiscountTooLarge)},
         };
         for (const auto& tc : cases) {
             SCOPED_TRACE(std::string(currency) + ": " + tc.name);

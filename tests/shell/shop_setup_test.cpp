@@ -17,7 +17,7 @@ using vp::test::await;
 struct ShopState {
     db::SettingsMap settings;
     std::int64_t livePrices = 0;
-    std::int64_t retiredPricesAtNow = 0;
+    std::int64_t retiredPricesNow = 0;
     std::int64_t liveItems = 0;
     std::int64_t services = 0;
     std::vector<db::User> users;
@@ -40,7 +40,9 @@ protected:
             ShopState s;
             s.settings = db::readSettingsMap(c);
             s.livePrices = count("SELECT COUNT(*) FROM prices WHERE deleted_at IS NULL");
-            s.retiredPricesAtNow = count("SELECT COUNT(*) FROM prices WHERE deleted_at = ? AND updated_at = ?", {now, now});
+            // Retired by set-up: marked with the set-up mark, updated now so the change wins everywhere.
+            s.retiredPricesNow = count("SELECT COUNT(*) FROM prices WHERE deleted_at = ? AND updated_at = ?",
+                                       {shell::kRetiredAtSetUpSeconds, now});
             s.liveItems = count("SELECT COUNT(*) FROM garment_types WHERE deleted_at IS NULL");
             s.services = count("SELECT COUNT(*) FROM services WHERE deleted_at IS NULL");
             s.users = c.select<db::User>();
@@ -89,7 +91,7 @@ TEST_F(ShopSetup, OtherCurrencyRetiresEveryPriceButKeepsItemsAndServices)
     setUp(input("USD", "US"));
     const auto s = state();
     EXPECT_EQ(s.livePrices, 0);
-    EXPECT_EQ(s.retiredPricesAtNow, 105);
+    EXPECT_EQ(s.retiredPricesNow, 105);
     EXPECT_EQ(s.liveItems, 40);
     EXPECT_EQ(s.services, 3);
     EXPECT_EQ(s.settings.at("shop_country"), "US");

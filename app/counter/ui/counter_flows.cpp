@@ -41,8 +41,12 @@ void chooseDiscount(QWidget* screen, state::Container& container, NewOrderScreen
                                applyDiscountChoice(state, std::nullopt);
                            else if (const auto* preset = std::get_if<PresetDiscount>(&*choice))
                                applyDiscountChoice(state, presets.at(preset->index).preset);
-                           else
-                               applyOtherAmount(state, std::get<OtherDiscount>(*choice).amountText);
+                           else if (const auto refusal =
+                                        applyOtherAmount(state, std::get<OtherDiscount>(*choice).amountText)) {
+                               // The dialog refuses such a text itself; this keeps the order as it was.
+                               kit::showMessage(page, *refusal);
+                               return;
+                           }
                            if (changed)
                                changed();
                        });

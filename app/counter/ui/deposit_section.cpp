@@ -1,5 +1,6 @@
 #include "counter/ui/deposit_section.h"
 
+#include "counter/order_checks.h"
 #include "counter/ui/new_order_widgets.h"
 #include "kit/amount_field.h"
 #include "kit/metrics.h"
@@ -21,13 +22,16 @@ DepositSection::DepositSection(const NewOrderPageContext& page, QWidget* parent)
     amount_->setObjectName("depositField");
     amount_->setMinimumHeight(kit::kControlHeight);
     label->setBuddy(amount_);
-    // The amount as the field reads it; a text that is no amount counts as none, as it is kept.
+    amountError_ = amountErrorLabel("depositError", this);
+    // The amount as the field reads it; a text that is no amount counts as none while it is
+    // kept, is said under the field and stops Save.
     connect(amount_, &QLineEdit::textEdited, this, shell::guarded([this](const QString& typed) {
-                this->page().state.deposit = typedAmount(typed);
+                takeTypedAmount(this->page().state, kDepositField, typed.toStdString());
                 this->page().changed();
             }));
     col->addWidget(label);
     col->addWidget(amount_);
+    col->addWidget(amountError_);
 
     method_ = new kit::PaymentMethodPicker(
         orders::offeredPaymentMethods(), orders::paymentMethodLabel, page.state.depositMethod,
@@ -43,6 +47,7 @@ DepositSection::DepositSection(const NewOrderPageContext& page, QWidget* parent)
 void DepositSection::rebuild()
 {
     showAmount(amount_, page().state.deposit);
+    showAmountError(amount_, amountError_, amountUnread(page().state, kDepositField));
     method_->setMethod(page().state.depositMethod);
 }
 

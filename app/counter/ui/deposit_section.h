@@ -3,6 +3,8 @@
 // amount it reads into the state as it is typed, and the payment method.
 #include "counter/ui/new_order_section.h"
 
+class QLabel;
+
 namespace vp::kit {
 class AmountField;
 class PaymentMethodPicker;
@@ -17,6 +19,7 @@ public:
 
 private:
     kit::AmountField* amount_ = nullptr;
+    QLabel* amountError_ = nullptr;
     kit::PaymentMethodPicker* method_ = nullptr;
 };
 

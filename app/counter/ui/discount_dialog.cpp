@@ -1,5 +1,6 @@
 #include "counter/ui/discount_dialog.h"
 
+#include "counter/counter_lines.h"
 #include "kit/amount_field.h"
 #include "kit/choice_row.h"
 #include "shell/error_hooks.h"
@@ -80,7 +81,36 @@ QDialog* showDiscountDialog(QWidget* parent, DiscountDialogContent content,
         apply->setMinimumHeight(kControlHeight);
         line->addWidget(apply);
         col->addLayout(line);
-        const auto applyOther = [choose, other] { choose(OtherDiscount{other->text().toStdString()}); };
+        auto* error = plainLabel(QString(), dialog);
+        error->setObjectName("otherAmountError");
+        error->setWordWrap(true);
+        error->setFont(themeFont(TextStyle::small));
+        setTextRole(error, TextRole::error);
+        error->hide();
+        col->addSpacing(space::xs);
+        col->addWidget(error);
+        QObject::connect(other, &QLineEdit::textChanged, dialog, guarded([other, error, dialog] {
+                             if (error->isHidden())
+                                 return;
+                             error->hide();
+                             other->setError(false);
+                             dialog->adjustSize();
+                         }));
+        // A text that is no amount is said here and the dialog stays: it must never pass as
+        // "no discount".
+        const auto applyOther = [choose, other, error, dialog] {
+            const std::string typed = other->text().toStdString();
+            if (!counter::optionalAmount(typed)) {
+                error->setText(QString::fromUtf8(counter::kEnterTheAmount.data(),
+                                                 static_cast<qsizetype>(counter::kEnterTheAmount.size())));
+                error->show();
+                other->setError(true);
+                other->setFocus();
+                dialog->adjustSize();
+                return;
+            }
+            choose(OtherDiscount{typed});
+        };
         QObject::connect(apply, &QPushButton::clicked, dialog, guarded(applyOther));
         QObject::connect(other, &QLineEdit::returnPressed, dialog, guarded(applyOther));
     }

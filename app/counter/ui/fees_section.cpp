@@ -1,6 +1,7 @@
 #include "counter/ui/fees_section.h"
 
 #include "counter/counter_lines.h"
+#include "counter/order_checks.h"
 #include "counter/package_allocation.h"
 #include "counter/ui/new_order_widgets.h"
 #include "kit/amount_field.h"
@@ -16,8 +17,8 @@ FeesSection::FeesSection(const NewOrderPageContext& page, QWidget* parent) : New
 {
     setObjectName("feeRows");
     auto* col = columnOf(this, kit::space::sm);
-    pickup_ = makeFee("pickupFee", &NewOrderScreenState::pickupFee);
-    delivery_ = makeFee("deliveryFee", &NewOrderScreenState::deliveryFee);
+    pickup_ = makeFee(kPickupFeeField);
+    delivery_ = makeFee(kDeliveryFeeField);
     col->addWidget(pickup_.box);
     col->addWidget(delivery_.box);
     covered_ = new QWidget(this);
@@ -26,7 +27,7 @@ FeesSection::FeesSection(const NewOrderPageContext& page, QWidget* parent) : New
     col->addWidget(covered_);
 }
 
-FeesSection::Fee FeesSection::makeFee(const char* name, std::int64_t NewOrderScreenState::*amount)
+FeesSection::Fee FeesSection::makeFee(const char* name)
 {
     Fee fee;
     fee.box = new QWidget(this);
@@ -37,13 +38,16 @@ FeesSection::Fee FeesSection::makeFee(const char* name, std::int64_t NewOrderScr
     fee.field->setObjectName(QString(name) + "Field");
     fee.field->setMinimumHeight(kit::kControlHeight);
     fee.label->setBuddy(fee.field);
-    // The amount as the field reads it; a text that is no amount counts as none, as it is kept.
-    connect(fee.field, &QLineEdit::textEdited, this, shell::guarded([this, amount](const QString& typed) {
-                page().state.*amount = typedAmount(typed);
+    fee.error = amountErrorLabel(QString(name) + "Error", fee.box);
+    // The amount as the field reads it; a text that is no amount counts as none while it is
+    // kept, is said under the field and stops Save.
+    connect(fee.field, &QLineEdit::textEdited, this, shell::guarded([this, name](const QString& typed) {
+                takeTypedAmount(page().state, name, typed.toStdString());
                 page().changed();
             }));
     boxCol->addWidget(fee.label);
     boxCol->addWidget(fee.field);
+    boxCol->addWidget(fee.error);
     return fee;
 }
 
@@ -61,6 +65,7 @@ void FeesSection::rebuild()
             const Fee& shown = pickup ? pickup_ : delivery_;
             shown.label->setText(qs(fee.itemName + " fee"));
             showAmount(shown.field, pickup ? state.pickupFee : state.deliveryFee);
+            showAmountError(shown.field, shown.error, amountUnread(state, pickup ? kPickupFeeField : kDeliveryFeeField));
             (pickup ? pickupShown : deliveryShown) = true;
         } else {
             std::string name;

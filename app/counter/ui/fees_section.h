@@ -24,8 +24,9 @@ private:
         QWidget* box = nullptr;
         QLabel* label = nullptr;
         kit::AmountField* field = nullptr;
+        QLabel* error = nullptr;
     };
-    Fee makeFee(const char* name, std::int64_t NewOrderScreenState::*amount);
+    Fee makeFee(const char* name);
 
     Fee pickup_;
     Fee delivery_;

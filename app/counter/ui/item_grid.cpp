@@ -331,6 +331,13 @@ ItemGrid::ItemGrid(const NewOrderPageContext& page, QWidget* parent) : NewOrderS
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(space::lg);
+    noPrices_ = new QLabel(QString::fromUtf8(kNoPricesYetAtCounter), this);
+    noPrices_->setObjectName("noPricesNotice");
+    noPrices_->setTextFormat(Qt::PlainText);
+    noPrices_->setWordWrap(true);
+    setTextRole(noPrices_, TextRole::onSurfaceVariant);
+    noPrices_->hide();
+    column_->addWidget(noPrices_);
     column_->addStretch(1);
     deletedPricesWatch_ = page.container.listen(pricing::deletedPricesProvider,
                                                 std::function<void(const pricing::PriceMapValue&)>(
@@ -354,6 +361,10 @@ void ItemGrid::rebuild()
     const auto service = chosenService(state, inputs);
     groups_ = service ? groupItems(itemCandidates(state, inputs), packageOnlyItems(state, inputs))
                       : std::vector<ItemGroup>{};
+    // Said only once both price lists have loaded: an empty list still loading is no news.
+    const bool pricesLoaded = page().container.read(pricing::pricesProvider).hasValue() &&
+                              page().container.read(pricing::deletedPricesProvider).hasValue();
+    noPrices_->setVisible(pricesLoaded && pricing::noPricesSet(inputs.prices, deletedPrices_));
 
     while (groupBoxes_.size() < groups_.size()) {
         auto* box = new QWidget(this);

@@ -18,6 +18,12 @@ namespace vp::counter::ui {
 
 class ItemTileGrid;
 
+// While the shop has no price at all (a new shop in another currency than the naira), a line
+// above the tiles says so and where prices are set.
+inline constexpr const char* kNoPricesYetAtCounter =
+    "No prices are set yet, so no item can be added. The owner or a manager sets them in Prices & services, "
+    "or imports a price list (CSV) there.";
+
 // The price list as tiles for the order being built: the items the search leaves, in their
 // groups, each tile with its price at the chosen service and speed, the pieces already on the
 // order and the item's other lines. A click adds a piece (or asks a weight); click and hold
@@ -101,6 +107,7 @@ private:
     // either, and that Enter adds nothing.
     bool typedSpoilt_ = false;
     QVBoxLayout* column_ = nullptr;
+    QLabel* noPrices_ = nullptr;
     pricing::PriceMap deletedPrices_;
     state::Subscription deletedPricesWatch_;
 };

@@ -1,9 +1,12 @@
 #include "counter/ui/new_order_widgets.h"
 
+#include "counter/counter_lines.h"
 #include "shell/formatters.h"
+#include "kit/amount_field.h"
 #include "kit/icon.h"
 #include "kit/metrics.h"
 #include "kit/money_row.h"
+#include "kit/text_role.h"
 #include "kit/theme.h"
 
 #include <QFrame>
@@ -90,6 +93,21 @@ void setTextKeepingCursor(QLineEdit* field, const std::string& text)
 {
     if (field->text().toStdString() != text)
         field->setText(qs(text));
+}
+
+QLabel* amountErrorLabel(const QString& name, QWidget* parent)
+{
+    auto* l = plainLabel(qs(std::string(kEnterTheAmount)), name, parent);
+    l->setFont(themeFont(TextStyle::small));
+    setTextRole(l, TextRole::error);
+    l->hide();
+    return l;
+}
+
+void showAmountError(kit::AmountField* field, QLabel* error, bool shown)
+{
+    error->setVisible(shown);
+    field->setError(shown);
 }
 
 std::int64_t typedAmount(const QString& text)

@@ -15,6 +15,10 @@ class QPushButton;
 class QVBoxLayout;
 class QWidget;
 
+namespace vp::kit {
+class AmountField;
+} // namespace vp::kit
+
 namespace vp::counter::ui {
 
 inline QString qs(const std::string& s)
@@ -51,6 +55,12 @@ QLabel* iconLabel(const char* name, QWidget* parent);
 
 // Sets the text only when it differs, so the cursor stays where it is while the user types.
 void setTextKeepingCursor(QLineEdit* field, const std::string& text);
+
+// The line under an amount field that says "Enter the amount" while its text is no amount;
+// hidden until then.
+QLabel* amountErrorLabel(const QString& name, QWidget* parent);
+// Shows or hides that line and the field's error outline together.
+void showAmountError(kit::AmountField* field, QLabel* error, bool shown);
 
 // What an amount field's text is worth: parseAmountInput of it, 0 when it holds no amount.
 std::int64_t typedAmount(const QString& text);

@@ -135,12 +135,21 @@ EditOrderDialog::EditOrderDialog(const shell::ui::ScreenContext& context, const 
         connect(discount_, &QLineEdit::textChanged, this, guarded([this] { showDiscountError(std::nullopt); }));
     }
 
+    // A refusal that is not about the discount (the order was collected meanwhile, its customer
+    // must stay) is said here, above the buttons.
+    saveError_ = textLine(QString(), TextStyle::small, false, "saveError", this);
+    setTextRole(saveError_, TextRole::error);
+    saveError_->setWordWrap(true);
+    saveError_->hide();
+    col->addSpacing(space::xs);
+    col->addWidget(saveError_);
+
     const auto buttons = addDialogButtons(this, col, 24);
-    auto* saveButton = addMainButton(buttons, QStringLiteral("Save"), "saveButton");
+    saveButton_ = addMainButton(buttons, QStringLiteral("Save"), "saveButton");
 
     connect(changeCustomerButton, &QPushButton::clicked, this, guarded([this] { changeCustomer(); }));
     connect(changeReadyByButton, &QPushButton::clicked, this, guarded([this] { changeReadyBy(); }));
-    connect(saveButton, &QPushButton::clicked, this, guarded([this] { save(); }));
+    connect(saveButton_, &QPushButton::clicked, this, guarded([this] { save(); }));
 
     // The layout measures the text only once the field has its width.
     growWithText(notes_, 5);
@@ -187,8 +196,9 @@ void EditOrderDialog::changeReadyBy()
 
 void EditOrderDialog::save()
 {
-    if (saved_)
+    if (saved_ || writing_)
         return;
+    showSaveError(std::nullopt);
     const auto worked = orderEditFromForm(order_, EditOrderForm{
                                                       .customerId = customer_.id,
                                                       .dueAt = readyBy_,
@@ -202,8 +212,56 @@ void EditOrderDialog::save()
             discount_->setFocus();
         return;
     }
-    saved_ = std::get<OrderEdit>(worked);
-    accept();
+    const OrderEdit edit = std::get<OrderEdit>(worked);
+    if (!writer_) {
+        saved_ = edit;
+        accept();
+        return;
+    }
+    // The dialog stays up until the write has answered, so a refusal finds everything typed.
+    writing_ = true;
+    saveButton_->setEnabled(false);
+    QPointer<EditOrderDialog> self(this);
+    writer_(edit, [self, edit](WriteOutcome outcome) {
+        if (self)
+            self->written(edit, outcome);
+    });
+}
+
+void EditOrderDialog::written(const OrderEdit& edit, const WriteOutcome& outcome)
+{
+    writing_ = false;
+    saveButton_->setEnabled(true);
+    if (outcome.stored) {
+        saved_ = edit;
+        accept();
+        return;
+    }
+    if (!outcome.refusal)
+        return;
+    const std::string* refusal = &*outcome.refusal;
+    const bool aboutDiscount = *refusal == kDiscountMoreThanLeftToPay || *refusal == kOnlyManagerChangesDiscount;
+    if (aboutDiscount && discount_) {
+        showDiscountError(*refusal);
+        discount_->setFocus();
+        return;
+    }
+    showSaveError(*refusal);
+}
+
+void EditOrderDialog::reject()
+{
+    if (!writing_)
+        QDialog::reject();
+}
+
+void EditOrderDialog::showSaveError(const std::optional<std::string>& text)
+{
+    if (saveError_->isVisible() == text.has_value() && saveError_->text() == (text ? qs(*text) : QString()))
+        return;
+    saveError_->setText(text ? qs(*text) : QString());
+    saveError_->setVisible(text.has_value());
+    adjustSize();
 }
 
 void EditOrderDialog::showDiscountError(const std::optional<std::string>& text)
@@ -218,9 +276,11 @@ void EditOrderDialog::showDiscountError(const std::optional<std::string>& text)
 
 EditOrderDialog* openEditOrderDialog(QWidget* parent, const shell::ui::ScreenContext& context,
                                      const OrderDetails& details,
-                                     bool manager, std::function<void(std::optional<OrderEdit>)> done)
+                                     bool manager, std::function<void(std::optional<OrderEdit>)> done,
+                                     EditOrderDialog::Writer writer)
 {
     auto* dialog = new EditOrderDialog(context, details, manager, parent);
+    dialog->setWriter(std::move(writer));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(dialog, &QDialog::finished, dialog, guarded([dialog, done = std::move(done)](int) {
                          if (done)

@@ -22,23 +22,31 @@ void confirmEditOrder(QWidget* screen, const shell::ui::ScreenContext& context, 
     const bool manager = user && shell::canManage(*user);
     const std::string orderId = details.order.id;
     QPointer<QWidget> page(screen);
-    openEditOrderDialog(screen, context, details, manager, [page, database, user, orderId](std::optional<OrderEdit> edit) {
-        if (!edit)
-            return;
-        auto done = database->run([orderId, user, edit = *edit](sql::Connection& c) {
-            return editOrder(c, orderId, user, edit);
-        });
+    // The dialog stores the changes itself and closes only once they are in: a refusal is shown
+    // in it with everything typed still there.
+    auto writer = [page, database, user, orderId](const OrderEdit& edit,
+                                                  std::function<void(EditOrderDialog::WriteOutcome)> answered) {
+        auto done = database->run([orderId, user, edit](sql::Connection& c) { return editOrder(c, orderId, user, edit); });
         if (!page)
             return;
-        // The screen may close before the edit is written; the outcome is shown only while it is there.
-        done.then(QCoreApplication::instance(), [page](QFuture<std::optional<std::string>> outcome) {
+        // The screen may close before the edit is written; the dialog hears the outcome only while
+        // it is there (the answer checks that itself).
+        done.then(QCoreApplication::instance(), [answered = std::move(answered)](QFuture<std::optional<std::string>> outcome) {
+            EditOrderDialog::WriteOutcome answer;
             shell::runGuarded([&] {
-                const auto refusal = outcome.result();
-                if (page)
-                    kit::showMessage(page, refusal.value_or(kOrderUpdated));
+                answer.refusal = outcome.result();
+                answer.stored = !answer.refusal;
             });
+            answered(answer);
         });
-    });
+    };
+    openEditOrderDialog(
+        screen, context, details, manager,
+        [page](std::optional<OrderEdit> edit) {
+            if (edit && page)
+                kit::showMessage(page, kOrderUpdated);
+        },
+        std::move(writer));
 }
 
 } // namespace vp::orders::ui

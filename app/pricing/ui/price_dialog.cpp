@@ -80,8 +80,32 @@ QDialog* showPriceDialog(QWidget* parent, const std::string& title, const std::s
     refresh();
     QObject::connect(field, &QLineEdit::textChanged, dialog, guarded(refresh));
 
-    const auto close = [dialog, answer, field](PriceAnswer::Action action) {
-        *answer = PriceAnswer{action, field->text().toStdString()};
+    auto* error = plainLabel(QString(), dialog);
+    error->setObjectName("priceError");
+    error->setWordWrap(true);
+    error->setFont(themeFont(TextStyle::small));
+    setTextRole(error, TextRole::error);
+    error->hide();
+    col->addWidget(error);
+    QObject::connect(field, &QLineEdit::textChanged, dialog, guarded([error, dialog] {
+                         if (error->isHidden())
+                             return;
+                         error->hide();
+                         dialog->adjustSize();
+                     }));
+
+    const auto close = [dialog, answer, field, error](PriceAnswer::Action action) {
+        const std::string typed = field->text().toStdString();
+        // An empty field still closes and changes nothing; a text that is no amount (a letter, a
+        // minus, a scanned tag) is said here and the dialog stays with it.
+        if (action == PriceAnswer::Action::save && shell::isNotBlank(typed) && !shell::parseAmountInput(typed)) {
+            error->setText(QString::fromUtf8(kEnterTheAmount.data(), static_cast<qsizetype>(kEnterTheAmount.size())));
+            error->show();
+            field->setFocus();
+            dialog->adjustSize();
+            return;
+        }
+        *answer = PriceAnswer{action, typed};
         dialog->accept();
     };
     auto buttons = addDialogButtons(dialog, col, 20);

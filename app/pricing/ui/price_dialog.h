@@ -5,11 +5,14 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 class QDialog;
 class QWidget;
 
 namespace vp::pricing::ui {
+
+inline constexpr std::string_view kEnterTheAmount = "Enter the amount";
 
 // What the price editor closed with: save the typed amount, or take the price off.
 struct PriceAnswer {
@@ -31,7 +34,8 @@ std::vector<std::string> pricePreviewLines(const std::string& amountText, const 
 // ("priceField", the currency symbol before it, focused) with `amountText`, the preview lines
 // under it ("pricePreview" labels, following every keystroke), "Not offered"
 // ("notOfferedButton", only when `offered`), "Cancel" and "Save" ("saveButton"); Enter in the
-// field saves. Escape or closing it give none.
+// field saves. Escape or closing it give none. A "Save" of a text that is not blank and is no
+// amount says kEnterTheAmount under the field ("priceError") and the dialog stays open.
 QDialog* showPriceDialog(QWidget* parent, const std::string& title, const std::string& amountText,
                          const shell::SpeedOptions& visible, bool offered, std::function<void(std::optional<PriceAnswer>)> done);
 

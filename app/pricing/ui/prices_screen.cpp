@@ -19,6 +19,7 @@
 #include "kit/page_title_bar.h"
 #include "kit/plain_text.h"
 #include "kit/scroll_column.h"
+#include "kit/text_role.h"
 #include "kit/theme.h"
 
 #include <QAbstractButton>
@@ -123,6 +124,14 @@ PricesScreen::PricesScreen(state::Container& container, QWidget* parent) : QWidg
     searchLine->addWidget(search_, 100);
     searchLine->addStretch(1);
     topCol->addWidget(searchRow_);
+    noPrices_ = plainLabel(QString::fromUtf8(kNoPricesYetOnPriceList), top);
+    noPrices_->setObjectName("noPricesNotice");
+    noPrices_->setWordWrap(true);
+    noPrices_->setAlignment(Qt::AlignHCenter);
+    noPrices_->setMaximumWidth(kListMaxWidth);
+    setTextRole(noPrices_, TextRole::onSurfaceVariant);
+    noPrices_->hide();
+    topCol->addWidget(noPrices_, 0, Qt::AlignHCenter);
     outer->addWidget(top);
 
     auto scroll =
@@ -274,6 +283,10 @@ void PricesScreen::showBody()
 {
     const auto& servicesValue = scheduler_->watch(servicesProvider);
     const auto& pricesValue = scheduler_->watch(pricesProvider);
+    const auto& removedValue = scheduler_->watch(deletedPricesProvider);
+    // Said once both lists have loaded and neither holds a price the counter could sell.
+    noPrices_->setVisible((tab_ == Tab::items || tab_ == Tab::kg) && pricesValue.hasValue() && removedValue.hasValue() &&
+                          noPricesSet(pricesValue.value(), removedValue.value()));
     const auto& itemsValue = scheduler_->watch(priceListGarmentTypesProvider);
     const shell::SpeedOptions& speeds = scheduler_->watch(shell::speedsProvider);
     const DiscountPresets& presets = scheduler_->watch(discountPresetsProvider);

@@ -32,6 +32,13 @@ class ItemsTab;
 // or the express options refills their lists, a keystroke in the search only refilters them.
 // The Services and Packages bodies stand in a scrolling column ("pricesBody") and are made
 // afresh on every change. It starts on Items with no search.
+//
+// While the shop has no price at all (a new shop in another currency than the naira), the Items
+// and By weight tabs say so under the search ("noPricesNotice") and where prices come from.
+inline constexpr const char* kNoPricesYetOnPriceList =
+    "No prices are set yet. Tap a service under an item to set its price, or import a price list (CSV) "
+    "from the Spreadsheet button at the top.";
+
 class PricesScreen : public QWidget {
     Q_OBJECT
 public:
@@ -66,6 +73,7 @@ private:
     QLabel* tabTitle_;
     QWidget* searchRow_;
     QLineEdit* search_;
+    QLabel* noPrices_;
     QScrollArea* scroll_;
     QVBoxLayout* bodyColumn_;
     QWidget* body_ = nullptr;

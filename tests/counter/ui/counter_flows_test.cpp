@@ -93,7 +93,6 @@ TEST_F(CounterFlow, AManagerTypesAnOtherAmountAndAnEmptyOneTakesTheDiscountAway)
     } cases[] = {
         {"250", pricing::DiscountPreset::other(250)},
         {"", std::nullopt},
-        {"abc", std::nullopt},
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.typed);
@@ -109,7 +108,7 @@ TEST_F(CounterFlow, AManagerTypesAnOtherAmountAndAnEmptyOneTakesTheDiscountAway)
         EXPECT_EQ(state.discountPreset, tc.expected);
         vp::test::pumpEvents(10);
     }
-    EXPECT_EQ(changes, 3);
+    EXPECT_EQ(changes, 2);
 }
 
 TEST_F(CounterFlow, ClosingTheDiscountDialogChangesNothing)

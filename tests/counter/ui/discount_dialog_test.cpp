@@ -1,7 +1,10 @@
 #include "counter/ui/discount_dialog.h"
 #include "kit/amount_field.h"
 #include "kit/choice_row.h"
+#include "shell/country_currency.h"
 #include "support/dialog_test_support.h"
+#include "support/keep_currency_and_country.h"
+#include "support/typed_amount_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +112,38 @@ TEST(DiscountDialog, EachChoiceClosesWithWhatWasChosen)
         EXPECT_FALSE(d.open());
         EXPECT_EQ(d.answers.calls, 1);
         EXPECT_EQ(d.answers.last, c.answer);
+    }
+}
+
+// "Apply" of a text that is no amount says so under the field and keeps the dialog: it must not
+// pass as "no discount".
+TEST(DiscountDialog, ApplyTakesOnlyATextThatIsAnAmount)
+{
+    vp::test::KeepCurrencyAndCountry keep;
+    for (const auto& c : vp::test::typedAmountCases()) {
+        SCOPED_TRACE(vp::test::describe(c));
+        vp::shell::setCurrentCurrency(vp::shell::findCurrency(c.currency));
+        Discount d(twoPresets(true));
+        vp::test::typeInto(d.other(), c.typed);
+        d.apply()->click();
+        auto* error = d.dialog->findChild<QLabel*>("otherAmountError");
+        ASSERT_NE(error, nullptr);
+        if (c.amount) {
+            EXPECT_FALSE(d.open());
+            EXPECT_EQ(d.answers.last, DiscountChoice{OtherDiscount{c.typed}});
+            continue;
+        }
+        EXPECT_TRUE(d.open());
+        EXPECT_EQ(d.answers.calls, 0);
+        EXPECT_TRUE(error->isVisibleTo(d.dialog));
+        EXPECT_EQ(error->text(), "Enter the amount");
+        EXPECT_TRUE(d.other()->property("vpError").toBool());
+        if (c.typed == std::string("1O0O"))
+            vp::test::saveShot(d.dialog, "discount_dialog_refused");
+        QTest::keyClick(d.other(), Qt::Key_Backspace);
+        EXPECT_FALSE(error->isVisibleTo(d.dialog)) << "typing clears the refusal";
+        d.dialog->reject();
+        vp::test::pumpEvents(5);
     }
 }
 

@@ -125,6 +125,41 @@ TEST_F(ItemGridTest, NoPriceNothingHappensADeletedPriceIsStillOffered)
     EXPECT_EQ(lines(), (std::vector<Line>{{"suit", "wash", std::nullopt, 1, 2500, std::nullopt}}));
 }
 
+// A shop with nothing to sell is told so above the tiles; a price the owner removed still sells,
+// so it is no such shop.
+TEST(ItemGridNotice, SaysWhenNoPriceIsSetYet)
+{
+    struct Case {
+        const char* what;
+        std::vector<db::Price> live;
+        std::vector<db::Price> removed;
+        bool shown;
+    };
+    const std::vector<Case> cases{
+        {"no price at all", {}, {}, true},
+        {"only a price the owner removed", {}, {price("suit", "wash", 2500)}, false},
+        {"a live price", {price("shirt", "wash", 700)}, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ItemPage p;
+        p.inputs.prices = pricing::priceMapOf(c.live);
+        p.app.container.overrideWithValue(pricing::pricesProvider, pricing::PriceMapValue::data(p.inputs.prices));
+        p.app.container.overrideWithValue(pricing::deletedPricesProvider,
+                                          pricing::PriceMapValue::data(pricing::priceMapOf(c.removed)));
+        auto* grid = p.show<ItemGrid>();
+        auto* notice = grid->findChild<QLabel*>("noPricesNotice");
+        ASSERT_NE(notice, nullptr);
+        EXPECT_EQ(notice->isVisibleTo(grid), c.shown);
+        EXPECT_EQ(notice->text().toStdString(), kNoPricesYetAtCounter);
+        if (c.shown) {
+            p.host.window.resize(700, 500);
+            pumpEvents(10);
+            vp::test::saveShot(&p.host.window, "item_grid_no_prices");
+        }
+    }
+}
+
 TEST_F(ItemGridTest, GroupsHaveHeadingsUnlessThereIsOnlyOne)
 {
     const auto titles = [&] {

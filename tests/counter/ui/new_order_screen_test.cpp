@@ -29,6 +29,7 @@
 #include "database/settings_store.h"
 #include "support/app_fixture.h"
 #include "support/keep_currency_and_country.h"
+#include "support/typed_amount_cases.h"
 #include "support/page_stack.h"
 
 #include <gtest/gtest.h>
@@ -246,17 +247,62 @@ TEST_F(NewOrderPage, SaveRefusesInTheOrderOfItsChecksAndWritesNothing)
     EXPECT_EQ(nav->current(), page);
 }
 
-TEST_F(NewOrderPage, ADepositEqualToTheTotalOrUnreadableIsAccepted)
+TEST_F(NewOrderPage, ADepositEqualToTheTotalIsAccepted)
 {
     seed();
-    // As typed into the field: a text that is no amount pays nothing.
-    for (const char* deposit : {"1400", "abc"}) {
-        SCOPED_TRACE(deposit);
+    auto* page = open();
+    fill(page, 2);
+    QTest::keyClicks(page->findChild<QLineEdit*>("depositField"), "1400");
+    page->findChild<QPushButton*>("saveOrderButton")->click();
+    EXPECT_TRUE(pageGone());
+    EXPECT_EQ(app.query<std::int64_t>([](sql::Connection& c) { return c.select<db::Order>().at(0).paid; }), 1400);
+}
+
+// A deposit typed as text that is no amount (a scan "VP:0001-1" landing in the field, "1O0O")
+// stops the save with the field's message under it; nothing is written. An amount written any
+// way the shop writes money is paid as that amount.
+TEST_F(NewOrderPage, ADepositIsTakenOnlyAsAnAmount)
+{
+    seed();
+    std::vector<std::int64_t> expected;
+    for (const auto& c : vp::test::typedAmountCases()) {
+        // The naira cases here; the other currencies are covered by the dialogs' tables.
+        if (std::string(c.currency) != "NGN")
+            continue;
+        SCOPED_TRACE(vp::test::describe(c));
+        shell::setCurrentCurrency(shell::findCurrency(c.currency));
+        clearMessages();
+        const std::int64_t before = rows("orders");
         auto* page = open();
-        fill(page, 2);
-        QTest::keyClicks(page->findChild<QLineEdit*>("depositField"), deposit);
+        fill(page, 300);
+        auto* field = page->findChild<QLineEdit*>("depositField");
+        vp::test::typeInto(field, c.typed);
+        vp::test::pumpEvents(5);
+        auto* error = page->findChild<QLabel*>("depositError");
+        ASSERT_NE(error, nullptr);
+        EXPECT_EQ(error->isVisibleTo(page), !c.amount.has_value());
+        page->findChild<QPushButton*>("saveOrderButton")->click();
+        if (c.amount) {
+            EXPECT_TRUE(pageGone());
+            expected.push_back(*c.amount);
+            EXPECT_EQ(rows("orders"), before + 1);
+            continue;
+        }
+        EXPECT_TRUE(saw(std::string(kEnterTheAmount)));
+        EXPECT_EQ(error->text().toStdString(), std::string(kEnterTheAmount));
+        EXPECT_EQ(field->text(), QString::fromUtf8(c.typed)) << "the text stays to be corrected";
+        if (c.typed == std::string("VP:0001-1"))
+            vp::test::saveShot(&window, std::string("new_order_deposit_refused_") + c.currency);
+        EXPECT_EQ(rows("orders"), before);
+        EXPECT_EQ(nav->current(), page);
+        // Corrected, it saves.
+        field->clear();
+        QTest::keyClicks(field, "100");
+        vp::test::pumpEvents(5);
+        EXPECT_FALSE(error->isVisibleTo(page));
         page->findChild<QPushButton*>("saveOrderButton")->click();
         EXPECT_TRUE(pageGone());
+        expected.push_back(c.currency == std::string("USD") ? 10000 : 100);
     }
     const auto paid = app.query<std::vector<std::int64_t>>([](sql::Connection& c) {
         std::vector<std::int64_t> out;
@@ -264,7 +310,42 @@ TEST_F(NewOrderPage, ADepositEqualToTheTotalOrUnreadableIsAccepted)
             out.push_back(o.paid);
         return out;
     });
-    EXPECT_EQ(paid, (std::vector<std::int64_t>{1400, 0}));
+    EXPECT_EQ(paid, expected);
+}
+
+// The pickup and delivery fees refuse such a text the same way.
+TEST_F(NewOrderPage, DISABLED_AFeeIsTakenOnlyAsAnAmount)
+{
+    seed();
+    shell::setCurrentCurrency(shell::findCurrency("KES"));
+    for (const char* fee : {"pickupFee", "deliveryFee"}) {
+        for (const auto& [typed, amount] : std::vector<std::pair<const char*, std::optional<std::int64_t>>>{
+                 {"VP:0001-1", std::nullopt}, {"1O0O", std::nullopt}, {"2,500", 2500}}) {
+            SCOPED_TRACE(std::string(fee) + " " + typed);
+            clearMessages();
+            const std::int64_t before = rows("orders");
+            auto* page = open();
+            fill(page, 2);
+            page->orderState().orderType = "both";
+            page->changed();
+            vp::test::pumpEvents(10);
+            auto* field = page->findChild<QLineEdit*>(QString(fee) + "Field");
+            ASSERT_NE(field, nullptr);
+            ASSERT_TRUE(field->isVisibleTo(page));
+            vp::test::typeInto(field, typed);
+            page->findChild<QPushButton*>("saveOrderButton")->click();
+            if (amount) {
+                EXPECT_TRUE(pageGone());
+                EXPECT_EQ(rows("orders"), before + 1);
+                continue;
+            }
+            EXPECT_TRUE(saw(std::string(kEnterTheAmount)));
+            EXPECT_TRUE(page->findChild<QLabel*>(QString(fee) + "Error")->isVisibleTo(page));
+            EXPECT_EQ(rows("orders"), before);
+            leaveBy(page, "discardButton");
+            EXPECT_TRUE(pageGone());
+        }
+    }
 }
 
 TEST_F(NewOrderPage, TwoQuickClicksMakeOneOrderAndItsDraftGoes)

@@ -15,6 +15,7 @@
 #include "support/app_fixture.h"
 #include "support/dialog_test_support.h"
 #include "support/keep_currency_and_country.h"
+#include "support/typed_amount_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -395,21 +396,100 @@ TEST_F(EditOrderFlow, SavingStoresTheChangesAndSaysSo)
     EXPECT_EQ(order.discount, 0);
 }
 
-TEST_F(EditOrderFlow, AManagersDiscountAboveWhatIsLeftToPayIsRefused)
+// A refused save keeps the dialog open with everything typed and says why there; corrected,
+// the same dialog saves it all.
+TEST_F(EditOrderFlow, ARefusedSaveKeepsTheDialogWithEverythingTyped)
 {
     signInAs("manager");
-    for (const auto& [typed, message, discount] :
-         {std::tuple{"501", std::string(kDiscountMoreThanLeftToPay), 0}, std::tuple{"500", std::string("Order updated"), 500}}) {
-        SCOPED_TRACE(typed);
+    confirmEditOrder(&host.window, context(), details);
+    auto* dialog = host.dialog<EditOrderDialog>("editOrderDialog");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(dialog->discountField(), nullptr);
+    dialog->notesField()->setPlainText("Fold only\nCall before delivery");
+    QTest::keyClicks(dialog->discountField(), "501");
+    QTest::mouseClick(button(dialog, "saveButton"), Qt::LeftButton);
+
+    auto* error = dialog->findChild<QLabel*>("discountError");
+    ASSERT_TRUE(pumpUntil([&] { return error->isVisible(); }));
+    EXPECT_EQ(error->text().toStdString(), std::string(kDiscountMoreThanLeftToPay));
+    ASSERT_EQ(host.dialog<EditOrderDialog>("editOrderDialog"), dialog) << "the dialog stays";
+    EXPECT_EQ(dialog->notesField()->toPlainText(), "Fold only\nCall before delivery");
+    EXPECT_EQ(dialog->discountField()->text(), "501");
+    EXPECT_TRUE(button(dialog, "saveButton")->isEnabled());
+    EXPECT_EQ(message(), "") << "said in the dialog, not behind it";
+    EXPECT_EQ(storedOrder().discount, 0);
+    EXPECT_EQ(storedOrder().notes, std::optional<std::string>("Fold only"));
+    EXPECT_EQ(vp::test::clippedTexts(dialog), std::vector<std::string>{});
+    vp::test::saveShot(dialog, "edit_order_dialog_refused");
+
+    QTest::keyClick(dialog->discountField(), Qt::Key_Backspace);
+    QTest::keyClicks(dialog->discountField(), "0");
+    QTest::mouseClick(button(dialog, "saveButton"), Qt::LeftButton);
+    EXPECT_TRUE(showsMessage("Order updated"));
+    EXPECT_EQ(host.dialog("editOrderDialog"), nullptr);
+    EXPECT_EQ(storedOrder().discount, 500);
+    EXPECT_EQ(storedOrder().notes, std::optional<std::string>("Fold only\nCall before delivery"));
+}
+
+// A refusal that is not about the discount is said above the buttons, the dialog kept as well.
+TEST_F(EditOrderFlow, ARefusalOfTheOrderItselfIsSaidInTheDialog)
+{
+    signInAs("cashier");
+    confirmEditOrder(&host.window, context(), details);
+    auto* dialog = host.dialog<EditOrderDialog>("editOrderDialog");
+    ASSERT_NE(dialog, nullptr);
+    dialog->notesField()->setPlainText("Deliver on Monday");
+    // Meanwhile the order is collected on another screen.
+    app.query<int>([id = details.order.id](sql::Connection& c) {
+        c.execute("UPDATE orders SET collected_at = created_at WHERE id = ?", {id});
+        return 0;
+    });
+    QTest::mouseClick(button(dialog, "saveButton"), Qt::LeftButton);
+    auto* error = dialog->findChild<QLabel*>("saveError");
+    ASSERT_TRUE(pumpUntil([&] { return error->isVisible(); }));
+    EXPECT_FALSE(error->text().isEmpty());
+    EXPECT_EQ(host.dialog<EditOrderDialog>("editOrderDialog"), dialog);
+    EXPECT_EQ(dialog->notesField()->toPlainText(), "Deliver on Monday");
+    vp::test::saveShot(dialog, "edit_order_dialog_order_refused");
+    EXPECT_EQ(storedOrder().notes, std::optional<std::string>("Fold only"));
+    dialog->reject();
+    pumpEvents(10);
+}
+
+// Text that is no amount in the discount field is refused with the field's own message.
+TEST_F(EditOrderFlow, TheDiscountIsTakenOnlyAsAnAmount)
+{
+    vp::test::KeepCurrencyAndCountry keepHere;
+    signInAs("owner");
+    std::int64_t stored = 0;
+    for (const auto& c : vp::test::typedAmountCases()) {
+        SCOPED_TRACE(vp::test::describe(c));
+        shell::setCurrentCurrency(shell::findCurrency(c.currency));
+        // Nothing paid yet, so every amount of the table fits under what is left to pay.
+        app.query<int>([id = details.order.id](sql::Connection& conn) {
+            conn.execute("UPDATE orders SET paid = 0, subtotal = 1000000, total = 1000000 - discount WHERE id = ?", {id});
+            return 0;
+        });
         confirmEditOrder(&host.window, context(), details);
         auto* dialog = host.dialog<EditOrderDialog>("editOrderDialog");
         ASSERT_NE(dialog, nullptr);
-        ASSERT_NE(dialog->discountField(), nullptr);
-        QTest::keyClicks(dialog->discountField(), typed);
+        dialog->discountField()->clear();
+        vp::test::typeInto(dialog->discountField(), c.typed);
         QTest::mouseClick(button(dialog, "saveButton"), Qt::LeftButton);
-        EXPECT_TRUE(showsMessage(message));
-        EXPECT_EQ(storedOrder().discount, discount);
-        kit::SnackBarHost::of(&host.window)->dismissCurrent();
+        if (c.amount) {
+            ASSERT_TRUE(pumpUntil([&] { return host.dialog("editOrderDialog") == nullptr; }));
+            ASSERT_TRUE(pumpUntil([&] { return storedOrder().discount == *c.amount; }));
+            stored = *c.amount;
+            kit::SnackBarHost::of(&host.window)->dismissCurrent();
+            continue;
+        }
+        auto* error = dialog->findChild<QLabel*>("discountError");
+        EXPECT_TRUE(error->isVisible());
+        EXPECT_EQ(error->text().toStdString(), std::string(kDiscountNotAnAmount));
+        EXPECT_EQ(host.dialog<EditOrderDialog>("editOrderDialog"), dialog);
+        EXPECT_EQ(storedOrder().discount, stored);
+        dialog->reject();
+        pumpEvents(10);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "support/dialog_test_support.h"
 #include "shell/country_currency.h"
 #include "support/keep_currency_and_country.h"
+#include "support/typed_amount_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,29 @@ TEST(TakePaymentDialog, AmountIsCheckedAgainstOneAndTheBalance)
             EXPECT_TRUE(d.open()) << "a refusal keeps the dialog";
             EXPECT_EQ(d.answers.calls, 0);
         }
+    }
+}
+
+// A text that is no amount ("1O0O", a scanned "VP:0001-1") is refused, never saved as its digits.
+TEST(TakePaymentDialog, TakesOnlyATextThatIsAnAmount)
+{
+    vp::test::KeepCurrencyAndCountry keep;
+    for (const auto& c : vp::test::typedAmountCases()) {
+        SCOPED_TRACE(vp::test::describe(c));
+        vp::shell::setCurrentCurrency(vp::shell::findCurrency(c.currency));
+        TakePayment d(1'000'000, 0);
+        vp::test::typeInto(d.amount(), c.typed);
+        d.save()->click();
+        if (c.amount) {
+            EXPECT_EQ(d.shownError(), std::nullopt);
+            EXPECT_EQ(d.answers.last, (PaymentEntry{*c.amount, "cash"}));
+        } else {
+            EXPECT_EQ(d.shownError(), "Enter the amount");
+            EXPECT_TRUE(d.open()) << "a refusal keeps the dialog";
+            EXPECT_EQ(d.answers.calls, 0);
+            d.dialog->reject();
+        }
+        vp::test::pumpEvents(5);
     }
 }
 

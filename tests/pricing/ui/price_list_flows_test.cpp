@@ -7,7 +7,11 @@
 #include "shell/formatters.h"
 #include "shell/speeds.h"
 #include "price_list_ui_support.h"
+#include "pricing/ui/price_dialog.h"
+#include "shell/country_currency.h"
 #include "support/fake_platform.h"
+#include "support/keep_currency_and_country.h"
+#include "support/typed_amount_cases.h"
 
 #include <QFile>
 
@@ -108,12 +112,49 @@ TEST_F(PriceListFlows, NotOfferedTakesThePriceOffAndAnUnreadableAmountWritesNoth
     pumpEvents(50);
     EXPECT_EQ(storedPrice("shirt", "wash")->normal, 700);
     EXPECT_TRUE(activity().empty());
-
-    clickChip("shirt", "wash");
-    click(dialog("priceDialog"), "notOfferedButton");
+    // The dialog stays with the text and says why.
+    ASSERT_EQ(host.dialog("priceDialog"), d);
+    EXPECT_EQ(d->findChild<QLabel*>("priceError")->text().toStdString(), std::string(kEnterTheAmount));
+    click(d, "notOfferedButton");
     ASSERT_TRUE(pumpUntil([&] { return chipTexts("shirt").front() == "Wash & Iron: not offered"; }));
     EXPECT_TRUE(storedPrice("shirt", "wash")->deletedAt.has_value());
     EXPECT_EQ(activity(), Texts{"Shirt \u00b7 Wash & Iron: no longer offered"});
+}
+
+// A price typed as text that is no amount is refused in the dialog and nothing is written; an
+// amount written any way the shop writes money is stored as that amount.
+TEST_F(PriceListFlows, OnlyATextThatIsAnAmountBecomesThePrice)
+{
+    test::KeepCurrencyAndCountry keep;
+    openScreen();
+    std::int64_t stored = 700;
+    for (const auto& c : test::typedAmountCases()) {
+        SCOPED_TRACE(test::describe(c));
+        shell::setCurrentCurrency(shell::findCurrency(c.currency));
+        clickChip("shirt", "wash");
+        auto* d = dialog("priceDialog");
+        ASSERT_NE(d, nullptr);
+        field(d, "priceField")->clear();
+        test::typeInto(field(d, "priceField"), c.typed);
+        click(d, "saveButton");
+        if (c.amount) {
+            ASSERT_TRUE(pumpUntil([&] { return storedPrice("shirt", "wash")->normal == *c.amount; }));
+            stored = *c.amount;
+            EXPECT_EQ(host.dialog("priceDialog"), nullptr);
+        } else {
+            pumpEvents(30);
+            EXPECT_EQ(storedPrice("shirt", "wash")->normal, stored);
+            ASSERT_EQ(host.dialog("priceDialog"), d) << "the dialog stays with the text";
+            auto* error = d->findChild<QLabel*>("priceError");
+            EXPECT_TRUE(error->isVisibleTo(d));
+            EXPECT_EQ(error->text().toStdString(), std::string(kEnterTheAmount));
+            EXPECT_EQ(field(d, "priceField")->text(), QString::fromUtf8(c.typed));
+            if (c.typed == std::string("1O0O"))
+                test::saveShot(d, "price_dialog_refused");
+            d->reject();
+            pumpEvents(10);
+        }
+    }
 }
 
 TEST_F(PriceListFlows, ACashierIsRefusedAndNothingIsWritten)

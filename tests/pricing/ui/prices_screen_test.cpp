@@ -4,6 +4,7 @@
 #include "pricing/ui/pricing_screens.h"
 #include "kit/segment_button.h"
 #include "shell/formatters.h"
+#include "shell/shop_setup.h"
 #include "shell/staff.h"
 #include "shell/ui/screen_registry.h"
 #include "shell/ui/shell_screens.h"
@@ -165,6 +166,45 @@ TEST_F(PricesScreenTest, EmptyTabsSayWhatToDo)
     choose("kgSegment");
     EXPECT_EQ(visible<QLabel>("itemsEmpty").front()->text().toStdString(),
               shell::desktopWording("No items priced by weight yet. Tap \"Add per-kg item\" if you charge by the kilo."));
+}
+
+// A shop set up in another currency than the naira starts with its starter prices retired: the
+// item tabs say that no price is set yet and where prices come from, until one is.
+TEST_F(PricesScreenTest, SaysWhenNoPriceIsSetYet)
+{
+    stockShop();
+    app.query<int>([](sql::Connection& c) {
+        shell::retireSeedPrices(c);
+        return 0;
+    });
+    openScreen();
+    ASSERT_EQ(visible<QLabel>("noPricesNotice").size(), 1u);
+    EXPECT_EQ(visible<QLabel>("noPricesNotice").front()->text().toStdString(), pricing::ui::kNoPricesYetOnPriceList);
+    shoot("prices_no_prices_yet");
+    choose("kgSegment");
+    EXPECT_EQ(visible<QLabel>("noPricesNotice").size(), 1u);
+    choose("servicesSegment");
+    EXPECT_TRUE(visible<QLabel>("noPricesNotice").empty()) << "only on the item tabs";
+    choose("itemsSegment");
+
+    // The owner's own price, live or removed later, is a price the counter sells.
+    app.query<int>([](sql::Connection& c) {
+        c.write("UPDATE prices SET deleted_at = NULL, normal = 900 WHERE garment_type_id = 'shirt' AND service_id = 'wash'",
+                {}, {"prices"});
+        return 0;
+    });
+    EXPECT_TRUE(pumpUntil([&] { return visible<QLabel>("noPricesNotice").empty(); })) << "a live price";
+    const auto dateRemoval = [&](std::int64_t seconds) {
+        app.query<int>([seconds](sql::Connection& c) {
+            c.write("UPDATE prices SET deleted_at = ? WHERE garment_type_id = 'shirt' AND service_id = 'wash'",
+                    {seconds}, {"prices"});
+            return 0;
+        });
+    };
+    dateRemoval(shell::kRetiredAtSetUpSeconds);
+    EXPECT_TRUE(pumpUntil([&] { return visible<QLabel>("noPricesNotice").size() == 1; })) << "retired again";
+    dateRemoval(app.clock.nowMs() / 1000);
+    EXPECT_TRUE(pumpUntil([&] { return visible<QLabel>("noPricesNotice").empty(); })) << "a price the owner removed";
 }
 
 TEST_F(PricesScreenTest, ChipsShowThePriceAtEveryVisibleSpeed)
