@@ -148,10 +148,9 @@ void checkRestorableDatabase(const std::string& path)
     }
 }
 
-void stageRestore(const std::string& source, const std::string& supportFolder)
+void prepareRestore(const std::string& source, const std::string& supportFolder)
 {
-    const std::string target = (fs::path(supportFolder) / kRestoreFileName).string();
-    const std::string staging = target + kStagingSuffix;
+    const std::string staging = (fs::path(supportFolder) / kRestoreFileName).string() + kStagingSuffix;
     try {
         std::error_code ec;
         const auto size = fs::file_size(source, ec);
@@ -169,12 +168,28 @@ void stageRestore(const std::string& source, const std::string& supportFolder)
             copyWhole(source, staging);
         }
         checkRestorableDatabase(staging);
-        replaceFile(staging, target);
     } catch (...) {
         std::error_code ignored;
         fs::remove(staging, ignored);
         throw;
     }
+}
+
+void commitRestore(const std::string& supportFolder)
+{
+    const std::string target = (fs::path(supportFolder) / kRestoreFileName).string();
+    replaceFile(target + kStagingSuffix, target);
+}
+
+void dropPreparedRestore(const std::string& supportFolder)
+{
+    removeIfPresent((fs::path(supportFolder) / kRestoreFileName).string() + kStagingSuffix);
+}
+
+void stageRestore(const std::string& source, const std::string& supportFolder)
+{
+    prepareRestore(source, supportFolder);
+    commitRestore(supportFolder);
 }
 
 void dropStagedRestore(const std::string& supportFolder)

@@ -39,6 +39,14 @@ void checkRestorableDatabase(const std::string& path);
 // the working file is removed either way and the database is never touched.
 void stageRestore(const std::string& source, const std::string& supportFolder);
 
+// The two halves of stageRestore, so the user confirms between them: the checked working file
+// "vostrapine.sqlite.restore.partial" (which the start step never applies and removes), then
+// its rename to the staged name.
+void prepareRestore(const std::string& source, const std::string& supportFolder);
+void commitRestore(const std::string& supportFolder);
+// Removes the working file of a restore the user did not confirm.
+void dropPreparedRestore(const std::string& supportFolder);
+
 // Removes a staged restore, for a flow that ends without telling the user it is ready.
 void dropStagedRestore(const std::string& supportFolder);
 

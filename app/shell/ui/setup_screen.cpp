@@ -14,6 +14,7 @@
 #include "kit/text_role.h"
 #include "kit/theme.h"
 
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -44,7 +45,8 @@ void showFieldError(QLabel* label, const std::optional<std::string>& message)
 
 } // namespace
 
-SetupScreen::SetupScreen(state::Container& container, QWidget* parent) : QWidget(parent), container_(container)
+SetupScreen::SetupScreen(state::Container& container, const ScreenRegistry& screens, QWidget* parent)
+    : QWidget(parent), container_(container)
 {
     setObjectName("setupScreen");
     auto* outer = new QVBoxLayout(this);
@@ -90,6 +92,19 @@ SetupScreen::SetupScreen(state::Container& container, QWidget* parent) : QWidget
     col->addWidget(start_);
     for (QLineEdit* e : {shopName_, ownerName_, pin_, pinRepeat_})
         connect(e, &QLineEdit::returnPressed, this, guarded([this] { completeSetup(); }));
+    const auto& waysIn = screens.contributions<SetupWaysInSlot>();
+    if (!waysIn.empty()) {
+        col->addSpacing(space::sm);
+        auto* divider = new QFrame(form);
+        divider->setFrameShape(QFrame::HLine);
+        col->addWidget(divider);
+        col->addWidget(centredText("Already using Vostrapine on another device?", form));
+        for (const auto& makeButton : waysIn) {
+            QWidget* button = makeButton(container_, form);
+            waysIn_.push_back(button);
+            col->addWidget(button);
+        }
+    }
     col->addStretch();
 }
 
@@ -128,6 +143,8 @@ void SetupScreen::setBusy(bool busy)
 {
     busy_ = busy;
     start_->setEnabled(!busy);
+    for (QWidget* w : waysIn_)
+        w->setEnabled(!busy);
 }
 
 void SetupScreen::completeSetup()
