@@ -44,7 +44,7 @@ void registerBackofficeScreens(shell::ui::ScreenRegistry& registry)
         button->setMinimumHeight(48);
         QObject::connect(button, &QPushButton::clicked, button, shell::guarded([&container, page, button] {
                              button->setEnabled(false);
-                             restoreFromBackupFile(page, container, false, [b = QPointer<QPushButton>(button)] {
+                             restoreFromBackupFile(page, container, RestoreKind::firstRun, [b = QPointer<QPushButton>(button)] {
                                  if (b)
                                      b->setEnabled(true);
                              });

@@ -242,7 +242,7 @@ void BackupScreen::restoreFromBackup()
     if (busy_)
         return;
     setBusy(true);
-    restoreFromBackupFile(this, container_, true, [self = QPointer<BackupScreen>(this)] {
+    restoreFromBackupFile(this, container_, RestoreKind::replacing, [self = QPointer<BackupScreen>(this)] {
         if (self)
             self->setBusy(false);
     });

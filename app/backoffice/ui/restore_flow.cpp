@@ -15,8 +15,11 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QPointer>
+#include <QPromise>
 #include <QPushButton>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -27,14 +30,30 @@ using namespace kit;
 
 namespace {
 
+// Runs file work on the thread pool; the future finishes on the UI thread's continuations.
+QFuture<void> offUiThread(std::function<void()> work)
+{
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, work = std::move(work)] {
+        try {
+            work();
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    return future;
+}
+
 struct Flow {
     QPointer<QWidget> screen;
     // The window the screen is in: "Restore ready" shows over it even when the screen has gone.
     QPointer<QWidget> window;
     state::Container& container;
-    bool replacing;
+    RestoreKind kind;
     std::function<void()> ended;
-    std::shared_ptr<db::AppDatabase> database;
     std::string supportFolder;
     std::string chosen;
 
@@ -51,8 +70,9 @@ struct Flow {
     // Drops the checked working file of a restore that goes no further.
     void drop()
     {
-        database->run([folder = supportFolder](sql::Connection&) { dropPreparedRestore(folder); })
-            .then([](QFuture<void> done) { runGuarded([&] { done.waitForFinished(); }); });
+        offUiThread([folder = supportFolder] { dropPreparedRestore(folder); }).then(qApp, [](QFuture<void> done) {
+            shell::runGuarded([&] { done.waitForFinished(); });
+        });
     }
 };
 using FlowPtr = std::shared_ptr<Flow>;
@@ -88,7 +108,7 @@ void showRestoreReady(const FlowPtr& f)
 
 void stage(const FlowPtr& f)
 {
-    f->database->run([folder = f->supportFolder](sql::Connection&) { commitRestore(folder); })
+    offUiThread([folder = f->supportFolder] { commitRestore(folder); })
         .then(qApp, [f](QFuture<void> done) {
             try {
                 done.waitForFinished();
@@ -110,7 +130,7 @@ void confirm(const FlowPtr& f)
         return;
     }
     const std::string name = backupFileDisplayName(f->chosen);
-    const std::string text = f->replacing ? "Everything currently in the app will be replaced with:\n" + name +
+    const std::string text = f->kind == RestoreKind::replacing ? "Everything currently in the app will be replaced with:\n" + name +
                                                 "\n\nMake a backup first if you are not sure."
                                           : "Your shop will be restored from:\n" + name;
     auto [dialog, answer] = newAnswerDialog<bool>(f->screen, "restoreQuestionDialog", "Restore this backup?",
@@ -140,16 +160,11 @@ void confirm(const FlowPtr& f)
     dialog->open();
 }
 
-void check(const FlowPtr& f)
+// The answer of a step off the UI thread: the messages for what went wrong, or on to `next`.
+void afterStep(const FlowPtr& f, QFuture<void> step, std::function<void()> next)
 {
-    const auto actor = f->container.read(shell::currentUserProvider)->state();
-    f->database
-        ->run([chosen = f->chosen, folder = f->supportFolder, replacing = f->replacing,
-               actor = f->replacing ? actor : std::optional<db::User>()](sql::Connection& c) {
-            requireRestoreAllowed(c, actor, replacing);
-            prepareRestore(chosen, folder);
-        })
-        .then(qApp, [f](QFuture<void> done) {
+    step.then(qApp, [f, next = std::move(next)](QFuture<void> done) {
+        shell::runGuarded([&] {
             try {
                 done.waitForFinished();
             } catch (const shell::PermissionError& e) {
@@ -166,8 +181,28 @@ void check(const FlowPtr& f)
                 f->end();
                 return;
             }
-            confirm(f);
+            next();
         });
+    });
+}
+
+void check(const FlowPtr& f)
+{
+    auto prepare = [f] {
+        afterStep(f, offUiThread([chosen = f->chosen, folder = f->supportFolder] { prepareRestore(chosen, folder); }),
+                  [f] { confirm(f); });
+    };
+    if (f->kind == RestoreKind::databaseUnreadable) {
+        prepare();
+        return;
+    }
+    const bool replacing = f->kind == RestoreKind::replacing;
+    const auto actor = replacing ? f->container.read(shell::currentUserProvider)->state() : std::nullopt;
+    afterStep(f,
+              f->container.read(db::databaseProvider)->run([actor, replacing](sql::Connection& c) {
+                  requireRestoreAllowed(c, actor, replacing);
+              }),
+              prepare);
 }
 
 } // namespace
@@ -178,10 +213,10 @@ std::string backupFileDisplayName(const std::string& path)
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-void restoreFromBackupFile(QWidget* screen, state::Container& container, bool replacing, std::function<void()> ended)
+void restoreFromBackupFile(QWidget* screen, state::Container& container, RestoreKind kind, std::function<void()> ended)
 {
-    auto f = std::make_shared<Flow>(Flow{screen, screen ? screen->window() : nullptr, container, replacing,
-                                         std::move(ended), container.read(db::databaseProvider), {}, {}});
+    auto f = std::make_shared<Flow>(
+        Flow{screen, screen ? screen->window() : nullptr, container, kind, std::move(ended), {}, {}});
     try {
         f->supportFolder = container.read(pathsProvider)->applicationSupportFolder();
     } catch (...) {
