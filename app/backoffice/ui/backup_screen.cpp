@@ -97,6 +97,9 @@ BackupScreen::BackupScreen(const shell::ui::ScreenContext& context, QWidget* par
     whereCol->addWidget(tip);
     chooseFolder_ = new QPushButton("Choose folder", where);
     chooseFolder_->setObjectName("chooseFolderButton");
+    chooseFolder_->setMinimumHeight(kControlHeight);
+    // Room for the longer of its two texts, so the button keeps its size when the folder is set.
+    chooseFolder_->setMinimumWidth(chooseFolder_->fontMetrics().horizontalAdvance("Change folder") + 2 * space::lg);
     whereCol->addWidget(chooseFolder_, 0, Qt::AlignLeft);
     auto* folderCard = new SectionCard("Backup folder", where, nullptr, body);
     folderCard->setObjectName("backupFolderCard");

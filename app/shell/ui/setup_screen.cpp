@@ -13,6 +13,7 @@
 #include "kit/snack_bar.h"
 #include "kit/text_role.h"
 #include "kit/theme.h"
+#include "kit/theme_follower.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -96,7 +97,13 @@ SetupScreen::SetupScreen(state::Container& container, const ScreenRegistry& scre
     if (!waysIn.empty()) {
         col->addSpacing(space::sm);
         auto* divider = new QFrame(form);
+        divider->setObjectName("waysInDivider");
         divider->setFrameShape(QFrame::HLine);
+        divider->setFixedHeight(1);
+        kit::followTheme(divider, [divider] {
+            divider->setStyleSheet("background: " + kit::cssColour(kit::currentAppTheme().colors.outlineVariant) +
+                                   "; border: none;");
+        });
         col->addWidget(divider);
         col->addWidget(centredText("Already using Vostrapine on another device?", form));
         for (const auto& makeButton : waysIn) {
