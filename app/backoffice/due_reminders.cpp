@@ -47,49 +47,86 @@ std::string reminderOrderList(const std::vector<const ReminderOrder*>& group)
 std::vector<PlannedReminder> planReminders(const std::vector<ReminderOrder>& orders, std::int64_t fromMs,
                                            int openHour, const QTimeZone& zone)
 {
-    std::vector<PlannedReminder> plan;
+    // The times are worked out first and only the 40 earliest entries get their texts, since
+    // turning an instant into a clock time in the shop's zone is what costs.
+    enum class Kind { hourBefore, due, summary };
+    struct Slot {
+        std::int64_t atMs;
+        Kind kind;
+        std::size_t index; // the group, or the summary
+    };
+    struct Summary {
+        std::size_t dueThatDay = 0;
+        std::size_t overdue = 0;
+    };
+
     const std::int64_t windowEnd = fromMs + kWindowMs;
-    std::map<std::int64_t, std::vector<const ReminderOrder*>> groups;
+    std::map<std::int64_t, std::vector<const ReminderOrder*>> byDue;
     for (const auto& order : orders)
         if (order.dueAtMs > fromMs && order.dueAtMs < windowEnd)
-            groups[order.dueAtMs].push_back(&order);
-    for (const auto& [due, group] : groups) {
-        const std::string count = std::to_string(group.size()) + " order" + plural(group.size());
-        const std::string at = clockTime(due, zone);
-        const std::string list = reminderOrderList(group);
+            byDue[order.dueAtMs].push_back(&order);
+    std::vector<const std::vector<const ReminderOrder*>*> groups;
+    std::vector<Slot> timed;
+    for (const auto& [due, group] : byDue) {
+        const std::size_t g = groups.size();
+        groups.push_back(&group);
         if (due - kHourMs > fromMs)
-            plan.push_back({due - kHourMs, count + " due at " + at, "Not marked ready yet: " + list});
-        plan.push_back({due, count + " now overdue", "Due at " + at + ", not marked ready: " + list});
+            timed.push_back({due - kHourMs, Kind::hourBefore, g});
+        timed.push_back({due, Kind::due, g});
     }
 
+    // A calendar day in the shop's zone is the span from its midnight to the next, as instants,
+    // so each order is placed in its day without a conversion of its own.
+    std::vector<Summary> summaries;
     const QDate today = QDateTime::fromMSecsSinceEpoch(fromMs, zone).date();
     for (int d = 0; d < kSummaryDays; ++d) {
         const QDate day = today.addDays(d);
         const std::int64_t start = QDateTime(day, QTime(openHour, 0), zone).toMSecsSinceEpoch();
         if (start <= fromMs)
             continue;
-        std::size_t dueThatDay = 0, overdue = 0;
+        const std::int64_t dayStart = QDateTime(day, QTime(0, 0), zone).toMSecsSinceEpoch();
+        const std::int64_t dayEnd = QDateTime(day.addDays(1), QTime(0, 0), zone).toMSecsSinceEpoch();
+        Summary summary;
         for (const auto& order : orders) {
-            if (QDateTime::fromMSecsSinceEpoch(order.dueAtMs, zone).date() == day)
-                ++dueThatDay;
+            if (order.dueAtMs >= dayStart && order.dueAtMs < dayEnd)
+                ++summary.dueThatDay;
             if (order.dueAtMs < start)
-                ++overdue;
+                ++summary.overdue;
         }
-        if (dueThatDay == 0 && overdue == 0)
+        if (summary.dueThatDay == 0 && summary.overdue == 0)
             continue;
-        if (dueThatDay == 0) {
-            plan.push_back({start, std::to_string(overdue) + " order" + plural(overdue) + " overdue",
-                            "Not marked ready yet. Open Vostrapine to see them."});
-        } else {
-            plan.push_back({start, "Today: " + std::to_string(dueThatDay) + " order" + plural(dueThatDay) + " due",
-                            overdue == 0 ? std::string("Open Vostrapine to see them.")
-                                         : std::to_string(overdue) + " overdue from before. Open Vostrapine to see them."});
-        }
+        timed.push_back({start, Kind::summary, summaries.size()});
+        summaries.push_back(summary);
     }
-    std::stable_sort(plan.begin(), plan.end(),
-                     [](const PlannedReminder& a, const PlannedReminder& b) { return a.atMs < b.atMs; });
-    if (plan.size() > kMostPlannedReminders)
-        plan.resize(kMostPlannedReminders);
+    std::stable_sort(timed.begin(), timed.end(), [](const Slot& a, const Slot& b) { return a.atMs < b.atMs; });
+    if (timed.size() > kMostPlannedReminders)
+        timed.resize(kMostPlannedReminders);
+
+    std::vector<PlannedReminder> plan;
+    plan.reserve(timed.size());
+    for (const Slot& slot : timed) {
+        if (slot.kind == Kind::summary) {
+            const Summary& s = summaries[slot.index];
+            if (s.dueThatDay == 0) {
+                plan.push_back({slot.atMs, std::to_string(s.overdue) + " order" + plural(s.overdue) + " overdue",
+                                "Not marked ready yet. Open Vostrapine to see them."});
+            } else {
+                plan.push_back({slot.atMs, "Today: " + std::to_string(s.dueThatDay) + " order" + plural(s.dueThatDay) + " due",
+                                s.overdue == 0 ? std::string("Open Vostrapine to see them.")
+                                               : std::to_string(s.overdue) +
+                                                     " overdue from before. Open Vostrapine to see them."});
+            }
+            continue;
+        }
+        const auto& group = *groups[slot.index];
+        const std::int64_t due = group.front()->dueAtMs;
+        const std::string count = std::to_string(group.size()) + " order" + plural(group.size());
+        const std::string at = clockTime(due, zone);
+        if (slot.kind == Kind::hourBefore)
+            plan.push_back({slot.atMs, count + " due at " + at, "Not marked ready yet: " + reminderOrderList(group)});
+        else
+            plan.push_back({slot.atMs, count + " now overdue", "Due at " + at + ", not marked ready: " + reminderOrderList(group)});
+    }
     return plan;
 }
 
