@@ -191,8 +191,12 @@ void BackupScreen::runBackupNow()
     if (busy_)
         return;
     setBusy(true);
-    auto database = container_.read(db::databaseProvider);
-    auto backUp = [this, database] {
+    // The folder is read on the worker, from the database itself: the live map may not have
+    // loaded yet, and a folder that is set must never bring up the picker.
+    auto backUp = std::make_shared<std::function<void(bool askedForFolder)>>();
+    // The step holds itself only weakly; the work in flight keeps it alive.
+    *backUp = [this, weak = std::weak_ptr(backUp)](bool askedForFolder) {
+        const auto backUp = weak.lock();
         const auto actor = container_.read(shell::currentUserProvider)->state();
         BackupPlace place;
         try {
@@ -203,41 +207,48 @@ void BackupScreen::runBackupNow()
             setBusy(false);
             return;
         }
-        database
+        container_.read(db::databaseProvider)
             ->run([actor, place](sql::Connection& c) -> std::optional<std::string> {
                 const auto folder = db::readSetting(c, kBackupFolderSetting);
                 if (!folder || folder->empty())
                     return std::nullopt;
                 return backupNow(c, actor, *folder, place);
             })
-            .then(this, [this](QFuture<std::optional<std::string>> done) {
+            .then(this, [this, backUp, askedForFolder](QFuture<std::optional<std::string>> done) {
                 shell::runGuarded([&] {
-                    setBusy(false);
+                    std::optional<std::string> path;
                     try {
-                        if (const auto path = done.result())
-                            showMessage(this, "Backup saved: " + *path);
+                        path = done.result();
                     } catch (const shell::PermissionError& e) {
+                        setBusy(false);
                         showMessage(this, e.what());
+                        return;
                     } catch (...) {
+                        setBusy(false);
                         shell::writeLog("backup", std::current_exception(), shell::captureStackTrace());
                         showMessage(this, kBackupFailedMessage);
+                        return;
                     }
+                    if (path) {
+                        setBusy(false);
+                        showMessage(this, "Backup saved: " + *path);
+                        return;
+                    }
+                    if (askedForFolder) {
+                        setBusy(false);
+                        return;
+                    }
+                    // No folder yet: the picker first; cancelling it ends the action without a word.
+                    chooseFolder([this, backUp](bool chosen) {
+                        if (chosen)
+                            (*backUp)(true);
+                        else
+                            setBusy(false);
+                    });
                 });
             });
     };
-    const db::SettingsMap* settings = container_.read(shell::settingsProvider).valueOrNull();
-    const auto folder = settingIn(settings, kBackupFolderSetting);
-    if (folder && !folder->empty()) {
-        backUp();
-        return;
-    }
-    // No folder yet: the picker first; cancelling it ends the action without a word.
-    chooseFolder([this, backUp](bool chosen) {
-        if (chosen)
-            backUp();
-        else
-            setBusy(false);
-    });
+    (*backUp)(false);
 }
 
 void BackupScreen::restoreFromBackup()
