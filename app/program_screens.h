@@ -3,6 +3,7 @@
 // Every part of the program's screens, as the program registers them. Above every subsystem,
 // like the entry point that calls it; the tests of the whole program's menus call it too.
 
+#include "backoffice/ui/backoffice_screens.h"
 #include "counter/ui/counter_screens.h"
 #include "customers/ui/customer_screens.h"
 #include "documents/ui/document_screens.h"
@@ -25,6 +26,7 @@ inline void registerProgramScreens(shell::ui::ScreenRegistry& screens)
     customers::ui::registerCustomerScreens(screens);
     pricing::ui::registerTrashScreen(screens);
     documents::ui::registerDocumentScreens(screens);
+    backoffice::ui::registerBackofficeScreens(screens);
 }
 
 } // namespace vp

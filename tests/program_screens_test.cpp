@@ -13,6 +13,8 @@
 #include "support/keep_currency_and_country.h"
 #include "support/signed_in_shell.h"
 
+#include "shell/ui/setup_screen.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -106,7 +108,8 @@ TEST_F(ProgramScreens, MoreEntriesFollowTheRoleInTheirOrder)
     };
     const std::vector<Case> cases{
         {"owner",
-         {"Prices & services", "Order stages", "Staff", "Activity log", "Trash", "Garment tags", "Shop settings"}},
+         {"Prices & services", "Order stages", "Staff", "Activity log", "Trash", "Backup & restore", "Garment tags",
+          "Shop settings"}},
         {"manager", {"Prices & services", "Order stages"}},
         {"cashier", {}},
         {"Owner", {}},
@@ -133,7 +136,8 @@ TEST_F(ProgramScreens, EveryRouteIsOfferedAndEverySlotFilledOnce)
     EXPECT_EQ(screens.contributions<vp::orders::ui::OrderDocumentActions>().size(), 1u) << "the documents' buttons";
     EXPECT_EQ(screens.contributions<vp::pricing::ui::TrashSections>().size(), 2u)
         << "removed order lines and cancelled orders";
-    EXPECT_EQ(screens.shellCompanions().size(), 1u) << "the tag scanner";
+    EXPECT_EQ(screens.shellCompanions().size(), 2u) << "the tag scanner, the backups and reminders";
+    EXPECT_EQ(screens.contributions<vp::shell::ui::SetupWaysInSlot>().size(), 1u) << "restoring from a backup";
 
     // Registering again is refused: each route has one screen.
     vp::shell::ui::ScreenRegistry again;

@@ -49,4 +49,12 @@ const state::Provider<std::shared_ptr<Printing>> printingProvider([](auto&) {
     return registered(platformServices().printing, "Printing is not available on this computer");
 });
 
+const state::Provider<std::shared_ptr<const MachineId>> machineIdProvider([](auto&) {
+    return registered(platformServices().machineId, "This computer's identifier is not available");
+});
+
+const state::Provider<std::shared_ptr<Notifications>> notificationsProvider([](auto&) {
+    return registered(platformServices().notifications, "Desktop notifications are not available on this computer");
+});
+
 } // namespace vp

@@ -2,6 +2,8 @@
 
 #include "platform/clock.h"
 #include "platform/file_dialogs.h"
+#include "platform/machine_id.h"
+#include "platform/notifications.h"
 #include "platform/paths.h"
 #include "platform/printing.h"
 #include "platform/share.h"
@@ -21,6 +23,8 @@ struct PlatformServices {
     std::shared_ptr<Share> share;
     std::shared_ptr<UrlOpener> urlOpener;
     std::shared_ptr<const Clock> clock;
+    std::shared_ptr<const MachineId> machineId;
+    std::shared_ptr<Notifications> notifications;
 };
 PlatformServices& platformServices();
 
@@ -35,5 +39,10 @@ extern const state::Provider<std::shared_ptr<Share>> shareProvider;
 extern const state::Provider<std::shared_ptr<UrlOpener>> urlOpenerProvider;
 // The printers; fails until the host has registered them, so a test never prints for real.
 extern const state::Provider<std::shared_ptr<Printing>> printingProvider;
+// This computer's identifier; fails until the host has registered it.
+extern const state::Provider<std::shared_ptr<const MachineId>> machineIdProvider;
+// The desktop's notifications; fails until the host has registered them, so a test never
+// shows a real notice.
+extern const state::Provider<std::shared_ptr<Notifications>> notificationsProvider;
 
 } // namespace vp

@@ -4,6 +4,7 @@ target_sources(platform PRIVATE
   platform/crypto.cpp
   platform/record_envelope.cpp
   platform/platform_services.cpp
+  platform/machine_id.cpp
   platform/file_dialogs.cpp
   platform/share.cpp
   platform/url_opener.cpp
@@ -29,3 +30,11 @@ target_sources(platform PRIVATE
   platform/state/rebuild_scheduler.h
   platform/state/rebuild_scheduler.cpp
 )
+
+# The machine identifier and the desktop notifications come from the system: the registry and
+# toast notifications on Windows, /etc/machine-id and D-Bus elsewhere.
+if(WIN32)
+  target_sources(platform PRIVATE platform/machine_id_win.cpp platform/notifications_win.cpp)
+else()
+  target_sources(platform PRIVATE platform/dbus_notifications.cpp)
+endif()

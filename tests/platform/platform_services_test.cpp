@@ -23,6 +23,8 @@ TEST(PlatformServices, UnregisteredServicesFailWithAMessage)
         {[&] { container.read(shareProvider); }, "Sharing files is not available on this computer"},
         {[&] { container.read(urlOpenerProvider); }, "Opening links is not available on this computer"},
         {[&] { container.read(printingProvider); }, "Printing is not available on this computer"},
+        {[&] { container.read(machineIdProvider); }, "This computer's identifier is not available"},
+        {[&] { container.read(notificationsProvider); }, "Desktop notifications are not available on this computer"},
     };
     for (const auto& c : cases) {
         try {

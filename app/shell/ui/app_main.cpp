@@ -2,6 +2,13 @@
 
 #include "database/database_providers.h"
 #include "platform/desktop_url_opener.h"
+#if defined(_WIN32)
+#include "platform/machine_id_win.h"
+#include "platform/notifications_win.h"
+#else
+#include "platform/dbus_notifications.h"
+#include "platform/machine_id.h"
+#endif
 #include "platform/platform_services.h"
 #include "platform/share.h"
 #include "platform/standard_paths.h"
@@ -64,7 +71,13 @@ int registerNativePlugins(VpHostContext&)
 {
     auto& services = platformServices();
     registerStep("the file dialogs", [&] { services.fileDialogs = std::make_shared<WidgetFileDialogs>(&dialogParent); });
-    // Desktop notifications take this place once the program shows any.
+#if defined(_WIN32)
+    registerStep("the desktop notifications", [&] { services.notifications = std::make_shared<ToastNotifications>(); });
+    registerStep("this computer's identifier", [&] { services.machineId = std::make_shared<RegistryMachineId>(); });
+#else
+    registerStep("the desktop notifications", [&] { services.notifications = std::make_shared<DBusNotifications>(); });
+    registerStep("this computer's identifier", [&] { services.machineId = std::make_shared<FileMachineId>(); });
+#endif
     // The version needs no step: it is built into this library (appVersion).
     registerStep("the per-user folders", [&] { services.paths = std::make_shared<StandardPaths>(); });
     registerStep("sharing", [&] { services.share = std::make_shared<SaveDialogShare>(services.fileDialogs); });
@@ -73,7 +86,8 @@ int registerNativePlugins(VpHostContext&)
     return 0;
 }
 
-int appMain(VpHostContext& context, const std::function<void(ui::ScreenRegistry&)>& registerScreens)
+int appMain(VpHostContext& context, const std::function<void(ui::ScreenRegistry&)>& registerScreens,
+            const std::function<void(const std::string& supportFolder)>& applyPendingRestore)
 {
     if (context.interfaceVersion != kVpHostInterfaceVersion || !context.window)
         return 1;
@@ -86,7 +100,17 @@ int appMain(VpHostContext& context, const std::function<void(ui::ScreenRegistry&
     context.onError = &onUncaughtError;
 
     // A restore chosen in the previous run is applied at this point, before anything has the
-    // database open.
+    // database open. A failure never keeps the shop from starting with the files that are there.
+    if (applyPendingRestore) {
+        try {
+            const auto paths = platformServices().paths;
+            if (!paths)
+                throw std::runtime_error("the per-user folders are not available");
+            applyPendingRestore(paths->applicationSupportFolder());
+        } catch (...) {
+            writeLog("restore", std::current_exception(), captureStackTrace());
+        }
+    }
 
     registerScreens(ui::screenRegistry());
 

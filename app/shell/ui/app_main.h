@@ -4,6 +4,7 @@
 #include "shell/ui/screen_registry.h"
 
 #include <functional>
+#include <string>
 
 namespace vp::shell {
 
@@ -14,6 +15,9 @@ int registerNativePlugins(VpHostContext& context);
 // Opens the problem log, installs the error hooks, applies a pending restore, lets every part
 // of the program add its screens to the registry and puts the app root into the host's window.
 // Returns 0, or non-zero when the window cannot be filled.
-int appMain(VpHostContext& context, const std::function<void(ui::ScreenRegistry&)>& registerScreens);
+// `applyPendingRestore` gets the application-support folder and runs before anything opens the
+// database; what it throws is logged with the tag "restore" and the start goes on.
+int appMain(VpHostContext& context, const std::function<void(ui::ScreenRegistry&)>& registerScreens,
+            const std::function<void(const std::string& supportFolder)>& applyPendingRestore = {});
 
 } // namespace vp::shell

@@ -14,8 +14,10 @@
 #include "kit/snack_bar.h"
 #include "kit/text_role.h"
 #include "kit/theme.h"
+#include "kit/theme_follower.h"
 
 #include <QCoreApplication>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -46,7 +48,8 @@ void showFieldError(QLabel* label, const std::optional<std::string>& message)
 
 } // namespace
 
-SetupScreen::SetupScreen(state::Container& container, QWidget* parent) : QWidget(parent), container_(container)
+SetupScreen::SetupScreen(state::Container& container, const ScreenRegistry& screens, QWidget* parent)
+    : QWidget(parent), container_(container)
 {
     setObjectName("setupScreen");
     auto* outer = new QVBoxLayout(this);
@@ -92,6 +95,25 @@ SetupScreen::SetupScreen(state::Container& container, QWidget* parent) : QWidget
     col->addWidget(start_);
     for (QLineEdit* e : {shopName_, ownerName_, pin_, pinRepeat_})
         connect(e, &QLineEdit::returnPressed, this, guarded([this] { completeSetup(); }));
+    const auto& waysIn = screens.contributions<SetupWaysInSlot>();
+    if (!waysIn.empty()) {
+        col->addSpacing(space::sm);
+        auto* divider = new QFrame(form);
+        divider->setObjectName("waysInDivider");
+        divider->setFrameShape(QFrame::HLine);
+        divider->setFixedHeight(1);
+        kit::followTheme(divider, [divider] {
+            divider->setStyleSheet("background: " + kit::cssColour(kit::currentAppTheme().colors.outlineVariant) +
+                                   "; border: none;");
+        });
+        col->addWidget(divider);
+        col->addWidget(centredText("Already using Vostrapine on another device?", form));
+        for (const auto& makeButton : waysIn) {
+            QWidget* button = makeButton(container_, form);
+            waysIn_.push_back(button);
+            col->addWidget(button);
+        }
+    }
     col->addStretch();
 }
 
@@ -130,6 +152,8 @@ void SetupScreen::setBusy(bool busy)
 {
     busy_ = busy;
     start_->setEnabled(!busy);
+    for (QWidget* w : waysIn_)
+        w->setEnabled(!busy);
 }
 
 void SetupScreen::completeSetup()

@@ -2,6 +2,7 @@
 
 #include "platform/state/container.h"
 #include "shell/country_currency.h"
+#include "shell/ui/screen_registry.h"
 
 #include <QWidget>
 
@@ -13,13 +14,21 @@ namespace vp::shell::ui {
 
 class CountryCurrencyPicker;
 
+// The other ways into a new installation, under "Already using Vostrapine on another device?"
+// (restoring the shop from a backup, say): each contribution makes its full-width button for the
+// set-up page. They are disabled while the page is busy.
+struct SetupWaysInSlot {
+    using Contribution = std::function<QWidget*(state::Container&, QWidget* page)>;
+};
+
 // The first page of a new installation: the shop's name, country and currency, and the
 // owner's name and PIN. "Start using Vostrapine" writes them, adds the owner and signs the
 // owner in, after which the gate shows the home shell.
 class SetupScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit SetupScreen(state::Container& container, QWidget* parent = nullptr);
+    explicit SetupScreen(state::Container& container, const ScreenRegistry& screens = screenRegistry(),
+                         QWidget* parent = nullptr);
 
     bool busy() const { return busy_; }
     // The action of "Start using Vostrapine".
@@ -43,6 +52,7 @@ private:
     QLabel* pinRepeatError_;
     CountryCurrencyPicker* picker_;
     QPushButton* start_;
+    std::vector<QWidget*> waysIn_;
     bool busy_ = false;
     bool shownOnce_ = false;
 };

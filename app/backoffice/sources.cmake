@@ -1,0 +1,9 @@
+target_sources(backoffice PRIVATE
+  backoffice/durable_files.cpp
+  backoffice/device_id.cpp
+  backoffice/gzip_files.cpp
+  backoffice/backups.cpp
+  backoffice/restore.cpp
+  backoffice/due_reminders.cpp
+  backoffice/due_reminder_service.cpp
+)

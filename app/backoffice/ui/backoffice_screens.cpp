@@ -1,0 +1,56 @@
+#include "backoffice/ui/backoffice_screens.h"
+
+#include "backoffice/due_reminder_service.h"
+#include "backoffice/ui/backup_schedule.h"
+#include "backoffice/ui/backup_screen.h"
+#include "backoffice/ui/restore_flow.h"
+#include "kit/icon.h"
+#include "kit/theme.h"
+#include "shell/error_hooks.h"
+#include "shell/ui/setup_screen.h"
+
+#include <QPointer>
+#include <QPushButton>
+
+namespace vp::backoffice::ui {
+
+using shell::ui::LowestRole;
+using shell::ui::ScreenContext;
+
+void registerBackofficeScreens(shell::ui::ScreenRegistry& registry)
+{
+    registry.addPage({.id = "backup",
+                      .label = "Backup & restore",
+                      .icon = "backup",
+                      .lowestRole = LowestRole::owner,
+                      .makePage = [](const ScreenContext& c) { return new BackupScreen(c); }});
+    registry.addMoreEntry({.id = "backup",
+                           .title = "Backup & restore",
+                           .subtitle = "Google Drive, Dropbox or USB",
+                           .icon = "backup",
+                           .lowestRole = LowestRole::owner,
+                           .pageId = "backup",
+                           .before = "garment_tags"});
+    registry.addShellCompanion([](const ScreenContext& c, QWidget* shell) {
+        new BackupSchedule(c.container, shell);
+        // The reminders belong to the program's run, not to this shell: they go on behind the
+        // lock screen. Starting them again with the next sign-in does nothing.
+        startDueReminders(c.container);
+    });
+    registry.fill<shell::ui::SetupWaysInSlot>([](state::Container& container, QWidget* page) -> QWidget* {
+        auto* button = new QPushButton("Restore from a backup", page);
+        button->setObjectName("restoreFromBackupButton");
+        button->setIcon(kit::icon("restore", kit::ThemeRole::primary));
+        button->setMinimumHeight(48);
+        QObject::connect(button, &QPushButton::clicked, button, shell::guarded([&container, page, button] {
+                             button->setEnabled(false);
+                             restoreFromBackupFile(page, container, RestoreKind::firstRun, [b = QPointer<QPushButton>(button)] {
+                                 if (b)
+                                     b->setEnabled(true);
+                             });
+                         }));
+        return button;
+    });
+}
+
+} // namespace vp::backoffice::ui

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "shell/ui/screen_registry.h"
+
+namespace vp::backoffice::ui {
+
+// The Backup & restore page and its More entry (owners), the set-up's "Restore from a backup",
+// and the home shell's companion that backs up when due, every hour, and starts the due
+// reminders.
+void registerBackofficeScreens(shell::ui::ScreenRegistry& registry);
+
+} // namespace vp::backoffice::ui
