@@ -13,6 +13,7 @@
 #include "support/keep_currency_and_country.h"
 #include "support/signed_in_shell.h"
 
+#include "shell/ui/database_error_view.h"
 #include "shell/ui/setup_screen.h"
 
 #include <gtest/gtest.h>
@@ -138,6 +139,8 @@ TEST_F(ProgramScreens, EveryRouteIsOfferedAndEverySlotFilledOnce)
         << "removed order lines and cancelled orders";
     EXPECT_EQ(screens.shellCompanions().size(), 2u) << "the tag scanner, the backups and reminders";
     EXPECT_EQ(screens.contributions<vp::shell::ui::SetupWaysInSlot>().size(), 1u) << "restoring from a backup";
+    EXPECT_EQ(screens.contributions<vp::shell::ui::DatabaseErrorWaysSlot>().size(), 1u)
+        << "restoring from a backup when the database cannot be opened";
 
     // Registering again is refused: each route has one screen.
     vp::shell::ui::ScreenRegistry again;

@@ -7,6 +7,7 @@
 #include "kit/icon.h"
 #include "kit/theme.h"
 #include "shell/error_hooks.h"
+#include "shell/ui/database_error_view.h"
 #include "shell/ui/setup_screen.h"
 
 #include <QPointer>
@@ -37,20 +38,26 @@ void registerBackofficeScreens(shell::ui::ScreenRegistry& registry)
         // lock screen. Starting them again with the next sign-in does nothing.
         startDueReminders(c.container);
     });
-    registry.fill<shell::ui::SetupWaysInSlot>([](state::Container& container, QWidget* page) -> QWidget* {
-        auto* button = new QPushButton("Restore from a backup", page);
-        button->setObjectName("restoreFromBackupButton");
-        button->setIcon(kit::icon("restore", kit::ThemeRole::primary));
-        button->setMinimumHeight(48);
-        QObject::connect(button, &QPushButton::clicked, button, shell::guarded([&container, page, button] {
-                             button->setEnabled(false);
-                             restoreFromBackupFile(page, container, RestoreKind::firstRun, [b = QPointer<QPushButton>(button)] {
-                                 if (b)
-                                     b->setEnabled(true);
-                             });
-                         }));
-        return button;
-    });
+    // The same button on set-up and on the page of a database that cannot be opened; only the
+    // checks before the restore differ.
+    const auto restoreButton = [](RestoreKind kind) {
+        return [kind](state::Container& container, QWidget* page) -> QWidget* {
+            auto* button = new QPushButton("Restore from a backup", page);
+            button->setObjectName("restoreFromBackupButton");
+            button->setIcon(kit::icon("restore", kit::ThemeRole::primary));
+            button->setMinimumHeight(48);
+            QObject::connect(button, &QPushButton::clicked, button, shell::guarded([&container, page, button, kind] {
+                                 button->setEnabled(false);
+                                 restoreFromBackupFile(page, container, kind, [b = QPointer<QPushButton>(button)] {
+                                     if (b)
+                                         b->setEnabled(true);
+                                 });
+                             }));
+            return button;
+        };
+    };
+    registry.fill<shell::ui::SetupWaysInSlot>(restoreButton(RestoreKind::firstRun));
+    registry.fill<shell::ui::DatabaseErrorWaysSlot>(restoreButton(RestoreKind::databaseUnreadable));
 }
 
 } // namespace vp::backoffice::ui

@@ -14,8 +14,17 @@ class QVBoxLayout;
 namespace vp {
 class UrlOpener;
 }
+namespace vp::state {
+class Container;
+}
 
 namespace vp::shell::ui {
+
+// Other ways out a subsystem offers on that page (restoring a backup): each contribution makes
+// one widget, placed above the two ways out.
+struct DatabaseErrorWaysSlot {
+    using Contribution = std::function<QWidget*(state::Container&, QWidget* page)>;
+};
 
 // What the program shows when the shop's database could not be opened: why, where the shop's
 // data folder is, that nothing there was changed and that the program can be closed, with a
@@ -28,8 +37,8 @@ public:
     DatabaseErrorView(const std::string& errorText, std::optional<std::string> dataFolder,
                       std::shared_ptr<UrlOpener> opener, std::function<void()> quit, QWidget* parent = nullptr);
 
-    // Where "Restore from a backup" goes once the program makes backups: the restore flow adds
-    // its button here, above the two ways out. Empty (and taking no room) until then.
+    // Where the contributions of DatabaseErrorWaysSlot go, above the two ways out. Empty (and
+    // taking no room) when there are none.
     QVBoxLayout* restoreSlot() const { return restoreSlot_; }
 
 private:

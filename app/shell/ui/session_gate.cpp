@@ -9,6 +9,7 @@
 #include "shell/ui/home_shell.h"
 #include "kit/async_value_view.h"
 #include "shell/ui/lock_screen.h"
+#include "shell/ui/screen_registry.h"
 #include "shell/ui/setup_screen.h"
 
 #include <QCoreApplication>
@@ -79,7 +80,11 @@ QWidget* SessionGate::databaseErrorView(const std::string& errorText)
     } catch (const std::exception&) {
         // The view says the folder could not be found.
     }
-    return new DatabaseErrorView(errorText, folder, platformServices().urlOpener, [] { QCoreApplication::quit(); });
+    auto* view = new DatabaseErrorView(errorText, folder, platformServices().urlOpener, [] { QCoreApplication::quit(); });
+    for (const auto& way : screenRegistry().contributions<DatabaseErrorWaysSlot>())
+        if (QWidget* widget = way(container_, view))
+            view->restoreSlot()->addWidget(widget);
+    return view;
 }
 
 void SessionGate::show(Page page, const std::string& key, QWidget* widget)

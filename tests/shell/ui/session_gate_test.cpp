@@ -150,7 +150,7 @@ TEST_F(SessionGateTest, AFailedOpeningSaysWhereTheDataIsAndOffersTheFolderAndClo
         EXPECT_EQ(page.quit->text(), "Close the program");
         auto* view = qobject_cast<vp::shell::ui::DatabaseErrorView*>(gate.currentPage());
         ASSERT_NE(view, nullptr);
-        EXPECT_EQ(view->restoreSlot()->count(), 0) << "the place of the restore is empty until backups exist";
+        EXPECT_EQ(view->restoreSlot()->count(), 0) << "no other way out is registered here";
         vp::test::saveShot(&gate, dark ? "database_open_failed_dark" : "database_open_failed_light");
 
         opener->opened.clear();
