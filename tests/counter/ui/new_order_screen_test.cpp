@@ -266,10 +266,12 @@ TEST_F(NewOrderPage, ADepositIsTakenOnlyAsAnAmount)
     seed();
     std::vector<std::int64_t> expected;
     for (const auto& c : vp::test::typedAmountCases()) {
-        // The naira cases here; the other currencies are covered by the dialogs' tables.
-        if (std::string(c.currency) != "NGN")
-            continue;
         SCOPED_TRACE(vp::test::describe(c));
+        // The page reads the shop's stored currency, so the shop is set to it as set-up would.
+        app.query<int>([&c](sql::Connection& conn) {
+            db::writeSetting(conn, "shop_currency", c.currency);
+            return 0;
+        });
         shell::setCurrentCurrency(shell::findCurrency(c.currency));
         clearMessages();
         const std::int64_t before = rows("orders");
@@ -314,7 +316,7 @@ TEST_F(NewOrderPage, ADepositIsTakenOnlyAsAnAmount)
 }
 
 // The pickup and delivery fees refuse such a text the same way.
-TEST_F(NewOrderPage, DISABLED_AFeeIsTakenOnlyAsAnAmount)
+TEST_F(NewOrderPage, AFeeIsTakenOnlyAsAnAmount)
 {
     seed();
     shell::setCurrentCurrency(shell::findCurrency("KES"));
@@ -333,6 +335,9 @@ TEST_F(NewOrderPage, DISABLED_AFeeIsTakenOnlyAsAnAmount)
             ASSERT_NE(field, nullptr);
             ASSERT_TRUE(field->isVisibleTo(page));
             vp::test::typeInto(field, typed);
+            vp::test::pumpEvents(10);
+            // The page's redraw keeps what was typed.
+            EXPECT_EQ(field->text().toStdString(), typed);
             page->findChild<QPushButton*>("saveOrderButton")->click();
             if (amount) {
                 EXPECT_TRUE(pageGone());
