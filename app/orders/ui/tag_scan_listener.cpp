@@ -122,7 +122,8 @@ bool TagScanListener::takesKey(const QKeyEvent& key) const
     const QString before = pause ? QString() : buffer_;
     if (isEnter(key.key()))
         return !pause && !held_.empty() && isScan(before.toStdString());
-    return key.text().size() == 1 && mayBecomeScan((before + key.text()).toStdString());
+    return key.text().size() == 1 &&
+           (mayBecomeScan((before + key.text()).toStdString()) || mayBecomeScan(key.text().toStdString()));
 }
 
 bool TagScanListener::keyPressed(QWindow* window, QKeyEvent* key)
@@ -162,6 +163,12 @@ bool TagScanListener::keyPressed(QWindow* window, QKeyEvent* key)
             return true;
         }
         handOnHeld();
+        // A scan may follow typing closer than a pause: it starts afresh at its own first key.
+        buffer_ = text;
+        if (mayBecomeScan(buffer_.toStdString())) {
+            hold(window, *key);
+            return true;
+        }
         return false;
     }
     if (!isModifierKey(key->key()))

@@ -143,13 +143,17 @@ TEST(TagScanListener, EachEnterStartsAfreshAndAPauseEmptiesTheBuffer)
     host.clock.advance(500);
     host.type("VP:0003-1", 10);
     EXPECT_EQ(host.field->text(), "VP:00");
-    // A key just before a burst becomes part of it, and the prefix is then no longer first.
+    // A burst that follows typing with no pause between is still a scan from its own first key;
+    // what was typed before it stays in the field.
     host.field->clear();
     host.clock.advance(500);
-    host.keys("x", 10);
+    host.keys("Ad", 150);
     host.type("VP:0004-1", 10);
-    EXPECT_EQ(host.scans, (std::vector<std::string>{"VP:0001-2", "VP:0002-1", "VP:0003-1"}));
-    EXPECT_EQ(host.field->text(), "xVP:0004-1");
+    EXPECT_EQ(host.field->text(), "Ad");
+    host.keys("x", 10);
+    host.type("VP:0005-1", 10);
+    EXPECT_EQ(host.scans, (std::vector<std::string>{"VP:0001-2", "VP:0002-1", "VP:0003-1", "VP:0004-1", "VP:0005-1"}));
+    EXPECT_EQ(host.field->text(), "Adx");
 }
 
 TEST(TagScanListener, AKeyKeptBackReachesItsOwnFieldAfterThePause)
