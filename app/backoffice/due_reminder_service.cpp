@@ -3,9 +3,12 @@
 #include "database/database_providers.h"
 #include "database/settings_store.h"
 #include "platform/platform_services.h"
+#include "platform/while_alive.h"
 #include "shell/error_hooks.h"
 #include "shell/problem_log.h"
 #include "shell/settings_providers.h"
+
+#include <QCoreApplication>
 
 namespace vp::backoffice {
 
@@ -81,10 +84,12 @@ void DueReminderService::replan()
             inputs.openHour = openHourFrom(db::readSetting(c, "open_hour"));
             return inputs;
         })
-        .then(this, shell::guarded([this](QFuture<PlanInputs> done) {
-            const PlanInputs inputs = done.result();
-            // From the previous tick, not from now: what fell due since then is shown next.
-            plan_ = planReminders(inputs.orders, lastTickMs_, inputs.openHour, zone_);
+        .then(QCoreApplication::instance(), whileAlive(this, [this](QFuture<PlanInputs> done) {
+            shell::runGuarded([&] {
+                const PlanInputs inputs = done.result();
+                // From the previous tick, not from now: what fell due since then is shown next.
+                plan_ = planReminders(inputs.orders, lastTickMs_, inputs.openHour, zone_);
+            });
         }));
 }
 

@@ -6,6 +6,8 @@
 #include "shell/error_hooks.h"
 #include "shell/problem_log.h"
 
+#include <QCoreApplication>
+
 namespace vp::backoffice::ui {
 
 BackupSchedule::BackupSchedule(state::Container& container, QObject* parent)
@@ -30,7 +32,7 @@ void BackupSchedule::runScheduledBackup()
     }
     container_.read(db::databaseProvider)
         ->run([place](sql::Connection& c) { autoBackupIfDue(c, place); })
-        .then(this, [](QFuture<void> done) {
+        .then(QCoreApplication::instance(), [](QFuture<void> done) {
             try {
                 done.waitForFinished();
             } catch (...) {

@@ -11,6 +11,7 @@
 #include "kit/snack_bar.h"
 #include "platform/platform_services.h"
 #include "platform/state/rebuild_scheduler.h"
+#include "platform/while_alive.h"
 #include "shell/current_user.h"
 #include "shell/error_hooks.h"
 #include "shell/formatters.h"
@@ -18,6 +19,7 @@
 #include "shell/problem_log.h"
 #include "shell/settings_providers.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -157,7 +159,7 @@ void BackupScreen::chooseFolder(std::function<void(bool chosen)> then)
 {
     container_.read(fileDialogsProvider)
         ->chooseFolder("Use this folder for backups")
-        .then(this, [this, then = std::move(then)](QFuture<ChosenPath> picked) {
+        .then(QCoreApplication::instance(), whileAlive(this, [this, then = std::move(then)](QFuture<ChosenPath> picked) {
             shell::runGuarded([&] {
                 const ChosenPath path = picked.result();
                 if (!path) {
@@ -168,7 +170,7 @@ void BackupScreen::chooseFolder(std::function<void(bool chosen)> then)
                 const auto actor = container_.read(shell::currentUserProvider)->state();
                 container_.read(db::databaseProvider)
                     ->run([actor, folder = *path](sql::Connection& c) { backoffice::chooseBackupFolder(c, actor, folder); })
-                    .then(this, [this, then](QFuture<void> done) {
+                    .then(QCoreApplication::instance(), whileAlive(this, [this, then](QFuture<void> done) {
                         shell::runGuarded([&] {
                             try {
                                 done.waitForFinished();
@@ -181,9 +183,9 @@ void BackupScreen::chooseFolder(std::function<void(bool chosen)> then)
                             if (then)
                                 then(true);
                         });
-                    });
+                    }));
             });
-        });
+        }));
 }
 
 void BackupScreen::runBackupNow()
@@ -214,7 +216,7 @@ void BackupScreen::runBackupNow()
                     return std::nullopt;
                 return backupNow(c, actor, *folder, place);
             })
-            .then(this, [this, backUp, askedForFolder](QFuture<std::optional<std::string>> done) {
+            .then(QCoreApplication::instance(), whileAlive(this, [this, backUp, askedForFolder](QFuture<std::optional<std::string>> done) {
                 shell::runGuarded([&] {
                     std::optional<std::string> path;
                     try {
@@ -246,7 +248,7 @@ void BackupScreen::runBackupNow()
                             setBusy(false);
                     });
                 });
-            });
+            }));
     };
     (*backUp)(false);
 }
