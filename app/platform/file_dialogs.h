@@ -34,8 +34,9 @@ public:
     // the user pick a file that exists.
     virtual QFuture<ChosenPath> saveFile(const std::string& title, const std::vector<FileTypeGroup>& types,
                                          const std::string& suggestedName) = 0;
-    // An existing folder.
-    virtual QFuture<ChosenPath> chooseFolder(const std::string& title) = 0;
+    // An existing folder; the confirm button reads `acceptLabel` (the platform's own word when
+    // empty).
+    virtual QFuture<ChosenPath> chooseFolder(const std::string& title, const std::string& acceptLabel = {}) = 0;
 };
 
 // The type list in the form dialogs take it: "Spreadsheet (CSV) (*.csv)", one line a group.

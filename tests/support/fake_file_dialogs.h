@@ -26,6 +26,7 @@ public:
         std::string title;
         std::vector<FileTypeGroup> types;
         std::string suggestedName; // save only
+        std::string acceptLabel;   // folder only
     };
 
     // What the user does: choose a path, cancel, or the dialog fails.
@@ -52,9 +53,9 @@ public:
     {
         return ask({Kind::saveFile, title, types, suggestedName});
     }
-    QFuture<ChosenPath> chooseFolder(const std::string& title) override
+    QFuture<ChosenPath> chooseFolder(const std::string& title, const std::string& acceptLabel = {}) override
     {
-        return ask({Kind::chooseFolder, title, {}, {}});
+        return ask({Kind::chooseFolder, title, {}, {}, acceptLabel});
     }
 
     std::size_t pendingCount() const { return pending_.size(); }

@@ -158,7 +158,7 @@ void BackupScreen::setBusy(bool busy)
 void BackupScreen::chooseFolder(std::function<void(bool chosen)> then)
 {
     container_.read(fileDialogsProvider)
-        ->chooseFolder("Use this folder for backups")
+        ->chooseFolder("Choose the backup folder", "Use this folder")
         .then(QCoreApplication::instance(), whileAlive(this, [this, then = std::move(then)](QFuture<ChosenPath> picked) {
             shell::runGuarded([&] {
                 const ChosenPath path = picked.result();

@@ -78,12 +78,14 @@ QFuture<ChosenPath> WidgetFileDialogs::saveFile(const std::string& title, const 
     });
 }
 
-QFuture<ChosenPath> WidgetFileDialogs::chooseFolder(const std::string& title)
+QFuture<ChosenPath> WidgetFileDialogs::chooseFolder(const std::string& title, const std::string& acceptLabel)
 {
     QFileDialog* dialog = makeDialog(title);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly, true);
+    if (!acceptLabel.empty())
+        dialog->setLabelText(QFileDialog::Accept, QString::fromStdString(acceptLabel));
     return show(dialog);
 }
 

@@ -20,7 +20,7 @@ public:
     QFuture<ChosenPath> openFile(const std::string& title, const std::vector<FileTypeGroup>& types) override;
     QFuture<ChosenPath> saveFile(const std::string& title, const std::vector<FileTypeGroup>& types,
                                  const std::string& suggestedName) override;
-    QFuture<ChosenPath> chooseFolder(const std::string& title) override;
+    QFuture<ChosenPath> chooseFolder(const std::string& title, const std::string& acceptLabel = {}) override;
 
 private:
     QFileDialog* makeDialog(const std::string& title) const;

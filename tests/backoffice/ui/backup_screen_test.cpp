@@ -134,6 +134,7 @@ TEST_F(BackupScreenTest, BackUpNowAsksForAFolderFirstAndSavesTheBackup)
         ASSERT_TRUE(pumpUntil([&] { return !screen->busy(); }));
         EXPECT_EQ(fakes.dialogs.requests.size(), 1u);
         EXPECT_EQ(fakes.dialogs.requests[0].kind, FakeFileDialogs::Kind::chooseFolder);
+        EXPECT_EQ(fakes.dialogs.requests[0].acceptLabel, "Use this folder");
         EXPECT_EQ(setting(kBackupFolderSetting), std::nullopt);
         pumpEvents(30);
         EXPECT_TRUE(messages.empty());

@@ -76,10 +76,11 @@ TEST_F(WidgetFileDialogsTest, CancelOrAParentThatGoesAwayGiveNone)
     dialog->reject();
     EXPECT_EQ(test::await(cancelled), std::nullopt);
 
-    auto orphaned = dialogs.chooseFolder("Choose the backup folder");
+    auto orphaned = dialogs.chooseFolder("Choose the backup folder", "Use this folder");
     dialog = openDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
+    EXPECT_EQ(dialog->labelText(QFileDialog::Accept), "Use this folder");
     EXPECT_TRUE(dialog->testOption(QFileDialog::ShowDirsOnly));
     parent.reset();
     EXPECT_EQ(test::await(orphaned), std::nullopt);
