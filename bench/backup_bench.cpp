@@ -4,6 +4,7 @@
 // meanwhile; the check a restore makes before staging; and the plan of the due reminders over
 // 5,000 open orders.
 
+#include "backoffice/backup_job.h"
 #include "backoffice/backups.h"
 #include "backoffice/due_reminders.h"
 #include "backoffice/restore.h"
@@ -47,6 +48,7 @@ std::string gDatabaseFile;
 vp::db::User gOwner;
 std::map<std::string, double> gMedianMs;
 double gLongestUiGapMs = 0;
+double gLongestQueryWaitMs = 0;
 double gGenerationSeconds = 0;
 
 void generate(sqlite3* db, std::int64_t nowSeconds)
@@ -120,8 +122,10 @@ void BM_BareVacuumIntoAndGzip(benchmark::State& state)
 }
 BENCHMARK(BM_BareVacuumIntoAndGzip)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// "Back up now": the whole job on the database worker while the UI thread keeps a 5 ms timer
-// running; the longest gap between its ticks is how long the UI thread was held up.
+// "Back up now" as the Backup screen runs it (snapshot and record on the database worker, the
+// compression on the thread pool) while the UI thread keeps a 5 ms timer running; the longest
+// gap between its ticks is how long the UI thread was held up. Every 20 ms a one-row query goes
+// to the worker meanwhile: its longest round trip is how long a cashier's search would wait.
 void BM_BackupNow(benchmark::State& state)
 {
     std::vector<double> times;
@@ -139,12 +143,24 @@ void BM_BackupNow(benchmark::State& state)
             longest = std::max(longest, static_cast<double>(gap.restart()));
         });
         ticker.start();
+        QTimer asker;
+        asker.setInterval(20);
+        QObject::connect(&asker, &QTimer::timeout, [&] {
+            const auto asked = SteadyClock::now();
+            database.run([](vp::sql::Connection& c) { return c.query("SELECT 1").size(); })
+                .then(QCoreApplication::instance(), [asked](QFuture<std::size_t>) {
+                    gLongestQueryWaitMs = std::max(gLongestQueryWaitMs, secondsSince(asked) * 1000.0);
+                });
+        });
+        asker.start();
         const auto start = SteadyClock::now();
-        awaitFuture(database.run([&, owner = gOwner](vp::sql::Connection& c) {
-            return vp::backoffice::backupNow(c, owner, folder, place);
-        }));
+        awaitFuture(vp::backoffice::runBackupJob(
+            database,
+            [&folder, place](vp::sql::Connection& c) { return std::optional(vp::backoffice::planBackup(c, folder, place)); },
+            place));
         addTime(state, times, secondsSince(start));
         ticker.stop();
+        asker.stop();
         gLongestUiGapMs = std::max(gLongestUiGapMs, longest);
     }
     keepMedian(state, gMedianMs, "backupNow", times);
@@ -204,6 +220,8 @@ void printSummary(std::ostream& out)
             << " ms; ratio " << fixed(ratio, 2) << goalAtMost(ratio, kBackupRatioGoal) << "\n";
         out << "  longest the UI thread waited during it: " << fixed(gLongestUiGapMs, 1) << " ms"
             << goalBelow(gLongestUiGapMs, kUiBlockGoalMs, "ms") << "\n";
+        out << "  longest a one-row query waited for the worker during it: " << fixed(gLongestQueryWaitMs, 1)
+            << " ms\n";
     }
     if (const auto it = gMedianMs.find("restoreCheck"); it != gMedianMs.end())
         out << "  restore check (decompress whole, integrity check): " << fixed(it->second, 1) << " ms\n";

@@ -9,8 +9,8 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
-#include <mutex>
 #include <vector>
 
 namespace vp::backoffice {
@@ -18,13 +18,6 @@ namespace vp::backoffice {
 namespace fs = std::filesystem;
 
 namespace {
-
-// The hourly backup and "Back up now" in the same minute would write the same ".partial".
-std::mutex& backupLock()
-{
-    static std::mutex lock;
-    return lock;
-}
 
 QDateTime localTime(std::int64_t ms, const QTimeZone& zone)
 {
@@ -36,9 +29,12 @@ std::string stampedName(const char* prefix, std::int64_t nowMs, const QTimeZone&
     return prefix + localTime(nowMs, zone).toString("yyyy-MM-dd-HHmm").toStdString() + ".sqlite.gz";
 }
 
-std::string microsecondsNow()
+// Names the snapshot and the working file: unique within the process even for two backups
+// started in the same microsecond.
+std::string uniqueStamp()
 {
-    return std::to_string(QDateTime::currentMSecsSinceEpoch() * 1000);
+    static std::atomic<std::uint64_t> counter{0};
+    return std::to_string(QDateTime::currentMSecsSinceEpoch() * 1000) + "-" + std::to_string(++counter);
 }
 
 } // namespace
@@ -89,13 +85,25 @@ void vacuumInto(sql::Connection& c, const std::string& path)
     c.execute("VACUUM INTO ?", {path});
 }
 
-void writeGzipSnapshot(sql::Connection& c, const std::string& target, const std::string& temporaryFolder)
+std::string takeSnapshot(sql::Connection& c, const std::string& temporaryFolder)
 {
-    std::lock_guard hold(backupLock());
-    const std::string snapshot = (fs::path(temporaryFolder) / ("vp-snapshot-" + microsecondsNow() + ".sqlite")).string();
-    const std::string partial = target + ".partial";
+    const std::string snapshot = (fs::path(temporaryFolder) / ("vp-snapshot-" + uniqueStamp() + ".sqlite")).string();
     try {
         vacuumInto(c, snapshot);
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove(snapshot, ignored);
+        throw;
+    }
+    return snapshot;
+}
+
+void compressSnapshot(const std::string& snapshot, const std::string& target)
+{
+    // A working name of its own: the hourly backup and "Back up now" in the same minute aim at
+    // the same target and must not write into one file.
+    const std::string partial = target + "." + uniqueStamp() + ".partial";
+    try {
         gzipInto(snapshot, partial);
         // Only a copy that reads back whole replaces an older one of the same name and lets
         // pruning delete anything.
@@ -113,6 +121,11 @@ void writeGzipSnapshot(sql::Connection& c, const std::string& target, const std:
     }
     std::error_code ignored;
     fs::remove(snapshot, ignored);
+}
+
+void writeGzipSnapshot(sql::Connection& c, const std::string& target, const std::string& temporaryFolder)
+{
+    compressSnapshot(takeSnapshot(c, temporaryFolder), target);
 }
 
 void pruneBackups(const std::string& folder, const std::string& keep)
@@ -134,14 +147,49 @@ void pruneBackups(const std::string& folder, const std::string& keep)
         removeIfPresent((fs::path(folder) / others[i]).string());
 }
 
-std::string writeBackup(sql::Connection& c, const std::string& folder, const BackupPlace& place)
+BackupPlan planBackup(sql::Connection& c, const std::string& folder, const BackupPlace& place)
 {
     const std::int64_t startedMs = c.clock().nowMs();
-    const std::string target = (fs::path(folder) / backupFileName(startedMs, place.zone)).string();
-    writeGzipSnapshot(c, target, place.temporaryFolder);
+    BackupPlan plan;
+    plan.folder = folder;
+    plan.target = (fs::path(folder) / backupFileName(startedMs, place.zone)).string();
+    plan.snapshot = takeSnapshot(c, place.temporaryFolder);
+    return plan;
+}
+
+void recordBackup(sql::Connection& c, const BackupPlan& plan, const BackupPlace& place)
+{
     db::writeSetting(c, kLastBackupAtSetting, backupTimeText(c.clock().nowMs(), place.zone));
-    pruneBackups(folder, target);
-    return target;
+    pruneBackups(plan.folder, plan.target);
+}
+
+std::string writeBackup(sql::Connection& c, const std::string& folder, const BackupPlace& place)
+{
+    const BackupPlan plan = planBackup(c, folder, place);
+    compressSnapshot(plan.snapshot, plan.target);
+    recordBackup(c, plan, place);
+    return plan.target;
+}
+
+std::optional<BackupPlan> planBackupNow(sql::Connection& c, const std::optional<db::User>& actor,
+                                        const BackupPlace& place)
+{
+    shell::requireOwner(c, actor, "make a backup");
+    const auto folder = db::readSetting(c, kBackupFolderSetting);
+    if (!folder || folder->empty())
+        return std::nullopt;
+    return planBackup(c, *folder, place);
+}
+
+std::optional<BackupPlan> planAutoBackup(sql::Connection& c, const BackupPlace& place)
+{
+    const auto folder = db::readSetting(c, kBackupFolderSetting);
+    std::error_code ec;
+    if (!folder || folder->empty() || !fs::is_directory(*folder, ec))
+        return std::nullopt;
+    if (!backupDue(db::readSetting(c, kLastBackupAtSetting), c.clock().nowMs(), place.zone))
+        return std::nullopt;
+    return planBackup(c, *folder, place);
 }
 
 std::string backupNow(sql::Connection& c, const std::optional<db::User>& actor, const std::string& folder,
@@ -160,13 +208,12 @@ void chooseBackupFolder(sql::Connection& c, const std::optional<db::User>& actor
 std::optional<std::string> autoBackupIfDue(sql::Connection& c, const BackupPlace& place)
 {
     try {
-        const auto folder = db::readSetting(c, kBackupFolderSetting);
-        std::error_code ec;
-        if (!folder || folder->empty() || !fs::is_directory(*folder, ec))
+        const auto plan = planAutoBackup(c, place);
+        if (!plan)
             return std::nullopt;
-        if (!backupDue(db::readSetting(c, kLastBackupAtSetting), c.clock().nowMs(), place.zone))
-            return std::nullopt;
-        return writeBackup(c, *folder, place);
+        compressSnapshot(plan->snapshot, plan->target);
+        recordBackup(c, *plan, place);
+        return plan->target;
     } catch (...) {
         shell::printToConsole("Auto backup failed: " + shell::describeError(std::current_exception()));
         return std::nullopt;

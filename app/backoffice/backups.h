@@ -45,11 +45,35 @@ bool backupDue(const std::optional<std::string>& lastBackupAt, std::int64_t nowM
 // "VACUUM INTO ?": a consistent copy of the open database into a new file.
 void vacuumInto(sql::Connection& c, const std::string& path);
 
-// Copies the database into the gzip file `target`: a snapshot in the temporary folder,
-// compressed into target + ".partial", flushed, read back whole and checked against the
-// snapshot, then renamed to `target` (replacing one of the same name). The snapshot and the
-// ".partial" are removed whatever happens. One backup runs at a time in the process.
+// A backup is made in three steps so that the slow compression keeps the database's worker
+// free: the snapshot on the worker, the compression on any thread, the record on the worker.
+struct BackupPlan {
+    std::string folder;   // where the backup goes
+    std::string target;   // the backup file to be made
+    std::string snapshot; // the database copy in the temporary folder, consumed by compressSnapshot
+};
+
+// "VACUUM INTO" a new file in the temporary folder; returns its path.
+std::string takeSnapshot(sql::Connection& c, const std::string& temporaryFolder);
+// Compresses the snapshot into a working file next to `target` (its name ends in ".partial"),
+// flushed, read back whole and checked against the snapshot, then renamed to `target`
+// (replacing one of the same name). The snapshot and the working file are removed whatever
+// happens. Needs no connection: runs on any thread.
+void compressSnapshot(const std::string& snapshot, const std::string& target);
+// Both at once, on the worker.
 void writeGzipSnapshot(sql::Connection& c, const std::string& target, const std::string& temporaryFolder);
+
+// The snapshot of a backup into `folder`, named by the time it starts.
+BackupPlan planBackup(sql::Connection& c, const std::string& folder, const BackupPlace& place);
+// After the file is in place: last_backup_at, then pruning.
+void recordBackup(sql::Connection& c, const BackupPlan& plan, const BackupPlace& place);
+// "Back up now" on the worker: the owner check, then the snapshot into backup_folder; none when
+// no folder is chosen yet.
+std::optional<BackupPlan> planBackupNow(sql::Connection& c, const std::optional<db::User>& actor,
+                                        const BackupPlace& place);
+// The automatic backup's first step: none unless backup_folder names an existing folder and a
+// backup is due.
+std::optional<BackupPlan> planAutoBackup(sql::Connection& c, const BackupPlace& place);
 
 // Deletes the backups in `folder` past the newest 14 by name, never `keep` (the backup just
 // made, even when other names sort after it). Only files named "vostrapine-backup-…" and not

@@ -3,6 +3,7 @@ target_sources(backoffice PRIVATE
   backoffice/device_id.cpp
   backoffice/gzip_files.cpp
   backoffice/backups.cpp
+  backoffice/backup_job.cpp
   backoffice/restore.cpp
   backoffice/due_reminders.cpp
   backoffice/due_reminder_service.cpp

@@ -220,7 +220,7 @@ TEST_F(Backups, TheSafetyCopyGoesToTheSupportFolderWithoutAFolderSetOrPruning)
     EXPECT_EQ(setting(kLastBackupAtSetting), std::nullopt);
 }
 
-TEST_F(Backups, OneBackupAtATimeWhenTwoStartTogether)
+TEST_F(Backups, TwoBackupsStartedTogetherEachLeaveAWholeFile)
 {
     // Two threads stand for the hourly backup and the button in the same minute: each file
     // that stays must be whole.
@@ -239,7 +239,7 @@ TEST_F(Backups, OneBackupAtATimeWhenTwoStartTogether)
     other.join();
     EXPECT_FALSE(failed);
     EXPECT_EQ(gunzipped(readFile(target)).substr(0, 15), "SQLite format 3");
-    EXPECT_FALSE(fs::exists(target + ".partial"));
+    EXPECT_EQ(fileNames(backupFolder), std::vector<std::string>{"vostrapine-backup-same.sqlite.gz"});
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "backoffice/ui/backup_schedule.h"
 
-#include "backoffice/backups.h"
+#include "backoffice/backup_job.h"
 #include "database/database_providers.h"
 #include "platform/platform_services.h"
 #include "shell/error_hooks.h"
@@ -30,9 +30,9 @@ void BackupSchedule::runScheduledBackup()
         shell::printToConsole("Auto backup failed: " + shell::describeError(std::current_exception()));
         return;
     }
-    container_.read(db::databaseProvider)
-        ->run([place](sql::Connection& c) { autoBackupIfDue(c, place); })
-        .then(QCoreApplication::instance(), [](QFuture<void> done) {
+    const auto database = container_.read(db::databaseProvider);
+    runBackupJob(*database, [place](sql::Connection& c) { return planAutoBackup(c, place); }, place)
+        .then(QCoreApplication::instance(), [database](QFuture<std::optional<std::string>> done) {
             try {
                 done.waitForFinished();
             } catch (...) {

@@ -1,5 +1,6 @@
 #include "backoffice/ui/backup_screen.h"
 
+#include "backoffice/backup_job.h"
 #include "backoffice/backups.h"
 #include "backoffice/ui/restore_flow.h"
 #include "database/database_providers.h"
@@ -209,14 +210,9 @@ void BackupScreen::runBackupNow()
             setBusy(false);
             return;
         }
-        container_.read(db::databaseProvider)
-            ->run([actor, place](sql::Connection& c) -> std::optional<std::string> {
-                const auto folder = db::readSetting(c, kBackupFolderSetting);
-                if (!folder || folder->empty())
-                    return std::nullopt;
-                return backupNow(c, actor, *folder, place);
-            })
-            .then(QCoreApplication::instance(), whileAlive(this, [this, backUp, askedForFolder](QFuture<std::optional<std::string>> done) {
+        const auto database = container_.read(db::databaseProvider);
+        runBackupJob(*database, [actor, place](sql::Connection& c) { return planBackupNow(c, actor, place); }, place)
+            .then(QCoreApplication::instance(), whileAlive(this, [this, backUp, askedForFolder, database](QFuture<std::optional<std::string>> done) {
                 shell::runGuarded([&] {
                     std::optional<std::string> path;
                     try {
