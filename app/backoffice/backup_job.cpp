@@ -6,14 +6,14 @@
 namespace vp::backoffice {
 
 QFuture<std::optional<std::string>> runBackupJob(db::AppDatabase& database, BackupPlanner plan, BackupPlace place,
-                                                 SnapshotCompressor compress)
+                                                 BackupCopier copy)
 {
     using Result = std::optional<std::string>;
     return database.run([plan = std::move(plan)](sql::Connection& c) { return plan(c); })
         .then(QtFuture::Launch::Async,
-              [compress = std::move(compress)](std::optional<BackupPlan> planned) {
+              [copy = std::move(copy), place](std::optional<BackupPlan> planned) {
                   if (planned)
-                      compress(planned->snapshot, planned->target);
+                      copy(*planned, place);
                   return planned;
               })
         .then(QCoreApplication::instance(),

@@ -98,6 +98,13 @@ std::string takeSnapshot(sql::Connection& c, const std::string& temporaryFolder)
     return snapshot;
 }
 
+std::string takeSnapshotOfFile(const std::string& databaseFile, const Clock& clock,
+                               const std::string& temporaryFolder)
+{
+    const auto reader = sql::Connection::openReadOnly(databaseFile, clock);
+    return takeSnapshot(*reader, temporaryFolder);
+}
+
 void compressSnapshot(const std::string& snapshot, const std::string& target)
 {
     // A working name of its own: the hourly backup and "Back up now" in the same minute aim at
@@ -153,8 +160,14 @@ BackupPlan planBackup(sql::Connection& c, const std::string& folder, const Backu
     BackupPlan plan;
     plan.folder = folder;
     plan.target = (fs::path(folder) / backupFileName(startedMs, place.zone)).string();
-    plan.snapshot = takeSnapshot(c, place.temporaryFolder);
+    plan.databaseFile = c.fileName();
+    plan.clock = &c.clock();
     return plan;
+}
+
+void copyBackup(const BackupPlan& plan, const BackupPlace& place)
+{
+    compressSnapshot(takeSnapshotOfFile(plan.databaseFile, *plan.clock, place.temporaryFolder), plan.target);
 }
 
 void recordBackup(sql::Connection& c, const BackupPlan& plan, const BackupPlace& place)
@@ -166,7 +179,7 @@ void recordBackup(sql::Connection& c, const BackupPlan& plan, const BackupPlace&
 std::string writeBackup(sql::Connection& c, const std::string& folder, const BackupPlace& place)
 {
     const BackupPlan plan = planBackup(c, folder, place);
-    compressSnapshot(plan.snapshot, plan.target);
+    writeGzipSnapshot(c, plan.target, place.temporaryFolder);
     recordBackup(c, plan, place);
     return plan.target;
 }
@@ -211,7 +224,7 @@ std::optional<std::string> autoBackupIfDue(sql::Connection& c, const BackupPlace
         const auto plan = planAutoBackup(c, place);
         if (!plan)
             return std::nullopt;
-        compressSnapshot(plan->snapshot, plan->target);
+        writeGzipSnapshot(c, plan->target, place.temporaryFolder);
         recordBackup(c, *plan, place);
         return plan->target;
     } catch (...) {

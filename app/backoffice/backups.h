@@ -45,16 +45,22 @@ bool backupDue(const std::optional<std::string>& lastBackupAt, std::int64_t nowM
 // "VACUUM INTO ?": a consistent copy of the open database into a new file.
 void vacuumInto(sql::Connection& c, const std::string& path);
 
-// A backup is made in three steps so that the slow compression keeps the database's worker
-// free: the snapshot on the worker, the compression on any thread, the record on the worker.
+// A backup is made in three steps so that the slow part keeps the database's worker free: the
+// plan on the worker, the copy and its compression on any thread through a reading connection
+// of its own, the record on the worker.
 struct BackupPlan {
-    std::string folder;   // where the backup goes
-    std::string target;   // the backup file to be made
-    std::string snapshot; // the database copy in the temporary folder, consumed by compressSnapshot
+    std::string folder;       // where the backup goes
+    std::string target;       // the backup file to be made
+    std::string databaseFile; // the open database's file
+    const Clock* clock = nullptr; // the database's clock, for the reading connection
 };
 
 // "VACUUM INTO" a new file in the temporary folder; returns its path.
 std::string takeSnapshot(sql::Connection& c, const std::string& temporaryFolder);
+// The same through a read-only connection of its own on the database file, on the calling
+// thread: the program's connection goes on meanwhile.
+std::string takeSnapshotOfFile(const std::string& databaseFile, const Clock& clock,
+                               const std::string& temporaryFolder);
 // Compresses the snapshot into a working file next to `target` (its name ends in ".partial"),
 // flushed, read back whole and checked against the snapshot, then renamed to `target`
 // (replacing one of the same name). The snapshot and the working file are removed whatever
@@ -63,12 +69,15 @@ void compressSnapshot(const std::string& snapshot, const std::string& target);
 // Both at once, on the worker.
 void writeGzipSnapshot(sql::Connection& c, const std::string& target, const std::string& temporaryFolder);
 
-// The snapshot of a backup into `folder`, named by the time it starts.
+// A backup into `folder`, named by the time it starts.
 BackupPlan planBackup(sql::Connection& c, const std::string& folder, const BackupPlace& place);
+// The middle step, on any thread: the snapshot through its own connection, then its
+// compression into the target.
+void copyBackup(const BackupPlan& plan, const BackupPlace& place);
 // After the file is in place: last_backup_at, then pruning.
 void recordBackup(sql::Connection& c, const BackupPlan& plan, const BackupPlace& place);
-// "Back up now" on the worker: the owner check, then the snapshot into backup_folder; none when
-// no folder is chosen yet.
+// "Back up now" on the worker: the owner check, then the plan into backup_folder; none when no
+// folder is chosen yet.
 std::optional<BackupPlan> planBackupNow(sql::Connection& c, const std::optional<db::User>& actor,
                                         const BackupPlace& place);
 // The automatic backup's first step: none unless backup_folder names an existing folder and a

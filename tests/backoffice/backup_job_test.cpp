@@ -26,31 +26,31 @@ protected:
     }
 };
 
-TEST_F(BackupJob, TheDatabaseAnswersOtherJobsWhileTheBackupCompresses)
+TEST_F(BackupJob, TheDatabaseAnswersOtherJobsWhileTheBackupCopiesAndCompresses)
 {
     setSetting(kBackupFolderSetting, backupFolder);
     setSetting("shop_name", "Sparkle Cleaners");
     std::atomic<bool> otherJobDone{false};
-    std::atomic<bool> compressedOnWorker{true};
+    std::atomic<bool> copiedOnWorker{true};
     std::atomic<bool> sawOtherJob{false};
     const auto worker = run([](sql::Connection&) { return QThread::currentThread(); });
-    const SnapshotCompressor waitingCompressor = [&](const std::string& snapshot, const std::string& target) {
-        compressedOnWorker = QThread::currentThread() == worker;
-        // Holds the compression until a job submitted after it has finished on the worker;
-        // a compression on the worker would wait here in vain.
+    const BackupCopier waitingCopier = [&](const BackupPlan& plan, const BackupPlace& where) {
+        copiedOnWorker = QThread::currentThread() == worker;
+        // Holds the copy until a job submitted after it has finished on the worker; a copy on
+        // the worker would wait here in vain.
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (!otherJobDone && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         sawOtherJob = otherJobDone.load();
-        compressSnapshot(snapshot, target);
+        copyBackup(plan, where);
     };
-    auto backup = runBackupJob(db(), now(owner), place, waitingCompressor);
+    auto backup = runBackupJob(db(), now(owner), place, waitingCopier);
     const auto name = run([](sql::Connection& c) { return db::readSetting(c, "shop_name"); });
     otherJobDone = true;
     const auto path = await(backup);
 
     EXPECT_EQ(name, "Sparkle Cleaners");
-    EXPECT_FALSE(compressedOnWorker);
+    EXPECT_FALSE(copiedOnWorker);
     EXPECT_TRUE(sawOtherJob);
     ASSERT_TRUE(path);
     EXPECT_EQ(*path, backupFolder + "/vostrapine-backup-2025-12-06-0646.sqlite.gz");
@@ -59,13 +59,13 @@ TEST_F(BackupJob, TheDatabaseAnswersOtherJobsWhileTheBackupCompresses)
     EXPECT_TRUE(fileNames(place.temporaryFolder).empty());
 }
 
-TEST_F(BackupJob, NoFolderYetMakesNothingAndCompressesNothing)
+TEST_F(BackupJob, NoFolderYetMakesNothingAndCopiesNothing)
 {
-    bool compressed = false;
+    bool copied = false;
     const auto path =
-        await(runBackupJob(db(), now(owner), place, [&](const std::string&, const std::string&) { compressed = true; }));
+        await(runBackupJob(db(), now(owner), place, [&](const BackupPlan&, const BackupPlace&) { copied = true; }));
     EXPECT_FALSE(path);
-    EXPECT_FALSE(compressed);
+    EXPECT_FALSE(copied);
     EXPECT_TRUE(fileNames(place.temporaryFolder).empty());
     EXPECT_EQ(setting(kLastBackupAtSetting), std::nullopt);
 }

@@ -41,18 +41,41 @@ Connection::Connection(SqliteHandle db, const Clock& clock)
 {
 }
 
-std::unique_ptr<Connection> Connection::open(const std::string& path, const Clock& clock)
+namespace {
+
+SqliteHandle openHandle(const std::string& path, int flags)
 {
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &raw,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
+    const int rc = sqlite3_open_v2(path.c_str(), &raw, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     // SQLite hands out a handle even when opening fails; it must be closed all the same.
     SqliteHandle db(raw);
     if (rc != SQLITE_OK)
         throw SqlError(rc, db ? sqlite3_errmsg(db.get()) : sqlite3_errstr(rc));
     sqlite3_extended_result_codes(db.get(), 1);
-    return std::unique_ptr<Connection>(new Connection(std::move(db), clock));
+    return db;
+}
+
+} // namespace
+
+std::unique_ptr<Connection> Connection::open(const std::string& path, const Clock& clock)
+{
+    return std::unique_ptr<Connection>(
+        new Connection(openHandle(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE), clock));
+}
+
+std::unique_ptr<Connection> Connection::openReadOnly(const std::string& path, const Clock& clock)
+{
+    auto c = std::unique_ptr<Connection>(new Connection(openHandle(path, SQLITE_OPEN_READONLY), clock));
+    // The program's connection may be checkpointing at that moment.
+    c->execute("PRAGMA busy_timeout = 5000");
+    return c;
+}
+
+std::string Connection::fileName() const
+{
+    checkThread();
+    const char* name = sqlite3_db_filename(db_.get(), "main");
+    return name ? name : "";
 }
 
 Connection::~Connection()

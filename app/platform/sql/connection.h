@@ -43,11 +43,16 @@ class Connection {
 public:
     // Opens (and creates when missing) the file. Throws SqlError.
     static std::unique_ptr<Connection> open(const std::string& path, const Clock& clock);
+    // Opens an existing file for reading only, beside the program's own connection (a reader
+    // in write-ahead-log mode sees the last commit and holds no writer up). Throws SqlError.
+    static std::unique_ptr<Connection> openReadOnly(const std::string& path, const Clock& clock);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
     const Clock& clock() const { return *clock_; }
+    // The path of the open file.
+    std::string fileName() const;
     // The clock's time as stored in date-time columns.
     DateTime now() const { return DateTime::fromMs(clock_->nowMs()); }
     sqlite3* handle() const
