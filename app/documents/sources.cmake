@@ -9,5 +9,7 @@ target_sources(documents PRIVATE
   documents/document_layout.cpp
   documents/receipt_layout.cpp
   documents/document_pdf.cpp
+  documents/statement_layout.cpp
+  documents/statement_pdf.cpp
   documents/document_sharing.cpp
 )
