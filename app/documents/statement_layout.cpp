@@ -115,7 +115,8 @@ Column customerColumn(const CustomerStatement& s)
     Column c;
     put(c, "Statement for", statementSmall());
     put(c, s.customer.name, statementHeading());
-    put(c, shell::formatPhone(s.customer.phone), statementNormal());
+    if (!s.customer.phone.empty())
+        put(c, shell::formatPhone(s.customer.phone), statementNormal());
     if (s.customer.address && !s.customer.address->empty())
         put(c, *s.customer.address, statementSmall());
     return c;
@@ -130,7 +131,9 @@ Column totalsBox(const CustomerStatement& s)
     c.blocks.emplace_back(statementTotalsLine("Orders (" + std::to_string(customers::ordersCount(s)) + ")",
                                               formatMoney(customers::ordersTotal(s))));
     // The sign of what was paid flips, so the box adds up: a net refund reads as an amount owed.
-    c.blocks.emplace_back(statementTotalsLine("Payments received", formatMoney(-customers::paymentsTotal(s))));
+    const std::int64_t paid = customers::paymentsTotal(s);
+    c.blocks.emplace_back(
+        statementTotalsLine("Payments received", paid > 0 ? "-" + formatMoney(paid) : formatMoney(customers::amountSize(paid))));
     c.blocks.emplace_back(RuleBlock{false, 6});
     const std::int64_t balance = customers::closingBalance(s);
     c.blocks.emplace_back(statementTotalsLine((balance < 0 ? "Credit on " : "Balance owed on ") +
