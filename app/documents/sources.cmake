@@ -9,4 +9,5 @@ target_sources(documents PRIVATE
   documents/receipt_layout.cpp
   documents/document_pdf.cpp
   documents/document_sharing.cpp
+  documents/tag_settings.cpp
 )
