@@ -12,4 +12,10 @@ target_sources(documents PRIVATE
   documents/statement_layout.cpp
   documents/statement_pdf.cpp
   documents/document_sharing.cpp
+  documents/tag_settings.cpp
+  documents/tag_barcode.cpp
+  documents/tag_layout.cpp
+  documents/tag_sheet.cpp
 )
+# The tags' symbols are drawn from the modules the symbol library makes.
+target_link_libraries(documents PRIVATE ZXing::ZXing)

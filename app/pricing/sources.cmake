@@ -10,6 +10,7 @@ target_sources(pricing PRIVATE
   pricing/price_list_queries.cpp
   pricing/price_list_writes.cpp
   pricing/pulled_price_rules.cpp
+  pricing/service_tag_code.cpp
   pricing/service_writes.cpp
   pricing/speed_and_discount_writes.cpp
   pricing/trash_restores.cpp

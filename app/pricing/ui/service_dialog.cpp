@@ -2,7 +2,7 @@
 
 #include "kit/affix_field.h"
 #include "pricing/ui/form_parts.h"
-#include "pricing/ui/service_tag_code.h"
+#include "pricing/service_tag_code.h"
 #include "shell/error_hooks.h"
 #include "kit/answer_dialog.h"
 #include "kit/dialog_heading.h"

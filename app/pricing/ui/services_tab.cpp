@@ -2,7 +2,7 @@
 
 #include "pricing/service_writes.h"
 #include "pricing/speed_and_discount_writes.h"
-#include "pricing/ui/service_tag_code.h"
+#include "pricing/service_tag_code.h"
 #include "shell/error_hooks.h"
 #include "kit/clamped_text.h"
 #include "kit/icon.h"

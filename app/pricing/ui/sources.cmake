@@ -13,7 +13,6 @@ target_sources(pricing_ui PRIVATE
   pricing/ui/question_dialog.cpp
   pricing/ui/reorder_dialog.cpp
   pricing/ui/service_dialog.cpp
-  pricing/ui/service_tag_code.cpp
   pricing/ui/services_tab.cpp
   pricing/ui/speed_and_discount_dialogs.cpp
   pricing/ui/trash_screen.cpp

@@ -3,7 +3,7 @@
 #include "pricing/ui/price_list_spreadsheet.h"
 #include "pricing/ui/reorder_dialog.h"
 #include "pricing/ui/service_dialog.h"
-#include "pricing/ui/service_tag_code.h"
+#include "pricing/service_tag_code.h"
 #include "pricing/ui/speed_and_discount_dialogs.h"
 #include "kit/segment_button.h"
 #include "shell/country_currency.h"

@@ -1,8 +1,8 @@
-#include "pricing/ui/service_tag_code.h"
+#include "pricing/service_tag_code.h"
 
 #include <QString>
 
-namespace vp::pricing::ui {
+namespace vp::pricing {
 
 namespace {
 
@@ -35,4 +35,4 @@ std::string serviceTagCode(const std::string& name, const std::optional<std::str
     return initials.toUpper().toStdString();
 }
 
-} // namespace vp::pricing::ui
+} // namespace vp::pricing
