@@ -8,9 +8,11 @@
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QStyleOptionComboBox>
+#include <QToolButton>
 #include <QWidget>
 
 #include <algorithm>
+#include <optional>
 
 namespace vp::kit {
 
@@ -19,7 +21,45 @@ namespace {
 constexpr int kArrowZone = 32;
 constexpr int kSidePadding = 12;
 
+// The corner of the button's own shape, for the buttons whose focus ring follows it; none for
+// anything else, which keeps Fusion's focus frame.
+std::optional<qreal> buttonCorner(const QWidget* widget)
+{
+    if (qobject_cast<const QToolButton*>(widget))
+        return widget->property("vpIcon").toBool() ? std::optional<qreal>(20) : std::optional<qreal>(4);
+    if (!qobject_cast<const QPushButton*>(widget))
+        return std::nullopt;
+    if (widget->property("vpKey").toBool() || widget->property("vpTile").toBool())
+        return 12;
+    if (widget->property("vpChip").toBool())
+        return 8;
+    // Text buttons and the filled ones: a pill.
+    return 20;
+}
+
 } // namespace
+
+void KitStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                             const QWidget* widget) const
+{
+    const auto corner = element == PE_FrameFocusRect ? buttonCorner(widget) : std::nullopt;
+    if (!corner) {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        return;
+    }
+    // Only a focus the keyboard moved shows, as with Fusion's frame.
+    if (!(option->state & State_KeyboardFocusChange))
+        return;
+    constexpr qreal width = 2.0;
+    const QRectF shape = QRectF(widget->rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2);
+    const qreal radius = std::min(*corner, shape.height() / 2);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(QPen(currentAppTheme().colors.primary, width));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRoundedRect(shape, radius, radius);
+    painter->restore();
+}
 
 KitStyle::KitStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
 {
