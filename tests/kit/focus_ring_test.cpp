@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 #include <functional>
@@ -55,8 +56,9 @@ TEST(FocusRing, FollowsTheRoundedEdgeOfEveryButtonThatIsNotFilled)
             page.show();
             page.activateWindow();
             ASSERT_TRUE(test::pumpUntil([&] { return QApplication::activeWindow() == &page; }));
-            // As Tab brings it there.
-            button->setFocus(Qt::TabFocusReason);
+            // Tab brings it there from the button before.
+            before->setFocus(Qt::OtherFocusReason);
+            QTest::keyClick(before, Qt::Key_Tab);
             ASSERT_TRUE(button->hasFocus());
             test::pumpEvents(5);
 
@@ -80,7 +82,8 @@ TEST(FocusRing, FollowsTheRoundedEdgeOfEveryButtonThatIsNotFilled)
             test::saveShot(&page, std::string("focus_ring_") + c.name);
 
             // Without the keyboard's focus there is no ring.
-            before->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(button, Qt::Key_Backtab, Qt::ShiftModifier);
+            ASSERT_TRUE(before->hasFocus());
             test::pumpEvents(5);
             const QImage plain = test::render(page);
             EXPECT_FALSE(near(plain.pixelColor(g.center().x(), g.top()), ring, 40));

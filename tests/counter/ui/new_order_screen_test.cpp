@@ -41,6 +41,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -772,6 +773,69 @@ TEST_F(NewOrderPage, NothingIsCutOffInEitherThemeOrSize)
         nav->pop();
         vp::test::pumpEvents(10);
     });
+}
+
+TEST_F(NewOrderPage, ChoosingTheCustomerLeavesTheItemGridWhereItWas)
+{
+    seed(12);
+    struct Case {
+        int width;
+        int height;
+    };
+    for (const Case& c : {Case{1280, 800}, Case{800, 600}}) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        window.resize(c.width, c.height);
+        auto* page = open();
+        vp::test::pumpEvents(30);
+        auto* grid = page->findChild<QWidget*>("itemGridSlot");
+        ASSERT_NE(grid, nullptr);
+        const auto where = [&] { return grid->mapTo(&window, QPoint(0, 0)); };
+        const QPoint before = where();
+        // The cashier picks the customer while the pointer rests over the grid.
+        page->orderState().customer = customer;
+        page->changed();
+        vp::test::pumpEvents(30);
+        ASSERT_TRUE(page->findChild<QWidget*>("customerSlot")->isVisible());
+        const QPoint after = where();
+        EXPECT_EQ(after, before) << "the grid moved by " << after.y() - before.y() << " px";
+        vp::test::saveShot(page, "new_order_customer_chosen_" + std::to_string(c.width));
+        page->orderState().done = true;
+        nav->pop();
+        vp::test::pumpEvents(10);
+    }
+}
+
+TEST_F(NewOrderPage, NothingMovesSidewaysWhenTheColumnsScrollBarComesOrGoes)
+{
+    seed();
+    struct Case {
+        int width;
+        const char* column;
+    };
+    for (const Case& c : {Case{1280, "leftColumn"}, Case{800, "oneColumn"}}) {
+        SCOPED_TRACE(c.column);
+        window.resize(c.width, 4000);
+        auto* page = open();
+        vp::test::pumpEvents(30);
+        auto* column = page->findChild<QScrollArea*>(c.column);
+        auto* grid = page->findChild<QWidget*>("itemGridSlot");
+        auto* search = page->findChild<QWidget*>("customerSearchField");
+        ASSERT_TRUE(column && grid && search);
+        const auto place = [&](QWidget* w) { return QRect(w->mapTo(&window, QPoint(0, 0)), w->size()); };
+        ASSERT_FALSE(column->verticalScrollBar()->isVisible()) << "all of it shows at this height";
+        const QRect gridTall = place(grid);
+        const QRect searchTall = place(search);
+        window.resize(c.width, 500);
+        vp::test::pumpEvents(30);
+        ASSERT_TRUE(column->verticalScrollBar()->isVisible());
+        EXPECT_EQ(place(grid).x(), gridTall.x());
+        EXPECT_EQ(place(grid).width(), gridTall.width());
+        EXPECT_EQ(place(search).x(), searchTall.x());
+        EXPECT_EQ(place(search).width(), searchTall.width());
+        page->orderState().done = true;
+        nav->pop();
+        vp::test::pumpEvents(10);
+    }
 }
 
 TEST_F(NewOrderPage, OrderTypeChipsOnlyWhenTheShopChoosesTypes)
