@@ -37,7 +37,36 @@ std::optional<qreal> buttonCorner(const QWidget* widget)
     return 20;
 }
 
+bool hasKeyboardFocus(const QStyleOption* option)
+{
+    return (option->state & QStyle::State_HasFocus) && (option->state & QStyle::State_KeyboardFocusChange);
+}
+
+// A 2-pixel ring in the primary colour just inside the widget's edge, with its corner.
+void drawFocusRing(QPainter& painter, const QWidget& widget, qreal corner)
+{
+    constexpr qreal width = 2.0;
+    const QRectF shape = QRectF(widget.rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2);
+    const qreal radius = std::min(corner, shape.height() / 2);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(currentAppTheme().colors.primary, width));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(shape, radius, radius);
+    painter.restore();
+}
+
 } // namespace
+
+void KitStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                           const QWidget* widget) const
+{
+    QProxyStyle::drawControl(element, option, painter, widget);
+    // Fusion draws no focus frame at all on a flat button (a text button).
+    const auto* button = qobject_cast<const QPushButton*>(widget);
+    if (element == CE_PushButton && button && button->isFlat() && hasKeyboardFocus(option))
+        drawFocusRing(*painter, *widget, *buttonCorner(widget));
+}
 
 void KitStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                              const QWidget* widget) const
@@ -48,17 +77,8 @@ void KitStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* optio
         return;
     }
     // Only a focus the keyboard moved shows, as with Fusion's frame.
-    if (!(option->state & State_KeyboardFocusChange))
-        return;
-    constexpr qreal width = 2.0;
-    const QRectF shape = QRectF(widget->rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2);
-    const qreal radius = std::min(*corner, shape.height() / 2);
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(QPen(currentAppTheme().colors.primary, width));
-    painter->setBrush(Qt::NoBrush);
-    painter->drawRoundedRect(shape, radius, radius);
-    painter->restore();
+    if (option->state & State_KeyboardFocusChange)
+        drawFocusRing(*painter, *widget, *corner);
 }
 
 KitStyle::KitStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
@@ -71,6 +91,9 @@ void KitStyle::drawComplexControl(ComplexControl control, const QStyleOptionComp
     const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option);
     if (control != CC_ComboBox || !combo) {
         QProxyStyle::drawComplexControl(control, option, painter, widget);
+        // Fusion shows a tool button's focus with no frame of its own.
+        if (control == CC_ToolButton && qobject_cast<const QToolButton*>(widget) && hasKeyboardFocus(option))
+            drawFocusRing(*painter, *widget, *buttonCorner(widget));
         return;
     }
     const ColorScheme& k = currentAppTheme().colors;

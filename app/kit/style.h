@@ -23,6 +23,8 @@ public:
     // buttons and chips show theirs; Fusion's rectangle inside the button is not drawn.
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget = nullptr) const override;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
     QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl subControl,
                          const QWidget* widget = nullptr) const override;
     // Filled buttons (dynamic property "vpFill") are at least kFilledButtonHeight high; a

@@ -2,6 +2,7 @@
 
 #include "database/settings_store.h"
 #include "shell/formatters.h"
+#include "shell/percent_input.h"
 
 #include <QString>
 

@@ -1,4 +1,5 @@
 #include "shell/formatters.h"
+#include "shell/percent_input.h"
 
 #include "shell/country_currency.h"
 

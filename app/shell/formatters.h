@@ -26,11 +26,6 @@ std::string formatMoney(std::int64_t amount);
 // not fit in 64 bits; so the result is never negative.
 std::optional<std::int64_t> parseAmountInput(std::string_view text);
 
-// Reads what was typed into a percent field as a whole number of percent: digits and blanks,
-// with the percent sign once before or after. None for anything else ("-5", "12.5", "1O", a
-// scanned tag), when no digits are left, or when it does not fit in 64 bits.
-std::optional<std::int64_t> parsePercentInput(std::string_view text);
-
 // The text to put into an amount field for editing: plain digits, no grouping, "1500.50",
 // "1500" (a final ".00" dropped), "0.05". parseAmountInput reads it back to the same amount.
 std::string amountInputText(std::int64_t amount);
