@@ -46,6 +46,7 @@
 #include "shell/ui/screen_registry.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -413,7 +414,9 @@ void NewOrderScreen::holdGridWhileTheCustomerChanges()
     if (shown == gridCustomerId_)
         return;
     gridCustomerId_ = shown;
-    if (!isVisible())
+    // Only under the pointer: from the keyboard, the page shows the customer's card whole.
+    QScrollArea* column = twoColumns_ ? leftScroll_ : oneScroll_;
+    if (!isVisible() || !column->viewport()->rect().contains(column->viewport()->mapFromGlobal(QCursor::pos())))
         return;
     // The card and what follows from the customer (their packages, "Repeat last") arrive over
     // the next moments; after that, the page moves as it is told to again.

@@ -170,8 +170,9 @@ private:
 
     QPushButton* saveButton_ = nullptr;
 
-    // From a change of the customer on, for kGridHoldMs, the column scrolls by as much as the
-    // grid moves within it (as far as the column scrolls).
+    // From a change of the customer made while the pointer is over the column, for
+    // kGridHoldMs, the column scrolls by as much as the grid moves within it (as far as the
+    // column scrolls).
     static constexpr int kGridHoldMs = 1500;
     void holdGridWhileTheCustomerChanges();
     bool eventFilter(QObject* watched, QEvent* event) override;
