@@ -366,7 +366,7 @@ TEST_F(PriceListDialogs, DiscountEditorSaysWhenTheValueIsNoNumberAndKeepsWhatWas
         EXPECT_EQ(field(d, "discountName")->text(), "Staff");
         if (c.amount)
             expectLaidOut(d, "discount_dialog_refused");
-        // Mending the text takes the message away and saves.
+        // Correcting the text takes the message away and saves.
         field(d, "discountValue")->setText("10");
         EXPECT_TRUE(error->isHidden());
         click(d, "saveButton");
