@@ -27,7 +27,7 @@ void FilledButtonStyle::applyTo(QPushButton& button) const
         button.setProperty("vpFill", "custom");
         button.setStyleSheet(
             QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
-                           " border-radius: 20px; padding: 8px 24px; font-weight: 600; }"
+                           " border-radius: 20px; padding: 8px 24px; font-weight: 600; outline: none; }"
                            "QPushButton:hover { background: %3; }"
                            "QPushButton:pressed { background: %4; }"
                            "QPushButton:focus { border: 2px solid %5; padding: 6px 22px; }"

@@ -8,9 +8,11 @@
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QStyleOptionComboBox>
+#include <QToolButton>
 #include <QWidget>
 
 #include <algorithm>
+#include <optional>
 
 namespace vp::kit {
 
@@ -19,7 +21,65 @@ namespace {
 constexpr int kArrowZone = 32;
 constexpr int kSidePadding = 12;
 
+// The corner of the button's own shape, for the buttons whose focus ring follows it; none for
+// anything else, which keeps Fusion's focus frame.
+std::optional<qreal> buttonCorner(const QWidget* widget)
+{
+    if (qobject_cast<const QToolButton*>(widget))
+        return widget->property("vpIcon").toBool() ? std::optional<qreal>(20) : std::optional<qreal>(4);
+    if (!qobject_cast<const QPushButton*>(widget))
+        return std::nullopt;
+    if (widget->property("vpKey").toBool() || widget->property("vpTile").toBool())
+        return 12;
+    if (widget->property("vpChip").toBool())
+        return 8;
+    // Text buttons and the filled ones: a pill.
+    return 20;
+}
+
+bool hasKeyboardFocus(const QStyleOption* option)
+{
+    return (option->state & QStyle::State_HasFocus) && (option->state & QStyle::State_KeyboardFocusChange);
+}
+
+// A 2-pixel ring in the primary colour just inside the widget's edge, with its corner.
+void drawFocusRing(QPainter& painter, const QWidget& widget, qreal corner)
+{
+    constexpr qreal width = 2.0;
+    const QRectF shape = QRectF(widget.rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2);
+    const qreal radius = std::min(corner, shape.height() / 2);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(currentAppTheme().colors.primary, width));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(shape, radius, radius);
+    painter.restore();
+}
+
 } // namespace
+
+void KitStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                           const QWidget* widget) const
+{
+    QProxyStyle::drawControl(element, option, painter, widget);
+    // Fusion draws no focus frame at all on a flat button (a text button).
+    const auto* button = qobject_cast<const QPushButton*>(widget);
+    if (element == CE_PushButton && button && button->isFlat() && hasKeyboardFocus(option))
+        drawFocusRing(*painter, *widget, *buttonCorner(widget));
+}
+
+void KitStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                             const QWidget* widget) const
+{
+    const auto corner = element == PE_FrameFocusRect ? buttonCorner(widget) : std::nullopt;
+    if (!corner) {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        return;
+    }
+    // Only a focus the keyboard moved shows, as with Fusion's frame.
+    if (option->state & State_KeyboardFocusChange)
+        drawFocusRing(*painter, *widget, *corner);
+}
 
 KitStyle::KitStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
 {
@@ -31,6 +91,9 @@ void KitStyle::drawComplexControl(ComplexControl control, const QStyleOptionComp
     const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option);
     if (control != CC_ComboBox || !combo) {
         QProxyStyle::drawComplexControl(control, option, painter, widget);
+        // Fusion shows a tool button's focus with no frame of its own.
+        if (control == CC_ToolButton && qobject_cast<const QToolButton*>(widget) && hasKeyboardFocus(option))
+            drawFocusRing(*painter, *widget, *buttonCorner(widget));
         return;
     }
     const ColorScheme& k = currentAppTheme().colors;

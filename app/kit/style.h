@@ -18,6 +18,13 @@ public:
 
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                             const QWidget* widget = nullptr) const override;
+    // The keyboard's focus on a button that is not filled (a text, icon, key or tile button)
+    // is a ring along the button's own rounded edge, in the primary colour, as the filled
+    // buttons and chips show theirs; Fusion's rectangle inside the button is not drawn.
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
     QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl subControl,
                          const QWidget* widget = nullptr) const override;
     // Filled buttons (dynamic property "vpFill") are at least kFilledButtonHeight high; a

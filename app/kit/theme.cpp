@@ -300,8 +300,11 @@ QString makeStyleSheet(const ColorScheme& k, Brightness brightness)
              "QToolButton[vpIcon=\"true\"] { border: none; border-radius: 20px; padding: 0px;"
              " background: transparent; }"
              "QToolButton[vpIcon=\"true\"]:hover, QToolButton[vpIcon=\"true\"]:focus { background: %1; }"
-             "QToolButton[vpIcon=\"true\"]:pressed { background: %2; }")
-             .arg(cssColour(withAlpha(k.onSurface, 0.08)), cssColour(withAlpha(k.onSurface, 0.12)));
+             "QToolButton[vpIcon=\"true\"]:pressed { background: %2; }"
+             // The keyboard's focus (these take it from Tab only) rings the button's round edge.
+             "QToolButton[vpIcon=\"true\"]:focus { border: 2px solid %3; }")
+             .arg(cssColour(withAlpha(k.onSurface, 0.08)), cssColour(withAlpha(k.onSurface, 0.12)),
+                  cssColour(k.primary));
 
     // Scroll bars: a solid handle in the outline colour on a clear track, so the part that moves
     // is the one that reads as the handle in both brightnesses (Fusion's shaded track looked

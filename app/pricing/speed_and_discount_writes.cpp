@@ -2,6 +2,7 @@
 
 #include "database/settings_store.h"
 #include "shell/formatters.h"
+#include "shell/percent_input.h"
 
 #include <QString>
 
@@ -13,22 +14,6 @@ std::optional<std::int64_t> wholeNumber(const std::string& text)
     bool ok = false;
     const qlonglong n = QString::fromStdString(text).trimmed().toLongLong(&ok);
     return ok ? std::optional<std::int64_t>(n) : std::nullopt;
-}
-
-// The digits of the text as one number; none without digits or when it does not fit.
-std::optional<std::int64_t> digitsOf(const std::string& text)
-{
-    std::int64_t n = 0;
-    bool any = false;
-    for (char ch : text) {
-        if (ch < '0' || ch > '9')
-            continue;
-        any = true;
-        if (n > (INT64_MAX - (ch - '0')) / 10)
-            return std::nullopt;
-        n = n * 10 + (ch - '0');
-    }
-    return any ? std::optional<std::int64_t>(n) : std::nullopt;
 }
 
 } // namespace
@@ -81,12 +66,21 @@ std::string speedOptionSubtitle(const shell::SpeedOption& option)
     return window ? "Ready in " + *window : std::string("Ready in each service's express time");
 }
 
+std::optional<std::string> discountValueRefusal(DiscountKind kind, const std::string& value)
+{
+    if (!shell::isNotBlank(value))
+        return std::nullopt;
+    if (kind == DiscountKind::amount)
+        return shell::parseAmountInput(value) ? std::nullopt : std::optional<std::string>(kDiscountNeedsAmount);
+    return shell::parsePercentInput(value) ? std::nullopt : std::optional<std::string>(kDiscountNeedsPercent);
+}
+
 std::optional<DiscountPreset> checkDiscountPresetFields(const std::string& name, DiscountKind kind,
                                                         const std::string& value)
 {
     const std::string trimmedName = QString::fromStdString(name).trimmed().toStdString();
     const std::int64_t v =
-        (kind == DiscountKind::amount ? shell::parseAmountInput(value) : digitsOf(value)).value_or(0);
+        (kind == DiscountKind::amount ? shell::parseAmountInput(value) : shell::parsePercentInput(value)).value_or(0);
     if (trimmedName.empty() || v <= 0 || (kind == DiscountKind::percent && v > 100))
         return std::nullopt;
     if (kind == DiscountKind::percent)

@@ -45,9 +45,16 @@ inline constexpr std::string_view kNoSpeedOptions = "None: every order is at nor
 
 enum class DiscountKind { percent, amount };
 
+inline constexpr std::string_view kDiscountNeedsAmount = "Enter the amount";
+inline constexpr std::string_view kDiscountNeedsPercent = "Enter the percent off (e.g. 10)";
+
+// What the value field says under it when its text is no number of its kind: a percent is read
+// by parsePercentInput, an amount by parseAmountInput, never as the digits inside other text.
+// None when the text reads (or is empty, which Save refuses without a word).
+std::optional<std::string> discountValueRefusal(DiscountKind kind, const std::string& value);
+
 // The preset the discount dialog closes with, or none when Save does nothing: a blank name, a
-// value of 0 or less, or a percent above 100. A percent takes the field's digits; an amount is
-// read as money.
+// value that does not read, of 0 or less, or a percent above 100.
 std::optional<DiscountPreset> checkDiscountPresetFields(const std::string& name, DiscountKind kind,
                                                         const std::string& value);
 

@@ -1,4 +1,5 @@
 #include "shell/formatters.h"
+#include "shell/percent_input.h"
 
 #include "shell/country_currency.h"
 
@@ -309,6 +310,32 @@ std::optional<std::int64_t> parseAmountInput(std::string_view text)
     if (intPart.empty() && fracPart.empty())
         return std::nullopt;
     return hundredthsOf(intPart, fracPart);
+}
+
+std::optional<std::int64_t> parsePercentInput(std::string_view text)
+{
+    std::string_view rest = trimmed(text);
+    if (!rest.empty() && rest.front() == '%')
+        rest.remove_prefix(1);
+    else if (!rest.empty() && rest.back() == '%')
+        rest.remove_suffix(1);
+    std::int64_t value = 0;
+    bool any = false;
+    for (std::size_t i = 0; i < rest.size();) {
+        std::size_t len = 0;
+        const char32_t cp = decodeAt(rest, i, len);
+        if (cp < 0x80 && isAsciiDigit(static_cast<char>(cp))) {
+            if (!pushDigit(value, static_cast<char>(cp)))
+                return std::nullopt;
+            any = true;
+        } else if (!(isWhiteSpace(cp) && cp != '\n' && cp != '\r')) {
+            return std::nullopt;
+        }
+        i += len;
+    }
+    if (!any)
+        return std::nullopt;
+    return value;
 }
 
 std::string amountInputText(std::int64_t amount)

@@ -326,6 +326,42 @@ TEST(DiscountEditor, SaveOnlyWithANameAndAValueInRange)
     }
 }
 
+TEST(DiscountEditor, AValueThatIsNoNumberOfItsKindIsRefusedWithTheFieldsMessage)
+{
+    test::KeepCurrencyAndCountry keep;
+    struct Case {
+        const char* currency;
+        DiscountKind kind;
+        std::string value;
+        std::optional<std::string> refusal;
+        std::optional<DiscountPreset> preset;
+    };
+    const std::string percent(kDiscountNeedsPercent);
+    const std::string amount(kDiscountNeedsAmount);
+    const std::vector<Case> cases = {
+        {"NGN", DiscountKind::percent, "1O", percent, none},
+        {"NGN", DiscountKind::percent, "-5", percent, none},
+        {"NGN", DiscountKind::percent, "12.5", percent, none},
+        {"NGN", DiscountKind::percent, "VP:0001-1", percent, none},
+        {"NGN", DiscountKind::percent, "%15", none, DiscountPreset{"Staff", 15, none}},
+        {"NGN", DiscountKind::percent, " 15 % ", none, DiscountPreset{"Staff", 15, none}},
+        {"NGN", DiscountKind::amount, "1O0O", amount, none},
+        {"NGN", DiscountKind::amount, "(100)", amount, none},
+        {"NGN", DiscountKind::amount, "1e5", amount, none},
+        {"NGN", DiscountKind::amount, "12.5", amount, none},
+        {"NGN", DiscountKind::amount, "₦ 2,500", none, DiscountPreset{"Staff", none, 2500}},
+        {"USD", DiscountKind::amount, "0.125", none, DiscountPreset{"Staff", none, 13}},
+        // An empty field is refused without a word, as before.
+        {"NGN", DiscountKind::amount, "", none, none},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(std::string(tc.currency) + " \"" + tc.value + "\"");
+        shell::setCurrentCurrency(shell::findCurrency(tc.currency));
+        EXPECT_EQ(discountValueRefusal(tc.kind, tc.value), tc.refusal);
+        EXPECT_EQ(checkDiscountPresetFields("Staff", tc.kind, tc.value), tc.preset);
+    }
+}
+
 TEST_F(PriceListWrites, SpeedsAndPresetsAreStoredWhole)
 {
     // A shop on the older single-option keys keeps that option under its id when one is added.

@@ -1,4 +1,5 @@
 #include "shell/formatters.h"
+#include "shell/percent_input.h"
 
 #include "shell/country_currency.h"
 #include "support/keep_currency_and_country.h"
@@ -200,6 +201,34 @@ TEST_F(Formatters, ParseAmountInput)
         SCOPED_TRACE(std::string(c.currency) + " \"" + c.text + "\"");
         useCurrency(c.currency);
         EXPECT_EQ(parseAmountInput(c.text), c.amount);
+    }
+}
+
+TEST_F(Formatters, ParsePercentInputTakesAWholeNumberOrNothing)
+{
+    struct Case {
+        const char* text;
+        std::optional<std::int64_t> percent;
+    };
+    const Case cases[] = {
+        {"10", 10},
+        {" 1 0 % ", 10},
+        {"%50", 50},
+        {"0", 0},
+        {"9223372036854775807", kMax},
+        {"9223372036854775808", std::nullopt},
+        {"1O", std::nullopt},
+        {"-5", std::nullopt},
+        {"12.5", std::nullopt},
+        {"1,000", std::nullopt},
+        {"%10%", std::nullopt},
+        {"VP:0001-1", std::nullopt},
+        {"%", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.text + "\"");
+        EXPECT_EQ(parsePercentInput(c.text), c.percent);
     }
 }
 

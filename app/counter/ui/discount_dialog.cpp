@@ -78,6 +78,8 @@ QDialog* showDiscountDialog(QWidget* parent, DiscountDialogContent content,
         apply->setObjectName("applyButton");
         apply->setProperty("vpFill", "tonal");
         apply->setAutoDefault(false);
+        // Enter in the amount field applies it.
+        apply->setDefault(true);
         apply->setMinimumHeight(kControlHeight);
         line->addWidget(apply);
         col->addLayout(line);
@@ -112,7 +114,6 @@ QDialog* showDiscountDialog(QWidget* parent, DiscountDialogContent content,
             choose(OtherDiscount{typed});
         };
         QObject::connect(apply, &QPushButton::clicked, dialog, guarded(applyOther));
-        QObject::connect(other, &QLineEdit::returnPressed, dialog, guarded(applyOther));
     }
 
     addDialogButtons(dialog, col, 16);

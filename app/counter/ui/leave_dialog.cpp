@@ -61,6 +61,8 @@ QDialog* showLeaveDialog(QWidget* parent, const std::string& title, const std::s
     auto* save = new QPushButton(addingItems ? QStringLiteral("Add to order") : QStringLiteral("Save order"), dialog);
     save->setObjectName("saveButton");
     save->setAutoDefault(false);
+    // Enter saves unless another button has the focus, which then takes it itself.
+    save->setDefault(true);
     FilledButtonStyle{}.applyTo(*save);
     QObject::connect(save, &QPushButton::clicked, dialog, choose(LeaveChoice::save));
     buttons->addWidget(save);

@@ -46,13 +46,16 @@
 #include "shell/ui/screen_registry.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMoveEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -173,6 +176,15 @@ NewOrderScreen::NewOrderScreen(const shell::ui::ScreenContext& screenContext, Ne
         holder->setSpacing(space::lg);
         holder->addStretch();
         scroll->setWidget(inner);
+        // While the column needs no scroll bar, the bar's width is kept on the right, so the
+        // parts keep their width and nothing moves when the bar comes or goes.
+        QScrollBar* bar = scroll->verticalScrollBar();
+        const auto keepBarRoom = [holder, bar] {
+            const int room = bar->maximum() > bar->minimum() ? 0 : bar->sizeHint().width();
+            holder->setContentsMargins(space::lg, space::lg, space::lg + room, space::lg);
+        };
+        connect(bar, &QScrollBar::rangeChanged, scroll, keepBarRoom);
+        keepBarRoom();
         return scroll;
     };
     leftScroll_ = makeScroll("leftColumn", leftHolder_);
@@ -268,6 +280,8 @@ void NewOrderScreen::buildLeftColumn()
 
     auto* itemGridSlot = new QWidget(left_);
     itemGridSlot->setObjectName("itemGridSlot");
+    itemGridSlot_ = itemGridSlot;
+    itemGridSlot->installEventFilter(this);
     auto* grid = new ItemGrid(pageContext(), itemGridSlot);
     columnOf(itemGridSlot, 0)->addWidget(grid);
     col->addWidget(itemGridSlot);
@@ -358,6 +372,7 @@ void NewOrderScreen::rebuildNow()
         orderCard_->setVisible(!state_.addingItems());
         auto* customerField = findChild<QLineEdit*>("customerSearchField");
         const bool inCustomerField = customerField && focusWidget() == customerField;
+        holdGridWhileTheCustomerChanges();
         for (NewOrderSection* section : sections_)
             section->rebuild();
         showSaveBar();
@@ -374,6 +389,42 @@ void NewOrderScreen::rebuildNow()
             // After the page's first frame, over the page.
             QTimer::singleShot(0, this, shell::guarded([this] { sellPackage(this, state_, inputs_, [this] { changed(); }); }));
         }
+    });
+}
+
+bool NewOrderScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    // While the customer's part changes, every move of the grid within the column is scrolled
+    // away, so the tiles stay where the pointer is.
+    if (watched == itemGridSlot_ && event->type() == QEvent::Move && gridHeld_) {
+        QScrollArea* column = twoColumns_ ? leftScroll_ : oneScroll_;
+        const auto* move = static_cast<QMoveEvent*>(event);
+        const int moved = move->pos().y() - move->oldPos().y();
+        if (column->isVisible() && moved != 0) {
+            QScrollBar* bar = column->verticalScrollBar();
+            bar->setValue(bar->value() + moved);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void NewOrderScreen::holdGridWhileTheCustomerChanges()
+{
+    const std::string shown = state_.customer ? state_.customer->id : std::string();
+    if (shown == gridCustomerId_)
+        return;
+    gridCustomerId_ = shown;
+    // Only under the pointer: from the keyboard, the page shows the customer's card whole.
+    QScrollArea* column = twoColumns_ ? leftScroll_ : oneScroll_;
+    if (!isVisible() || !column->viewport()->rect().contains(column->viewport()->mapFromGlobal(QCursor::pos())))
+        return;
+    // The card and what follows from the customer (their packages, "Repeat last") arrive over
+    // the next moments; after that, the page moves as it is told to again.
+    gridHeld_ = true;
+    ++gridHolds_;
+    QTimer::singleShot(kGridHoldMs, this, [this, hold = gridHolds_] {
+        if (hold == gridHolds_)
+            gridHeld_ = false;
     });
 }
 

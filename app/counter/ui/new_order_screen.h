@@ -161,11 +161,24 @@ private:
     QWidget* left_ = nullptr;
     QWidget* panel_ = nullptr;
     QWidget* orderCard_ = nullptr;
+    // The item grid's part: when the customer's part above it changes height, the column
+    // scrolls by as much, so the tiles stay under the pointer.
+    QWidget* itemGridSlot_ = nullptr;
     // The parts in the order they are rebuilt: the left column's top to bottom, then the items
     // panel's. Parts that make controls as they show keep them in the keyboard's order so.
     std::vector<NewOrderSection*> sections_;
 
     QPushButton* saveButton_ = nullptr;
+
+    // From a change of the customer made while the pointer is over the column, for
+    // kGridHoldMs, the column scrolls by as much as the grid moves within it (as far as the
+    // column scrolls).
+    static constexpr int kGridHoldMs = 1500;
+    void holdGridWhileTheCustomerChanges();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    std::string gridCustomerId_;
+    bool gridHeld_ = false;
+    int gridHolds_ = 0;
 };
 
 } // namespace vp::counter::ui

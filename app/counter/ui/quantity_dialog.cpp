@@ -45,6 +45,8 @@ QDialog* showQuantityDialog(QWidget* parent, const std::string& itemName,
     add->setObjectName("addButton");
     add->setProperty("vpFill", "primary");
     add->setAutoDefault(false);
+    // Enter in the field presses it, as in every dialog.
+    add->setDefault(true);
     add->setMinimumHeight(kControlHeight);
     buttons->addWidget(add);
     col->addLayout(buttons);
@@ -60,7 +62,6 @@ QDialog* showQuantityDialog(QWidget* parent, const std::string& itemName,
         dialog->accept();
     };
     QObject::connect(add, &QPushButton::clicked, dialog, guarded(submit));
-    QObject::connect(field, &QLineEdit::returnPressed, dialog, guarded(submit));
 
     field->setFocus();
     dialog->open();

@@ -184,9 +184,29 @@ QDialog* showDiscountPresetDialog(QWidget* parent, const std::optional<DiscountP
                          showKind();
                      }));
 
+    // A value that reads as no number of its kind is said under the field, as the money fields
+    // do; it is never taken as the digits inside it.
+    auto* error = plainLabel(QString(), dialog);
+    error->setObjectName("discountValueError");
+    error->setWordWrap(true);
+    setTextRole(error, TextRole::error);
+    error->hide();
+    col->addSpacing(space::snug);
+    col->addWidget(error);
+    for (QAbstractButton* changes : {static_cast<QAbstractButton*>(percentKind), static_cast<QAbstractButton*>(amountKind)})
+        QObject::connect(changes, &QAbstractButton::clicked, dialog, guarded([error] { error->hide(); }));
+    QObject::connect(value, &QLineEdit::textChanged, dialog, guarded([error] { error->hide(); }));
+
     auto buttons = addDialogButtons(dialog, col, 20);
     auto* save = addMainButton(buttons, QStringLiteral("Save"), "saveButton");
-    QObject::connect(save, &QPushButton::clicked, dialog, guarded([dialog, answer, name, kind, value] {
+    QObject::connect(save, &QPushButton::clicked, dialog, guarded([dialog, answer, name, kind, value, error] {
+                         if (const auto refusal = discountValueRefusal(*kind, value->text().toStdString())) {
+                             error->setText(QString::fromStdString(*refusal));
+                             error->show();
+                             value->setFocus(Qt::OtherFocusReason);
+                             return;
+                         }
+                         error->hide();
                          auto made = checkDiscountPresetFields(name->text().toStdString(), *kind,
                                                                value->text().toStdString());
                          if (!made)

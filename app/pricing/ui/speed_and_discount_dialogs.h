@@ -23,8 +23,9 @@ QDialog* showSpeedOptionDialog(QWidget* parent, const std::optional<shell::Speed
 // The discount preset editor ("discountPresetDialog"): "Name (e.g. Regular customer, Staff)"
 // ("discountName", focused), the "Percent" and "Amount" segments ("percentKind",
 // "amountKind"), the value field ("discountValue": "Percent off" with "%", or "Amount off"
-// after the currency symbol), "Cancel" and "Save" ("saveButton"). Save does nothing while the
-// fields make no preset. Escape or closing it give none.
+// after the currency symbol), its error line ("discountValueError"), "Cancel" and "Save"
+// ("saveButton"). Save with a value that is no number of its kind says so on the error line;
+// otherwise it does nothing while the fields make no preset. Escape or closing it give none.
 QDialog* showDiscountPresetDialog(QWidget* parent, const std::optional<DiscountPreset>& preset,
                                   std::function<void(std::optional<DiscountPreset>)> done);
 

@@ -312,6 +312,8 @@ QDialog* showStageNameDialog(QWidget* parent, const QString& title, const QStrin
     ok->setObjectName("okButton");
     ok->setProperty("vpFill", "primary");
     ok->setAutoDefault(false);
+    // Enter in the name presses it.
+    ok->setDefault(true);
     buttons->addWidget(cancel);
     buttons->addWidget(ok);
     col->addLayout(buttons);
@@ -324,7 +326,6 @@ QDialog* showStageNameDialog(QWidget* parent, const QString& title, const QStrin
         dialog->accept();
     };
     QObject::connect(ok, &QPushButton::clicked, dialog, guarded(accept));
-    QObject::connect(field, &QLineEdit::returnPressed, dialog, guarded(accept));
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(dialog, &QDialog::finished, dialog,
                      guarded([result, done = std::move(done)](int) { done(*result); }));

@@ -186,6 +186,8 @@ QDialog* showOrderTypeDialog(QWidget* parent, std::optional<OrderType> type,
     save->setObjectName("saveButton");
     save->setProperty("vpFill", "primary");
     save->setAutoDefault(false);
+    // Enter in the name, on a switch or on the dialog itself saves.
+    save->setDefault(true);
     buttons->addWidget(save);
 
     auto trySave = [dialog, result, name, pickup, delivery, base = type.value_or(OrderType{})] {
@@ -204,7 +206,6 @@ QDialog* showOrderTypeDialog(QWidget* parent, std::optional<OrderType> type,
         dialog->accept();
     };
     QObject::connect(save, &QPushButton::clicked, dialog, guarded(trySave));
-    QObject::connect(name, &QLineEdit::returnPressed, dialog, guarded(trySave));
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(dialog, &QDialog::finished, dialog,
                      guarded([result, done = std::move(done)](int) { done(*result); }));

@@ -1,4 +1,5 @@
 #include "counter/ui/new_order_screen.h"
+#include "counter/ui/line_tiles.h"
 #include "counter/item_lines.h"
 
 #include "counter/counter_lines.h"
@@ -41,6 +42,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QCursor>
 #include <QTest>
 #include <QToolButton>
 
@@ -771,6 +774,120 @@ TEST_F(NewOrderPage, NothingIsCutOffInEitherThemeOrSize)
         page->orderState().done = true;
         nav->pop();
         vp::test::pumpEvents(10);
+    });
+}
+
+TEST_F(NewOrderPage, ChoosingTheCustomerLeavesTheItemGridWhereItWas)
+{
+    seed(12);
+    struct Case {
+        int width;
+        int height;
+        bool pointerOverGrid;
+    };
+    for (const Case& c : {Case{1280, 800, true}, Case{800, 600, true}, Case{1280, 800, false}}) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) +
+                     (c.pointerOverGrid ? " pointer over the grid" : " from the keyboard"));
+        window.resize(c.width, c.height);
+        auto* page = open();
+        vp::test::pumpEvents(30);
+        auto* grid = page->findChild<QWidget*>("itemGridSlot");
+        auto* column = page->findChild<QScrollArea*>(c.width >= 900 ? "leftColumn" : "oneColumn");
+        ASSERT_TRUE(grid && column);
+        const auto where = [&] { return grid->mapTo(&window, QPoint(0, 0)); };
+        const QPoint before = where();
+        QWidget* rest = c.pointerOverGrid ? grid : page->findChild<QWidget*>("saveBar");
+        // Over the grid's first row, or the middle of the save bar.
+        const QPoint pointer = rest->mapToGlobal(c.pointerOverGrid ? QPoint(40, 40) : rest->rect().center());
+        QCursor::setPos(pointer);
+        vp::test::pumpEvents(5);
+        ASSERT_EQ(QCursor::pos(), pointer);
+        page->orderState().customer = customer;
+        page->changed();
+        vp::test::pumpEvents(30);
+        ASSERT_TRUE(page->findChild<QWidget*>("customerSlot")->isVisible());
+        const QPoint after = where();
+        if (c.pointerOverGrid) {
+            // The tiles stay under the pointer.
+            EXPECT_EQ(after, before) << "the grid moved by " << after.y() - before.y() << " px";
+        } else {
+            // Away from the pointer, the customer's card shows whole at the top.
+            EXPECT_EQ(column->verticalScrollBar()->value(), 0);
+            EXPECT_GT(after.y(), before.y());
+        }
+        vp::test::saveShot(page, "new_order_customer_chosen_" + std::to_string(c.width) +
+                                     (c.pointerOverGrid ? "" : "_keyboard"));
+        page->orderState().done = true;
+        nav->pop();
+        vp::test::pumpEvents(10);
+    }
+}
+
+TEST_F(NewOrderPage, NothingMovesSidewaysWhenTheColumnsScrollBarComesOrGoes)
+{
+    seed();
+    struct Case {
+        int width;
+        const char* column;
+    };
+    for (const Case& c : {Case{1280, "leftColumn"}, Case{800, "oneColumn"}}) {
+        SCOPED_TRACE(c.column);
+        window.resize(c.width, 4000);
+        auto* page = open();
+        vp::test::pumpEvents(30);
+        auto* column = page->findChild<QScrollArea*>(c.column);
+        auto* grid = page->findChild<QWidget*>("itemGridSlot");
+        auto* search = page->findChild<QWidget*>("customerSearchField");
+        ASSERT_TRUE(column && grid && search);
+        const auto place = [&](QWidget* w) { return QRect(w->mapTo(&window, QPoint(0, 0)), w->size()); };
+        ASSERT_FALSE(column->verticalScrollBar()->isVisible()) << "all of it shows at this height";
+        const QRect gridTall = place(grid);
+        const QRect searchTall = place(search);
+        window.resize(c.width, 500);
+        vp::test::pumpEvents(30);
+        ASSERT_TRUE(column->verticalScrollBar()->isVisible());
+        EXPECT_EQ(place(grid).x(), gridTall.x());
+        EXPECT_EQ(place(grid).width(), gridTall.width());
+        EXPECT_EQ(place(search).x(), searchTall.x());
+        EXPECT_EQ(place(search).width(), searchTall.width());
+        page->orderState().done = true;
+        nav->pop();
+        vp::test::pumpEvents(10);
+    }
+}
+
+TEST_F(NewOrderPage, AWeighedLineWithLongTextsShowsEveryLineWhole)
+{
+    seed();
+    struct Case {
+        int width;
+        int height;
+    };
+    vp::test::inBothThemes([&](bool dark) {
+        for (const Case& c : {Case{1280, 800}, Case{800, 600}}) {
+            SCOPED_TRACE(std::to_string(c.width) + (dark ? " dark" : " light"));
+            window.resize(c.width, c.height);
+            auto* page = open();
+            auto weighed = shirt();
+            weighed.itemName = "Wash & Fold";
+            weighed.weightKg = 3.45;
+            weighed.notes = "white, stain on collar, keep away from the dryer";
+            page->orderState().customer = customer;
+            page->orderState().lines = {shirt(2), weighed};
+            page->changed();
+            vp::test::pumpEvents(30);
+            auto* lines = page->findChild<OrderLinesPanel*>("orderLines");
+            ASSERT_NE(lines, nullptr);
+            ASSERT_EQ(lines->tiles().size(), 2u);
+            // The last tile ends inside the panel: no line of it is cut off at the foot.
+            EXPECT_GE(lines->height(), lines->tileRect(1).bottom() + 1)
+                << "panel " << lines->height() << " for tiles ending at " << lines->tileRect(1).bottom() + 1;
+            EXPECT_EQ(lines->height(), lines->heightForWidth(lines->width()));
+            vp::test::saveShot(page, "new_order_weighed_line_" + std::to_string(c.width) + (dark ? "_dark" : "_light"));
+            page->orderState().done = true;
+            nav->pop();
+            vp::test::pumpEvents(10);
+        }
     });
 }
 

@@ -259,6 +259,41 @@ TEST(DocumentActions, PrintsUnderTheFileNameOnTheRollOrAsLaidOutOnA4)
     }
 }
 
+TEST(DocumentActions, AfterPrintTheKeyboardIsBackOnPrintNotOnTheNextButton)
+{
+    struct Case {
+        const char* what;
+        std::optional<std::string> printer;
+        test::FakePrinting::Answer answer;
+    };
+    const std::vector<Case> cases{
+        {"straight to the printer", std::string("Thermal"), test::FakePrinting::Answer::takes},
+        {"through the dialog", std::nullopt, test::FakePrinting::Answer::takes},
+        {"a printer that refuses, then the dialog", std::string("Paused"), test::FakePrinting::Answer::refuses},
+    };
+    // As the program starts: the theme brings the keeper of the focus.
+    kit::applyAppTheme(*qApp, false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Counter counter;
+        counter.install();
+        counter.settings.receiptPrinter = c.printer;
+        counter.fakes.printing.direct = c.answer;
+        auto* r = counter.row(true);
+        counter.window.activateWindow();
+        ASSERT_TRUE(pumpUntil([&] { return QApplication::activeWindow() == &counter.window; }));
+        QPushButton* print = r->button(DocumentAction::print);
+        ASSERT_NE(print, nullptr);
+        print->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(print, Qt::Key_Space);
+        ASSERT_TRUE(counter.settles(r, DocumentAction::print));
+        EXPECT_TRUE(pumpUntil([&] { return QApplication::focusWidget() == print; }))
+            << "the focus is on "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
+        EXPECT_EQ(counter.fakes.printing.jobs.size(), 1u);
+    }
+}
+
 TEST(DocumentActions, ACancelledPrintDialogSaysNotPrintedAfterNamingThePrinterPassedOver)
 {
     struct Case {

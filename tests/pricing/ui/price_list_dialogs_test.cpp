@@ -5,6 +5,7 @@
 #include "pricing/ui/service_dialog.h"
 #include "pricing/service_tag_code.h"
 #include "pricing/ui/speed_and_discount_dialogs.h"
+#include "pricing/speed_and_discount_writes.h"
 #include "kit/segment_button.h"
 #include "shell/country_currency.h"
 #include "shell/formatters.h"
@@ -327,6 +328,49 @@ TEST_F(PriceListDialogs, DiscountEditorRefusesSilentlyAndSwitchesKind)
         EXPECT_EQ(answers.last, c.made);
         if (d && d->isVisible())
             d->reject();
+        pumpEvents(5);
+    }
+}
+
+TEST_F(PriceListDialogs, DiscountEditorSaysWhenTheValueIsNoNumberAndKeepsWhatWasTyped)
+{
+    struct Case {
+        bool amount;
+        QString value;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {false, "1O", std::string(kDiscountNeedsPercent)},
+        {false, "VP:0001-1", std::string(kDiscountNeedsPercent)},
+        {true, "1O0O", std::string(kDiscountNeedsAmount)},
+        {true, "-100", std::string(kDiscountNeedsAmount)},
+    };
+    shell::setCurrentCurrency(shell::findCurrency("NGN"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value.toStdString());
+        test::Answers<DiscountPreset> answers;
+        QPointer<QDialog> d = showDiscountPresetDialog(&host.window, std::nullopt, answers.callback());
+        QTest::keyClicks(field(d, "discountName"), "Staff");
+        if (c.amount)
+            click(d, "amountKind");
+        QTest::keyClicks(field(d, "discountValue"), c.value);
+        auto* error = d->findChild<QLabel*>("discountValueError");
+        ASSERT_NE(error, nullptr);
+        EXPECT_TRUE(error->isHidden());
+        click(d, "saveButton");
+        EXPECT_EQ(answers.calls, 0) << "never saved as the digits inside";
+        ASSERT_TRUE(d && d->isVisible());
+        EXPECT_FALSE(error->isHidden());
+        EXPECT_EQ(error->text().toStdString(), c.message);
+        EXPECT_EQ(field(d, "discountValue")->text(), c.value);
+        EXPECT_EQ(field(d, "discountName")->text(), "Staff");
+        if (c.amount)
+            expectLaidOut(d, "discount_dialog_refused");
+        // Correcting the text takes the message away and saves.
+        field(d, "discountValue")->setText("10");
+        EXPECT_TRUE(error->isHidden());
+        click(d, "saveButton");
+        EXPECT_EQ(answers.calls, 1);
         pumpEvents(5);
     }
 }

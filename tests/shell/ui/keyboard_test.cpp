@@ -26,6 +26,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -65,6 +66,48 @@ TEST_F(SetupKeyboard, TheCursorStartsInTheShopName)
     EXPECT_EQ(QApplication::focusWidget(), field("shopName"));
     QTest::keyClicks(QApplication::focusWidget(), "Clean Corner");
     EXPECT_EQ(field("shopName")->text(), "Clean Corner");
+}
+
+TEST_F(SetupKeyboard, TabWalksTheFormTopToBottom)
+{
+    screen->resize(480, 1000);
+    showActive(*screen);
+    // What the page shows that Tab can reach, from the top of the page down.
+    std::vector<QWidget*> shown;
+    for (QWidget* w : screen->findChildren<QWidget*>())
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+            shown.push_back(w);
+    const auto top = [&](QWidget* w) { return w->mapTo(screen.get(), QPoint(0, 0)); };
+    std::stable_sort(shown.begin(), shown.end(), [&](QWidget* a, QWidget* b) {
+        return top(a).y() != top(b).y() ? top(a).y() < top(b).y() : top(a).x() < top(b).x();
+    });
+    const auto names = [](const std::vector<QWidget*>& ws) {
+        std::vector<std::string> out;
+        for (QWidget* w : ws)
+            out.push_back(w->objectName().toStdString());
+        return out;
+    };
+    const auto start = std::find(shown.begin(), shown.end(), field("shopName"));
+    ASSERT_NE(start, shown.end());
+    const std::vector<QWidget*> expected(start, shown.end());
+    ASSERT_GE(expected.size(), 7u) << "the fields, the picker and the button";
+
+    std::vector<QWidget*> walked{QApplication::focusWidget()};
+    while (walked.size() < expected.size()) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        walked.push_back(QApplication::focusWidget());
+    }
+    EXPECT_EQ(names(walked), names(expected));
+    // The owner's name, then the PINs, come after the shop's country and currency, as shown.
+    const auto at = [&](const char* name) {
+        return std::find_if(walked.begin(), walked.end(), [&](QWidget* w) { return w->objectName() == name; }) -
+               walked.begin();
+    };
+    EXPECT_LT(at("shopName"), at("countryBox"));
+    EXPECT_LT(at("currencyBox"), at("ownerName"));
+    EXPECT_EQ(at("pin"), at("ownerName") + 1);
+    EXPECT_EQ(at("pinRepeat"), at("pin") + 1);
+    EXPECT_EQ(at("startButton"), at("pinRepeat") + 1);
 }
 
 TEST_F(SetupKeyboard, AfterARefusalTheCursorGoesToTheFirstFieldInError)

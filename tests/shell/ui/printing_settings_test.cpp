@@ -9,6 +9,7 @@
 #include "shell/test_page.h"
 #include "kit/navigator.h"
 #include "kit/snack_bar.h"
+#include "kit/theme.h"
 #include "shell/ui/printer_picker.h"
 #include "shell/ui/settings_pages_support.h"
 #include "shell/ui/shop_logo_row.h"
@@ -22,12 +23,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QPushButton>
+#include <QTest>
 
 #include <ZXing/ReadBarcode.h>
 
@@ -380,6 +383,34 @@ TEST_F(DocumentSettingsRows, TestPrintGoesStraightToThePrinterAndSaysHowItWent)
     const auto code = readQr(firstPage(job.pdf, 203 * 2));
     ASSERT_TRUE(code);
     EXPECT_EQ(code->first, "VP:0000-1");
+}
+
+TEST_F(DocumentSettingsRows, AfterTestPrintTheKeyboardIsBackOnTheButton)
+{
+    // As the program starts: the theme brings the keeper of the focus.
+    kit::applyAppTheme(*qApp, false);
+    signInAs("owner");
+    put("win_printer_receipts", "XP80");
+    auto* page = openShopSettings();
+    auto* button = find<QPushButton>(page, "testPrintButton");
+    ASSERT_TRUE(pumpUntil([&] { return button->isVisible(); }));
+    nav.activateWindow();
+    ASSERT_TRUE(pumpUntil([&] { return QApplication::activeWindow() == &nav; }));
+    for (const auto answer : {test::FakePrinting::Answer::takes, test::FakePrinting::Answer::refuses}) {
+        SCOPED_TRACE(answer == test::FakePrinting::Answer::takes ? "taken" : "refused");
+        test::ConsoleCapture console;
+        fakes.printing.direct = answer;
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), button);
+        // As the cashier presses it, from the keyboard.
+        QTest::keyClick(button, Qt::Key_Space);
+        ASSERT_TRUE(pumpUntil([&] { return !page->testPrinting(); }));
+        EXPECT_TRUE(pumpUntil([&] { return QApplication::focusWidget() == button; }))
+            << "the focus is on "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
+        test::pumpEvents(20);
+        EXPECT_EQ(QApplication::focusWidget(), button) << "and stays there";
+    }
 }
 
 TEST_F(DocumentSettingsRows, LeavingBeforeThePrinterAnswersShowsNoOutcome)
