@@ -277,8 +277,9 @@ TEST_F(ProgramKeys, CtrlFFindsThePagesSearchField)
         ASSERT_NE(focusedField(), nullptr);
         EXPECT_EQ(focusedField()->objectName(), c.field);
         EXPECT_TRUE(focusedField()->toolTip().endsWith(" (Ctrl+F)")) << focusedField()->toolTip().toStdString();
-        if (c.tip)
+        if (c.tip) {
             EXPECT_EQ(focusedField()->toolTip(), c.tip);
+        }
     }
     selectTab("counter");
     shell->press("Ctrl+F");

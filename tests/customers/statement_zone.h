@@ -15,20 +15,25 @@ namespace vp::test {
 
 class InTimeZone {
 public:
-    explicit InTimeZone(const char* zone) : before_(qgetenv("TZ"))
+    explicit InTimeZone(const char* zone) : wasSet_(qEnvironmentVariableIsSet("TZ")), before_(qgetenv("TZ"))
     {
         qputenv("TZ", zone);
         ::tzset();
     }
     ~InTimeZone()
     {
-        qputenv("TZ", before_);
+        // An empty TZ means UTC, not the machine's zone: an unset one is unset again.
+        if (wasSet_)
+            qputenv("TZ", before_);
+        else
+            qunsetenv("TZ");
         ::tzset();
     }
     InTimeZone(const InTimeZone&) = delete;
     InTimeZone& operator=(const InTimeZone&) = delete;
 
 private:
+    bool wasSet_;
     QByteArray before_;
 };
 

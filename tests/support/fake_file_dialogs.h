@@ -46,12 +46,12 @@ public:
 
     QFuture<ChosenPath> openFile(const std::string& title, const std::vector<FileTypeGroup>& types) override
     {
-        return ask({Kind::openFile, title, types, {}});
+        return ask({Kind::openFile, title, types, {}, {}});
     }
     QFuture<ChosenPath> saveFile(const std::string& title, const std::vector<FileTypeGroup>& types,
                                  const std::string& suggestedName) override
     {
-        return ask({Kind::saveFile, title, types, suggestedName});
+        return ask({Kind::saveFile, title, types, suggestedName, {}});
     }
     QFuture<ChosenPath> chooseFolder(const std::string& title, const std::string& acceptLabel = {}) override
     {

@@ -148,8 +148,9 @@ TEST_F(RegisteredDocuments, CtrlPPrintsTheOrdersInvoiceOrReceipt)
         test::pumpEvents(50);
         const bool receipt = std::string(c.printed).find("Receipt") != std::string::npos;
         EXPECT_EQ(rowIn("receiptSection")->button(DocumentAction::print)->toolTip(), receipt ? "Print (Ctrl+P)" : "");
-        if (auto* invoice = rowIn("invoiceSection"))
+        if (auto* invoice = rowIn("invoiceSection")) {
             EXPECT_EQ(invoice->button(DocumentAction::print)->toolTip(), receipt ? "" : "Print (Ctrl+P)");
+        }
 
         fakes.printing.jobs.clear();
         s.press("Ctrl+P");
