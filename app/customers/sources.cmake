@@ -4,6 +4,9 @@ target_sources(customers PRIVATE
   customers/package_providers.cpp
   customers/customer_records.cpp
   customers/customer_providers.cpp
+  customers/customer_statement.cpp
+  customers/customer_statement_provider.cpp
+  customers/statement_range.cpp
   customers/phone_numbers.cpp
   customers/packages_catalogue.cpp
 )
