@@ -5,6 +5,7 @@
 #include "customers/ui/customer_screen.h"
 #include "customers/ui/customers_screen.h"
 #include "customers/ui/routes.h"
+#include "customers/ui/statement_screen.h"
 #include "orders/ui/routes.h"
 #include "shell/formatters.h"
 #include "shell/ui/screen_registry.h"
@@ -38,6 +39,10 @@ void registerCustomerScreens(shell::ui::ScreenRegistry& registry)
     registry.addRoute<CustomerPage>([](const shell::ui::ScreenContext& c, const CustomerPage& page) {
         if (auto* nav = kit::navigator())
             nav->push(new CustomerScreen(c, page.customerId));
+    });
+    registry.addRoute<StatementPage>([](const shell::ui::ScreenContext& c, const StatementPage& page) {
+        if (auto* nav = kit::navigator())
+            nav->push(new StatementScreen(c, page.customer));
     });
     registry.addRoute<CustomerForm>([](const shell::ui::ScreenContext& c, const CustomerForm& form) {
         openCustomerDialog(form.over, c.container, form.customer, form.initialText, form.done);

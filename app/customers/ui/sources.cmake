@@ -7,5 +7,8 @@ target_sources(customers_ui PRIVATE
   customers/ui/customer_screen.cpp
   customers/ui/customer_screen_buttons.cpp
   customers/ui/customer_screen_title.cpp
+  customers/ui/statement_screen_rows.cpp
+  customers/ui/statement_screen_actions.cpp
+  customers/ui/statement_screen.cpp
   customers/ui/customer_screens.cpp
 )
