@@ -582,6 +582,31 @@ TEST_F(StatementPage, DrawnWholeInBothThemes)
         pumpEvents(20);
         EXPECT_EQ(test::clippedTexts(page), std::vector<std::string>{});
         test::saveShot(page, std::string("statement-page-") + (dark ? "dark" : "light"));
+        // Narrower, the long items wrap to two lines and end in "…"; each list stays as tall as
+        // its rows, so no row is cut off at the card's foot.
+        for (int width : {800, 420}) {
+            SCOPED_TRACE(width);
+            window.resize(width, 760);
+            pumpEvents(20);
+            for (const char* name : {"statementInvoicesList", "statementReceiptsList"}) {
+                auto* list = shown<customers::ui::StatementRowsView>(name);
+                ASSERT_NE(list, nullptr);
+                EXPECT_EQ(list->height(), list->contentHeight(list->viewport()->width())) << name;
+                const QModelIndex last = list->model()->index(list->model()->rowCount() - 1, 0);
+                EXPECT_LE(list->visualRect(last).bottom(), list->viewport()->height()) << name;
+            }
+            auto* invoices = shown<customers::ui::StatementRowsView>("statementInvoicesList");
+            const QModelIndex longRow = invoices->model()->index(2, 0);
+            const auto drawn = invoices->rowDelegate()->layout(invoices->visualRect(longRow), longRow);
+            if (width == 420) {
+                ASSERT_EQ(drawn.detailLines.size(), 2);
+                EXPECT_TRUE(drawn.detailLines.back().endsWith(QChar(0x2026))) << drawn.detailLines.back().toStdString();
+                EXPECT_LE(drawn.note.right(), invoices->viewport()->width());
+                EXPECT_LT(drawn.detail.front().right(), drawn.note.left()) << "the items stop before the amounts";
+                test::saveShot(page, std::string("statement-page-narrow-") + (dark ? "dark" : "light"));
+            }
+        }
+        window.resize(800, 760);
         nav->pop();
         pumpEvents(5);
     });
