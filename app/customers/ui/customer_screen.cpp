@@ -202,10 +202,8 @@ QWidget* CustomerScreen::detailsCard(const db::Customer& customer, QWidget* pare
         {"sticky_note_2", "Notes for staff", customer.notes},
     };
     for (const auto& k : kept)
-        if (has(k.value)) {
-            col->addSpacing(space::snug);
+        if (has(k.value)) // the row keeps its own 6 points above it
             col->addWidget(new CustomerInfoRow(k.icon, k.label, *k.value, content));
-        }
 
     auto* card = new SectionCard(std::nullopt, content, nullptr, parent);
     card->setObjectName("customerCard");
