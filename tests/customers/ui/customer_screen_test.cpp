@@ -37,7 +37,7 @@ using customers::ui::CustomerScreen;
 using vp::test::pumpEvents;
 using vp::test::pumpUntil;
 
-struct CustomerSpec {
+struct CustomerData {
     std::string name = "Ada Obi";
     std::string phone = "2348031234567";
     std::optional<std::string> email, address, preferences, notes;
@@ -53,16 +53,16 @@ protected:
         window.show();
     }
 
-    std::string store(const CustomerSpec& spec)
+    std::string store(const CustomerData& data)
     {
-        return app.query<std::string>([spec](sql::Connection& c) {
+        return app.query<std::string>([data](sql::Connection& c) {
             db::CustomersCompanion row;
-            row.name = spec.name;
-            row.phone = spec.phone;
-            row.email = spec.email;
-            row.address = spec.address;
-            row.preferences = spec.preferences;
-            row.notes = spec.notes;
+            row.name = data.name;
+            row.phone = data.phone;
+            row.email = data.email;
+            row.address = data.address;
+            row.preferences = data.preferences;
+            row.notes = data.notes;
             return c.insertReturning(row).id;
         });
     }
@@ -117,7 +117,7 @@ TEST_F(CustomerPageTest, ShowsWhoTheCustomerIsAndOnlyWhatIsKeptOnFile)
 {
     struct Case {
         const char* what;
-        CustomerSpec customer;
+        CustomerData customer;
         std::string contact;
         std::vector<std::string> rows;
     };

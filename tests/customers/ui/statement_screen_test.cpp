@@ -179,18 +179,18 @@ TEST(StatementRows, InvoicesAndReceiptsReadAsTheShopWritesThem)
 // ---------------------------------------------------------------------------------------------
 // The page on a real database
 
-struct PaymentSpec {
+struct PaymentData {
     sql::DateTime at;
     std::string method;
     std::int64_t amount;
 };
 
-struct OrderSpec {
+struct OrderData {
     std::string number;
     sql::DateTime receivedAt;
     std::int64_t total;
     bool cancelled = false;
-    std::vector<PaymentSpec> payments;
+    std::vector<PaymentData> payments;
     std::string item = "Shirt";
 };
 
@@ -214,7 +214,7 @@ protected:
         });
     }
 
-    void store(const std::vector<OrderSpec>& orders)
+    void store(const std::vector<OrderData>& orders)
     {
         const std::string id = customer.id;
         app.query<int>([&orders, id](sql::Connection& c) {
