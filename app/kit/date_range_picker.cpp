@@ -146,9 +146,19 @@ private:
     const QDate today_;
 };
 
+// A typed date whose day, month and year are reached with the arrow keys, so Tab goes on to the
+// next field as it does everywhere else rather than stepping through the parts of the date.
+class DayField : public QDateEdit {
+public:
+    using QDateEdit::QDateEdit;
+
+protected:
+    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+};
+
 QDateEdit* dayField(const QString& name, const char* objectName, QDate low, QDate high, QWidget* parent)
 {
-    auto* field = new QDateEdit(parent);
+    auto* field = new DayField(parent);
     field->setObjectName(objectName);
     field->setAccessibleName(name);
     field->setDisplayFormat(kDateFormat);

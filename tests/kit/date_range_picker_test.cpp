@@ -179,6 +179,22 @@ TEST(DateRangePicker, GivesTheStartsOfTheFirstAndLastDayPicked)
     }
 }
 
+// Tab goes from field to field; the parts of a date are reached with the arrow keys.
+TEST(DateRangePicker, TabGoesFromTheFirstDayToTheLast)
+{
+    DialogHost host;
+    Answers<DayRange> answers;
+    QDialog* d = pickDateRange(&host.window, request(at(2025, 2, 1), at(2025, 2, 28)), answers.callback());
+    QApplication::setActiveWindow(d);
+    firstOf(d)->setFocus();
+    ASSERT_TRUE(vp::test::pumpUntil([&] { return firstOf(d)->hasFocus(); }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(lastOf(d)->hasFocus() || lastOf(d)->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_TRUE(firstOf(d)->hasFocus() || firstOf(d)->isAncestorOf(QApplication::focusWidget()));
+    d->reject();
+}
+
 TEST(DateRangePicker, AnEndBeforeTheStartIsRefused)
 {
     DialogHost host;
