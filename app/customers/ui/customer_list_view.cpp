@@ -8,8 +8,10 @@
 #include "kit/theme.h"
 
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
 
@@ -66,6 +68,18 @@ void CustomerRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     const Layout l = layout(option.rect, index);
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
+    if (view_->opensCustomers()) {
+        // A row that opens its customer shows it under the pointer, and the keyboard's row
+        // while the list has the focus.
+        const QRect column = centredColumn(option.rect, rowHeight());
+        const bool keyboardRow = view_->hasFocus() && view_->currentIndex() == index;
+        const bool pointed = pointerOn(*view_, option, column) && !pointerOn(*view_, option, l.ordersButton);
+        if (keyboardRow || pointed) {
+            QPainterPath path;
+            path.addRoundedRect(QRectF(column), 12, 12);
+            p->fillPath(path, washColour(keyboardRow ? 0.12 : 0.06));
+        }
+    }
     paintInitialAvatar(*p, QRectF(l.badge), index.data(kCustomerInitialRole).toString(), view_->font());
     p->setFont(nameFont());
     p->setPen(c.onSurface);
@@ -102,8 +116,13 @@ bool CustomerRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, 
 {
     if (event->type() == QEvent::MouseButtonRelease && index.isValid()) {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton && layout(option.rect, index).ordersButton.contains(mouse->position().toPoint())) {
-            view_->openOrdersOf(index.row());
+        if (mouse->button() == Qt::LeftButton && option.rect.contains(mouse->position().toPoint())) {
+            if (layout(option.rect, index).ordersButton.contains(mouse->position().toPoint()))
+                view_->openOrdersOf(index.row());
+            else if (view_->opensCustomers())
+                view_->openCustomerOf(index.row());
+            else
+                return QStyledItemDelegate::editorEvent(event, model, option, index);
             return true;
         }
     }
@@ -115,7 +134,7 @@ CustomerListView::CustomerListView(QWidget* parent)
 {
     setUpPaintedList(*this);
     setUniformItemSizes(true);
-    // The rows open nothing yet, so the list takes the wheel but not the keyboard.
+    // Until its rows open something the list takes the wheel but not the keyboard.
     setFocusPolicy(Qt::NoFocus);
     setModel(model_);
     setItemDelegate(delegate_);
@@ -136,6 +155,50 @@ void CustomerListView::openOrdersOf(int row)
     // A copy: what opens may refill the list under it.
     const db::Customer chosen = *customer;
     shell::runGuarded([&] { openOrders_(chosen); });
+}
+
+void CustomerListView::setOpenCustomer(std::function<void(const db::Customer&)> open)
+{
+    openCustomer_ = std::move(open);
+    // Tab reaches the rows, the arrows move between them and Enter opens one.
+    setFocusPolicy(openCustomer_ ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+void CustomerListView::openCustomerOf(int row)
+{
+    const db::Customer* customer = model_->customerAt(row);
+    if (!customer || !openCustomer_)
+        return;
+    const db::Customer chosen = *customer;
+    shell::runGuarded([&] { openCustomer_(chosen); });
+}
+
+void CustomerListView::focusInEvent(QFocusEvent* event)
+{
+    // The keyboard starts on the first row, so Enter at once opens someone.
+    if (!currentIndex().isValid() && model_->rowCount() > 0)
+        setCurrentIndex(model_->index(0, 0));
+    kit::ListViewWithRoom::focusInEvent(event);
+    viewport()->update();
+}
+
+void CustomerListView::focusOutEvent(QFocusEvent* event)
+{
+    kit::ListViewWithRoom::focusOutEvent(event);
+    viewport()->update();
+}
+
+void CustomerListView::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && openCustomer_) {
+        const QModelIndex current = currentIndex();
+        if (current.isValid()) {
+            openCustomerOf(current.row());
+            event->accept();
+            return;
+        }
+    }
+    kit::ListViewWithRoom::keyPressEvent(event);
 }
 
 } // namespace vp::customers::ui

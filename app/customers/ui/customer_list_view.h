@@ -63,10 +63,22 @@ public:
     bool offersOrders() const { return static_cast<bool>(openOrders_); }
     void openOrdersOf(int row);
 
+    // What a click on a row (beside its "Orders" button) or Enter on the current row does with
+    // the row's customer; the list takes the keyboard once this is set.
+    void setOpenCustomer(std::function<void(const db::Customer&)> open);
+    bool opensCustomers() const { return static_cast<bool>(openCustomer_); }
+    void openCustomerOf(int row);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
 private:
     CustomerListModel* model_;
     CustomerRowDelegate* delegate_;
     std::function<void(const db::Customer&)> openOrders_;
+    std::function<void(const db::Customer&)> openCustomer_;
 };
 
 } // namespace vp::customers::ui

@@ -2,11 +2,14 @@
 
 #include "customers/ui/customer_dialog.h"
 #include "customers/ui/customer_list_view.h"
+#include "customers/ui/customer_screen.h"
 #include "customers/ui/customers_screen.h"
 #include "customers/ui/routes.h"
+#include "customers/ui/statement_screen.h"
 #include "orders/ui/routes.h"
 #include "shell/formatters.h"
 #include "shell/ui/screen_registry.h"
+#include "kit/navigator.h"
 
 namespace vp::customers::ui {
 
@@ -26,9 +29,21 @@ void registerCustomerScreens(shell::ui::ScreenRegistry& registry)
                                                            .customer = customer,
                                                            .search = shell::formatPhone(customer.phone)});
                                  });
+                             if (c.screens.offers<CustomerPage>())
+                                 screen->list()->setOpenCustomer([c](const db::Customer& customer) {
+                                     c.screens.open(c, CustomerPage{customer.id});
+                                 });
                              return screen;
                          },
                      .before = "reports"});
+    registry.addRoute<CustomerPage>([](const shell::ui::ScreenContext& c, const CustomerPage& page) {
+        if (auto* nav = kit::navigator())
+            nav->push(new CustomerScreen(c, page.customerId));
+    });
+    registry.addRoute<StatementPage>([](const shell::ui::ScreenContext& c, const StatementPage& page) {
+        if (auto* nav = kit::navigator())
+            nav->push(new StatementScreen(c, page.customer));
+    });
     registry.addRoute<CustomerForm>([](const shell::ui::ScreenContext& c, const CustomerForm& form) {
         openCustomerDialog(form.over, c.container, form.customer, form.initialText, form.done);
     });

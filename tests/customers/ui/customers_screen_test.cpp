@@ -4,7 +4,10 @@
 
 #include "customers/ui/customer_dialog.h"
 #include "customers/ui/customer_list_view.h"
+#include "customers/ui/customer_screen.h"
 #include "customers/ui/customer_screens.h"
+#include "customers/ui/routes.h"
+#include "support/page_stack.h"
 #include "orders/ui/routes.h"
 #include "shell/ui/screen_registry.h"
 #include "shell/ui/shell_screens.h"
@@ -330,6 +333,90 @@ TEST_F(CustomersScreenTest, TheTabsRowsOpenTheCustomersOrdersWhenTheOrdersOfferT
                                  o.route.search);
         EXPECT_EQ(opened, c.opened);
     }
+}
+
+TEST_F(CustomersScreenTest, AClickOrEnterOnARowOpensThatCustomer)
+{
+    store({{"Ada Obi", "447700900123"}, {"Bola Adeyemi", "2348031234567"}, {"Chinedu", "2347012345678"}});
+    openScreen();
+    ASSERT_TRUE(pumpUntil([&] { return rows().size() == 3; }));
+    EXPECT_EQ(list()->focusPolicy(), Qt::NoFocus) << "a list that opens nothing keeps out of the Tab order";
+
+    std::vector<std::string> customers, orders;
+    list()->setOpenOrders([&](const db::Customer& c) { orders.push_back(c.name); });
+    list()->setOpenCustomer([&](const db::Customer& c) { customers.push_back(c.name); });
+    EXPECT_NE(list()->focusPolicy() & Qt::TabFocus, 0);
+    const auto drawn = [&](int row) {
+        const QModelIndex i = list()->model()->index(row, 0);
+        return list()->rowDelegate()->layout(list()->visualRect(i), i);
+    };
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::vector<std::string> customers, orders;
+    };
+    const std::vector<Step> steps = {
+        {"a click on the name", [&] { QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, drawn(1).name.center()); },
+         {"Bola Adeyemi"}, {}},
+        {"a click on the badge", [&] { QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, drawn(2).badge.center()); },
+         {"Bola Adeyemi", "Chinedu"}, {}},
+        {"a click on the Orders button opens the orders only",
+         [&] { QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, drawn(0).ordersButton.center()); },
+         {"Bola Adeyemi", "Chinedu"}, {"Ada Obi"}},
+        {"a right click opens nothing",
+         [&] { QTest::mouseClick(list()->viewport(), Qt::RightButton, {}, drawn(0).name.center()); },
+         {"Bola Adeyemi", "Chinedu"}, {"Ada Obi"}},
+        {"Enter on the first row the keyboard lands on",
+         [&] {
+             // The clicks gave the list the focus; the keyboard comes to it afresh.
+             QApplication::setActiveWindow(screen.get());
+             search()->setFocus();
+             list()->setCurrentIndex(QModelIndex());
+             list()->setFocus(Qt::TabFocusReason);
+             ASSERT_TRUE(pumpUntil([&] { return list()->hasFocus(); }));
+             QTest::keyClick(list(), Qt::Key_Return);
+         },
+         {"Bola Adeyemi", "Chinedu", "Ada Obi"}, {"Ada Obi"}},
+        {"Down, then keypad Enter",
+         [&] {
+             QTest::keyClick(list(), Qt::Key_Down);
+             QTest::keyClick(list(), Qt::Key_Enter, Qt::KeypadModifier);
+         },
+         {"Bola Adeyemi", "Chinedu", "Ada Obi", "Bola Adeyemi"}, {"Ada Obi"}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(customers, step.customers);
+        EXPECT_EQ(orders, step.orders);
+    }
+}
+
+TEST_F(CustomersScreenTest, TheTabsRowsPushTheCustomersPage)
+{
+    store({{"Ada Obi", "447700900123"}});
+    const auto kemi = app.addUser("Kemi", "cashier", "1357");
+    shell::ui::ScreenRegistry screens;
+    shell::ui::registerShellScreens(screens);
+    customers::ui::registerCustomerScreens(screens);
+    ASSERT_TRUE(screens.offers<customers::ui::CustomerPage>());
+    const shell::ui::ScreenContext context{app.container, kemi, screens, {}};
+    QWidget window;
+    kit::Navigator* nav = test::showPageStack(window, 800, 600);
+    auto* tab = qobject_cast<CustomersScreen*>(screens.tabsFor(kemi).front().makePage(context));
+    ASSERT_NE(tab, nullptr);
+    nav->push(tab);
+    ASSERT_TRUE(pumpUntil([&] { return tab->list()->model()->rowCount() == 1; }));
+    EXPECT_TRUE(tab->list()->opensCustomers());
+    tab->list()->openCustomerOf(0);
+    auto* page = qobject_cast<customers::ui::CustomerScreen*>(nav->current());
+    ASSERT_NE(page, nullptr);
+    const std::string id = app.query<std::string>([](sql::Connection& c) {
+        return c.select<db::Customer>().front().id;
+    });
+    EXPECT_EQ(page->customerId(), id);
+    ASSERT_TRUE(pumpUntil([&] { return page->findChild<QLabel*>("pageTitle")->text() == "Ada Obi"; }));
 }
 
 } // namespace
