@@ -10,4 +10,9 @@ target_sources(documents PRIVATE
   documents/document_pdf.cpp
   documents/document_sharing.cpp
   documents/tag_settings.cpp
+  documents/tag_barcode.cpp
+  documents/tag_layout.cpp
+  documents/tag_sheet.cpp
 )
+# The tags' symbols are drawn from the modules the symbol library makes.
+target_link_libraries(documents PRIVATE ZXing::ZXing)
