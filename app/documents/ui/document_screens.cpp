@@ -3,6 +3,7 @@
 #include "documents/document_settings.h"
 #include "documents/tag_settings.h"
 #include "documents/ui/document_actions.h"
+#include "documents/ui/order_tag_controls.h"
 #include "documents/ui/tag_settings_section.h"
 #include "orders/ui/routes.h"
 #include "shell/ui/garment_tags_screen.h"
@@ -31,6 +32,7 @@ void registerDocumentScreens(shell::ui::ScreenRegistry& registry)
                 return std::nullopt;
             return garmentTagsMoreLine(watcher.watch(tagSettingsProvider).style);
         });
+    registerOrderTagControls(registry);
     // On an order's page: what its "Print" buttons print.
     registry.addShortcut({.id = "print_document",
                           .keys = {kPrintKeys},

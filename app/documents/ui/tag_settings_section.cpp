@@ -1,5 +1,6 @@
 #include "documents/ui/tag_settings_section.h"
 
+#include "documents/ui/tag_printing.h"
 #include "shell/error_hooks.h"
 #include "shell/permissions.h"
 #include "shell/printer_settings.h"
@@ -197,6 +198,7 @@ TagSettingsSection::TagSettingsSection(state::Container& container, QWidget* par
     preview_->setIconSize(QSize(kSmallIconSize, kSmallIconSize));
     preview_->setMinimumHeight(kControlHeight);
     preview_->setAutoDefault(false);
+    connect(preview_, &QPushButton::clicked, this, shell::guarded([this] { previewTags(this, container_); }));
     p->addWidget(preview_, 0, Qt::AlignLeft);
     col->addWidget(printed_);
 
