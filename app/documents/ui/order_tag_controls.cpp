@@ -121,7 +121,12 @@ void OrderTagControl::draw(bool printed)
         content_ = list;
         layout()->addWidget(list);
     }
-    setVisible(content_ != nullptr);
+    // Made without a parent (the header of the items card takes it in later), the control must
+    // not be shown: it would open as a window of its own.
+    if (!content_)
+        hide();
+    else if (parentWidget())
+        show();
 }
 
 void OrderTagControl::print()

@@ -164,8 +164,13 @@ TEST_F(OrderTagPage, EachTagStyleShowsItsOwnControls)
                 EXPECT_EQ(list->findChildren<QLabel*>().front()->text().toStdString(),
                           "Write these codes on the tags (permanent marker):");
             }
-            if (withSuit)
+            if (withSuit) {
                 test::saveShot(page, std::string("order_tags_") + c.style);
+                kit::applyAppTheme(*qApp, true);
+                test::pumpEvents(50);
+                test::saveShot(page, std::string("order_tags_") + c.style + "_dark");
+                kit::applyAppTheme(*qApp, false);
+            }
         }
         delete page;
     }

@@ -8,12 +8,14 @@
 #include "kit/chip.h"
 #include "kit/chip_wrap_row.h"
 #include "kit/snack_bar.h"
+#include "kit/theme.h"
 #include "shell/ui/settings_pages_support.h"
 #include "support/dialog_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -201,6 +203,15 @@ TEST_F(TagSettingsSectionTest, AManagerIsRefusedAndEveryControlReturnsToWhatIsSt
     EXPECT_TRUE(written().empty());
 }
 
+TEST_F(TagSettingsSectionTest, PreviewTagsWithoutAnOrderSaysToMakeOneFirst)
+{
+    signInAs("owner");
+    auto* s = openSection();
+    s->previewButton()->click();
+    EXPECT_TRUE(pumpUntil([&] { return message() == "Make an order first, then preview its tags here."; }));
+    EXPECT_TRUE(fakes.printing.jobs.empty());
+}
+
 TEST_F(TagSettingsSectionTest, OnlyTagKeysAreStoredThisWayEvenForTheOwner)
 {
     const db::User owner = app.addUser("Ada", "owner", "1234");
@@ -245,6 +256,10 @@ TEST_F(GarmentTagsRegistryTest, TheHowYouTagCardLeadsThePageAndTheStyleLeadsTheM
     EXPECT_LT(howYouTag->mapTo(page, QPoint()).y(), beforeHome->mapTo(page, QPoint()).y());
     EXPECT_NE(howYouTag->findChild<TagSettingsSection*>(), nullptr);
     test::saveShot(page, "garment_tags_screen");
+    kit::applyAppTheme(*qApp, true);
+    test::pumpEvents(50);
+    test::saveShot(page, "garment_tags_screen_dark");
+    kit::applyAppTheme(*qApp, false);
 
     auto* menu = new shell::ui::MoreMenu(app.container, owner, registry);
     nav.push(menu);
