@@ -248,6 +248,8 @@ TEST_F(OrderTagPage, AddedItemsOfferToPrintTheirTagsUnlessHandwritten)
             EXPECT_TRUE(host->currentActionText().isEmpty());
         } else {
             EXPECT_EQ(host->currentActionText(), "Print their tags");
+            test::pumpEvents(50);
+            test::saveShot(&window, "order_added_items_snack_bar");
             host->triggerAction();
             ASSERT_TRUE(pumpUntil([&] { return fakes.printing.jobs.size() == 1; }));
             EXPECT_EQ(printedTags(), 3) << "the jacket and the two ties";
