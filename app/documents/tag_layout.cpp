@@ -258,12 +258,6 @@ Laid layText(const QString& text, double size, bool bold, double width, int maxL
     return out;
 }
 
-// The natural width of a text on one line.
-double naturalWidth(const QString& text, double size, bool bold)
-{
-    return layText(text, size, bold, 1e6, 1).widest;
-}
-
 // A column of marks filled from the top.
 class Stack {
 public:
@@ -313,7 +307,9 @@ private:
     double y_ = 0;
 };
 
-// A text on one line, made smaller until it fits the width.
+// A text on one line, made smaller until it fits the width, placed in it as `align` says. It is
+// laid out without a width of its own, so a text exactly as wide as the space never loses its
+// last character to a second line.
 Laid shrunkLine(const QString& text, double size, bool bold, double width, LineAlign align)
 {
     double scale = 1;
@@ -322,7 +318,15 @@ Laid shrunkLine(const QString& text, double size, bool bold, double width, LineA
         scale *= std::max(0.2, width / laid.widest * 0.995);
         laid = layText(text, size * scale, bold, 1e6, 1);
     }
-    return layText(text, size * scale, bold, width, 1, align);
+    for (TagTextMark& m : laid.lines) {
+        double x = 0;
+        if (align == LineAlign::centre)
+            x = (width - m.box.width()) / 2;
+        else if (align == LineAlign::right)
+            x = width - m.box.width();
+        m.box.moveLeft(std::max(0.0, x));
+    }
+    return laid;
 }
 
 // The number of a compact tag and its piece: one line, made smaller as a whole until it fits.
@@ -359,8 +363,8 @@ TagDrawing fullNumberRow(const std::string& number, double numberSize, const std
                          double width)
 {
     const double gap = 4;
-    const double pieceWidth = std::min(naturalWidth(oneLine(piece), pieceSize, true), width / 2);
-    const Laid p = layText(oneLine(piece), pieceSize, true, pieceWidth, 1, LineAlign::right);
+    const Laid p = shrunkLine(oneLine(piece), pieceSize, true, width / 2, LineAlign::left);
+    const double pieceWidth = p.widest;
     const Laid n = layText(oneLine(number), numberSize, true, std::max(1.0, width - pieceWidth - gap), 0);
     TagDrawing row;
     row.width = width;

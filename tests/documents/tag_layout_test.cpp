@@ -532,9 +532,11 @@ TEST(TagLayout, AwkwardTextsStayInsideEveryLabelAndCell)
                 ASSERT_EQ(pages.size(), 1u);
                 // Each cell's content stays inside its padding.
                 const TagPageShape cell = tagPageShape(size);
-                for (const auto& face : faces)
-                    expectInside(compactTagLayout(face, facts, cell.width, *cell.height), cell.width, cell.height,
-                                 face.code);
+                for (const auto& face : faces) {
+                    const TagDrawing body = compactTagLayout(face, facts, cell.width, *cell.height);
+                    expectInside(body, cell.width, cell.height, face.code);
+                    EXPECT_TRUE(hasText(body, QString::fromStdString(face.piece))) << face.piece << " whole";
+                }
                 expectInside(pages[0], pages[0].width, pages[0].height, "page");
                 continue;
             }
@@ -542,6 +544,11 @@ TEST(TagLayout, AwkwardTextsStayInsideEveryLabelAndCell)
             for (const auto& face : faces) {
                 const TagDrawing body = tagPageBody(face, facts);
                 expectInside(body, shape.width, shape.height, face.code);
+                // The piece and the tag code are never cut, whatever is beside them.
+                EXPECT_TRUE(hasText(body, QString::fromStdString(face.piece))) << face.piece << " whole";
+                if (settings.code != TagCode::none && shape.body == TagBody::full) {
+                    EXPECT_TRUE(hasText(body, QString::fromStdString(face.code))) << face.code << " whole";
+                }
                 // The order number never splits on a compact tag: its row shrinks instead.
                 if (shape.body == TagBody::compact) {
                     int numberLines = 0;

@@ -141,6 +141,21 @@ QImage aimedAt(const QImage& page, const QRectF& area, double dotsPerPoint, QPoi
     return page.copy(r.adjusted(-2, -2, 2, 2).toAlignedRect());
 }
 
+// The dark pixels of a page within `margin` pixels of its edges, less one pixel for smoothing.
+int inkOutside(const QImage& grey, double margin)
+{
+    const int inset = static_cast<int>(std::floor(margin)) - 1;
+    int dark = 0;
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar* row = grey.constScanLine(y);
+        for (int x = 0; x < grey.width(); ++x) {
+            const bool inMargin = x < inset || y < inset || x >= grey.width() - inset || y >= grey.height() - inset;
+            dark += inMargin && row[x] < 160 ? 1 : 0;
+        }
+    }
+    return dark;
+}
+
 // A 1-bit picture as grey pixels with a white border, as a scanner sees the printed paper.
 QImage pictureOf(const BitImage& bits, int border = 16)
 {
@@ -346,10 +361,13 @@ TEST_F(TagSheet, AwkwardTextsStillDecodeAndPrint)
 {
     const orders::OrderDetails order = test::awkwardOrder("B1234567");
     const auto tags = orders::assignTagCodes(order);
-    for (const TagSize size : {TagSize::label40x30, TagSize::label50x30, TagSize::roll58, TagSize::a4}) {
+    for (const TagSize size : allTagSizes()) {
         for (const TagCode code : {TagCode::qr, TagCode::dataMatrix}) {
             SCOPED_TRACE(tagSizeText(size) + " " + tagCodeText(code));
             TagSettings settings = test::tagSettingsFor(size, code);
+            const bool printsSymbol = settings.code != TagCode::none;
+            if (!printsSymbol && code != TagCode::qr)
+                continue; // the impact rolls print text only: once is enough
             const QByteArray bytes = sheetOf(order, shop, settings);
             std::multiset<std::string> found;
             const auto pages = pagesOnWhite(bytes, 300);
@@ -358,13 +376,18 @@ TEST_F(TagSheet, AwkwardTextsStillDecodeAndPrint)
             for (std::size_t i = 0; i < pages.size(); ++i) {
                 keepShot(pages[i], "tag_awkward_" + std::string(tagSizeName(size)) + "_" +
                                        std::string(tagCodeName(code)) + "_" + std::to_string(i + 1));
+                // No ink in the margins of a label or a roll: nothing runs off the edge.
+                if (size != TagSize::a4) {
+                    EXPECT_EQ(inkOutside(pages[i], mm(tagMarginMm(size)) * 300 / 72.0), 0) << "page " << i + 1;
+                }
                 for (const QRectF& area : areas[i])
                     for (const auto& d : decode(aimedAt(pages[i], area, 300 / 72.0)))
                         found.insert(d.text);
             }
             std::multiset<std::string> expected;
             for (const auto& t : tags)
-                expected.insert("VP:" + t.code);
+                if (printsSymbol)
+                    expected.insert("VP:" + t.code);
             EXPECT_EQ(found, expected);
         }
     }
