@@ -6,7 +6,12 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -80,6 +85,103 @@ TEST(SnackBar, AMessageFromADialogShowsOnTheWindowBehindItAndOutlivesIt)
     host->dismissCurrent();
     EXPECT_FALSE(host->isShowing());
     EXPECT_EQ(SnackBarHost::of(&window), host) << "one bar per window";
+}
+
+// A window with one page widget and a bar whose plain messages last 50 ms, so a test sees
+// them come and go quickly.
+struct ActionBarFixture {
+    QWidget window;
+    QLabel* page = new QLabel("order page");
+    SnackBarHost* host = nullptr;
+    int actionRuns = 0;
+
+    ActionBarFixture()
+    {
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(page);
+        window.resize(500, 300);
+        window.show();
+        host = SnackBarHost::of(page);
+        host->setDuration(50ms);
+    }
+    QPushButton* actionButton() const { return host->findChild<QPushButton*>("snackBarAction"); }
+    QToolButton* closeButton() const { return host->findChild<QToolButton*>("snackBarClose"); }
+    void offerAction(QObject* context)
+    {
+        vp::kit::showMessageWithAction(page, "Added 2 items. The total has been updated.", "Print their tags",
+                                       context, [this] { ++actionRuns; });
+    }
+};
+
+TEST(SnackBarAction, StaysPastTheMessageTimeUntilUsedAndRunsOnceEvenWhenPressedTwice)
+{
+    ActionBarFixture f;
+    f.offerAction(nullptr);
+    showMessage(f.page, "Payment saved");
+
+    ASSERT_NE(f.actionButton(), nullptr);
+    EXPECT_TRUE(f.actionButton()->isVisible());
+    EXPECT_TRUE(f.closeButton()->isVisible());
+    EXPECT_EQ(f.actionButton()->text(), "Print their tags");
+    EXPECT_EQ(f.host->currentActionText(), "Print their tags");
+
+    QTest::qWait(300); // six times a plain message's time
+    EXPECT_TRUE(f.host->isShowing()) << "a bar with an action has no time limit";
+    EXPECT_EQ(f.host->currentText(), "Added 2 items. The total has been updated.");
+    EXPECT_EQ(f.host->waiting(), std::vector<QString>{"Payment saved"});
+
+    QTest::mouseClick(f.actionButton(), Qt::LeftButton);
+    f.host->triggerAction();
+    EXPECT_EQ(f.actionRuns, 1);
+    EXPECT_EQ(f.host->currentText(), "Payment saved") << "the waiting message follows";
+    EXPECT_FALSE(f.actionButton()->isVisible()) << "a plain message shows no action";
+    EXPECT_FALSE(f.closeButton()->isVisible());
+    EXPECT_TRUE(f.host->currentActionText().isEmpty());
+    ASSERT_TRUE(vp::test::pumpUntil([&] { return !f.host->isShowing(); }, 2000))
+        << "plain messages still go on their own";
+}
+
+TEST(SnackBarAction, TheBarEndsWithoutItsActionWhenClosedOrWhenItsPageIsGone)
+{
+    enum class End { closeButton, pageClosedWhileShown, pageClosedWhileWaiting };
+    const struct {
+        const char* name;
+        End end;
+    } cases[] = {
+        {"closed with its button", End::closeButton},
+        {"page closed while shown", End::pageClosedWhileShown},
+        {"page closed while waiting", End::pageClosedWhileWaiting},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ActionBarFixture f;
+        auto context = std::make_unique<QObject>();
+        std::vector<QString> shown;
+        QObject::connect(f.host, &SnackBarHost::messageShown, [&](const QString& t) { shown.push_back(t); });
+        if (c.end == End::pageClosedWhileWaiting)
+            showMessage(f.page, "Payment saved");
+        f.offerAction(context.get());
+        showMessage(f.page, "Stage changed");
+
+        switch (c.end) {
+        case End::closeButton:
+            QTest::mouseClick(f.closeButton(), Qt::LeftButton);
+            break;
+        case End::pageClosedWhileShown:
+            context.reset();
+            break;
+        case End::pageClosedWhileWaiting:
+            context.reset();
+            break;
+        }
+        f.host->triggerAction(); // nothing left to press
+        ASSERT_TRUE(vp::test::pumpUntil([&] { return !f.host->isShowing(); }, 2000));
+        EXPECT_EQ(f.actionRuns, 0);
+        EXPECT_EQ(shown.back(), "Stage changed");
+        const bool actionBarShown =
+            std::find(shown.begin(), shown.end(), "Added 2 items. The total has been updated.") != shown.end();
+        EXPECT_EQ(actionBarShown, c.end != End::pageClosedWhileWaiting);
+    }
 }
 
 } // namespace

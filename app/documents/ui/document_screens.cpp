@@ -1,9 +1,15 @@
 #include "documents/ui/document_screens.h"
 
 #include "documents/document_settings.h"
+#include "documents/tag_settings.h"
 #include "documents/ui/document_actions.h"
+#include "documents/ui/order_tag_controls.h"
+#include "documents/ui/tag_settings_section.h"
 #include "orders/ui/routes.h"
+#include "shell/ui/garment_tags_screen.h"
+#include "shell/ui/more_menu.h"
 #include "shell/ui/screen_registry.h"
+#include "kit/section_card.h"
 
 namespace vp::documents::ui {
 
@@ -15,6 +21,18 @@ void registerDocumentScreens(shell::ui::ScreenRegistry& registry)
             state::Container& container = context.container;
             return new DocumentActions(container, details, container.read(documentSettingsProvider), receipt, parent);
         });
+    registry.fill<shell::ui::GarmentTagsCardsSlot>([](state::Container& container, QWidget* page) -> QWidget* {
+        auto* card = new kit::SectionCard("How you tag", new TagSettingsSection(container), nullptr, page);
+        card->setObjectName("howYouTagCard");
+        return card;
+    });
+    registry.fill<shell::ui::MoreEntryLineSlot>(
+        [](const std::string& entryId, state::RebuildScheduler& watcher) -> std::optional<std::string> {
+            if (entryId != "garment_tags")
+                return std::nullopt;
+            return garmentTagsMoreLine(watcher.watch(tagSettingsProvider).style);
+        });
+    registerOrderTagControls(registry);
     // On an order's page: what its "Print" buttons print.
     registry.addShortcut({.id = "print_document",
                           .keys = {kPrintKeys},

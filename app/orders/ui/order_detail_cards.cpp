@@ -152,7 +152,9 @@ OrderCustomerCard::OrderCustomerCard(const OrderDetails& details, const std::vec
 
 OrderItemsCard::OrderItemsCard(const OrderDetails& details, const shell::SpeedOptions& speeds, const Clock& clock,
                                OrderItemsActions actions, QWidget* parent)
-    : SectionCard(itemsCardTitle(details), new QWidget, nullptr, parent), actions_(std::move(actions))
+    : SectionCard(itemsCardTitle(details), new QWidget, actions.headerTags ? actions.headerTags(nullptr) : nullptr,
+                  parent),
+      actions_(std::move(actions))
 {
     setObjectName("orderItemsCard");
     auto* col = columnOf(child(), 2);
@@ -172,6 +174,9 @@ OrderItemsCard::OrderItemsCard(const OrderDetails& details, const shell::SpeedOp
         texts.amount = qs(lineAmountText(line));
         auto* row = new OrderLineRow(std::move(texts), std::move(onClick), child());
         row->setProperty("lineId", qs(line.id));
+        if (clothes && actions_.lineTags)
+            if (QWidget* tags = actions_.lineTags(line, row))
+                row->addTrailing(tags);
         if (actions_.removeLine) {
             auto* remove = iconButton("delete", "Remove from order", "removeLineButton", row);
             connect(remove, &QToolButton::clicked, this, shell::guarded([this, line] { actions_.removeLine(line); }));

@@ -69,6 +69,10 @@ struct OrderItemsActions {
     std::function<void(const db::OrderItem&)> changeLine; // a click on a clothes row
     std::function<void(const db::OrderItem&)> removeLine; // "Remove from order"
     std::function<void()> addItems;                       // "Add items"
+    // The garment tag controls: the header's, and the one at the end of a clothes row; each
+    // may make nothing.
+    std::function<QWidget*(QWidget* parent)> headerTags;
+    std::function<QWidget*(const db::OrderItem&, QWidget* parent)> lineTags;
 };
 
 // One row per clothes line and per extra line, "Add items" and the order's note.

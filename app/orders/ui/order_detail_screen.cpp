@@ -288,6 +288,9 @@ QWidget* OrderDetailScreen::savedCard(const OrderDetails& details, QWidget* pare
     sc->addWidget(heading);
     if (QWidget* actions = documentActions(details, savedCardShowsReceipt(details), saved))
         sc->addWidget(actions);
+    if (drawn_)
+        if (QWidget* tags = tagControl(drawn_, OrderTagPlace::savedCard, nullptr, saved))
+            sc->addWidget(tags);
     if (const auto line = savedCardNoClothesLine(details)) {
         QLabel* noClothes = plainText(*line, TextStyle::body, saved);
         noClothes->setObjectName("savedCardNoClothes");
@@ -369,6 +372,14 @@ void OrderDetailScreen::drawParts(const std::shared_ptr<const OrderDetails>& sha
             };
         if (adds)
             actions.addItems = [this, shared] { openAddItems(*shared); };
+        if (!context_.screens.contributions<OrderTagControls>().empty()) {
+            actions.headerTags = [this, shared](QWidget* parent) {
+                return tagControl(shared, OrderTagPlace::itemsHeader, nullptr, parent);
+            };
+            actions.lineTags = [this, shared](const db::OrderItem& line, QWidget* parent) {
+                return tagControl(shared, OrderTagPlace::line, &line, parent);
+            };
+        }
         return new OrderItemsCard(details, speeds, *clock, actions, content);
     });
 
@@ -411,17 +422,38 @@ QWidget* OrderDetailScreen::documentActions(const OrderDetails& details, bool re
     return column;
 }
 
+QWidget* OrderDetailScreen::tagControl(const std::shared_ptr<const OrderDetails>& details, OrderTagPlace place,
+                                      const db::OrderItem* line, QWidget* parent)
+{
+    for (const auto& make : context_.screens.contributions<OrderTagControls>())
+        if (QWidget* control = make(context_, this, details, place, line, parent))
+            return control;
+    return nullptr;
+}
+
 void OrderDetailScreen::openAddItems(const OrderDetails& details)
 {
     if (!context_.screens.offers<counter::ui::NewOrder>())
         return;
     QPointer<OrderDetailScreen> alive(this);
-    context_.screens.open(context_, counter::ui::NewOrder{.addTo = details,
-                                                          .added = [alive](const std::vector<std::string>& ids) {
-                                                              if (ids.empty() || !alive)
-                                                                  return;
-                                                              showMessage(alive, addedItemsMessage(ids.size()));
-                                                          }});
+    const std::string orderId = details.order.id;
+    context_.screens.open(
+        context_, counter::ui::NewOrder{.addTo = details, .added = [alive, orderId](const std::vector<std::string>& ids) {
+                                            if (ids.empty() || !alive)
+                                                return;
+                                            alive->offerForAddedItems(orderId, ids);
+                                        }});
+}
+
+void OrderDetailScreen::offerForAddedItems(const std::string& orderId, const std::vector<std::string>& ids)
+{
+    const std::string message = addedItemsMessage(ids.size());
+    for (const auto& offer : context_.screens.contributions<AddedItemsActions>())
+        if (auto made = offer(context_, this, orderId, ids)) {
+            showMessageWithAction(this, message, made->actionText, this, std::move(made->run));
+            return;
+        }
+    showMessage(this, message);
 }
 
 } // namespace vp::orders::ui

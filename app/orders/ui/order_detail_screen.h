@@ -2,6 +2,7 @@
 
 #include "orders/order_details.h"
 #include "orders/ui/order_detail_flows.h"
+#include "orders/ui/routes.h"
 #include "platform/state/container.h"
 #include "platform/state/rebuild_scheduler.h"
 #include "shell/ui/screen_registry.h"
@@ -12,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QLabel;
 class QMenu;
@@ -55,9 +57,15 @@ private:
     void showOther(QWidget* widget);
     void fillMenu(const OrderDetails& details);
     void openAddItems(const OrderDetails& details);
+    // "Added n items", with what the AddedItemsActions slot offers to do with them.
+    void offerForAddedItems(const std::string& orderId, const std::vector<std::string>& ids);
     // The document buttons of the slot's contributions for the receipt or the invoice; null when
     // none offers any.
     QWidget* documentActions(const OrderDetails& details, bool receipt, QWidget* parent) const;
+    // The first garment tag control the slot's contributions make for the place; null when none
+    // offers one.
+    QWidget* tagControl(const std::shared_ptr<const OrderDetails>& details, OrderTagPlace place,
+                        const db::OrderItem* line, QWidget* parent);
 
     const shell::ui::ScreenContext context_;
     state::Container& container_;

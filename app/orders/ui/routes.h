@@ -7,8 +7,10 @@
 #include "orders/order_details.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -39,6 +41,37 @@ struct OrdersList {
 struct OrderDocumentActions {
     using Contribution = std::function<QWidget*(const shell::ui::ScreenContext&, const OrderDetails&, bool receipt,
                                                 QWidget* parent)>;
+};
+
+// Where the order's page puts a garment tag control.
+enum class OrderTagPlace {
+    itemsHeader, // the header of the items card: print all the order's tags
+    line,        // the end of a clothes line's row: print that line's tags
+    savedCard,   // the card of a just saved order: print the tags, or list the codes to write
+};
+
+// Slot: the order's garment tag controls, made for `parent` at their place (`line` is the row's
+// clothes line at OrderTagPlace::line, else null), or null when nothing is offered there; what
+// they start runs for as long as `page`, the order's page, is shown. A control follows the
+// shop's tag settings itself, so the page need not know them. While nobody fills it the order's
+// page has no tag controls.
+struct OrderTagControls {
+    using Contribution = std::function<QWidget*(const shell::ui::ScreenContext&, QWidget* page,
+                                                const std::shared_ptr<const OrderDetails>& details, OrderTagPlace place,
+                                                const db::OrderItem* line, QWidget* parent)>;
+};
+
+// What the snack bar after adding items offers to do with them.
+struct AddedItemsOffer {
+    std::string actionText;
+    std::function<void()> run;
+};
+
+// Slot: the offer made with "Added n items" for the ids of the lines just added to the order,
+// or none. The first contribution that offers something is taken.
+struct AddedItemsActions {
+    using Contribution = std::function<std::optional<AddedItemsOffer>(
+        const shell::ui::ScreenContext&, QWidget* page, const std::string& orderId, const std::vector<std::string>& itemIds)>;
 };
 
 } // namespace vp::orders::ui

@@ -15,15 +15,16 @@ namespace vp::shell::ui {
 
 using namespace kit;
 
-GarmentTagsScreen::GarmentTagsScreen(state::Container& container, QWidget* parent)
+GarmentTagsScreen::GarmentTagsScreen(state::Container& container, const ScreenRegistry& screens, QWidget* parent)
     : QWidget(parent), container_(container)
 {
     setObjectName("garmentTagsScreen");
     QVBoxLayout* col = buildSettingsPage(this, "Garment tags");
     QWidget* body = col->parentWidget();
 
-    // The "How you tag" card (TagSettingsSection) comes first, above this one, with the
-    // documents.
+    for (const auto& makeCard : screens.contributions<GarmentTagsCardsSlot>())
+        if (QWidget* card = makeCard(container_, body))
+            col->addWidget(card);
 
     packingCheck_ = new SwitchRow("packingCheck", "Check every item before release",
                                   "At \"Customer collected\", staff scan, type or tick each tag so no clothes go "

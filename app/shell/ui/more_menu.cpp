@@ -20,6 +20,10 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <memory>
+#include <utility>
+#include <vector>
+
 namespace vp::shell::ui {
 
 using namespace kit;
@@ -104,6 +108,8 @@ MoreMenu::MoreMenu(state::Container& container, db::User user, const ScreenRegis
     col->addSpacing(space::sm);
 
     const ScreenContext context{container, user, screens, {}};
+    // The second lines that follow live values, redrawn when one of those values changes.
+    std::vector<std::pair<std::string, QLabel*>> liveLines;
     for (const MoreEntry& entry : screens.moreEntriesFor(user)) {
         auto* b = new QPushButton(body);
         b->setObjectName(QString::fromStdString("entry_" + entry.title));
@@ -125,6 +131,8 @@ MoreMenu::MoreMenu(state::Container& container, db::User user, const ScreenRegis
         t->setFont(themeFont(TextStyle::title));
         t->setAttribute(Qt::WA_TransparentForMouseEvents);
         auto* s = plain(entry.subtitle, b);
+        s->setObjectName(QString::fromStdString("entryLine_" + entry.id));
+        liveLines.emplace_back(entry.id, s);
         s->setFont(themeFont(TextStyle::small));
         s->setAttribute(Qt::WA_TransparentForMouseEvents);
         lines->addWidget(t);
@@ -149,6 +157,21 @@ MoreMenu::MoreMenu(state::Container& container, db::User user, const ScreenRegis
     version->setContentsMargins(space::md, space::md, space::md, space::sm);
     col->addWidget(version);
     col->addStretch();
+
+    const auto& lineMakers = screens.contributions<MoreEntryLineSlot>();
+    if (!lineMakers.empty()) {
+        auto redraw = std::make_shared<std::function<void()>>();
+        auto* watcher = new state::RebuildScheduler(this, container, [redraw] { runScreenGuarded(*redraw); });
+        *redraw = [watcher, lineMakers, liveLines] {
+            for (const auto& [id, label] : liveLines)
+                for (const auto& make : lineMakers)
+                    if (auto line = make(id, *watcher)) {
+                        label->setText(QString::fromStdString(*line));
+                        break;
+                    }
+        };
+        (*redraw)();
+    }
 }
 
 } // namespace vp::shell::ui

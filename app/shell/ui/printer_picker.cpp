@@ -6,6 +6,7 @@
 #include "shell/error_hooks.h"
 #include "shell/printer_settings.h"
 #include "shell/settings_providers.h"
+#include "shell/ui/signed_in_write.h"
 #include "kit/metrics.h"
 #include "kit/plain_text.h"
 
@@ -122,6 +123,15 @@ void PrinterPicker::choose(int index)
     const QString id = box_->itemData(index).toString();
     const std::string key = settingsKey_;
     const std::string value = id.toStdString();
+    if (store_) {
+        writeAsSignedInUser(
+            this, container_,
+            [store = store_, key, value](sql::Connection& c, const std::optional<db::User>& actor) {
+                store(c, actor, key, value);
+            },
+            [this] { rebuild(); }, [this, id] { emit chosen(id); });
+        return;
+    }
     stored_ = value;
     auto db = container_.read(db::databaseProvider);
     db->run([key, value](sql::Connection& c) { storePrinterChoice(c, key, value); })

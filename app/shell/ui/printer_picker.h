@@ -1,11 +1,15 @@
 #pragma once
 
+#include "database/tables/users.h"
 #include "platform/printing.h"
+#include "platform/sql/connection.h"
 #include "platform/state/container.h"
 #include "platform/state/rebuild_scheduler.h"
 
 #include <QWidget>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +27,12 @@ class PrinterPicker : public QWidget {
 public:
     PrinterPicker(state::Container& container, std::string settingsKey, std::string caption,
                   QWidget* parent = nullptr);
+
+    // How a choice is stored instead, as the signed-in user: a refusal shows its message and the
+    // box returns to the stored printer.
+    using Store = std::function<void(sql::Connection&, const std::optional<db::User>& actor,
+                                     const std::string& key, const std::string& printerId)>;
+    void storeWith(Store store) { store_ = std::move(store); }
 
     QComboBox* box() const { return box_; }
     const std::string& settingsKey() const { return settingsKey_; }
@@ -43,6 +53,7 @@ private:
     state::RebuildScheduler* scheduler_;
     QComboBox* box_;
     std::string stored_;
+    Store store_;
     std::vector<PrinterInfo> printers_;
     int asking_ = 0; // the latest request; older answers are dropped
 };

@@ -69,7 +69,7 @@ void registerShellScreens(ScreenRegistry& registry)
                       .label = "Garment tags",
                       .icon = "qr_code_2",
                       .lowestRole = LowestRole::owner,
-                      .makePage = [](const ScreenContext& c) { return new GarmentTagsScreen(c.container); }});
+                      .makePage = [](const ScreenContext& c) { return new GarmentTagsScreen(c.container, c.screens); }});
     registry.addPage({.id = "shop_settings",
                       .label = "Shop settings",
                       .icon = "storefront",
@@ -94,7 +94,8 @@ void registerShellScreens(ScreenRegistry& registry)
                            .icon = "manage_search",
                            .lowestRole = LowestRole::owner,
                            .pageId = "activity_log"});
-    // The tag style's label leads this line once tag styles exist.
+    // The documents put the tag style's title before the line (MoreEntryLineSlot); this text
+    // stands while nobody does.
     registry.addMoreEntry({.id = "garment_tags",
                            .title = "Garment tags",
                            .subtitle = "How items are tagged and checked",
