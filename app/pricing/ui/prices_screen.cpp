@@ -131,7 +131,13 @@ PricesScreen::PricesScreen(state::Container& container, QWidget* parent) : QWidg
     noPrices_->setMaximumWidth(kListMaxWidth);
     setTextRole(noPrices_, TextRole::onSurfaceVariant);
     noPrices_->hide();
-    topCol->addWidget(noPrices_, 0, Qt::AlignHCenter);
+    // In a row of its own rather than aligned in the column: an aligned label gets one line's
+    // height, and a wrapped notice would lose its other lines.
+    auto* noPricesLine = new QHBoxLayout;
+    noPricesLine->addStretch(1);
+    noPricesLine->addWidget(noPrices_, 100);
+    noPricesLine->addStretch(1);
+    topCol->addLayout(noPricesLine);
     outer->addWidget(top);
 
     auto scroll =

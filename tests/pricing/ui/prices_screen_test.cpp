@@ -180,6 +180,16 @@ TEST_F(PricesScreenTest, SaysWhenNoPriceIsSetYet)
     openScreen();
     ASSERT_EQ(visible<QLabel>("noPricesNotice").size(), 1u);
     EXPECT_EQ(visible<QLabel>("noPricesNotice").front()->text().toStdString(), pricing::ui::kNoPricesYetOnPriceList);
+    // Every line of the notice shows, wide and where it wraps onto several lines.
+    for (const int width : {1280, 480}) {
+        screen->resize(width, 720);
+        pumpEvents(50);
+        const QLabel* notice = visible<QLabel>("noPricesNotice").front();
+        EXPECT_GE(notice->height(), notice->heightForWidth(notice->width())) << width;
+    }
+    const QLabel* narrow = visible<QLabel>("noPricesNotice").front();
+    EXPECT_GE(narrow->height(), narrow->fontMetrics().height() * 2) << "two lines at 480";
+    screen->resize(1280, 720);
     shoot("prices_no_prices_yet");
     choose("kgSegment");
     EXPECT_EQ(visible<QLabel>("noPricesNotice").size(), 1u);
