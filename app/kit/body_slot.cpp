@@ -13,9 +13,10 @@ void replaceBody(QBoxLayout* layout, QWidget*& shown, QWidget* widget, std::init
         return;
     if (shown) {
         layout->removeWidget(shown);
-        if (std::find(kept.begin(), kept.end(), shown) != kept.end())
-            shown->hide();
-        else
+        // Hidden at once in both cases: a body waiting for its deletion would still be painted
+        // and found among the page's shown parts beside the new one.
+        shown->hide();
+        if (std::find(kept.begin(), kept.end(), shown) == kept.end())
             shown->deleteLater();
     }
     shown = widget;

@@ -20,6 +20,8 @@ namespace {
 
 constexpr int kArrowZone = 32;
 constexpr int kSidePadding = 12;
+// The label inside the edit field is inset a little from it.
+constexpr int kComboTextSlack = 8;
 
 // The corner of the button's own shape, for the buttons whose focus ring follows it; none for
 // anything else, which keeps Fusion's focus frame.
@@ -149,6 +151,17 @@ void KitStyle::polish(QWidget* widget)
     // not; Enter presses the focused button (installEnterKey) and, from a field, only the
     // button made the dialog's default on purpose.
     button->setAutoDefault(false);
+}
+
+QSize KitStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contents,
+                                 const QWidget* widget) const
+{
+    QSize size = QProxyStyle::sizeFromContents(type, option, contents, widget);
+    // A drop-down sized to its longest entry leaves room for the side padding and the arrow
+    // zone it is drawn with, so no entry is cut off.
+    if (type == CT_ComboBox)
+        size.setWidth(std::max(size.width(), contents.width() + kSidePadding + kArrowZone + kComboTextSlack));
+    return size;
 }
 
 QRect KitStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl subControl,

@@ -1,6 +1,7 @@
 #include "shell/country_currency.h"
 #include "kit/async_value_view.h"
 #include "kit/big_action_button.h"
+#include "kit/body_slot.h"
 #include "kit/clamped_text.h"
 #include "kit/info_row.h"
 #include "kit/filled_button.h"
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -347,4 +349,31 @@ TEST(SharedParts, EnterInADialogPressesOnlyAButtonMadeTheDefaultOnPurpose)
         EXPECT_EQ(withDefault.firstClicks, 0);
         EXPECT_EQ(withDefault.secondClicks, 1);
     }
+}
+
+// A page that draws its body again shows only the new one from that moment: the old one is
+// not left painted, nor found among the shown parts, while it waits to be deleted.
+TEST(BodySlot, TheOldBodyIsHiddenAtOnceAndDeletedOrKept)
+{
+    QWidget page;
+    auto* layout = new QVBoxLayout(&page);
+    QWidget* shown = nullptr;
+    auto* first = new QLabel(QStringLiteral("first"));
+    replaceBody(layout, shown, first, {});
+    page.show();
+    QPointer<QWidget> old = first;
+    auto* second = new QLabel(QStringLiteral("second"));
+    replaceBody(layout, shown, second, {});
+    ASSERT_TRUE(old);
+    EXPECT_FALSE(old->isVisible()) << "before the event loop runs";
+    EXPECT_TRUE(second->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(old) << "deleted";
+
+    auto* kept = new QLabel(QStringLiteral("kept"));
+    replaceBody(layout, shown, kept, {});
+    replaceBody(layout, shown, new QLabel(QStringLiteral("next")), {kept});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(kept->isVisible());
+    EXPECT_EQ(kept->parent(), &page) << "a kept body stays with the page";
 }

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -121,6 +123,25 @@ TEST(Theme, DropDownsAreOutlinedLikeTheFieldsInLightAndDark)
         EXPECT_FALSE(near(img.pixelColor(0, mid), k.outline, 20)) << "a disabled one fades";
     }
     applyAppTheme(*qApp, false);
+}
+
+TEST(Theme, ADropDownSizedToItsEntriesShowsTheLongestWhole)
+{
+    applyAppTheme(*qApp, false);
+    for (const char* longest : {"Data Matrix (smaller, good on tape)", "8 AM", "A4 sheet (cut out)"}) {
+        SCOPED_TRACE(longest);
+        QComboBox box;
+        box.setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        box.addItems({"QR code", QString::fromUtf8(longest)});
+        box.setCurrentIndex(1);
+        box.resize(box.sizeHint());
+        QStyleOptionComboBox option;
+        option.initFrom(&box);
+        option.rect = QRect(QPoint(0, 0), box.sizeHint());
+        const QRect field = box.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &box);
+        EXPECT_GE(field.width(), box.fontMetrics().horizontalAdvance(QString::fromUtf8(longest)) + 4)
+            << "field " << field.width();
+    }
 }
 
 double relativeLuminance(const QColor& c)
