@@ -80,13 +80,21 @@ OrderLineRow::OrderLineRow(Texts texts, std::function<void()> onClick, QWidget* 
 
 void OrderLineRow::addTrailing(QWidget* button)
 {
-    trailing_ = button;
+    trailing_.push_back(button);
     button->setParent(this);
+    // The row moves its buttons but never sizes them: each takes the size it asks for.
+    button->adjustSize();
     invalidate();
     updateGeometry();
 }
 
-int OrderLineRow::trailingWidth() const { return trailing_ ? trailing_->width() + kGap : 0; }
+int OrderLineRow::trailingWidth() const
+{
+    int width = 0;
+    for (const QWidget* button : trailing_)
+        width += button->width() + kGap;
+    return width;
+}
 
 void OrderLineRow::prepareTexts() const
 {
@@ -156,7 +164,9 @@ QSize OrderLineRow::minimumSizeHint() const
     prepareTexts();
     const int texts = titleHeight_ + (texts_.details.isEmpty() ? 0 : kLineGap + detailsHeight_);
     const int icon = texts_.icon.empty() ? 0 : kIconSize;
-    const int button = trailing_ ? trailing_->height() : 0;
+    int button = 0;
+    for (const QWidget* b : trailing_)
+        button = std::max(button, b->height());
     const int height = 2 * kVertical + std::max({texts, icon, button});
     const int amountWidth = ceilWidth(amount_);
     const int width = kLeft + (texts_.icon.empty() ? 0 : kIconSize + kGap) + kLeastTextWidth +
@@ -211,8 +221,13 @@ void OrderLineRow::keyPressEvent(QKeyEvent* event)
 
 void OrderLineRow::resizeEvent(QResizeEvent* event)
 {
-    if (trailing_)
-        trailing_->move(width() - kRight - trailing_->width(), (height() - trailing_->height()) / 2);
+    // The first added sits next to the amount, the last at the row's end.
+    int right = width() - kRight;
+    for (auto it = trailing_.rbegin(); it != trailing_.rend(); ++it) {
+        QWidget* button = *it;
+        button->move(right - button->width(), (height() - button->height()) / 2);
+        right -= button->width() + kGap;
+    }
     QWidget::resizeEvent(event);
 }
 

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 #include <string>
 
 namespace vp::orders::ui {
@@ -31,7 +32,8 @@ public:
     const QString& detailsText() const { return texts_.details; }
     const QString& amountText() const { return texts_.amount; }
 
-    // A button at the end of the row, after the amount; the row places it.
+    // A button at the end of the row, after the amount and after the buttons added before it;
+    // the row places them.
     void addTrailing(QWidget* button);
 
     // The title and the details as drawn at the row's present width.
@@ -65,7 +67,7 @@ private:
 
     Texts texts_;
     std::function<void()> onClick_;
-    QWidget* trailing_ = nullptr;
+    std::vector<QWidget*> trailing_;
 
     mutable bool textsReady_ = false;
     mutable QFont titleFont_;

@@ -694,6 +694,30 @@ TEST(OrderLineRowTest, TextsShowWholeOrCutWithAnEllipsisAtAFixedHeight)
     }
 }
 
+// A clothes line can carry its tag button and its remove button: both stand at the row's end,
+// side by side in the order they were added, clear of each other and of the texts.
+TEST(OrderLineRowTest, SeveralButtonsStandSideBySideAtTheEnd)
+{
+    for (const int width : {700, 360}) {
+        SCOPED_TRACE(width);
+        QWidget host;
+        auto* row = new OrderLineRow({"3 x Shirt", "Wash & Iron · Tag 0001-1 to 3", "KSh 750", ""}, {}, &host);
+        QWidget* tags = kit::iconButton("qr_code_2", "Print tags for this item", "printLineTagsButton", row);
+        QWidget* remove = kit::iconButton("delete", "Remove from order", "removeLineButton", row);
+        row->addTrailing(tags);
+        row->addTrailing(remove);
+        row->resize(width, row->sizeHint().height());
+        host.resize(width, 200);
+        host.show();
+        EXPECT_FALSE(tags->geometry().intersects(remove->geometry()));
+        EXPECT_LT(tags->geometry().right(), remove->geometry().left()) << "in the order added";
+        EXPECT_TRUE(row->rect().contains(tags->geometry()));
+        EXPECT_TRUE(row->rect().contains(remove->geometry()));
+        EXPECT_GT(tags->geometry().left(), row->width() / 3) << "at the end, not over the title";
+        EXPECT_GE(row->minimumSizeHint().width(), tags->width() + remove->width());
+    }
+}
+
 TEST(OrderLineRowTest, AClickAnywhereButOnItsButtonRunsTheRow)
 {
     struct Case {
