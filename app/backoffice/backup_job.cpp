@@ -10,20 +10,22 @@ QFuture<std::optional<std::string>> runBackupJob(db::AppDatabase& database, Back
 {
     using Result = std::optional<std::string>;
     return database.run([plan = std::move(plan)](sql::Connection& c) { return plan(c); })
-        .then(QtFuture::Launch::Async,
-              [copy = std::move(copy), place](std::optional<BackupPlan> planned) {
-                  if (planned)
-                      copy(*planned, place);
-                  return planned;
-              })
         .then(QCoreApplication::instance(),
-              [&database, place = std::move(place)](std::optional<BackupPlan> planned) -> QFuture<Result> {
+              [&database, copy = std::move(copy), place](std::optional<BackupPlan> planned) -> QFuture<Result> {
+                  // Without a backup to make nothing leaves the worker: no work is left running
+                  // when the program ends right after its start.
                   if (!planned)
                       return QtFuture::makeReadyFuture(Result());
-                  return database.run([planned = *planned, place](sql::Connection& c) -> Result {
-                      recordBackup(c, planned, place);
-                      return planned.target;
-                  });
+                  return QtFuture::makeReadyFuture()
+                      .then(QtFuture::Launch::Async, [copy, plan = *planned, place] { copy(plan, place); })
+                      .then(QCoreApplication::instance(),
+                            [&database, plan = *planned, place]() -> QFuture<Result> {
+                                return database.run([plan, place](sql::Connection& c) -> Result {
+                                    recordBackup(c, plan, place);
+                                    return plan.target;
+                                });
+                            })
+                      .unwrap();
               })
         .unwrap();
 }

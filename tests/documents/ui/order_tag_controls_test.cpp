@@ -140,7 +140,12 @@ TEST_F(OrderTagPage, EachTagStyleShowsItsOwnControls)
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.style) + (withSuit ? ", with the suit" : ""));
             put("tag_style", c.style);
-            ASSERT_TRUE(pumpUntil([&] { return !shownNamed(page, "printTagsButton").empty() == c.printed; }));
+            // The header and the saved card follow the style each on its own change.
+            ASSERT_TRUE(pumpUntil([&] {
+                return !shownNamed(page, "printTagsButton").empty() == c.printed &&
+                       !shownNamed(page, "printSavedTagsButton").empty() == c.printed &&
+                       shownNamed<QWidget>(page, "handwrittenCodes").empty() == c.printed;
+            }));
             const auto header = shownNamed(page, "printTagsButton");
             const auto saved = shownNamed(page, "printSavedTagsButton");
             const auto lines = shownNamed(page, "printLineTagsButton");
