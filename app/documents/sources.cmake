@@ -12,6 +12,7 @@ target_sources(documents PRIVATE
   documents/statement_layout.cpp
   documents/statement_pdf.cpp
   documents/document_sharing.cpp
+  documents/shared_file.cpp
   documents/tag_settings.cpp
   documents/tag_barcode.cpp
   documents/tag_layout.cpp

@@ -4,6 +4,7 @@
 #include "kit/answer_dialog.h"
 #include "kit/dialog_heading.h"
 #include "kit/icon.h"
+#include "kit/kit_calendar.h"
 #include "kit/metrics.h"
 #include "kit/text_role.h"
 #include "kit/theme.h"
@@ -48,49 +49,15 @@ QDate clampDay(QDate day, QDate low, QDate high) { return std::clamp(day, low, h
 // The month grid in the kit's colours: the range's days on a band of the primary container,
 // its first and last day in primary circles, today ringed, the day under the keyboard's cursor
 // outlined while the grid has the focus, days outside the bounds or the month faded.
-class RangeCalendar : public QCalendarWidget {
+class RangeCalendar : public KitCalendar {
 public:
     RangeCalendar(const PickedRange& range, QDate today, QWidget* parent)
-        : QCalendarWidget(parent), range_(range), today_(today)
+        : KitCalendar(parent), range_(range), today_(today)
     {
         setProperty("today", today);
-        for (auto [name, glyph] : {std::pair{"qt_calendar_prevmonth", "chevron_left"},
-                                   std::pair{"qt_calendar_nextmonth", "chevron_right"}}) {
-            if (auto* b = findChild<QToolButton*>(name)) {
-                b->setIcon(icon(glyph, ThemeRole::onSurfaceVariant));
-                b->setIconSize(QSize(kIconSize, kIconSize));
-            }
-        }
-        followTheme(this, [this] { applyColours(); });
     }
 
     QTableView* grid() const { return findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview")); }
-
-private:
-    void applyColours()
-    {
-        const auto& c = currentAppTheme().colors;
-        QColor wash = c.onSurface;
-        wash.setAlphaF(0.08f);
-        setStyleSheet(QStringLiteral("QWidget#qt_calendar_navigationbar { background: transparent; }"
-                                     "QToolButton { color: %1; background: transparent; border: none;"
-                                     " border-radius: 16px; padding: 4px 8px; font-weight: 600; }"
-                                     "QToolButton:hover, QToolButton:focus { background: %2; }"
-                                     "QToolButton::menu-indicator { image: none; width: 0px; }")
-                          .arg(cssColour(c.onSurface), cssColour(wash)));
-        QPalette pal = palette();
-        pal.setColor(QPalette::Base, c.surface);
-        pal.setColor(QPalette::AlternateBase, c.surface);
-        setPalette(pal);
-        QTextCharFormat day;
-        day.setForeground(c.onSurface);
-        setWeekdayTextFormat(Qt::Saturday, day);
-        setWeekdayTextFormat(Qt::Sunday, day);
-        QTextCharFormat header;
-        header.setForeground(c.onSurfaceVariant);
-        header.setBackground(c.surface);
-        setHeaderTextFormat(header);
-    }
 
 protected:
     void paintCell(QPainter* p, const QRect& rect, QDate date) const override

@@ -4,6 +4,7 @@
 #include "kit/answer_dialog.h"
 #include "kit/dialog_heading.h"
 #include "kit/icon.h"
+#include "kit/kit_calendar.h"
 #include "kit/metrics.h"
 #include "kit/text_button.h"
 #include "kit/theme.h"
@@ -32,52 +33,10 @@ using shell::guarded;
 namespace {
 
 // The month grid in the kit's colours: the days on the dialog's surface, the chosen day in a
-// primary circle, days outside the range and of the months around faded; the month bar plain,
-// with the kit's chevrons.
-class DayCalendar : public QCalendarWidget {
+// primary circle, days outside the range and of the months around faded.
+class DayCalendar : public KitCalendar {
 public:
-    explicit DayCalendar(QWidget* parent) : QCalendarWidget(parent)
-    {
-        for (auto [name, glyph] : {std::pair{"qt_calendar_prevmonth", "chevron_left"},
-                                   std::pair{"qt_calendar_nextmonth", "chevron_right"}}) {
-            if (auto* b = findChild<QToolButton*>(name)) {
-                b->setIcon(icon(glyph, ThemeRole::onSurfaceVariant));
-                b->setIconSize(QSize(kIconSize, kIconSize));
-            }
-        }
-        // The formats and the style sheet hold colours, so a switch between light and dark
-        // gives them again.
-        followTheme(this, [this] { applyColours(); });
-    }
-
-private:
-    void applyColours()
-    {
-        const auto& c = currentAppTheme().colors;
-        QColor wash = c.onSurface;
-        wash.setAlphaF(0.08f);
-        // The style sheet first: setting it on a shown calendar hands it back the palette it
-        // had before.
-        setStyleSheet(QStringLiteral("QWidget#qt_calendar_navigationbar { background: transparent; }"
-                                     "QToolButton { color: %1; background: transparent; border: none;"
-                                     " border-radius: 16px; padding: 4px 8px; font-weight: 600; }"
-                                     "QToolButton:hover, QToolButton:focus { background: %2; }"
-                                     "QToolButton::menu-indicator { image: none; width: 0px; }")
-                          .arg(cssColour(c.onSurface), cssColour(wash)));
-        QPalette pal = palette();
-        pal.setColor(QPalette::Base, c.surface);
-        pal.setColor(QPalette::AlternateBase, c.surface);
-        setPalette(pal);
-        // Weekends read like the other days; the header names are muted.
-        QTextCharFormat day;
-        day.setForeground(c.onSurface);
-        setWeekdayTextFormat(Qt::Saturday, day);
-        setWeekdayTextFormat(Qt::Sunday, day);
-        QTextCharFormat header;
-        header.setForeground(c.onSurfaceVariant);
-        header.setBackground(c.surface);
-        setHeaderTextFormat(header);
-    }
+    using KitCalendar::KitCalendar;
 
 protected:
     void paintCell(QPainter* p, const QRect& rect, QDate date) const override

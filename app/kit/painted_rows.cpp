@@ -4,6 +4,7 @@
 
 #include <QCursor>
 #include <QFontMetrics>
+#include <QTextLayout>
 #include <QHelpEvent>
 #include <QListView>
 #include <QPainter>
@@ -41,6 +42,31 @@ int rowWidth(const QAbstractItemView& view)
 QString elidedLine(const QFont& font, const QString& text, int width)
 {
     return QFontMetrics(font).elidedText(text, Qt::ElideRight, width);
+}
+
+QStringList wrappedLines(const QFont& font, const QString& text, int width, int maxLines, QTextOption::WrapMode mode)
+{
+    QStringList lines;
+    if (text.isEmpty() || width <= 0 || maxLines < 1)
+        return lines;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(mode);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (lines.size() == maxLines - 1) {
+            lines.push_back(elidedLine(font, text.mid(line.textStart()).simplified(), width));
+            break;
+        }
+        lines.push_back(text.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    return lines;
 }
 
 QString wholeIfCut(const QString& shown, const QString& whole)

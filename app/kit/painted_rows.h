@@ -8,6 +8,8 @@
 
 #include <QColor>
 #include <QFont>
+#include <QStringList>
+#include <QTextOption>
 #include <QRect>
 #include <QString>
 #include <QStyleOptionViewItem>
@@ -49,6 +51,12 @@ int rowWidth(const QAbstractItemView& view);
 
 // The text on one line of `width` in `font`, ending in "…" when it does not fit.
 QString elidedLine(const QFont& font, const QString& text, int width);
+
+// The text broken into lines of `width`, at most `maxLines` of them; past the last allowed line
+// the rest is cut with "…". A word longer than the width breaks where it must unless the mode
+// says otherwise.
+QStringList wrappedLines(const QFont& font, const QString& text, int width, int maxLines,
+                         QTextOption::WrapMode mode = QTextOption::WrapAtWordBoundaryOrAnywhere);
 
 // A tooltip over a drawn part of a row: `text` while the pointer is in `zone`, kept while it
 // rests in `area`. An empty text offers nothing there.

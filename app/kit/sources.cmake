@@ -33,6 +33,7 @@ target_sources(ui_kit PRIVATE
   kit/floating_button.cpp
   kit/wrap_layout.cpp
   kit/date_time_pickers.cpp
+  kit/kit_calendar.cpp
   kit/date_range_picker.cpp
   kit/growing_text.cpp
   kit/saving_dialog.cpp

@@ -1,11 +1,11 @@
 #include "counter/ui/item_grid.h"
 
 #include "counter/ui/quantity_dialog.h"
-#include "counter/ui/tile_text.h"
 #include "counter/ui/weight_dialog.h"
 #include "pricing/price_list_providers.h"
 #include "shell/error_hooks.h"
 #include "shell/formatters.h"
+#include "kit/painted_rows.h"
 #include "kit/icon.h"
 #include "kit/metrics.h"
 #include "kit/plain_text.h"
@@ -181,7 +181,7 @@ protected:
             p.setFont(nameFont);
             p.setPen(v.offered ? textColour : c.onSurfaceVariant);
             if (tile.nameWidth != textWidth) {
-                tile.nameLines = clampLines(tile.name, nameFont, textWidth, 2);
+                tile.nameLines = wrappedLines(nameFont, tile.name, textWidth, 2, QTextOption::WordWrap);
                 tile.nameWidth = textWidth;
             }
             for (const QString& line : tile.nameLines) {

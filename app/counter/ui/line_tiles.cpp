@@ -1,8 +1,8 @@
 #include "counter/ui/line_tiles.h"
 
-#include "counter/ui/tile_text.h"
 #include "counter/ui/weight_dialog.h"
 #include "shell/error_hooks.h"
+#include "kit/painted_rows.h"
 #include "kit/answer_dialog.h"
 #include "kit/chip_wrap_row.h"
 #include "kit/dialog_heading.h"
@@ -135,10 +135,10 @@ const std::vector<OrderLinesPanel::TileText>& OrderLinesPanel::textsFor(int widt
     texts_.reserve(tiles_.size());
     for (const auto& v : tiles_) {
         TileText t;
-        t.subtitle = clampLines(QString::fromStdString(v.subtitle), small, textWidth, kMaxSubtitleLines);
+        t.subtitle = wrappedLines(small, QString::fromStdString(v.subtitle), textWidth, kMaxSubtitleLines, QTextOption::WordWrap);
         if (v.coverage)
-            t.coverage = clampLines(QString::fromStdString(*v.coverage), coverageFont, textWidth - kIconSpace,
-                                    kMaxCoverageLines);
+            t.coverage = wrappedLines(coverageFont, QString::fromStdString(*v.coverage), textWidth - kIconSpace,
+                                      kMaxCoverageLines, QTextOption::WordWrap);
         t.height = kTop * 2 + kTitleHeight + kLineHeight * static_cast<int>(std::max<qsizetype>(1, t.subtitle.size()));
         if (!t.coverage.isEmpty())
             t.height += kCoverageGap + kLineHeight * static_cast<int>(t.coverage.size());

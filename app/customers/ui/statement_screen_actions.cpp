@@ -1,5 +1,6 @@
 #include "customers/ui/statement_screen_actions.h"
 
+#include "documents/shared_file.h"
 #include "documents/statement_pdf.h"
 #include "platform/platform_services.h"
 #include "platform/paths.h"
@@ -7,8 +8,6 @@
 #include "platform/share.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -18,27 +17,6 @@
 namespace vp::customers::ui {
 
 namespace {
-
-// The shared file and its private folder, removed when the last copy of this goes.
-struct SharedFile {
-    std::shared_ptr<QTemporaryDir> folder;
-    std::string path;
-};
-
-SharedFile writeSharedFile(const std::string& temporaryFolder, const std::string& fileName, const QByteArray& bytes)
-{
-    const QString parent = QString::fromStdString(temporaryFolder);
-    if (!QDir().mkpath(parent))
-        throw std::runtime_error("Could not make the temporary folder " + temporaryFolder);
-    auto folder = std::make_shared<QTemporaryDir>(parent + "/statement-XXXXXX");
-    if (!folder->isValid())
-        throw std::runtime_error("Could not make a temporary folder: " + folder->errorString().toStdString());
-    const QString path = folder->filePath(QString::fromStdString(fileName));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw std::runtime_error("Could not write " + fileName + ": " + file.errorString().toStdString());
-    return {std::move(folder), path.toStdString()};
-}
 
 template <class Start>
 QFuture<void> startedOrFailed(Start&& start)
@@ -63,9 +41,9 @@ QFuture<void> shareStatementPdf(state::Container& container, const CustomerState
         const std::string fileName = documents::statementFileName(statement, settings) + ".pdf";
         return documents::buildStatementPdfAsync(statement, settings, container.read(clockProvider))
             .then(QtFuture::Launch::Async,
-                  [temporaryFolder, fileName](QByteArray pdf) { return writeSharedFile(temporaryFolder, fileName, pdf); })
+                  [temporaryFolder, fileName](QByteArray pdf) { return documents::writeSharedFile(temporaryFolder, fileName, pdf); })
             .then(QCoreApplication::instance(),
-                  [share](SharedFile file) {
+                  [share](documents::SharedFile file) {
                       // The file stays until the share service is done with it.
                       return share->shareFile(file.path, "").then(QCoreApplication::instance(), [file](bool) {});
                   })

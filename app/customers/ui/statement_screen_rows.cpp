@@ -1,5 +1,6 @@
 #include "customers/ui/statement_screen_rows.h"
 
+#include "orders/payments.h"
 #include "shell/formatters.h"
 #include "kit/metrics.h"
 #include "kit/painted_rows.h"
@@ -7,7 +8,6 @@
 
 #include <QPainter>
 #include <QResizeEvent>
-#include <QTextLayout>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -39,32 +39,6 @@ QFont noteFont()
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
-// The text broken into lines of `width`; past the last allowed line the rest is cut with "…".
-QStringList wrappedLines(const QFont& font, const QString& text, int width, int maxLines)
-{
-    QStringList lines;
-    if (text.isEmpty() || width <= 0)
-        return lines;
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        if (lines.size() == maxLines - 1) {
-            lines.push_back(elidedLine(font, text.mid(line.textStart()).simplified(), width));
-            break;
-        }
-        lines.push_back(text.mid(line.textStart(), line.textLength()).trimmed());
-    }
-    layout.endLayout();
-    return lines;
-}
-
 int rightWidth(const StatementListRow& row)
 {
     int w = 0;
@@ -76,17 +50,6 @@ int rightWidth(const StatementListRow& row)
 }
 
 } // namespace
-
-std::string receiptMethodLabel(std::string_view method)
-{
-    if (method == "cash")
-        return "Cash";
-    if (method == "pos")
-        return "POS";
-    if (method == "transfer")
-        return "Transfer";
-    return std::string(method);
-}
 
 StatementListRow invoiceRow(const StatementInvoice& invoice, const Clock& clock)
 {
@@ -113,7 +76,7 @@ StatementListRow receiptRow(const StatementReceipt& receipt, const Clock& clock)
 {
     StatementListRow row;
     row.title = shell::formatDate(receipt.at, clock) + " · #" + receipt.orderNumber;
-    row.detail = (receipt.amount < 0 ? "Refund · " : "") + receiptMethodLabel(receipt.method);
+    row.detail = (receipt.amount < 0 ? "Refund · " : "") + orders::paymentMethodLabel(receipt.method);
     row.amount = shell::formatMoney(receipt.amount);
     return row;
 }

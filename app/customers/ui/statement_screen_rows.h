@@ -26,9 +26,6 @@ struct StatementListRow {
     friend bool operator==(const StatementListRow&, const StatementListRow&) = default;
 };
 
-// "Cash", "POS", "Transfer"; any other method as stored.
-std::string receiptMethodLabel(std::string_view method);
-
 // "#0012 · 3 Mar": "Cancelled" under it and no amounts for a cancelled order; else its items,
 // the total, and "paid" or "owes " and what is left (in the error colour).
 StatementListRow invoiceRow(const StatementInvoice& invoice, const Clock& clock);

@@ -4,6 +4,7 @@
 #include "documents/document_names.h"
 #include "documents/document_pdf.h"
 #include "documents/document_sharing.h"
+#include "documents/shared_file.h"
 #include "platform/links.h"
 #include "platform/platform_services.h"
 #include "shell/error_hooks.h"
@@ -55,28 +56,6 @@ QFuture<void> failedAtStart(const QPointer<QWidget>& screen, DocumentAction acti
 {
     reportFailure(screen, action, receipt, std::current_exception());
     return QtFuture::makeReadyFuture();
-}
-
-// A file handed to the share service, and the private folder it lies in, removed when the last
-// copy of this goes.
-struct SharedFile {
-    std::shared_ptr<QTemporaryDir> folder;
-    std::string path;
-};
-
-SharedFile writeSharedFile(const std::string& temporaryFolder, const std::string& fileName, const QByteArray& bytes)
-{
-    const QString parent = QString::fromStdString(temporaryFolder);
-    if (!QDir().mkpath(parent))
-        throw std::runtime_error("Could not make the temporary folder " + temporaryFolder);
-    auto folder = std::make_shared<QTemporaryDir>(parent + "/share-XXXXXX");
-    if (!folder->isValid())
-        throw std::runtime_error("Could not make a temporary folder: " + folder->errorString().toStdString());
-    const QString path = folder->filePath(QString::fromStdString(fileName));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw std::runtime_error("Could not write " + fileName + ": " + file.errorString().toStdString());
-    return {std::move(folder), path.toStdString()};
 }
 
 struct SavedPictures {
