@@ -232,6 +232,18 @@ QString makeStyleSheet(const ColorScheme& k, Brightness brightness)
     s += filled("error", k.error, k.onError);
     // Tonal: a softly tinted fill for secondary actions such as "Lock".
     s += filled("tonal", k.secondaryContainer, k.onSecondaryContainer);
+    // Outlined: the actions beside a filled one ("Orders", "Print"), primary text in a thin
+    // border, with the filled buttons' washes and focus border.
+    s += QStringLiteral(
+             "QPushButton[vpOutlined=\"true\"] { background: transparent; color: %1; border: 1px solid %2;"
+             " border-radius: 20px; padding: 8px 24px; font-weight: 600; outline: none; }"
+             "QPushButton[vpOutlined=\"true\"]:hover { background: %3; }"
+             "QPushButton[vpOutlined=\"true\"]:pressed { background: %4; }"
+             "QPushButton[vpOutlined=\"true\"]:focus { border: 2px solid %5; padding: 7px 23px; }"
+             "QPushButton[vpOutlined=\"true\"]:disabled { color: %6; border-color: %7; }")
+             .arg(cssColour(k.primary), cssColour(k.outline), cssColour(overlay(k.surface, k.primary, 0.08)),
+                  cssColour(overlay(k.surface, k.primary, 0.12)), cssColour(k.onSurface),
+                  cssColour(overlay(k.surface, k.onSurface, 0.38)), cssColour(overlay(k.surface, k.onSurface, 0.12)));
 
     // The list of a drop-down in the surface colours with the chosen row tinted; the box
     // itself is drawn by KitStyle, like the text fields.

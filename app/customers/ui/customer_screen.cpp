@@ -12,6 +12,7 @@
 #include "shell/error_hooks.h"
 #include "shell/formatters.h"
 #include "shell/whatsapp.h"
+#include "kit/text_button.h"
 #include "kit/async_value_view.h"
 #include "kit/avatar.h"
 #include "kit/body_slot.h"
@@ -230,7 +231,7 @@ QWidget* CustomerScreen::wayOnButtons(const db::Customer& customer, QWidget* par
         wrap->addWidget(b);
     }
     if (orders) {
-        auto* b = outlinedPageButton(QStringLiteral("Orders"), "customerOrdersButton", "receipt_long", row);
+        auto* b = kit::outlinedButton(QStringLiteral("Orders"), "customerOrdersButton", "receipt_long", row);
         // The orders list is searched by the phone as the list shows it.
         connect(b, &QPushButton::clicked, this, guarded([context, customer] {
                     context.screens.open(context, orders::ui::OrdersList{.customer = customer,
@@ -239,7 +240,7 @@ QWidget* CustomerScreen::wayOnButtons(const db::Customer& customer, QWidget* par
         wrap->addWidget(b);
     }
     if (statement) {
-        auto* b = outlinedPageButton(QStringLiteral("Statement"), "statementButton", "summarize", row);
+        auto* b = kit::outlinedButton(QStringLiteral("Statement"), "statementButton", "summarize", row);
         connect(b, &QPushButton::clicked, this, guarded([context, customer] {
                     context.screens.open(context, StatementPage{customer});
                 }));

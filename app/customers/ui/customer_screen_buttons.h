@@ -7,10 +7,8 @@ class QWidget;
 
 namespace vp::customers::ui {
 
-// The buttons that lead on from a customer's pages, with their icon: the main one filled in
-// the primary colour, the others outlined (primary text on the page, a thin border), both as
-// tall as the kit's filled buttons and following a switch between light and dark.
+// The main button that leads on from a customer's pages, filled in the primary colour with its
+// icon, as tall as the kit's filled buttons; the others beside it are kit::outlinedButton.
 QPushButton* filledPageButton(const QString& text, const char* objectName, const char* iconName, QWidget* parent);
-QPushButton* outlinedPageButton(const QString& text, const char* objectName, const char* iconName, QWidget* parent);
 
 } // namespace vp::customers::ui

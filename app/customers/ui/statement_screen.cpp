@@ -10,6 +10,7 @@
 #include "shell/formatters.h"
 #include "shell/problem_log.h"
 #include "shell/whatsapp.h"
+#include "kit/text_button.h"
 #include "kit/async_value_view.h"
 #include "kit/chip_wrap_row.h"
 #include "kit/icon.h"
@@ -257,8 +258,8 @@ QWidget* StatementScreen::statementView(const CustomerStatement& statement, cons
     row->setObjectName("statementButtons");
     auto* wrap = new WrapLayout(row, space::sm);
     auto* share = filledPageButton(QStringLiteral("Share PDF"), "sharePdfButton", "share", row);
-    auto* print = outlinedPageButton(QStringLiteral("Print"), "printStatementButton", "print", row);
-    auto* whatsApp = outlinedPageButton(QStringLiteral("Send totals on WhatsApp"), "statementWhatsAppButton", "chat", row);
+    auto* print = kit::outlinedButton(QStringLiteral("Print"), "printStatementButton", "print", row);
+    auto* whatsApp = kit::outlinedButton(QStringLiteral("Send totals on WhatsApp"), "statementWhatsAppButton", "chat", row);
     for (auto* b : {share, print, whatsApp})
         wrap->addWidget(b);
     buttons_ = {share, print, whatsApp};
