@@ -17,6 +17,7 @@ target_sources(documents PRIVATE
   documents/tag_barcode.cpp
   documents/tag_layout.cpp
   documents/tag_sheet.cpp
+  documents/test_page.cpp
 )
 # The tags' symbols are drawn from the modules the symbol library makes.
 target_link_libraries(documents PRIVATE ZXing::ZXing)

@@ -20,6 +20,5 @@ target_sources(shell PRIVATE
   shell/shop_logo.cpp
   shell/printer_settings.cpp
   shell/print_pdf.cpp
-  shell/test_page.cpp
   shell/whatsapp.cpp
 )

@@ -5,10 +5,12 @@
 #include "documents/ui/document_actions.h"
 #include "documents/ui/order_tag_controls.h"
 #include "documents/ui/tag_settings_section.h"
+#include "documents/ui/test_print.h"
 #include "orders/ui/routes.h"
 #include "shell/ui/garment_tags_screen.h"
 #include "shell/ui/more_menu.h"
 #include "shell/ui/screen_registry.h"
+#include "shell/ui/shop_settings_screen.h"
 #include "kit/section_card.h"
 
 namespace vp::documents::ui {
@@ -32,6 +34,7 @@ void registerDocumentScreens(shell::ui::ScreenRegistry& registry)
                 return std::nullopt;
             return garmentTagsMoreLine(watcher.watch(tagSettingsProvider).style);
         });
+    registry.fill<shell::ui::ShopSettingsTestPrint>(printTestPage);
     registerOrderTagControls(registry);
     // On an order's page: what its "Print" buttons print.
     registry.addShortcut({.id = "print_document",

@@ -5,4 +5,5 @@ target_sources(documents_ui PRIVATE
   documents/ui/order_tag_controls.cpp
   documents/ui/tag_printing.cpp
   documents/ui/tag_settings_section.cpp
+  documents/ui/test_print.cpp
 )

@@ -74,7 +74,7 @@ void registerShellScreens(ScreenRegistry& registry)
                       .label = "Shop settings",
                       .icon = "storefront",
                       .lowestRole = LowestRole::owner,
-                      .makePage = [](const ScreenContext& c) { return new ShopSettingsScreen(c.container); }});
+                      .makePage = [](const ScreenContext& c) { return new ShopSettingsScreen(c.container, c.screens); }});
 
     registry.addMoreEntry({.id = "order_stages",
                            .title = "Order stages",

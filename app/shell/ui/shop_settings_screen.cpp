@@ -6,7 +6,6 @@
 #include "shell/ui/order_types_section.h"
 #include "shell/ui/printer_picker.h"
 #include "shell/ui/shop_logo_row.h"
-#include "shell/ui/test_print.h"
 
 #include "database/database_providers.h"
 #include "shell/current_user.h"
@@ -189,8 +188,8 @@ void selectHour(QComboBox* box, int hour)
 
 // --- ShopSettingsScreen
 
-ShopSettingsScreen::ShopSettingsScreen(state::Container& container, QWidget* parent)
-    : QWidget(parent), container_(container)
+ShopSettingsScreen::ShopSettingsScreen(state::Container& container, const ScreenRegistry& screens, QWidget* parent)
+    : QWidget(parent), container_(container), screens_(screens)
 {
     setObjectName("shopSettingsScreen");
 
@@ -454,16 +453,18 @@ void ShopSettingsScreen::showTestPrint()
 {
     if (!testPrint_)
         return;
-    testPrint_->setVisible(form_.paper.value_or(kDefaultPaperName) != "a4" && !receiptPrinterId_.empty());
+    testPrint_->setVisible(!screens_.contributions<ShopSettingsTestPrint>().empty() &&
+                           form_.paper.value_or(kDefaultPaperName) != "a4" && !receiptPrinterId_.empty());
 }
 
 void ShopSettingsScreen::testPrint()
 {
-    if (testPrinting_ || receiptPrinterId_.empty())
+    const auto& printers = screens_.contributions<ShopSettingsTestPrint>();
+    if (testPrinting_ || receiptPrinterId_.empty() || printers.empty())
         return;
     testPrinting_ = true;
     testPrint_->setEnabled(false);
-    printTestPage(this, container_, form_.paper, receiptPrinterId_).then(QCoreApplication::instance(), whileAlive(this, [this](bool) {
+    printers.front()(this, container_, form_.paper, receiptPrinterId_).then(QCoreApplication::instance(), whileAlive(this, [this](bool) {
         testPrinting_ = false;
         testPrint_->setEnabled(true);
     }));

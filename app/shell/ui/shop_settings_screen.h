@@ -3,11 +3,14 @@
 #include "platform/state/container.h"
 #include "platform/state/rebuild_scheduler.h"
 #include "shell/shop_settings.h"
+#include "shell/ui/screen_registry.h"
 
+#include <QFuture>
 #include <QWidget>
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 
 class QButtonGroup;
@@ -38,6 +41,16 @@ QWidget* hourDropdown(const std::string& label, int selectedHour, std::function<
 // Selects the hour in a drop-down made by hourDropdown (none when it is not offered).
 void selectHour(QComboBox* box, int hour);
 
+// Slot: what "Test print" prints (the documents offer the printer test page). Given the page,
+// the paper chosen on it (none: the page has none yet) and the receipt printer's id, it tells
+// the outcome on the page and completes with whether the printer took the job. The first
+// contribution is used; with none the page offers no "Test print".
+struct ShopSettingsTestPrint {
+    using Contribution = std::function<QFuture<bool>(QWidget* page, state::Container&,
+                                                     const std::optional<std::string>& paper,
+                                                     const std::string& printerId)>;
+};
+
 // The owner's page of shop-wide settings: the logo and shop details, invoice texts, reminders,
 // opening hours, country and currency, receipt paper with this computer's receipt printer,
 // tips and auto-lock. The logo, the two live switches, the paper and the printer store at
@@ -45,7 +58,8 @@ void selectHour(QComboBox* box, int hour);
 class ShopSettingsScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit ShopSettingsScreen(state::Container& container, QWidget* parent = nullptr);
+    explicit ShopSettingsScreen(state::Container& container, const ScreenRegistry& screens = screenRegistry(),
+                                QWidget* parent = nullptr);
 
     // The action of "Save settings".
     void saveSettings();
@@ -69,6 +83,7 @@ private:
     QLineEdit* detailField(const ShopDetailField& field, QVBoxLayout* column, QWidget* parent);
 
     state::Container& container_;
+    const ScreenRegistry& screens_;
     state::RebuildScheduler* scheduler_;
     ShopSettingsForm form_;
     bool filled_ = false;

@@ -23,7 +23,6 @@ target_sources(shell_ui PRIVATE
   shell/ui/shop_settings_screen.cpp
   shell/ui/shop_logo_row.cpp
   shell/ui/printer_picker.cpp
-  shell/ui/test_print.cpp
   shell/ui/garment_tags_screen.cpp
   shell/ui/country_currency_section.cpp
   shell/ui/order_types_section.cpp

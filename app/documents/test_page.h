@@ -9,10 +9,11 @@
 
 #include <string>
 
-namespace vp::shell {
+namespace vp::documents {
 
 inline constexpr const char* kTestPageJobName = "Vostrapine test page";
-inline constexpr const char* kTestPageCode = "VP:0000-1";
+// The tag code on the test page: its symbol reads "VP:0000-1", as a scanner types a tag.
+inline constexpr const char* kTestPageTagCode = "0000-1";
 // The bar is drawn between the page's 6 pt side margins, so on a right paper size it stops about
 // 2 mm short of each edge; a person told "both edges" would wrongly switch the paper size.
 inline constexpr const char* kTestPageSent =
@@ -26,9 +27,10 @@ inline constexpr const char* kPrintingTestPage = "Printing a test page\u2026";
 std::string testPageShopName(const std::optional<std::string>& storedShopName);
 
 // A one-page PDF titled "Test page", 57 mm wide for roll58 and 80 mm otherwise, exactly as tall
-// as its content: the shop name, "Printer test · 58mm/80mm", a total of 125.00 in the shop's
-// currency, a black bar across the width, the QR code of kTestPageCode (error correction L)
-// and a closing line. Needs a QGuiApplication (it lays out text).
+// as its content, in the faces of loadDocumentTheme: the shop name, "Printer test · 58mm/80mm",
+// a total of 125.00 in the shop's currency, a black bar across the width, the QR code of
+// kTestPageTagCode (error correction L) and a closing line. Needs a QGuiApplication (it lays out
+// text).
 QByteArray buildTestPagePdf(const std::string& shopName, RollPaper paper);
 
-} // namespace vp::shell
+} // namespace vp::documents

@@ -1,5 +1,7 @@
-#include "shell/test_page.h"
+#include "documents/test_page.h"
 
+#include "documents/document_theme.h"
+#include "documents/tag_barcode.h"
 #include "shell/formatters.h"
 
 #include <QBuffer>
@@ -9,14 +11,11 @@
 #include <QPainter>
 #include <QPdfWriter>
 
-#include <qrencode.h>
-
 #include <functional>
-#include <memory>
 #include <stdexcept>
 #include <vector>
 
-namespace vp::shell {
+namespace vp::documents {
 
 namespace {
 
@@ -25,30 +24,25 @@ constexpr double kSideMargin = 6;
 constexpr double kTopMargin = 6;
 constexpr double kBottomMargin = 10;
 constexpr double kQrSide = 60;
-// The white border a reader needs around the code, in modules, inside the 60 pt square.
-constexpr int kQrQuietModules = 4;
 
 QFont documentFont(double points, bool bold)
 {
-    QFont font(QStringLiteral("Noto Sans"));
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    return font;
+    return loadDocumentTheme().font(points, bold);
 }
 
 // One block of the page: its height for the content width, and how it paints at a top edge.
-struct Block {
+struct PagePart {
     std::function<double(double width)> height;
     std::function<void(QPainter&, const QRectF&)> paint;
 };
 
-Block space(double points)
+PagePart space(double points)
 {
     return {[points](double) { return points; }, [](QPainter&, const QRectF&) {}};
 }
 
 // Centred text that wraps (inside words too) rather than run past the margins.
-Block centredText(QString text, QFont font)
+PagePart centredText(QString text, QFont font)
 {
     const int flags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWrapAnywhere;
     return {[text, font, flags](double width) {
@@ -63,31 +57,23 @@ Block centredText(QString text, QFont font)
             }};
 }
 
-Block bar(double points)
+PagePart bar(double points)
 {
     return {[points](double) { return points; },
             [](QPainter& p, const QRectF& box) { p.fillRect(box, Qt::black); }};
 }
 
-Block qrCode(const std::string& text)
+// The same symbol a garment tag carries, so the test proves the printer draws tags' detail.
+PagePart qrCode(const std::string& tagCode)
 {
-    std::shared_ptr<QRcode> code(QRcode_encodeData(static_cast<int>(text.size()),
-                                                   reinterpret_cast<const unsigned char*>(text.data()), 0,
-                                                   QR_ECLEVEL_L),
-                                 &QRcode_free);
-    if (!code)
+    const auto symbol = tagSymbol(tagCode, TagCode::qr);
+    if (!symbol)
         throw std::runtime_error("The test page's QR code could not be made");
     return {[](double) { return kQrSide; },
-            [code](QPainter& p, const QRectF& box) {
-                const double step = kQrSide / (code->width + 2 * kQrQuietModules);
-                const double left = box.left() + (box.width() - kQrSide) / 2;
-                p.fillRect(QRectF(left, box.top(), kQrSide, kQrSide), Qt::white);
-                for (int r = 0; r < code->width; ++r)
-                    for (int c = 0; c < code->width; ++c)
-                        if (code->data[r * code->width + c] & 1)
-                            p.fillRect(QRectF(left + (c + kQrQuietModules) * step,
-                                              box.top() + (r + kQrQuietModules) * step, step, step),
-                                       Qt::black);
+            [symbol = *symbol](QPainter& p, const QRectF& box) {
+                const QRectF area(box.left() + (box.width() - kQrSide) / 2, box.top(), kQrSide, kQrSide);
+                p.fillRect(area, Qt::white);
+                paintTagSymbol(p, symbol, area);
             }};
 }
 
@@ -102,16 +88,16 @@ QByteArray buildTestPagePdf(const std::string& shopName, RollPaper paper)
 {
     const double pageWidth = rollPageWidthMm(paper) * kMmToPt;
     const double width = pageWidth - 2 * kSideMargin;
-    const std::vector<Block> blocks{
+    const std::vector<PagePart> blocks{
         centredText(QString::fromStdString(shopName), documentFont(13, true)),
         centredText(QStringLiteral("Printer test \u00b7 ") + (paper == RollPaper::roll58 ? "58mm" : "80mm"),
                     documentFont(9, false)),
         space(6),
-        centredText(QString::fromStdString("Total: " + formatMoney(12500)), documentFont(12, true)),
+        centredText(QString::fromStdString("Total: " + shell::formatMoney(12500)), documentFont(12, true)),
         space(6),
         bar(4),
         space(6),
-        qrCode(kTestPageCode),
+        qrCode(kTestPageTagCode),
         space(4),
         centredText(QStringLiteral("If this looks right, you are ready."), documentFont(8, false)),
     };
@@ -146,4 +132,4 @@ QByteArray buildTestPagePdf(const std::string& shopName, RollPaper paper)
     return pdf;
 }
 
-} // namespace vp::shell
+} // namespace vp::documents

@@ -1,20 +1,24 @@
-#include "shell/ui/test_print.h"
+#include "documents/ui/test_print.h"
+
+#include "documents/test_page.h"
 
 #include "platform/platform_services.h"
 #include "platform/print/roll_printing.h"
 #include "shell/error_hooks.h"
 #include "shell/problem_log.h"
 #include "shell/settings_providers.h"
-#include "shell/test_page.h"
 #include "kit/snack_bar.h"
 
 #include <QCoreApplication>
 #include <QPointer>
 #include <QWidget>
 
-namespace vp::shell::ui {
+namespace vp::documents::ui {
 
 using namespace kit;
+using shell::captureStackTrace;
+using shell::settingsProvider;
+using shell::writeLog;
 
 QFuture<bool> printTestPage(QWidget* screen, state::Container& container, const std::optional<std::string>& paperName,
                             const std::string& printerId)
@@ -50,4 +54,4 @@ QFuture<bool> printTestPage(QWidget* screen, state::Container& container, const 
     });
 }
 
-} // namespace vp::shell::ui
+} // namespace vp::documents::ui

@@ -9,7 +9,7 @@
 
 class QWidget;
 
-namespace vp::shell::ui {
+namespace vp::documents::ui {
 
 // "Test print": lays out the test page for the paper chosen on the screen (80 mm unless it is
 // roll58) and sends it straight to the printer, without the dialog. Says "Printing a test
@@ -19,4 +19,4 @@ namespace vp::shell::ui {
 QFuture<bool> printTestPage(QWidget* screen, state::Container& container, const std::optional<std::string>& paperName,
                             const std::string& printerId);
 
-} // namespace vp::shell::ui
+} // namespace vp::documents::ui
