@@ -23,6 +23,7 @@
 #include "kit/theme.h"
 
 #include <QAbstractButton>
+#include <QCursor>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -285,14 +286,37 @@ void PricesScreen::showSearch()
         tab->setSearch(searchText());
 }
 
+void PricesScreen::showNoPricesNotice(bool shown)
+{
+    if (shown == noPrices_->isVisibleTo(this))
+        return;
+    // The notice goes when the first price is set, most often by a click in the list below
+    // it: while the pointer is over the page its room stays, so the list under the pointer
+    // does not jump up; the room closes when the pointer leaves the page.
+    QSizePolicy policy = noPrices_->sizePolicy();
+    policy.setRetainSizeWhenHidden(!shown && isVisible() && rect().contains(mapFromGlobal(QCursor::pos())));
+    noPrices_->setSizePolicy(policy);
+    noPrices_->setVisible(shown);
+}
+
+void PricesScreen::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    QSizePolicy policy = noPrices_->sizePolicy();
+    if (!policy.retainSizeWhenHidden())
+        return;
+    policy.setRetainSizeWhenHidden(false);
+    noPrices_->setSizePolicy(policy);
+}
+
 void PricesScreen::showBody()
 {
     const auto& servicesValue = scheduler_->watch(servicesProvider);
     const auto& pricesValue = scheduler_->watch(pricesProvider);
     const auto& removedValue = scheduler_->watch(deletedPricesProvider);
     // Said once both lists have loaded and neither holds a price the counter could sell.
-    noPrices_->setVisible((tab_ == Tab::items || tab_ == Tab::kg) && pricesValue.hasValue() && removedValue.hasValue() &&
-                          noPricesSet(pricesValue.value(), removedValue.value()));
+    showNoPricesNotice((tab_ == Tab::items || tab_ == Tab::kg) && pricesValue.hasValue() && removedValue.hasValue() &&
+                       noPricesSet(pricesValue.value(), removedValue.value()));
     const auto& itemsValue = scheduler_->watch(priceListGarmentTypesProvider);
     const shell::SpeedOptions& speeds = scheduler_->watch(shell::speedsProvider);
     const DiscountPresets& presets = scheduler_->watch(discountPresetsProvider);

@@ -55,11 +55,13 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     void rebuild();
     void showBody();
+    void showNoPricesNotice(bool shown);
     void showSearch();
     ItemsTab* itemsTabOf(bool perKg);
     void showLayout();

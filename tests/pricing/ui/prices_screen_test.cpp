@@ -217,6 +217,55 @@ TEST_F(PricesScreenTest, SaysWhenNoPriceIsSetYet)
     EXPECT_TRUE(pumpUntil([&] { return visible<QLabel>("noPricesNotice").empty(); })) << "a price the owner removed";
 }
 
+// The first price is most often set by a click in the list under the notice: the list must
+// not jump up under the pointer when the notice goes, only once the pointer has left.
+TEST_F(PricesScreenTest, TheListStaysUnderThePointerWhenTheNoticeGoes)
+{
+    stockShop();
+    app.query<int>([](sql::Connection& c) {
+        shell::retireSeedPrices(c);
+        return 0;
+    });
+    openScreen();
+    const auto setShirtPrice = [&](bool live) {
+        app.query<int>([live](sql::Connection& c) {
+            if (live)
+                c.write("UPDATE prices SET deleted_at = NULL WHERE garment_type_id = 'shirt' AND service_id = 'wash'",
+                        {}, {"prices"});
+            else
+                c.write("UPDATE prices SET deleted_at = ? WHERE garment_type_id = 'shirt' AND service_id = 'wash'",
+                        {shell::kRetiredAtSetUpSeconds}, {"prices"});
+            return 0;
+        });
+    };
+    const auto listTop = [&] { return itemList()->mapTo(screen, QPoint(0, 0)).y(); };
+    const QPoint away = screen->mapToGlobal(QPoint(screen->width() + 200, 10));
+    struct Case {
+        const char* what;
+        bool pointerOverList;
+    };
+    for (const Case& c : {Case{"pointer elsewhere", false}, Case{"pointer over the list", true}}) {
+        SCOPED_TRACE(c.what);
+        setShirtPrice(false);
+        ASSERT_TRUE(pumpUntil([&] { return visible<QLabel>("noPricesNotice").size() == 1; }));
+        pumpEvents(20);
+        ASSERT_NE(itemList(), nullptr);
+        const int before = listTop();
+        QCursor::setPos(c.pointerOverList ? itemList()->mapToGlobal(QPoint(40, 40)) : away);
+        setShirtPrice(true);
+        ASSERT_TRUE(pumpUntil([&] { return visible<QLabel>("noPricesNotice").empty(); }));
+        pumpEvents(20);
+        if (c.pointerOverList) {
+            EXPECT_EQ(listTop(), before) << "kept under the pointer";
+            QCursor::setPos(away);
+            QEvent leave(QEvent::Leave);
+            QApplication::sendEvent(screen, &leave);
+            pumpEvents(20);
+        }
+        EXPECT_LT(listTop(), before) << "the room closes once the pointer is away";
+    }
+}
+
 TEST_F(PricesScreenTest, ChipsShowThePriceAtEveryVisibleSpeed)
 {
     stockShop();
