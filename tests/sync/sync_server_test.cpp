@@ -1,6 +1,8 @@
 // The engine against the real sync server, run as a child process on a free loopback port with
 // its own temporary database.
 
+#include "sync/pairing_code.h"
+#include "sync/pairing_invite.h"
 #include "sync/sync_engine.h"
 
 #include "server_test_support.h"
@@ -159,6 +161,42 @@ TEST_F(SyncWithServer, TheCheckSendsRowsWrittenWhileSyncWasOff)
     EXPECT_NE(text->find("records the other devices did not have"), std::string::npos) << *text;
     pull(b_);
     EXPECT_EQ(b_.count("SELECT COUNT(*) FROM customers WHERE id LIKE 'off%'"), 5);
+}
+
+// An invite leaves the shop's identity on the server sealed under the code: a new device that
+// claims it with the code's lookup opens exactly this shop's credentials, once.
+TEST_F(SyncWithServer, AnInviteCodeHandsTheShopToTheDeviceThatClaimsIt)
+{
+    const std::string code = test::await(createPairingCode(engine(a_)));
+    ASSERT_EQ(normalizePairingCode(code), code);
+    const PairingKeys keys = test::await(derivePairingKeys(*normalizePairingCode("vppair:" + code)));
+    const Json claimed =
+        test::await(SyncClient(baseUrl_).callSyncApi("POST", "claim", std::nullopt, Json{{"lookup", keys.lookup}}));
+    const PairingPayload payload = openPairingPayload(claimed["blob"].get<std::string>(), keys.blobKey);
+    EXPECT_EQ(payload, (PairingPayload{a_.credentials.shop, a_.credentials.secret, a_.credentials.key}));
+    // A code works once.
+    try {
+        test::await(SyncClient(baseUrl_).callSyncApi("POST", "claim", std::nullopt, Json{{"lookup", keys.lookup}}));
+        ADD_FAILURE() << "claimed twice";
+    } catch (const SyncError& e) {
+        EXPECT_EQ(e.status(), 404);
+    }
+    // The log holds neither the code, the lookup nor the blob.
+    const std::string log = server_->stderrText();
+    ASSERT_NE(log.find("claim"), std::string::npos) << "the log lines are there";
+    EXPECT_EQ(log.find(code), std::string::npos);
+    EXPECT_EQ(log.find(keys.lookup), std::string::npos);
+    EXPECT_EQ(log.find(claimed["blob"].get<std::string>()), std::string::npos);
+}
+
+TEST_F(SyncWithServer, NoInviteWhileSyncIsOff)
+{
+    SyncDevice off("dev-c");
+    off.run([](sql::Connection& c) {
+        db::writeSetting(c, "sync_shop", "");
+        return 0;
+    });
+    EXPECT_THROW(test::await(createPairingCode(SyncEngine(off.fx.db(), SyncClient(baseUrl_)))), std::runtime_error);
 }
 
 TEST(SyncServerHttps, TheClientRefusesAnUntrustedCertificate)
