@@ -1,0 +1,3 @@
+target_sources(sync_ui PRIVATE
+  sync/ui/add_device_dialog.cpp
+)
