@@ -10,4 +10,5 @@ target_sources(customers PRIVATE
   customers/phone_numbers.cpp
   customers/packages_catalogue.cpp
   customers/package_definitions.cpp
+  customers/package_texts.cpp
 )
