@@ -11,4 +11,5 @@ target_sources(customers PRIVATE
   customers/packages_catalogue.cpp
   customers/package_definitions.cpp
   customers/package_texts.cpp
+  customers/package_editor_state.cpp
 )
