@@ -4,6 +4,12 @@
 // copy, the whole numbers and the price read from its fields, the contents of the chosen way, the
 // checks of Save with their messages, and the groups after the item picker. The dialog keeps one
 // of these and shows it; nothing here touches the database.
+//
+// A dialog's round: startPackageEditor; on Save, pressSave and, with a request, savePackage
+// (package_definitions.h) with its id and definition on the database worker, then writeFinished
+// with its refusal (closing on success); on a confirmed Remove, pressRemove, removePackage and
+// writeFinished alike. A group row opens openPackagePicker (package_picker_state.h) on
+// `allowances` and its index, and a result of pickerDone goes back through applyPickedGroups.
 
 #include "customers/package_contents.h"
 #include "customers/package_definitions.h"
