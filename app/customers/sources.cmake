@@ -9,4 +9,8 @@ target_sources(customers PRIVATE
   customers/statement_range.cpp
   customers/phone_numbers.cpp
   customers/packages_catalogue.cpp
+  customers/package_definitions.cpp
+  customers/package_texts.cpp
+  customers/package_editor_state.cpp
+  customers/package_picker_state.cpp
 )
