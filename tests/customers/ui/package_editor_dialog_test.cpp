@@ -164,13 +164,17 @@ TEST_F(PackageEditorTest, LeavingOutItemsShowsInTheSummaryAndIsSaved)
     type("packageName", "Any 20");
     type("packagePrice", "15000");
     press("anyItemExcept");
+    pumpEvents(20);
     EXPECT_EQ(labelText(dialog, "summaryText"), "Any item");
     type("packagePieces", "20");
+    pumpEvents(20);
     for (auto* chip : shown<kit::Chip>(dialog, "leaveOutChip"))
         if (chip->property("itemId").toString() == "suit")
             QTest::mouseClick(chip, Qt::LeftButton);
     EXPECT_EQ(labelText(dialog, "summaryText"), "20 pieces of any item, except Suit");
     EXPECT_EQ(labelText(dialog, "coverageNote"), "What you leave out, and items priced by weight, are charged as normal.");
+    pumpEvents(30);
+    test::saveShot(dialog, "package_editor_any_item");
     press("saveButton");
     ASSERT_TRUE(pumpUntil([&] { return editor() == nullptr; }));
     const auto packages = storedPackages();

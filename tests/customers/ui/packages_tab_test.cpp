@@ -246,12 +246,20 @@ TEST_F(PackagesTabTest, TheLastCardStaysClearOfTheAddButton)
     QTest::mouseClick(screen->findChild<QAbstractButton*>("packagesSegment"), Qt::LeftButton);
     ASSERT_TRUE(pumpUntil([&] { return shown(screen, "packageCard").size() == 8; }));
     auto* scroll = screen->findChild<QScrollArea*>("pricesScroll");
-    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    auto* bar = scroll->verticalScrollBar();
+    ASSERT_TRUE(pumpUntil([&] { return bar->maximum() > 0; }));
     pumpEvents(50);
+    bar->setValue(bar->maximum());
+    pumpEvents(50);
+    ASSERT_EQ(bar->value(), bar->maximum());
     auto* add = screen->findChild<QWidget*>("addButton");
+    ASSERT_TRUE(add->isVisible());
     auto* last = shown(screen, "packageCard").back();
     const QRect lastOnScreen(last->mapTo(screen, QPoint(0, 0)), last->size());
     const QRect addOnScreen(add->mapTo(screen, QPoint(0, 0)), add->size());
+    const QRect viewport(scroll->viewport()->mapTo(screen, QPoint(0, 0)), scroll->viewport()->size());
+    // The whole last card is in sight, and the button stands below it.
+    EXPECT_TRUE(viewport.contains(lastOnScreen)) << lastOnScreen.y() << "+" << lastOnScreen.height();
     EXPECT_FALSE(lastOnScreen.intersects(addOnScreen));
     test::saveShot(screen, "packages_tab_scrolled");
     delete screen;
