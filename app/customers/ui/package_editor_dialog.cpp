@@ -524,6 +524,7 @@ void PackageEditorDialog::editGroup(std::optional<std::size_t> index)
 
 void PackageEditorDialog::save()
 {
+    // A press while the last one is being written does nothing: a double click stores one package.
     if (state_.writing)
         return;
     // Read once: what Save decides on is the price list as it stands at the press.

@@ -93,7 +93,8 @@ void PackagesTab::store(Switch which, bool on)
         ->run([which, on, actor](sql::Connection& c) {
             return which == Switch::sell ? setPackagesEnabled(c, actor, on) : setPackageCarryOver(c, actor, on);
         })
-        .then(QCoreApplication::instance(), whileAlive(this, [this](QFuture<std::optional<std::string>> done) {
+        // The price list may make the tab anew meanwhile; the window is still there to tell.
+        .then(QCoreApplication::instance(), whileAlive(window(), [page = window()](QFuture<std::optional<std::string>> done) {
                   shell::runGuarded([&] {
                       std::optional<std::string> refusal;
                       try {
@@ -104,7 +105,7 @@ void PackagesTab::store(Switch which, bool on)
                           refusal = std::string("Could not save the setting: ") + failed.what();
                       }
                       if (refusal)
-                          showMessage(this, *refusal);
+                          showMessage(page, *refusal);
                   });
               }));
 }
