@@ -112,9 +112,11 @@ protected:
 
     void setSetting(const std::string& key, const std::string& value) { ASSERT_TRUE(putSetting(app, key, value)); }
 
+    // A new member of staff with the role, each with a name and PIN of their own.
     db::User signInAs(const std::string& role)
     {
-        const db::User user = app.addUser(role == "cashier" ? "Kemi" : "Tunde", role, role == "cashier" ? "1111" : "2222");
+        ++staffAdded;
+        const db::User user = app.addUser(role + " " + std::to_string(staffAdded), role, std::to_string(1000 + staffAdded));
         app.signIn(user);
         return user;
     }
@@ -164,6 +166,7 @@ protected:
     AppFixture app;
     DialogHost host;
     shell::ui::ScreenRegistry screens;
+    int staffAdded = 0;
 };
 
 } // namespace vp::test

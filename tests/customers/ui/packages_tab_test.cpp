@@ -121,6 +121,7 @@ TEST_F(PackagesTabTest, CardsSayWhatEachDefinitionCoversInTheListOrder)
                 .services = R"(["gone"])",
                 .active = false});
     addPackage({.id = "bad", .name = "Damaged", .price = 7000, .contents = "not json", .services = "{", .pickups = 0});
+    test::inBothThemes([&](bool dark) {
     openTab();
     // Equal sort keys list by price, the cheaper first.
     EXPECT_EQ(cardTitles(), (std::vector<std::string>{"Starter (no longer sold) \u00b7 \u20a65,000",
@@ -133,7 +134,8 @@ TEST_F(PackagesTabTest, CardsSayWhatEachDefinitionCoversInTheListOrder)
                   "1 days \u00b7 Wash & Iron, Dry Clean\nDuvets not included"}));
     for (auto* card : shown<PackageCard>(tab, "packageCard"))
         EXPECT_EQ(card->copyButton()->toolTip().toStdString(), "Duplicate (a new package to change)");
-    test::saveShot(tab, "packages_tab_cards");
+    test::saveShot(tab, std::string("packages_tab_cards") + (dark ? "_dark" : "_light"));
+    });
 }
 
 TEST_F(PackagesTabTest, ACardOpensTheEditorAndItsCopyButtonACopy)
@@ -169,15 +171,17 @@ TEST_F(PackagesTabTest, SwitchesWriteForAManagerAndShowACashiersRefusal)
         std::optional<std::string> before;
         std::optional<std::string> after;
         std::string message;
+        bool keyboard = false;
     };
     for (const Case& c :
          {Case{"manager", "sellPackages", std::nullopt, "true", ""},
           Case{"manager", "carryOver", "true", "false", ""},
+          Case{"owner", "sellPackages", "true", "false", "", true},
           Case{"cashier", "sellPackages", std::nullopt, std::nullopt,
                "Only the owner or a manager can change the packages."},
           Case{"cashier", "carryOver", "true", "true",
-               "Only the owner or a manager can change the packages."}}) {
-        SCOPED_TRACE(std::string(c.role) + " " + c.row);
+               "Only the owner or a manager can change the packages.", true}}) {
+        SCOPED_TRACE(std::string(c.role) + " " + c.row + (c.keyboard ? " by keyboard" : ""));
         app.query<int>([](sql::Connection& conn) {
             conn.execute("DELETE FROM settings WHERE key IN ('packages_enabled', 'package_carry_over')");
             return 0;
@@ -190,7 +194,12 @@ TEST_F(PackagesTabTest, SwitchesWriteForAManagerAndShowACashiersRefusal)
         openTab(signInAs(c.role));
         auto* row = std::string(c.row) == "carryOver" ? tab->carryOverSwitch() : tab->sellSwitch();
         const bool was = row->toggle()->isChecked();
-        QTest::mouseClick(row->toggle(), Qt::LeftButton);
+        if (c.keyboard) {
+            row->toggle()->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(row->toggle(), Qt::Key_Space);
+        } else {
+            QTest::mouseClick(row->toggle(), Qt::LeftButton);
+        }
         if (c.message.empty()) {
             EXPECT_TRUE(pumpUntil([&] { return test::storedSetting(app, key) == c.after; }));
             EXPECT_TRUE(pumpUntil([&] { return row->toggle()->isChecked() != was; }));
