@@ -4,9 +4,12 @@
 #include "customers/ui/customer_list_view.h"
 #include "customers/ui/customer_screen.h"
 #include "customers/ui/customers_screen.h"
+#include "customers/ui/package_editor_dialog.h"
+#include "customers/ui/packages_tab.h"
 #include "customers/ui/routes.h"
 #include "customers/ui/statement_screen.h"
 #include "orders/ui/routes.h"
+#include "pricing/ui/routes.h"
 #include "shell/formatters.h"
 #include "shell/ui/screen_registry.h"
 #include "kit/navigator.h"
@@ -47,6 +50,9 @@ void registerCustomerScreens(shell::ui::ScreenRegistry& registry)
     registry.addRoute<CustomerForm>([](const shell::ui::ScreenContext& c, const CustomerForm& form) {
         openCustomerDialog(form.over, c.container, form.customer, form.initialText, form.done);
     });
+    registry.fill<pricing::ui::PricesPackagesTab>(
+        {.makeBody = [](const shell::ui::ScreenContext& c, QWidget* parent) { return new PackagesTab(c, parent); },
+         .add = [](const shell::ui::ScreenContext& c, QWidget* page) { openPackageEditor(c, page, std::nullopt); }});
 }
 
 } // namespace vp::customers::ui

@@ -11,4 +11,9 @@ target_sources(customers_ui PRIVATE
   customers/ui/statement_screen_actions.cpp
   customers/ui/statement_screen.cpp
   customers/ui/customer_screens.cpp
+  customers/ui/packages_tab.cpp
+  customers/ui/packages_tab_card.cpp
+  customers/ui/package_editor_dialog.cpp
+  customers/ui/package_editor_dialog_parts.cpp
+  customers/ui/package_item_picker.cpp
 )

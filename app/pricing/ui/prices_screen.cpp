@@ -1,10 +1,12 @@
 #include "pricing/ui/prices_screen.h"
 
+#include "customers/package_providers.h"
 #include "pricing/discount_presets.h"
 #include "pricing/price_list_providers.h"
 #include "pricing/ui/items_tab.h"
 #include "pricing/ui/price_list_flows.h"
 #include "pricing/ui/price_list_spreadsheet.h"
+#include "pricing/ui/routes.h"
 #include "pricing/ui/services_tab.h"
 #include "kit/shortcut_keys.h"
 #include "kit/segment_button.h"
@@ -49,22 +51,44 @@ struct TabLook {
     const char* objectName;
     const char* label;
     const char* icon;
-    const char* addLabel; // none on Packages
+    const char* addLabel;
 };
 
 constexpr TabLook kTabs[] = {
     {"itemsSegment", "Items", "checkroom", "Add item"},
     {"kgSegment", "By weight", "scale", "Add per-kg item"},
     {"servicesSegment", "Services", "local_laundry_service", "Add service"},
-    {"packagesSegment", "Packages", "card_membership", nullptr},
+    {"packagesSegment", "Packages", "card_membership", "Add package"},
 };
 
 const TabLook& lookOf(PricesScreen::Tab tab) { return kTabs[static_cast<int>(tab)]; }
 
+const PricesPackagesTab::Contribution* packagesTabOf(const std::optional<shell::ui::ScreenContext>& context)
+{
+    if (!context)
+        return nullptr;
+    const auto& filled = context->screens.contributions<PricesPackagesTab>();
+    return filled.empty() ? nullptr : &filled.front();
+}
+
 } // namespace
 
-PricesScreen::PricesScreen(state::Container& container, QWidget* parent) : QWidget(parent), container_(container)
+PricesScreen::PricesScreen(const shell::ui::ScreenContext& context, QWidget* parent)
+    : PricesScreen(context.container, parent, context)
 {
+}
+
+PricesScreen::PricesScreen(state::Container& container, QWidget* parent)
+    : PricesScreen(container, parent, std::nullopt)
+{
+}
+
+PricesScreen::PricesScreen(state::Container& container, QWidget* parent,
+                           const std::optional<shell::ui::ScreenContext>& context)
+    : QWidget(parent), container_(container)
+{
+    if (context)
+        context_.emplace(*context);
     setObjectName("pricesScreen");
     auto* outer = new QVBoxLayout(this);
     outer_ = outer;
@@ -199,6 +223,9 @@ void PricesScreen::showLayout()
     tabTitle_->setVisible(narrow);
     searchRow_->setVisible(tab_ == Tab::items || tab_ == Tab::kg);
     const char* addLabel = lookOf(tab_).addLabel;
+    // "Add package" only while the shop sells packages: exactly "true" in the settings.
+    if (tab_ == Tab::packages && !(packagesTabOf(context_) && container_.read(customers::packagesEnabledProvider)))
+        addLabel = nullptr;
     addButton_->setVisible(addLabel != nullptr);
     if (addLabel) {
         addButton_->setText(QString::fromLatin1(addLabel));
@@ -238,6 +265,8 @@ void PricesScreen::add()
         editService(this, container_, std::nullopt);
         break;
     case Tab::packages:
+        if (const auto* packages = packagesTabOf(context_))
+            packages->add(*context_, this);
         break;
     }
 }
@@ -366,8 +395,13 @@ void PricesScreen::showBody()
         break;
     }
     case Tab::packages: {
-        next = new QWidget;
-        next->setObjectName("packagesTab");
+        scheduler_->watch(customers::packagesEnabledProvider);
+        if (const auto* packages = packagesTabOf(context_)) {
+            next = packages->makeBody(*context_, nullptr);
+        } else {
+            next = new QWidget;
+            next->setObjectName("packagesTab");
+        }
         break;
     }
     }
@@ -396,6 +430,7 @@ void PricesScreen::showBody()
         scroll_->widget()->adjustSize();
         scroll_->verticalScrollBar()->setValue(scrolled);
     }
+    showLayout();
     addButton_->raise();
 }
 

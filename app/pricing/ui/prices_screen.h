@@ -2,10 +2,12 @@
 
 #include "platform/state/container.h"
 #include "platform/state/rebuild_scheduler.h"
+#include "shell/ui/screen_registry.h"
 
 #include <QWidget>
 
 #include <array>
+#include <optional>
 
 class QAbstractButton;
 class QLabel;
@@ -27,7 +29,9 @@ class ItemsTab;
 // ("itemsSegment", "kgSegment", "servicesSegment", "packagesSegment": icon and label, or the
 // icon alone with the title line "tabTitle" under them when the page is narrower than 560),
 // the search of the Items and By weight tabs ("itemSearch", one text for both), the selected
-// tab's body and the floating add button of the tab ("addButton"; none on Packages). The Items
+// tab's body and the floating add button of the tab ("addButton"; on Packages only while the
+// shop sells packages and a feature fills the PricesPackagesTab slot, which makes that body).
+// The Items
 // and By weight bodies (items_tab.h) are made once each and kept: a change of the price list
 // or the express options refills their lists, a keystroke in the search only refilters them.
 // The Services and Packages bodies stand in a scrolling column ("pricesBody") and are made
@@ -46,6 +50,8 @@ public:
     static constexpr int kNarrowBelow = 560;
 
     explicit PricesScreen(state::Container& container, QWidget* parent = nullptr);
+    // With the context the page's slots are filled from.
+    explicit PricesScreen(const shell::ui::ScreenContext& context, QWidget* parent = nullptr);
 
     Tab tab() const { return tab_; }
     void selectTab(Tab tab);
@@ -59,6 +65,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    PricesScreen(state::Container& container, QWidget* parent, const std::optional<shell::ui::ScreenContext>& context);
     void rebuild();
     void showBody();
     void showNoPricesNotice(bool shown);
@@ -69,6 +76,7 @@ private:
     void openSpreadsheetMenu(QWidget* anchor);
 
     state::Container& container_;
+    std::optional<shell::ui::ScreenContext> context_;
     state::RebuildScheduler* scheduler_;
     Tab tab_ = Tab::items;
     std::array<kit::SegmentButton*, 4> segments_{};

@@ -14,7 +14,7 @@ void registerPricingScreens(shell::ui::ScreenRegistry& registry)
                       .label = "Prices & services",
                       .icon = "sell",
                       .lowestRole = LowestRole::manager,
-                      .makePage = [](const ScreenContext& c) { return new PricesScreen(c.container); }});
+                      .makePage = [](const ScreenContext& c) { return new PricesScreen(c); }});
     registry.addMoreEntry({.id = "prices",
                            .title = "Prices & services",
                            .subtitle = "Items, prices, services and turnaround times",
