@@ -2,6 +2,7 @@
 
 #include "customers/ui/customer_dialog.h"
 #include "customers/ui/customer_list_view.h"
+#include "customers/ui/customer_packages_section.h"
 #include "customers/ui/customer_screen.h"
 #include "customers/ui/customers_screen.h"
 #include "customers/ui/routes.h"
@@ -47,6 +48,10 @@ void registerCustomerScreens(shell::ui::ScreenRegistry& registry)
     registry.addRoute<CustomerForm>([](const shell::ui::ScreenContext& c, const CustomerForm& form) {
         openCustomerDialog(form.over, c.container, form.customer, form.initialText, form.done);
     });
+    registry.fill<CustomerPagePackages>(
+        [](const shell::ui::ScreenContext& c, const db::Customer& customer, QWidget* parent) -> QWidget* {
+            return new CustomerPackagesSection(c, customer, parent);
+        });
 }
 
 } // namespace vp::customers::ui

@@ -11,4 +11,8 @@ target_sources(customers_ui PRIVATE
   customers/ui/statement_screen_actions.cpp
   customers/ui/statement_screen.cpp
   customers/ui/customer_screens.cpp
+  customers/ui/customer_package_card_model.cpp
+  customers/ui/customer_package_card.cpp
+  customers/ui/customer_packages_section.cpp
+  customers/ui/cancel_package_dialog.cpp
 )
