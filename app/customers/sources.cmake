@@ -13,4 +13,5 @@ target_sources(customers PRIVATE
   customers/package_texts.cpp
   customers/package_editor_state.cpp
   customers/package_picker_state.cpp
+  customers/package_cancel.cpp
 )

@@ -66,6 +66,7 @@ void registerCounterScreens(shell::ui::ScreenRegistry& registry)
         start.customer = route.customer;
         start.addTo = route.addTo;
         start.itemsAdded = route.added;
+        start.sellPackage = route.sellPackage;
         nav->push(new NewOrderScreen(context, std::move(start)));
     });
 

@@ -15,11 +15,12 @@ namespace vp::counter::ui {
 
 // The New order page pushed over the page on top: for the customer when one is given, or
 // adding items to the order `addTo`, in which case `added` gets the ids of the new lines once
-// they are stored.
+// they are stored. With `sellPackage` the page starts the sale of a package for the customer.
 struct NewOrder {
     std::optional<db::Customer> customer;
     std::optional<orders::OrderDetails> addTo;
     std::function<void(const std::vector<std::string>&)> added;
+    bool sellPackage = false;
 };
 
 } // namespace vp::counter::ui

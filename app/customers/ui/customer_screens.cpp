@@ -2,6 +2,7 @@
 
 #include "customers/ui/customer_dialog.h"
 #include "customers/ui/customer_list_view.h"
+#include "customers/ui/customer_packages_section.h"
 #include "customers/ui/customer_screen.h"
 #include "customers/ui/customers_screen.h"
 #include "customers/ui/package_editor_dialog.h"
@@ -53,6 +54,10 @@ void registerCustomerScreens(shell::ui::ScreenRegistry& registry)
     registry.fill<pricing::ui::PricesPackagesTab>(
         {.makeBody = [](const shell::ui::ScreenContext& c, QWidget* parent) { return new PackagesTab(c, parent); },
          .add = [](const shell::ui::ScreenContext& c, QWidget* page) { openPackageEditor(c, page, std::nullopt); }});
+    registry.fill<CustomerPagePackages>(
+        [](const shell::ui::ScreenContext& c, const db::Customer& customer, QWidget* parent) -> QWidget* {
+            return new CustomerPackagesSection(c, customer, parent);
+        });
 }
 
 } // namespace vp::customers::ui

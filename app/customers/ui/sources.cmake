@@ -16,4 +16,8 @@ target_sources(customers_ui PRIVATE
   customers/ui/package_editor_dialog.cpp
   customers/ui/package_editor_dialog_parts.cpp
   customers/ui/package_item_picker.cpp
+  customers/ui/customer_package_card_model.cpp
+  customers/ui/customer_package_card.cpp
+  customers/ui/customer_packages_section.cpp
+  customers/ui/cancel_package_dialog.cpp
 )

@@ -6,7 +6,9 @@
 #include "counter/new_order_save.h"
 #include "counter/order_drafts.h"
 #include "counter/ui/counter_screens.h"
+#include "counter/ui/routes.h"
 #include "counter/counter_test_support.h"
+#include "customers/packages_catalogue.h"
 #include "database/tables/customers.h"
 #include "database/tables/garment_types.h"
 #include "database/tables/order_drafts.h"
@@ -964,6 +966,36 @@ TEST_F(NewOrderPage, TheCounterTabStartsANewOrder)
     ASSERT_NE(page, nullptr);
     EXPECT_FALSE(page->orderState().customer.has_value());
     EXPECT_EQ(page->findChild<QLabel*>("pageTitle")->text(), "New order");
+}
+
+// Another feature (the customer's page) opens New order for a customer with the sale of a
+// package started; without the flag nothing is sold.
+TEST_F(NewOrderPage, TheRouteStartsThePackageSaleOnlyWhenAskedTo)
+{
+    seed();
+    shell::ui::ScreenRegistry registry;
+    shell::ui::registerShellScreens(registry);
+    registerCounterScreens(registry);
+    const std::string noneOnSale = "No packages yet. A manager can add them in Prices → Packages.";
+    for (const bool sell : {false, true}) {
+        SCOPED_TRACE(sell ? "with the flag" : "without it");
+        clearMessages();
+        registry.open({app.container, {}, registry, {}}, NewOrder{.customer = customer, .sellPackage = sell});
+        auto* page = qobject_cast<NewOrderScreen*>(nav->current());
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(pumpUntil([&] { return page->orderState().customer.has_value(); }));
+        EXPECT_EQ(page->orderState().customer->id, customer.id);
+        if (sell) {
+            EXPECT_TRUE(saw(noneOnSale));
+        } else {
+            // Once the packages on sale are known the sale would have started.
+            ASSERT_TRUE(pumpUntil([&] { return app.container.read(customers::packagesProvider).valueOrNull(); }));
+            vp::test::pumpEvents(50);
+            EXPECT_TRUE(messages().empty());
+        }
+        nav->pop();
+        vp::test::pumpEvents(10);
+    }
 }
 
 // The cursor starts where an order starts, whichever way the page was opened and however often:
