@@ -9,4 +9,5 @@ target_sources(customers PRIVATE
   customers/statement_range.cpp
   customers/phone_numbers.cpp
   customers/packages_catalogue.cpp
+  customers/derived_id.cpp
 )
