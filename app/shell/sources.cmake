@@ -22,4 +22,5 @@ target_sources(shell PRIVATE
   shell/print_pdf.cpp
   shell/test_page.cpp
   shell/whatsapp.cpp
+  shell/tag_range.cpp
 )
