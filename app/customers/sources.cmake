@@ -10,4 +10,7 @@ target_sources(customers PRIVATE
   customers/phone_numbers.cpp
   customers/packages_catalogue.cpp
   customers/derived_id.cpp
+  customers/merged_package_repair.cpp
+  customers/merged_package_repair_plan.cpp
+  customers/merged_package_repair_reads.cpp
 )
