@@ -11,6 +11,7 @@ target_sources(customers PRIVATE
   customers/packages_catalogue.cpp
   customers/derived_id.cpp
   customers/merged_package_repair.cpp
+  customers/merged_package_repair_job.cpp
   customers/merged_package_repair_plan.cpp
   customers/merged_package_repair_reads.cpp
 )

@@ -4,6 +4,7 @@
 #include "customers/ui/customer_list_view.h"
 #include "customers/ui/customer_screen.h"
 #include "customers/ui/customers_screen.h"
+#include "customers/ui/merged_package_repair_at_sign_in.h"
 #include "customers/ui/routes.h"
 #include "customers/ui/statement_screen.h"
 #include "orders/ui/routes.h"
@@ -47,6 +48,7 @@ void registerCustomerScreens(shell::ui::ScreenRegistry& registry)
     registry.addRoute<CustomerForm>([](const shell::ui::ScreenContext& c, const CustomerForm& form) {
         openCustomerDialog(form.over, c.container, form.customer, form.initialText, form.done);
     });
+    addMergedPackageRepairAtSignIn(registry);
 }
 
 } // namespace vp::customers::ui

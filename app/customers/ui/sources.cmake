@@ -11,4 +11,5 @@ target_sources(customers_ui PRIVATE
   customers/ui/statement_screen_actions.cpp
   customers/ui/statement_screen.cpp
   customers/ui/customer_screens.cpp
+  customers/ui/merged_package_repair_at_sign_in.cpp
 )
