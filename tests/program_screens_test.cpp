@@ -137,7 +137,8 @@ TEST_F(ProgramScreens, EveryRouteIsOfferedAndEverySlotFilledOnce)
     EXPECT_EQ(screens.contributions<vp::orders::ui::OrderDocumentActions>().size(), 1u) << "the documents' buttons";
     EXPECT_EQ(screens.contributions<vp::pricing::ui::TrashSections>().size(), 2u)
         << "removed order lines and cancelled orders";
-    EXPECT_EQ(screens.shellCompanions().size(), 2u) << "the tag scanner, the backups and reminders";
+    EXPECT_EQ(screens.shellCompanions().size(), 3u)
+        << "the tag scanner, the backups and reminders, the merged-package repair";
     EXPECT_EQ(screens.contributions<vp::shell::ui::SetupWaysInSlot>().size(), 1u) << "restoring from a backup";
     EXPECT_EQ(screens.contributions<vp::shell::ui::DatabaseErrorWaysSlot>().size(), 1u)
         << "restoring from a backup when the database cannot be opened";

@@ -14,4 +14,9 @@ target_sources(customers PRIVATE
   customers/package_editor_state.cpp
   customers/package_picker_state.cpp
   customers/package_cancel.cpp
+  customers/derived_id.cpp
+  customers/merged_package_repair.cpp
+  customers/merged_package_repair_job.cpp
+  customers/merged_package_repair_plan.cpp
+  customers/merged_package_repair_reads.cpp
 )

@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <regex>
 #include <stdexcept>
 
 namespace vp::orders {
@@ -58,15 +57,6 @@ std::optional<std::int64_t> readSequence(const std::optional<std::string>& text)
     return n;
 }
 
-std::optional<std::int64_t> readPiece(const std::string& digits)
-{
-    std::int64_t n = 0;
-    for (char ch : digits)
-        if (__builtin_mul_overflow(n, 10, &n) || __builtin_add_overflow(n, ch - '0', &n))
-            return std::nullopt;
-    return n;
-}
-
 // "2 x Shirt", "2.5 kg Duvet".
 std::string describeLine(const DraftLine& line)
 {
@@ -76,21 +66,6 @@ std::string describeLine(const DraftLine& line)
 }
 
 } // namespace
-
-std::optional<TagRange> parseTagRange(std::string_view text)
-{
-    static const std::regex kRange(R"(-(\d+)(?:\s*to\s*(\d+))?$)");
-    const std::string s(trimmed(text));
-    std::smatch m;
-    if (!std::regex_search(s, m, kRange))
-        return std::nullopt;
-    const auto first = readPiece(m[1].str());
-    const auto last = m[2].matched ? readPiece(m[2].str()) : first;
-    // A number past the range is not a piece number this program wrote.
-    if (!first || !last)
-        return std::nullopt;
-    return TagRange{*first, *last};
-}
 
 std::string nextOrderNumber(sql::Connection& c)
 {

@@ -6,6 +6,7 @@
 #include "orders/draft_line.h"
 #include "platform/sql/connection.h"
 #include "platform/sql/sql_value.h"
+#include "shell/tag_range.h"
 
 #include <cstdint>
 #include <optional>
@@ -15,17 +16,9 @@
 
 namespace vp::orders {
 
-// The first and last piece number of a line's tag range.
-struct TagRange {
-    std::int64_t first = 0;
-    std::int64_t last = 0;
-    friend bool operator==(const TagRange&, const TagRange&) = default;
-};
-
-// Reads the end of a stored tag range: "0042-3" gives (3, 3), "B0042-4 to 6" (4, 6). Only the
-// end of the trimmed text is read, so an order number holding "-" or digits does not disturb
-// it. None for "" and for anything else without a range at its end.
-std::optional<TagRange> parseTagRange(std::string_view text);
+// The tag range and its reader sit in the shell, where the packages read them too.
+using shell::parseTagRange;
+using shell::TagRange;
 
 // The device's order prefix followed by its next sequence number, at least 4 digits, and
 // advances the counter. A missing or unreadable counter counts as 1. Only inside the

@@ -21,4 +21,5 @@ target_sources(shell PRIVATE
   shell/printer_settings.cpp
   shell/print_pdf.cpp
   shell/whatsapp.cpp
+  shell/tag_range.cpp
 )

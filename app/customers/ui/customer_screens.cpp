@@ -7,6 +7,7 @@
 #include "customers/ui/customers_screen.h"
 #include "customers/ui/package_editor_dialog.h"
 #include "customers/ui/packages_tab.h"
+#include "customers/ui/merged_package_repair_at_sign_in.h"
 #include "customers/ui/routes.h"
 #include "customers/ui/statement_screen.h"
 #include "orders/ui/routes.h"
@@ -58,6 +59,7 @@ void registerCustomerScreens(shell::ui::ScreenRegistry& registry)
         [](const shell::ui::ScreenContext& c, const db::Customer& customer, QWidget* parent) -> QWidget* {
             return new CustomerPackagesSection(c, customer, parent);
         });
+    addMergedPackageRepairAtSignIn(registry);
 }
 
 } // namespace vp::customers::ui

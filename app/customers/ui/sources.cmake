@@ -20,4 +20,5 @@ target_sources(customers_ui PRIVATE
   customers/ui/customer_package_card.cpp
   customers/ui/customer_packages_section.cpp
   customers/ui/cancel_package_dialog.cpp
+  customers/ui/merged_package_repair_at_sign_in.cpp
 )
