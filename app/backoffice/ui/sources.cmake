@@ -3,4 +3,7 @@ target_sources(backoffice_ui PRIVATE
   backoffice/ui/backup_screen.cpp
   backoffice/ui/backup_schedule.cpp
   backoffice/ui/backoffice_screens.cpp
+  backoffice/ui/report_figure_card.cpp
+  backoffice/ui/report_sections_rows.cpp
+  backoffice/ui/report_chart.cpp
 )
