@@ -10,14 +10,6 @@ namespace vp::backoffice {
 
 namespace {
 
-std::int64_t addChecked(std::int64_t a, std::int64_t b)
-{
-    std::int64_t out = 0;
-    if (__builtin_add_overflow(a, b, &out))
-        throw std::overflow_error("A total in this report is too large to show.");
-    return out;
-}
-
 // The whole number nearest to y / d (d > 0), a tie going to the larger. y is compared with the
 // multiples of d exactly, so a value just under a tie is not pushed over it by a division.
 long double nearestQuotient(long double y, long double d)
@@ -31,6 +23,14 @@ long double nearestQuotient(long double y, long double d)
 }
 
 } // namespace
+
+std::int64_t addReportAmounts(std::int64_t a, std::int64_t b)
+{
+    std::int64_t out = 0;
+    if (__builtin_add_overflow(a, b, &out))
+        throw std::overflow_error("A total in this report is too large to show.");
+    return out;
+}
 
 std::string_view periodName(Period period)
 {
@@ -217,8 +217,8 @@ std::vector<SeriesPoint> buildSeries(sql::DateTime start, sql::DateTime end, con
     for (const auto& d : days) {
         const QDate day = localDay(d.date);
         if (!months.empty() && day.year() == monthOfLast.year() && day.month() == monthOfLast.month()) {
-            months.back().sales = addChecked(months.back().sales, d.sales);
-            months.back().moneyIn = addChecked(months.back().moneyIn, d.moneyIn);
+            months.back().sales = addReportAmounts(months.back().sales, d.sales);
+            months.back().moneyIn = addReportAmounts(months.back().moneyIn, d.moneyIn);
             continue;
         }
         monthOfLast = QDate(day.year(), day.month(), 1);

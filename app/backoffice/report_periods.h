@@ -130,6 +130,10 @@ using DayAmounts = std::map<std::string, std::int64_t>;
 std::vector<SeriesPoint> buildSeries(sql::DateTime start, sql::DateTime end, const DayAmounts& salesPerDay,
                                      const DayAmounts& moneyInPerDay);
 
+// a + b for the reports' sums: std::overflow_error("A total in this report is too large to
+// show.") past the range of a stored amount, never a wrapped figure.
+std::int64_t addReportAmounts(std::int64_t a, std::int64_t b);
+
 // Day points up to this many; month points from it on.
 inline constexpr std::int64_t kMonthPointsFromDays = 93;
 

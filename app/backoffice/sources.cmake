@@ -8,4 +8,8 @@ target_sources(backoffice PRIVATE
   backoffice/due_reminders.cpp
   backoffice/due_reminder_service.cpp
   backoffice/report_periods.cpp
+  backoffice/report_queries.cpp
+  backoffice/report_data.cpp
+  backoffice/owed_and_waiting.cpp
+  backoffice/report_providers.cpp
 )
