@@ -6,4 +6,6 @@ target_sources(backoffice_ui PRIVATE
   backoffice/ui/report_figure_card.cpp
   backoffice/ui/report_sections_rows.cpp
   backoffice/ui/report_chart.cpp
+  backoffice/ui/report_sections.cpp
+  backoffice/ui/owed_and_waiting_section.cpp
 )
