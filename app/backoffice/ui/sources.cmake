@@ -8,4 +8,6 @@ target_sources(backoffice_ui PRIVATE
   backoffice/ui/report_chart.cpp
   backoffice/ui/report_sections.cpp
   backoffice/ui/owed_and_waiting_section.cpp
+  backoffice/ui/reports_screen_body.cpp
+  backoffice/ui/reports_screen.cpp
 )
