@@ -16,7 +16,7 @@
 namespace vp {
 
 // Each part adds its tabs, More entries, pages, routes and contributions in the order the menus
-// and slots show them: the tabs go before the shell's Reports, so Counter, Orders, Customers.
+// and slots show them: the tabs go before the shell's More, so Counter, Orders, Customers, Reports.
 inline void registerProgramScreens(shell::ui::ScreenRegistry& screens)
 {
     shell::ui::registerShellScreens(screens);

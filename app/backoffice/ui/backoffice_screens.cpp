@@ -3,6 +3,7 @@
 #include "backoffice/due_reminder_service.h"
 #include "backoffice/ui/backup_schedule.h"
 #include "backoffice/ui/backup_screen.h"
+#include "backoffice/ui/reports_screen.h"
 #include "backoffice/ui/restore_flow.h"
 #include "kit/icon.h"
 #include "kit/theme.h"
@@ -20,6 +21,22 @@ using shell::ui::ScreenContext;
 
 void registerBackofficeScreens(shell::ui::ScreenRegistry& registry)
 {
+    registry.addTab({.id = "reports",
+                     .label = "Reports",
+                     .icon = "insights",
+                     .lowestRole = LowestRole::manager,
+                     .makePage = [](const ScreenContext& c) { return new ReportsScreen(c); },
+                     .before = "more"});
+    registry.addShortcut({.id = "refresh_reports",
+                          .keys = {"F5"},
+                          .lowestRole = LowestRole::manager,
+                          .run = [](const ScreenContext&, QWidget* page) {
+                              auto* reports = qobject_cast<ReportsScreen*>(page);
+                              if (!reports)
+                                  return false;
+                              reports->refresh();
+                              return true;
+                          }});
     registry.addPage({.id = "backup",
                       .label = "Backup & restore",
                       .icon = "backup",

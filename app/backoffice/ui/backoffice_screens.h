@@ -4,9 +4,9 @@
 
 namespace vp::backoffice::ui {
 
-// The Backup & restore page and its More entry (owners), the set-up's "Restore from a backup",
-// and the home shell's companion that backs up when due, every hour, and starts the due
-// reminders.
+// The Reports tab (owners and managers) and F5 on it, the Backup & restore page and its More
+// entry (owners), the set-up's "Restore from a backup", and the home shell's companion that
+// backs up when due, every hour, and starts the due reminders.
 void registerBackofficeScreens(shell::ui::ScreenRegistry& registry);
 
 } // namespace vp::backoffice::ui

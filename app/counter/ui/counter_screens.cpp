@@ -55,7 +55,7 @@ void registerCounterScreens(shell::ui::ScreenRegistry& registry)
                      .label = "Counter",
                      .icon = "point_of_sale",
                      .makePage = [](const shell::ui::ScreenContext& context) { return counterHome(context); },
-                     .before = "reports"});
+                     .before = "more"});
     // A new order, for a customer when one is given; or, for an order's page, the same page in
     // its adding mode.
     registry.addRoute<NewOrder>([](const shell::ui::ScreenContext& context, const NewOrder& route) {

@@ -40,7 +40,7 @@ void registerCustomerScreens(shell::ui::ScreenRegistry& registry)
                                  });
                              return screen;
                          },
-                     .before = "reports"});
+                     .before = "more"});
     registry.addRoute<CustomerPage>([](const shell::ui::ScreenContext& c, const CustomerPage& page) {
         if (auto* nav = kit::navigator())
             nav->push(new CustomerScreen(c, page.customerId));

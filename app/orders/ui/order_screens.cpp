@@ -56,7 +56,7 @@ void registerOrderScreens(shell::ui::ScreenRegistry& registry)
                      .label = "Orders",
                      .icon = "local_laundry_service",
                      .makePage = [](const shell::ui::ScreenContext& c) { return makeOrdersListScreen(c, {}); },
-                     .before = "reports"});
+                     .before = "more"});
     registry.addRoute<OrderPage>(&openOrderPage);
     registry.addRoute<OrdersList>([](const shell::ui::ScreenContext& context, const OrdersList& route) {
         auto* nav = kit::navigator();
@@ -65,6 +65,9 @@ void registerOrderScreens(shell::ui::ScreenRegistry& registry)
         nav->push(
             makeOrdersListScreen(context, {.customer = route.customer, .initialSearch = route.search, .pushed = true}));
     });
+
+    registry.addRoute<RemindersPage>(
+        [](const shell::ui::ScreenContext& context, const RemindersPage&) { openReminders(context); });
 
     registerTrashOrderSections(registry);
 

@@ -35,6 +35,9 @@ struct OrdersList {
     std::string search;
 };
 
+// The page that reminds customers to collect clothes that are ready, pushed over the page on top.
+struct RemindersPage {};
+
 // Slot: the row of document buttons (print, share, ...) for the order's receipt (receipt true)
 // or its invoice, made for `parent`, or null when there is nothing to offer. While nobody
 // fills it the order's page has no document sections.

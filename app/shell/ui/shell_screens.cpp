@@ -6,46 +6,14 @@
 #include "shell/ui/order_stages_screen.h"
 #include "shell/ui/shop_settings_screen.h"
 #include "shell/ui/staff_screen.h"
-#include "kit/metrics.h"
 #include "kit/shortcut_keys.h"
-#include "kit/tab_page_title.h"
-#include "kit/theme.h"
-
-#include <QLabel>
-#include <QVBoxLayout>
 
 namespace vp::shell::ui {
 
 using namespace kit;
 
-namespace {
-
-// A tab whose content comes with a later part of the program: its title and nothing else.
-QWidget* titledPage(const std::string& title)
-{
-    auto* page = new QWidget;
-    auto* col = new QVBoxLayout(page);
-    col->setContentsMargins(space::xl, kTabPageTitleTop, space::xl, kTabPageTitleTop);
-    auto* label = new TabPageTitle(QString::fromStdString(title), page);
-    col->addWidget(label);
-    col->addStretch();
-    return page;
-}
-
-ScreenFactory titled(const std::string& title)
-{
-    return [title](const ScreenContext&) { return titledPage(title); };
-}
-
-} // namespace
-
 void registerShellScreens(ScreenRegistry& registry)
 {
-    registry.addTab({.id = "reports",
-                     .label = "Reports",
-                     .icon = "insights",
-                     .lowestRole = LowestRole::manager,
-                     .makePage = titled("Reports")});
     registry.addTab({.id = "more", .label = "More", .icon = "more_horiz", .makePage = [](const ScreenContext& c) {
                          return new MoreMenu(c.container, c.user, c.screens);
                      }});

@@ -4,8 +4,8 @@
 
 namespace vp::shell::ui {
 
-// The shell's tabs (Reports, which shows its title until the reports come, and More), More
-// entries and pages. The other parts of the program put their tabs before Reports. Throws
+// The shell's tab (More), More entries and pages. The other parts of the program put their tabs
+// before More. Throws
 // std::logic_error when the registry already holds them.
 void registerShellScreens(ScreenRegistry& registry);
 

@@ -30,7 +30,7 @@ using vp::test::pumpUntil;
 
 class HomeShellTest : public ::testing::Test {
 protected:
-    // The shell's own tabs, and stand-ins for those the features put before Reports.
+    // The shell's own tab, and stand-ins for those the features put before More.
     HomeShellTest()
     {
         vp::shell::ui::registerShellScreens(screens);
@@ -44,7 +44,7 @@ protected:
                             .makePage = [label](const vp::shell::ui::ScreenContext&) {
                                 return new QLabel(QString::fromStdString(label));
                             },
-                            .before = "reports"});
+                            .before = "more"});
         }
     }
 

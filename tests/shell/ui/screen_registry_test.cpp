@@ -325,8 +325,8 @@ TEST(ScreenRegistry, TheShellsScreensRegisterOnce)
 {
     ScreenRegistry r;
     registerShellScreens(r);
-    EXPECT_EQ(ids(r.tabsFor(user("owner"))), (std::vector<std::string>{"reports", "more"}))
-        << "the other tabs come with their features, before Reports";
+    EXPECT_EQ(ids(r.tabsFor(user("owner"))), (std::vector<std::string>{"more"}))
+        << "the other tabs come with their features, before More";
     for (const auto& entry : r.moreEntriesFor(user("owner")))
         EXPECT_NE(r.page(entry.pageId), nullptr) << entry.id;
     EXPECT_THROW(registerShellScreens(r), std::logic_error);
