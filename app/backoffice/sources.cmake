@@ -7,4 +7,5 @@ target_sources(backoffice PRIVATE
   backoffice/restore.cpp
   backoffice/due_reminders.cpp
   backoffice/due_reminder_service.cpp
+  backoffice/today_stats.cpp
 )
