@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
@@ -77,6 +78,7 @@ TEST_F(ProgramScreens, EveryTabShowsItsMaterialIcon)
         EXPECT_EQ(tab->icon().name(), icon);
         EXPECT_TRUE(vp::kit::iconCodepoint(icon.toStdString()).has_value());
     }
+    EXPECT_EQ(shell.page(0)->objectName(), "homeDashboard") << "the Counter tab shows the home dashboard";
 }
 
 TEST_F(ProgramScreens, TabsFollowTheRole)
@@ -133,6 +135,7 @@ TEST_F(ProgramScreens, EveryRouteIsOfferedAndEverySlotFilledOnce)
     EXPECT_TRUE(screens.offers<vp::orders::ui::OrderPage>());
     EXPECT_TRUE(screens.offers<vp::orders::ui::OrdersList>());
     EXPECT_TRUE(screens.offers<vp::counter::ui::NewOrder>());
+    EXPECT_EQ(screens.contributions<vp::counter::ui::CounterTabPage>().size(), 1u) << "the home dashboard";
     EXPECT_TRUE(screens.offers<vp::customers::ui::CustomerForm>());
     EXPECT_EQ(screens.contributions<vp::orders::ui::OrderDocumentActions>().size(), 1u) << "the documents' buttons";
     EXPECT_EQ(screens.contributions<vp::pricing::ui::TrashSections>().size(), 2u)
@@ -198,7 +201,8 @@ protected:
 
 TEST_F(ProgramKeys, CtrlNOpensOneNewOrderWithTheCursorInTheCustomerField)
 {
-    auto* button = shell->window.findChild<QPushButton*>("newOrderButton");
+    // The Counter tab's own button, the dashboard's large one.
+    auto* button = shell->shell->page(0)->findChild<QAbstractButton*>("newOrderButton");
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->toolTip(), "New order (Ctrl+N)");
 

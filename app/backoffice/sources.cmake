@@ -12,4 +12,5 @@ target_sources(backoffice PRIVATE
   backoffice/report_data.cpp
   backoffice/owed_and_waiting.cpp
   backoffice/report_providers.cpp
+  backoffice/today_stats.cpp
 )

@@ -4,6 +4,7 @@
 #include "backoffice/ui/backup_schedule.h"
 #include "backoffice/ui/backup_screen.h"
 #include "backoffice/ui/reports_screen.h"
+#include "backoffice/ui/home_dashboard.h"
 #include "backoffice/ui/restore_flow.h"
 #include "kit/icon.h"
 #include "kit/theme.h"
@@ -49,6 +50,7 @@ void registerBackofficeScreens(shell::ui::ScreenRegistry& registry)
                            .lowestRole = LowestRole::owner,
                            .pageId = "backup",
                            .before = "garment_tags"});
+    registerHomeDashboard(registry);
     registry.addShellCompanion([](const ScreenContext& c, QWidget* shell) {
         new BackupSchedule(c.container, shell);
         // The reminders belong to the program's run, not to this shell: they go on behind the

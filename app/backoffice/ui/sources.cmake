@@ -10,4 +10,11 @@ target_sources(backoffice_ui PRIVATE
   backoffice/ui/owed_and_waiting_section.cpp
   backoffice/ui/reports_screen_body.cpp
   backoffice/ui/reports_screen.cpp
+  backoffice/ui/dashboard_tips.cpp
+  backoffice/ui/home_dashboard_card.cpp
+  backoffice/ui/backup_reminder_card.cpp
+  backoffice/ui/free_setup_card.cpp
+  backoffice/ui/tip_card.cpp
+  backoffice/ui/home_dashboard_tiles.cpp
+  backoffice/ui/home_dashboard.cpp
 )

@@ -11,6 +11,12 @@
 #include <string>
 #include <vector>
 
+class QWidget;
+
+namespace vp::shell::ui {
+struct ScreenContext;
+}
+
 namespace vp::counter::ui {
 
 // The New order page pushed over the page on top: for the customer when one is given, or
@@ -21,6 +27,12 @@ struct NewOrder {
     std::optional<orders::OrderDetails> addTo;
     std::function<void(const std::vector<std::string>&)> added;
     bool sellPackage = false;
+};
+
+// Slot: the page of the Counter tab, the first a signed-in person sees. The first contribution
+// makes it; while nobody fills it the tab shows a button that starts a new order.
+struct CounterTabPage {
+    using Contribution = std::function<QWidget*(const shell::ui::ScreenContext&)>;
 };
 
 } // namespace vp::counter::ui

@@ -62,8 +62,10 @@ void registerOrderScreens(shell::ui::ScreenRegistry& registry)
         auto* nav = kit::navigator();
         if (!nav)
             return;
-        nav->push(
-            makeOrdersListScreen(context, {.customer = route.customer, .initialSearch = route.search, .pushed = true}));
+        nav->push(makeOrdersListScreen(context, {.customer = route.customer,
+                                                 .initialStatus = route.status,
+                                                 .initialSearch = route.search,
+                                                 .pushed = true}));
     });
 
     registry.addRoute<RemindersPage>(

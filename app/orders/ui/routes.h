@@ -29,10 +29,12 @@ struct OrderPage {
 };
 
 // A list of the shop's orders pushed as a page of its own: a customer's, with the search text
-// it starts with.
+// and the stage it starts with.
 struct OrdersList {
     std::optional<db::Customer> customer;
     std::string search;
+    // A stage id, or "cancelled", to start on; none starts on All.
+    std::optional<std::string> status{};
 };
 
 // The page that reminds customers to collect clothes that are ready, pushed over the page on top.

@@ -1,0 +1,12 @@
+#pragma once
+
+// What other features may open of the back office's screens, and what they offer it. Plain
+// data: the screens behind them are registered by registerBackofficeScreens and its likes.
+
+namespace vp::backoffice::ui {
+
+// The chat with the program's makers about loading the shop's price list, opened for the screen
+// that asks. While no feature offers it, the dashboard's set-up card hides its chat button.
+struct SetupHelpChat {};
+
+} // namespace vp::backoffice::ui

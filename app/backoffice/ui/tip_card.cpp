@@ -1,0 +1,139 @@
+#include "backoffice/ui/tip_card.h"
+
+#include "backoffice/ui/dashboard_tips.h"
+#include "backoffice/ui/home_dashboard_card.h"
+#include "database/database_providers.h"
+#include "kit/card.h"
+#include "kit/icon.h"
+#include "kit/icon_button.h"
+#include "kit/metrics.h"
+#include "kit/plain_text.h"
+#include "kit/text_button.h"
+#include "platform/state/rebuild_scheduler.h"
+#include "shell/error_hooks.h"
+#include "shell/formatters.h"
+#include "shell/settings_providers.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vp::backoffice::ui {
+
+using namespace kit;
+
+namespace {
+
+// Not waited for: the card shows the new tip at once; a failed write reaches the error hook.
+void storeTipIndex(const std::shared_ptr<db::AppDatabase>& database, int index)
+{
+    database
+        ->run([index](sql::Connection& c) { db::writeSetting(c, kTipIndexSetting, std::to_string(index)); })
+        .then(QCoreApplication::instance(), [](QFuture<void> done) { shell::runGuarded([&] { done.waitForFinished(); }); });
+}
+
+} // namespace
+
+bool showsTip(const TipCardState& state, const std::optional<std::string>& showTips)
+{
+    return state.index.has_value() && !state.closed && showTips != std::optional<std::string>("false");
+}
+
+TipCard::TipCard(const shell::ui::ScreenContext& context, QWidget* parent) : QWidget(parent), context_(context)
+{
+    setObjectName("tipCard");
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* card = new DashboardCard(DashboardCard::Tint::plain, this);
+    outer->addWidget(card);
+    auto* col = new QVBoxLayout(card);
+    col->setContentsMargins(space::lg + kCardShadowSide, space::sm, space::sm + kCardShadowSide,
+                            space::sm + kCardShadowBottom);
+    col->setSpacing(space::sm);
+
+    auto* head = new QHBoxLayout;
+    head->setSpacing(space::md);
+    head->addWidget(new IconMark("lightbulb", kIconSize, card, ThemeRole::primary));
+    auto* title = plainText("Tip", TextStyle::title, card);
+    title->setObjectName("tipTitle");
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    head->addWidget(title, 1);
+    auto* closeButton = iconButton("close", "Close", "closeTipButton", card);
+    head->addWidget(closeButton);
+    col->addLayout(head);
+
+    text_ = plainText("", TextStyle::body, card);
+    text_->setObjectName("tipText");
+    text_->setWordWrap(true);
+    col->addWidget(text_);
+    auto* next = textButton("Next tip", "nextTipButton", card);
+    next->setAutoDefault(false);
+    col->addWidget(next, 0, Qt::AlignRight);
+
+    connect(closeButton, &QToolButton::clicked, this, shell::guarded([this] { closeTip(); }));
+    connect(next, &QPushButton::clicked, this, shell::guarded([this] { nextTip(); }));
+
+    scheduler_ = new state::RebuildScheduler(this, context_.container,
+                                             [this] { shell::runScreenGuarded([this] { refresh(); }); });
+    hide();
+    refresh();
+
+    // Each new card moves the stored index on by one, whether or not it is still on screen when
+    // the value arrives.
+    QPointer<TipCard> self(this);
+    const auto database = context_.container.read(db::databaseProvider);
+    database->run([](sql::Connection& c) { return db::readSetting(c, kTipIndexSetting); })
+        .then(QCoreApplication::instance(), [self, database](QFuture<std::optional<std::string>> read) {
+            // The program ended before the index came: there is nobody to show a tip to.
+            if (database->isClosed())
+                return;
+            shell::runGuarded([&] {
+                const int index = firstTipIndex(read.result());
+                storeTipIndex(database, index);
+                if (self)
+                    self->showTip(index);
+            });
+        });
+}
+
+void TipCard::showTip(int index)
+{
+    state_.index = index;
+    text_->setText(QString::fromStdString(shell::desktopWording(dashboardTips().at(static_cast<std::size_t>(index)))));
+    refresh();
+}
+
+void TipCard::nextTip()
+{
+    if (!state_.index)
+        return;
+    const int index = nextTipIndex(*state_.index);
+    storeTipIndex(context_.container.read(db::databaseProvider), index);
+    showTip(index);
+}
+
+void TipCard::closeTip()
+{
+    state_.closed = true;
+    refresh();
+}
+
+void TipCard::refresh()
+{
+    const auto* settings = scheduler_->watch(shell::settingsProvider).valueOrNull();
+    std::optional<std::string> showTips;
+    if (settings) {
+        const auto it = settings->find(kShowTipsSetting);
+        if (it != settings->end())
+            showTips = it->second;
+    }
+    setVisible(showsTip(state_, showTips));
+}
+
+} // namespace vp::backoffice::ui
