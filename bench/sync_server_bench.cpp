@@ -55,11 +55,21 @@ public:
             throw std::runtime_error("create failed");
         const auto body = json::parse(created->body);
         bearer_ = "Bearer " + body["shop"].get<std::string>() + "." + body["secret"].get<std::string>();
+        deviceSecrets_.assign(kDevices, std::string());
+        deviceSecrets_[0] = body["device_secret"].get<std::string>();
+        // Each of the others joins as a device does: device 0 leaves a code, it claims and joins.
         for (int d = 1; d < kDevices; ++d) {
+            const std::string lookup = json("bench-code-" + std::to_string(d)).dump();
+            auto paired = client.Post("/api/sync/pair", headers(0), R"({"lookup":)" + lookup + R"(,"blob":"sealed"})",
+                                      "application/json");
+            auto claimed = client.Post("/api/sync/claim", {{"x-vp-device", device(d)}}, R"({"lookup":)" + lookup + "}",
+                                       "application/json");
             auto joined = client.Post("/api/sync/join", headers(d), R"({"name":"Windows PC"})",
                                       "application/json");
-            if (!joined || joined->status != 200)
+            if (!paired || paired->status != 200 || !claimed || claimed->status != 200 || !joined
+                || joined->status != 200)
                 throw std::runtime_error("join failed");
+            deviceSecrets_[static_cast<std::size_t>(d)] = json::parse(joined->body)["device_secret"].get<std::string>();
         }
     }
 
@@ -76,7 +86,11 @@ public:
     static std::string device(int d) { return "bench-device-" + std::to_string(d); }
     httplib::Headers headers(int d) const
     {
-        return {{"authorization", bearer_}, {"x-vp-device", device(d)}};
+        httplib::Headers out{{"authorization", bearer_}, {"x-vp-device", device(d)}};
+        const auto& secret = deviceSecrets_[static_cast<std::size_t>(d)];
+        if (!secret.empty())
+            out.emplace("x-vp-device-secret", secret);
+        return out;
     }
     int port() const { return port_; }
 
@@ -155,6 +169,7 @@ private:
     std::thread thread_;
     int port_ = 0;
     std::string bearer_;
+    std::vector<std::string> deviceSecrets_; // each device's own, from create or join
 };
 
 void BM_PushTenDevices(benchmark::State& state)

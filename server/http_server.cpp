@@ -118,8 +118,10 @@ HttpSyncServer::HttpSyncServer(SyncService& service, const ListenOptions& option
         request.method = req.method;
         request.operation = req.matches.size() > 1 ? std::string(req.matches[1]) : std::string();
         request.authorization = req.get_header_value("authorization");
-        if (req.has_header("x-vp-device"))
-            request.device = req.get_header_value("x-vp-device");
+        if (req.has_header(kDeviceHeader))
+            request.device = req.get_header_value(kDeviceHeader);
+        if (req.has_header(kDeviceSecretHeader))
+            request.deviceSecret = req.get_header_value(kDeviceSecretHeader);
         for (const auto& [key, value] : req.params)
             request.query.emplace(key, value);
         request.body = req.body;

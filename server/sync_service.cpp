@@ -1,5 +1,6 @@
 #include "sync_service.h"
 
+#include "device_secrets.h"
 #include "server_crypto.h"
 
 #include <nlohmann/json.hpp>
@@ -154,6 +155,7 @@ CREATE TABLE IF NOT EXISTS devices (
   name TEXT,
   removed INTEGER NOT NULL DEFAULT 0,
   last_seen INTEGER,
+  secret_hash BLOB,
   PRIMARY KEY (shop, device),
   UNIQUE (shop, idx)
 );
@@ -174,7 +176,28 @@ CREATE TABLE IF NOT EXISTS pairings (
   blob TEXT NOT NULL,
   expires_at INTEGER NOT NULL
 );
+CREATE TABLE IF NOT EXISTS claims (
+  shop TEXT NOT NULL REFERENCES shops(id),
+  device TEXT NOT NULL,
+  expires_at INTEGER NOT NULL,
+  PRIMARY KEY (shop, device)
+);
 )sql";
+
+// A file written before devices had secrets of their own gains the column; its rows stay
+// without one, and those devices are refused until they join again with a code.
+void addDeviceSecretColumn(sqlite3* db)
+{
+    WriteTransaction transaction(db);
+    {
+        Statement columns(db, "PRAGMA table_info(devices)");
+        while (columns.step())
+            if (columns.text(1) == "secret_hash")
+                return;
+    }
+    execute(db, "ALTER TABLE devices ADD COLUMN secret_hash BLOB");
+    transaction.commit();
+}
 
 json errorBody(const std::string& message)
 {
@@ -192,6 +215,14 @@ ApiReply replyWith(int status, const json& body)
 ApiReply refusal(int status, const std::string& message)
 {
     return replyWith(status, errorBody(message));
+}
+
+// A device id without that device's own secret. Devices read a 403 as their removal from the
+// shop, which is what such a device is to the shop.
+ApiReply notAMember()
+{
+    return refusal(403, "This device is not part of the shop's sync. Join again with a new code "
+                        "from a device of the shop.");
 }
 
 // Never 403: devices read a 403 as their removal from the shop.
@@ -326,6 +357,7 @@ SyncService::SyncService(const std::string& databasePath, const Clock& clock, Li
         execute(db_, "PRAGMA synchronous = FULL");
         execute(db_, "PRAGMA foreign_keys = ON");
         execute(db_, kSchema);
+        addDeviceSecretColumn(db_);
     } catch (const std::exception& e) {
         sqlite3_close(db_);
         db_ = nullptr;
@@ -449,32 +481,46 @@ std::optional<ApiReply> SyncService::authenticateMember(Context& context)
     return requireMember(context);
 }
 
-std::optional<ApiReply> SyncService::readNewDevice(Context& context,
-                                                   std::optional<std::string>& name)
+std::optional<ApiReply> SyncService::readDevice(Context& context)
 {
     const auto& device = context.request.device;
     if (!device || !isShortText(*device, limits_.maxDeviceIdChars))
         return refusal(400, "The request does not name this device.");
+    context.device = *device;
+    return std::nullopt;
+}
+
+std::optional<ApiReply> SyncService::readNewDevice(Context& context,
+                                                   std::optional<std::string>& name)
+{
+    if (auto refused = readDevice(context))
+        return refused;
     auto given = deviceNameMember(context.body, limits_.maxDeviceNameChars);
     if (!given)
         return refusal(400, "A device name has 1 to 100 characters.");
     name = std::move(*given);
-    context.device = *device;
     return std::nullopt;
 }
 
 std::optional<ApiReply> SyncService::requireMember(Context& context)
 {
-    const auto& device = context.request.device;
-    if (!device || !isShortText(*device, limits_.maxDeviceIdChars))
-        return refusal(400, "The request does not name this device.");
-    context.device = *device;
-    Statement query(db_, "SELECT removed, last_seen FROM devices WHERE shop = ? AND device = ?");
+    if (auto refused = readDevice(context))
+        return refused;
+    Statement query(db_, "SELECT removed, last_seen, secret_hash FROM devices "
+                         "WHERE shop = ? AND device = ?");
     query.bind(1, context.shop).bind(2, context.device);
-    if (!query.step())
-        return refusal(403, "This device is not part of the shop's sync.");
+    const bool known = query.step();
+    std::optional<std::string> storedHash;
+    if (known && !query.isNull(2))
+        storedHash = query.text(2);
+    // Compared before any refusal, so an unknown device costs what a wrong secret does.
+    const bool ownSecret = deviceSecretMatches(context.request.deviceSecret, storedHash);
+    if (!known)
+        return notAMember();
     if (query.integer(0) != 0)
         return refusal(403, "This device was removed from the shop's sync.");
+    if (!ownSecret)
+        return notAMember();
     const bool stale = query.isNull(1)
         || context.now - query.integer(1) >= limits_.lastSeenResolutionMs
         || context.now < query.integer(1);
@@ -493,6 +539,7 @@ ApiReply SyncService::create(Context& context)
 
     const std::string shop = hexEncode(secureRandomBytes(16));
     const std::string secret = base64UrlNoPad(secureRandomBytes(32));
+    const std::string deviceSecret = newDeviceSecret();
 
     std::lock_guard lock(mutex_);
     WriteTransaction transaction(db_);
@@ -501,13 +548,17 @@ ApiReply SyncService::create(Context& context)
         .bind(1, shop)
         .bind(3, context.now)
         .run();
-    Statement insert(db_, "INSERT INTO devices (shop, device, idx, name, removed, last_seen) "
-                          "VALUES (?, ?, 1, ?, 0, ?)");
-    insert.bind(1, shop).bind(2, context.device).bindTextOrNull(3, name).bind(4, context.now).run();
+    Statement insert(db_, "INSERT INTO devices (shop, device, idx, name, removed, last_seen, "
+                          "secret_hash) VALUES (?, ?, 1, ?, 0, ?, ?)");
+    insert.bind(1, shop).bind(2, context.device).bindTextOrNull(3, name).bind(4, context.now);
+    insert.bindBlob(5, deviceSecretHash(deviceSecret)).run();
     transaction.commit();
 
     context.shop = shop;
-    return replyWith(200, json{{"shop", shop}, {"secret", secret}, {"index", 1}});
+    return replyWith(200, json{{"shop", shop},
+                               {"secret", secret},
+                               {"index", 1},
+                               {"device_secret", deviceSecret}});
 }
 
 ApiReply SyncService::join(Context& context)
@@ -517,17 +568,30 @@ ApiReply SyncService::join(Context& context)
         return *refused;
 
     WriteTransaction transaction(db_);
+    // The shop's bearer alone no longer lets a device in: it must have opened a code of this
+    // shop lately. The tie is used up here, so each code lets in one device once.
+    Statement(db_, "DELETE FROM claims WHERE expires_at <= ?").bind(1, context.now).run();
+    Statement(db_, "DELETE FROM claims WHERE shop = ? AND device = ?")
+        .bind(1, context.shop)
+        .bind(2, context.device)
+        .run();
+    if (sqlite3_changes(db_) == 0)
+        return refusal(403, "Join with a new code from a device of the shop.");
+
+    const std::string deviceSecret = newDeviceSecret();
+    const std::string secretHash = deviceSecretHash(deviceSecret);
     std::int64_t index = 0;
     Statement existing(db_, "SELECT idx FROM devices WHERE shop = ? AND device = ?");
     existing.bind(1, context.shop).bind(2, context.device);
     if (existing.step()) {
         // A device that joins again keeps its number, so its order numbers never clash; a name
-        // given to it meanwhile stays.
+        // given to it meanwhile stays. Its new secret ends the old one.
         index = existing.integer(0);
         Statement update(db_, "UPDATE devices SET removed = 0, last_seen = ?, "
-                              "name = COALESCE(name, ?) WHERE shop = ? AND device = ?");
-        update.bind(1, context.now).bindTextOrNull(2, name).bind(3, context.shop).bind(4, context.device);
-        update.run();
+                              "name = COALESCE(name, ?), secret_hash = ? "
+                              "WHERE shop = ? AND device = ?");
+        update.bind(1, context.now).bindTextOrNull(2, name).bindBlob(3, secretHash);
+        update.bind(4, context.shop).bind(5, context.device).run();
     } else {
         Statement next(db_, "SELECT next_index FROM shops WHERE id = ?");
         next.bind(1, context.shop);
@@ -538,13 +602,13 @@ ApiReply SyncService::join(Context& context)
             .bind(1, index + 1)
             .bind(2, context.shop)
             .run();
-        Statement insert(db_, "INSERT INTO devices (shop, device, idx, name, removed, last_seen) "
-                              "VALUES (?, ?, ?, ?, 0, ?)");
+        Statement insert(db_, "INSERT INTO devices (shop, device, idx, name, removed, last_seen, "
+                              "secret_hash) VALUES (?, ?, ?, ?, 0, ?, ?)");
         insert.bind(1, context.shop).bind(2, context.device).bind(3, index).bindTextOrNull(4, name);
-        insert.bind(5, context.now).run();
+        insert.bind(5, context.now).bindBlob(6, secretHash).run();
     }
     transaction.commit();
-    return replyWith(200, json{{"index", index}});
+    return replyWith(200, json{{"index", index}, {"device_secret", deviceSecret}});
 }
 
 ApiReply SyncService::pair(Context& context)
@@ -579,11 +643,15 @@ ApiReply SyncService::claim(Context& context)
     const auto* lookup = textMember(context.body, "lookup");
     if (!lookup || !isShortText(*lookup, limits_.maxLookupChars))
         return refusal(400, "The claim has no valid lookup.");
+    // Checked before the code is used up: a claim that names no device could never join.
+    if (auto refused = readDevice(context))
+        return *refused;
     const std::string key = sha256(*lookup);
 
     std::lock_guard lock(mutex_);
     WriteTransaction transaction(db_);
     Statement(db_, "DELETE FROM pairings WHERE expires_at <= ?").bind(1, context.now).run();
+    Statement(db_, "DELETE FROM claims WHERE expires_at <= ?").bind(1, context.now).run();
     Statement query(db_, "SELECT shop, blob FROM pairings WHERE lookup_hash = ?");
     query.bindBlob(1, key);
     if (!query.step()) {
@@ -593,6 +661,11 @@ ApiReply SyncService::claim(Context& context)
     context.shop = query.text(0);
     const std::string blob = query.text(1);
     Statement(db_, "DELETE FROM pairings WHERE lookup_hash = ?").bindBlob(1, key).run();
+    Statement(db_, "INSERT OR REPLACE INTO claims (shop, device, expires_at) VALUES (?, ?, ?)")
+        .bind(1, context.shop)
+        .bind(2, context.device)
+        .bind(3, context.now + limits_.pairingLifetimeMs)
+        .run();
     transaction.commit();
     return replyWith(200, json{{"blob", blob}});
 }
@@ -603,7 +676,9 @@ ApiReply SyncService::leave(Context& context)
     if (!target || !isShortText(*target, limits_.maxDeviceIdChars))
         return refusal(400, "The request does not name the device that leaves.");
     WriteTransaction transaction(db_);
-    Statement update(db_, "UPDATE devices SET removed = 1 WHERE shop = ? AND device = ?");
+    // Its secret goes too: only a new code lets it back in.
+    Statement update(db_, "UPDATE devices SET removed = 1, secret_hash = NULL "
+                          "WHERE shop = ? AND device = ?");
     update.bind(1, context.shop).bind(2, *target).run();
     if (sqlite3_changes(db_) == 0)
         return refusal(404, "That device is not part of the shop's sync.");

@@ -4,21 +4,30 @@
 // JSON reply with its status comes out. The shop's records arrive sealed by the devices; the
 // server stores and forwards them without ever being able to open them.
 //
-// Operations under /api/sync/ (bearer = "authorization: Bearer <shop>.<secret>", device =
-// "x-vp-device: <id>"; every reply, errors too, is a JSON object, errors as {"error": text}):
-//   POST create  device, {name?}              -> {shop, secret, index: 1}
-//   POST join    bearer, device, {name?}      -> {index}  (a known device keeps its index)
-//   POST claim   {lookup}                     -> {blob}   (once; 404 when unknown or expired)
-//   POST pair    bearer, device, {lookup, blob} -> {}     (kept 15 minutes)
-//   POST leave   bearer, device, {device}     -> {}
-//   POST rename  bearer, device, {device, name} -> {}
-//   GET  devices bearer, device               -> {devices: [{device, name?, idx, last_seen?}]}
-//   GET  counts  bearer, device               -> {counts: {t: number}}
-//   GET  pull    bearer, device, ?since=&limit= -> {rows: [{t, id, u, d, s, by}], more}
-//   POST push    bearer, device, {rows: [{t, id, u, b, d}]}
+// Operations under /api/sync/ (bearer = "authorization: Bearer <shop>.<secret>", the shop's
+// secret shared by all its devices; device = "x-vp-device: <id>"; own = "x-vp-device-secret:
+// <the device secret that create or join gave this device>"; every reply, errors too, is a JSON
+// object, errors as {"error": text}):
+//   POST create  device, {name?}                 -> {shop, secret, index: 1, device_secret}
+//   POST claim   device, {lookup}                -> {blob}   (once; 404 when unknown or expired)
+//   POST join    bearer, device, {name?}         -> {index, device_secret}
+//   POST pair    bearer, device, own, {lookup, blob} -> {}   (kept 15 minutes)
+//   POST leave   bearer, device, own, {device}   -> {}
+//   POST rename  bearer, device, own, {device, name} -> {}
+//   GET  devices bearer, device, own             -> {devices: [{device, name?, idx, last_seen?}]}
+//   GET  counts  bearer, device, own             -> {counts: {t: number}}
+//   GET  pull    bearer, device, own, ?since=&limit= -> {rows: [{t, id, u, d, s, by}], more}
+//   POST push    bearer, device, own, {rows: [{t, id, u, b, d}]}
 //                -> {conflicts: [{t, id, theirs, kept: "yours"|"theirs", by}]}
-// A missing or wrong bearer is 401; a device that is unknown to the shop or was removed is 403
-// everywhere except create, join and claim.
+// A missing or wrong bearer is 401. Every operation but create, claim and join is a member's: a
+// device that is unknown to the shop, was removed, sends no device secret or another device's,
+// or has none stored (a row from before device secrets) is refused with 403 and nothing is done.
+// So no device acts in another's name, and a removed device's old credentials stay dead.
+//
+// Joining takes a code: claim ties the pairing it opens to the claiming device for 15 minutes,
+// and join of that shop by that device uses the tie up; without one join is 403. A device that
+// joins again (removed, or lost its credentials) keeps its index and gets a fresh device secret,
+// which ends the old one.
 
 #include "clock.h"
 
@@ -34,11 +43,15 @@ struct sqlite3;
 
 namespace vp::syncserver {
 
+inline constexpr const char* kDeviceHeader = "x-vp-device";
+inline constexpr const char* kDeviceSecretHeader = "x-vp-device-secret";
+
 struct ApiRequest {
     std::string method;        // "GET" or "POST"
     std::string operation;     // the last segment of /api/sync/<operation>
     std::string authorization; // the authorization header, empty when absent
     std::optional<std::string> device; // the x-vp-device header
+    std::optional<std::string> deviceSecret; // the x-vp-device-secret header
     std::map<std::string, std::string> query;
     std::string body;
 };
@@ -46,7 +59,7 @@ struct ApiRequest {
 struct ApiReply {
     int status = 200;
     std::string body; // always a JSON object
-    // For the log line only: never the token, the secret, a blob or record data.
+    // For the log line only: never the token, a secret, a blob or record data.
     std::string shop;
     std::string device;
     std::int64_t rows = 0;
@@ -66,6 +79,7 @@ struct Limits {
     std::size_t maxDeviceNameChars = 100;
     std::size_t maxLookupChars = 200;
     std::size_t maxBlobBytes = 64u * 1024;
+    // How long a code waits to be claimed, and then how long the claim waits for its join.
     std::int64_t pairingLifetimeMs = 15 * 60 * 1000;
     // last_seen is written at most this often per device, so a pull stays a read.
     std::int64_t lastSeenResolutionMs = 60 * 1000;
@@ -108,7 +122,9 @@ private:
     std::optional<ApiReply> authenticate(Context& context);
     std::optional<ApiReply> requireMember(Context& context);
     std::optional<ApiReply> authenticateMember(Context& context);
-    // For create and join: checks the device header and the optional name in the body.
+    // Checks the device header and takes it as the context's device.
+    std::optional<ApiReply> readDevice(Context& context);
+    // For create and join: the device header and the optional name in the body.
     std::optional<ApiReply> readNewDevice(Context& context, std::optional<std::string>& name);
 
     const Clock& clock_;

@@ -94,6 +94,8 @@ QFuture<Json> SyncClient::callSyncApi(const std::string& method, const std::stri
     const std::optional<std::string> device = credentials ? std::optional(credentials->device) : deviceId;
     if (device)
         request.setRawHeader("x-vp-device", QByteArray::fromStdString(*device));
+    if (credentials && !credentials->deviceSecret.empty())
+        request.setRawHeader(kDeviceSecretHeader, QByteArray::fromStdString(credentials->deviceSecret));
 
     auto* manager = new QNetworkAccessManager();
     QNetworkReply* reply = nullptr;

@@ -40,6 +40,12 @@ public:
 
 inline constexpr const char* kNoInternetMessage = "No internet. Sync will try again later.";
 
+// The header that carries a device's own secret, and the member of the create and join replies
+// that hands it out. The shop's secret is shared by all of its devices; this one is the device's
+// alone, so the server can tell that a request comes from the device it names.
+inline constexpr const char* kDeviceSecretHeader = "x-vp-device-secret";
+inline constexpr const char* kDeviceSecretMember = "device_secret";
+
 // This device's sync identity.
 struct SyncCredentials {
     std::string shop;
@@ -47,6 +53,10 @@ struct SyncCredentials {
     std::string device;
     std::string key; // the 32-byte shop data key; never sent
     int index = 1;
+    // This device's own secret from the reply to create or join (kDeviceSecretMember); sent
+    // only in its header, never in an address, a body or a log line. Empty for credentials
+    // stored before devices had one: the server then refuses the device until it joins again.
+    std::string deviceSecret;
 };
 
 // "B" for index 2, "C" for 3, ...; empty for 1 and below.
@@ -74,9 +84,11 @@ public:
 
     const QString& baseUrl() const { return baseUrl_; }
 
-    // One request. The future holds the reply's JSON object, or fails with SyncError (no
-    // connection, a failed TLS handshake, a reply that is not a JSON object, an error status) or
-    // SyncTimeoutError.
+    // One request. With credentials it carries the bearer, their device id and, when they hold
+    // one, their device secret; without, `deviceId` alone names the device (create, and claim,
+    // which ties the code to the device that will join with it). The future holds the reply's
+    // JSON object, or fails with SyncError (no connection, a failed TLS handshake, a reply that
+    // is not a JSON object, an error status) or SyncTimeoutError.
     QFuture<Json> callSyncApi(const std::string& method, const std::string& operation,
                               const std::optional<SyncCredentials>& credentials = std::nullopt,
                               const std::optional<Json>& body = std::nullopt,

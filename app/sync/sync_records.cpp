@@ -166,6 +166,7 @@ std::optional<SyncCredentials> loadCredentials(sql::Connection& c)
     const auto index = db::readSetting(c, "sync_index");
     const auto n = index ? parseWholeNumberText(*index) : std::nullopt;
     out.index = n && *n <= std::numeric_limits<int>::max() ? static_cast<int>(*n) : 1;
+    out.deviceSecret = db::readSetting(c, kDeviceSecretKey).value_or(std::string());
     return out;
 }
 

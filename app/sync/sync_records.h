@@ -20,6 +20,9 @@ namespace vp::sync {
 
 inline constexpr std::size_t kSyncBatchRows = 500;
 inline constexpr const char* kCursorKey = "sync_cursor";
+// The device-local setting that keeps this device's own secret (SyncCredentials::deviceSecret).
+// Never one of the shop-wide keys: it must not travel to the other devices.
+inline constexpr const char* kDeviceSecretKey = "sync_device_secret";
 
 // The column names of a synced table, in declaration order. Throws std::invalid_argument for a
 // table that is not synced.
@@ -54,7 +57,9 @@ std::string placeholders(std::size_t n);
 void upsertKnown(sql::Connection& c, const std::string& table, const std::string& id, std::int64_t u);
 
 // This device's credentials, or none when sync is off. Throws SyncError when the stored key is
-// not Base64 of exactly 32 bytes: a damaged key never reaches the cipher.
+// not Base64 of exactly 32 bytes: a damaged key never reaches the cipher. A missing device
+// secret does not turn sync off (the device would create a shop of its own); it loads as empty
+// and the server refuses the device until it joins again.
 std::optional<SyncCredentials> loadCredentials(sql::Connection& c);
 
 } // namespace vp::sync

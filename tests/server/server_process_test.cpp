@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <map>
 #include <memory>
 
 namespace vp::syncserver::test {
@@ -19,8 +20,10 @@ using json = nlohmann::json;
 struct Shop {
     std::string shop;
     std::string secret;
+    std::map<std::string, std::string> deviceSecrets; // what create and join gave each device
 };
 
+// The headers of a device of the shop: the bearer, its id and its own secret when it has one.
 httplib::Headers headersFor(const Shop* shop, const std::string& device)
 {
     httplib::Headers headers;
@@ -28,6 +31,8 @@ httplib::Headers headersFor(const Shop* shop, const std::string& device)
         headers.emplace("authorization", "Bearer " + shop->shop + "." + shop->secret);
     if (!device.empty())
         headers.emplace("x-vp-device", device);
+    if (shop && shop->deviceSecrets.count(device))
+        headers.emplace("x-vp-device-secret", shop->deviceSecrets.at(device));
     return headers;
 }
 
@@ -48,7 +53,22 @@ Shop createShop(Client& client, const std::string& device)
         return {};
     EXPECT_EQ(res->status, 200) << res->body;
     const auto body = json::parse(res->body);
-    return Shop{body["shop"], body["secret"]};
+    return Shop{body["shop"], body["secret"], {{device, body["device_secret"]}}};
+}
+
+// `inviter` makes a code, `device` claims it and joins; the join's reply.
+template <typename Client>
+httplib::Result joinWithCode(Client& client, Shop& shop, const std::string& inviter,
+                             const std::string& device, const std::string& lookup)
+{
+    auto paired = postJson(client, "pair", &shop, inviter, {{"lookup", lookup}, {"blob", "sealed"}});
+    EXPECT_TRUE(paired && paired->status == 200);
+    auto claimed = postJson(client, "claim", nullptr, device, {{"lookup", lookup}});
+    EXPECT_TRUE(claimed && claimed->status == 200);
+    auto joined = postJson(client, "join", &shop, device, {{"name", "Windows PC"}});
+    if (joined && joined->status == 200)
+        shop.deviceSecrets[device] = json::parse(joined->body)["device_secret"];
+    return joined;
 }
 
 class ServerProcessTest : public ::testing::Test {
@@ -71,10 +91,12 @@ TEST_F(ServerProcessTest, CreateJoinPushAndPullOverHttp)
     ASSERT_EQ(server->firstLine(), "listening on http://127.0.0.1:" + std::to_string(server->port()));
     httplib::Client client("127.0.0.1", server->port());
 
-    const auto shop = createShop(client, "device-a");
-    auto joined = postJson(client, "join", &shop, "device-b", {{"name", "Windows PC"}});
+    auto shop = createShop(client, "device-a");
+    auto joined = joinWithCode(client, shop, "device-a", "device-b", "code-1");
     ASSERT_TRUE(joined);
-    EXPECT_EQ(json::parse(joined->body), json({{"index", 2}}));
+    const auto joinedBody = json::parse(joined->body);
+    EXPECT_EQ(joinedBody["index"], 2);
+    EXPECT_EQ(joinedBody["device_secret"].get<std::string>().size(), 43u);
 
     auto pushed = postJson(client, "push", &shop, "device-a",
                            {{"rows", json::array({json{{"t", "orders"}, {"id", "o1"}, {"u", 1000}, {"b", 0}, {"d", "sealed"}}})}});
@@ -94,6 +116,18 @@ TEST_F(ServerProcessTest, CreateJoinPushAndPullOverHttp)
     auto counts = client.Get("/api/sync/counts", headersFor(&shop, "device-b"));
     ASSERT_TRUE(counts);
     EXPECT_EQ(json::parse(counts->body), json({{"counts", {{"orders", 1}}}}));
+
+    // The device secret travels in its own header: device-b's id with device-a's secret is
+    // refused, and so is device-b without one.
+    Shop borrowed = shop;
+    borrowed.deviceSecrets["device-b"] = shop.deviceSecrets["device-a"];
+    Shop without = shop;
+    without.deviceSecrets.erase("device-b");
+    for (const Shop* sender : {&borrowed, &without}) {
+        auto refused = client.Get("/api/sync/counts", headersFor(sender, "device-b"));
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->status, 403) << refused->body;
+    }
 }
 
 TEST_F(ServerProcessTest, EveryErrorIsAJsonObjectWithAReadableError)
@@ -101,7 +135,7 @@ TEST_F(ServerProcessTest, EveryErrorIsAJsonObjectWithAReadableError)
     auto server = start();
     httplib::Client client("127.0.0.1", server->port());
     const auto shop = createShop(client, "device-a");
-    const Shop wrong{shop.shop, "not-the-secret"};
+    const Shop wrong{shop.shop, "not-the-secret", shop.deviceSecrets};
     struct Case {
         const char* what;
         std::function<httplib::Result()> send;
@@ -115,7 +149,14 @@ TEST_F(ServerProcessTest, EveryErrorIsAJsonObjectWithAReadableError)
         {"outside the API", [&] { return client.Get("/"); }, 404},
         {"wrong method", [&] { return client.Get("/api/sync/push", headersFor(&shop, "device-a")); }, 405},
         {"not JSON", [&] { return client.Post("/api/sync/push", headersFor(&shop, "device-a"), "<html>", "text/html"); }, 400},
-        {"claim of nothing", [&] { return postJson(client, "claim", nullptr, "", {{"lookup", "x"}}); }, 404},
+        {"device without its secret", [&] {
+             httplib::Headers headers = headersFor(&shop, "device-a");
+             headers.erase("x-vp-device-secret");
+             return client.Get("/api/sync/devices", headers);
+         }, 403},
+        {"join without a code", [&] { return postJson(client, "join", &shop, "device-n", {{"name", "N"}}); }, 403},
+        {"claim of nothing", [&] { return postJson(client, "claim", nullptr, "device-n", {{"lookup", "x"}}); }, 404},
+        {"claim naming no device", [&] { return postJson(client, "claim", nullptr, "", {{"lookup", "x"}}); }, 400},
         {"body over 32 MB", [&] {
              return client.Post("/api/sync/push", headersFor(&shop, "device-a"),
                                 std::string(32 * 1024 * 1024 + 1, ' '), "application/json");
@@ -142,7 +183,7 @@ TEST_F(ServerProcessTest, LogLinesNameTheRequestButNoSecretOrData)
     ASSERT_TRUE(postJson(client, "push", &shop, "device-a",
                          {{"rows", json::array({json{{"t", "orders"}, {"id", "o1"}, {"u", 1}, {"b", 0}, {"d", "SEALED-RECORD"}}})}}));
     ASSERT_TRUE(postJson(client, "pair", &shop, "device-a", {{"lookup", "LOOKUP-VALUE"}, {"blob", "PAIRING-BLOB"}}));
-    ASSERT_TRUE(postJson(client, "claim", nullptr, "", {{"lookup", "LOOKUP-VALUE"}}));
+    ASSERT_TRUE(postJson(client, "claim", nullptr, "device-n", {{"lookup", "LOOKUP-VALUE"}}));
     ASSERT_TRUE(client.Get("/api/sync/pull?since=0", headersFor(&shop, "device-a")));
     server->kill(SIGTERM);
     EXPECT_EQ(server->wait(), 0);
@@ -152,8 +193,8 @@ TEST_F(ServerProcessTest, LogLinesNameTheRequestButNoSecretOrData)
     EXPECT_NE(log.find("op=push status=200 shop=" + shop.shop + " device=device-a rows=1 ms="), std::string::npos) << log;
     EXPECT_NE(log.find("op=claim status=200 shop=" + shop.shop), std::string::npos) << log;
     EXPECT_NE(log.find("op=pull status=200 shop=" + shop.shop + " device=device-a rows=1 ms="), std::string::npos) << log;
-    for (const auto& secret : {shop.secret, std::string("SEALED-RECORD"), std::string("PAIRING-BLOB"),
-                               std::string("LOOKUP-VALUE")})
+    for (const auto& secret : {shop.secret, shop.deviceSecrets.at("device-a"), std::string("SEALED-RECORD"),
+                               std::string("PAIRING-BLOB"), std::string("LOOKUP-VALUE")})
         EXPECT_EQ(log.find(secret), std::string::npos) << secret;
     // One line per request.
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 5);
@@ -166,7 +207,7 @@ TEST_F(ServerProcessTest, AKilledServerKeepsEverythingItAnswered)
         auto server = start();
         httplib::Client client("127.0.0.1", server->port());
         shop = createShop(client, "device-a");
-        ASSERT_TRUE(postJson(client, "join", &shop, "device-b", {{"name", "Windows PC"}}));
+        ASSERT_TRUE(joinWithCode(client, shop, "device-a", "device-b", "code-b"));
         json rows = json::array();
         for (int i = 0; i < 500; ++i)
             rows.push_back({{"t", "orders"}, {"id", "o" + std::to_string(i)}, {"u", i}, {"b", 0}, {"d", "sealed"}});
@@ -183,12 +224,12 @@ TEST_F(ServerProcessTest, AKilledServerKeepsEverythingItAnswered)
     ASSERT_TRUE(counts);
     ASSERT_EQ(counts->status, 200) << counts->body;
     EXPECT_EQ(json::parse(counts->body), json({{"counts", {{"orders", 500}}}}));
-    auto claimed = postJson(client, "claim", nullptr, "", {{"lookup", "l1"}});
+    auto claimed = postJson(client, "claim", nullptr, "device-c", {{"lookup", "l1"}});
     ASSERT_TRUE(claimed);
     EXPECT_EQ(json::parse(claimed->body), json({{"blob", "b1"}}));
     auto joined = postJson(client, "join", &shop, "device-c", {{"name", "Windows PC"}});
     ASSERT_TRUE(joined);
-    EXPECT_EQ(json::parse(joined->body), json({{"index", 3}}));
+    EXPECT_EQ(json::parse(joined->body)["index"], 3);
 }
 
 TEST_F(ServerProcessTest, HelpAndRefusedOptions)

@@ -24,6 +24,7 @@ struct Member {
     std::string secret;
     std::string device;
     std::int64_t index = 0;
+    std::optional<std::string> deviceSecret; // the device's own, sent in its header
 
     std::string bearer() const { return "Bearer " + shop + "." + secret; }
 };
@@ -41,13 +42,15 @@ protected:
 
     ApiReply call(const std::string& method, const std::string& operation,
                   const std::string& authorization, const std::optional<std::string>& device,
-                  const std::string& body = "{}", std::map<std::string, std::string> query = {})
+                  const std::string& body = "{}", std::map<std::string, std::string> query = {},
+                  const std::optional<std::string>& deviceSecret = std::nullopt)
     {
         ApiRequest request;
         request.method = method;
         request.operation = operation;
         request.authorization = authorization;
         request.device = device;
+        request.deviceSecret = deviceSecret;
         request.body = body;
         request.query = std::move(query);
         return service->handle(request);
@@ -55,13 +58,13 @@ protected:
 
     ApiReply post(const Member& who, const std::string& operation, const json& body)
     {
-        return call("POST", operation, who.bearer(), who.device, body.dump());
+        return call("POST", operation, who.bearer(), who.device, body.dump(), {}, who.deviceSecret);
     }
 
     ApiReply get(const Member& who, const std::string& operation,
                  std::map<std::string, std::string> query = {})
     {
-        return call("GET", operation, who.bearer(), who.device, "", std::move(query));
+        return call("GET", operation, who.bearer(), who.device, "", std::move(query), who.deviceSecret);
     }
 
     static json bodyOf(const ApiReply& reply)
@@ -76,16 +79,39 @@ protected:
         const auto reply = call("POST", "create", "", device, body.dump());
         EXPECT_EQ(reply.status, 200) << reply.body;
         const auto b = bodyOf(reply);
-        return Member{b.value("shop", ""), b.value("secret", ""), device, b.value("index", 0)};
+        return Member{b.value("shop", ""), b.value("secret", ""), device, b.value("index", 0),
+                      b.value("device_secret", "")};
     }
 
+    ApiReply claim(const std::optional<std::string>& device, const std::string& lookup)
+    {
+        return call("POST", "claim", "", device, json{{"lookup", lookup}}.dump());
+    }
+
+    // What a new device does before it joins: `inviter` makes a code and `device` claims it.
+    void claimCodeOf(const Member& inviter, const std::string& device)
+    {
+        const std::string lookup = "fixture-lookup-" + std::to_string(++codesMade_);
+        const auto paired = post(inviter, "pair", {{"lookup", lookup}, {"blob", "sealed"}});
+        ASSERT_EQ(paired.status, 200) << paired.body;
+        const auto claimed = claim(device, lookup);
+        ASSERT_EQ(claimed.status, 200) << claimed.body;
+    }
+
+    // The join request alone, with the shop's bearer and no device secret.
+    ApiReply joinRequest(const Member& of, const std::string& device)
+    {
+        return call("POST", "join", of.bearer(), device, json{{"name", "Windows PC"}}.dump());
+    }
+
+    // A device joins the shop of `of` with a code that `of` made.
     Member join(const Member& of, const std::string& device)
     {
-        Member member{of.shop, of.secret, device, 0};
-        const auto reply = post(member, "join", {{"name", "Windows PC"}});
+        claimCodeOf(of, device);
+        const auto reply = joinRequest(of, device);
         EXPECT_EQ(reply.status, 200) << reply.body;
-        member.index = bodyOf(reply).value("index", 0);
-        return member;
+        const auto b = bodyOf(reply);
+        return Member{of.shop, of.secret, device, b.value("index", 0), b.value("device_secret", "")};
     }
 
     static json row(const std::string& t, const std::string& id, std::int64_t u, std::int64_t b,
@@ -128,6 +154,9 @@ protected:
     ScratchDir dir;
     FakeClock clock;
     std::unique_ptr<SyncService> service;
+
+private:
+    int codesMade_ = 0;
 };
 
 } // namespace vp::syncserver::test

@@ -79,19 +79,21 @@ TEST_F(ServiceTest, CreateNeedsTheDeviceHeaderAndAValidName)
 
 TEST_F(ServiceTest, JoinGivesTheNextIndexAndAKnownDeviceKeepsItsOwn)
 {
-    const auto a = createShop("device-a");
+    auto a = createShop("device-a");
     const auto b = join(a, "device-b");
     const auto c = join(a, "device-c");
     EXPECT_EQ(b.index, 2);
     EXPECT_EQ(c.index, 3);
     EXPECT_EQ(join(a, "device-b").index, 2);
-    EXPECT_EQ(join(a, "device-a").index, 1);
+    a = join(a, "device-a");
+    EXPECT_EQ(a.index, 1);
 
     // A removed device that joins again keeps its number; numbers are never handed out twice.
     ASSERT_EQ(post(a, "leave", {{"device", "device-c"}}).status, 200);
     EXPECT_EQ(get(c, "pull").status, 403);
-    EXPECT_EQ(join(a, "device-c").index, 3);
-    EXPECT_EQ(get(c, "pull").status, 200);
+    const auto cBack = join(a, "device-c");
+    EXPECT_EQ(cBack.index, 3);
+    EXPECT_EQ(get(cBack, "pull").status, 200);
     ASSERT_EQ(post(a, "leave", {{"device", "device-c"}}).status, 200);
     EXPECT_EQ(join(a, "device-d").index, 4);
 }
@@ -208,7 +210,7 @@ TEST_F(ServiceTest, ARemovedOrUnknownDeviceIsRefusedWith403ButMayJoin)
     const auto a = createShop("device-a");
     const auto b = join(a, "device-b");
     ASSERT_EQ(post(a, "leave", {{"device", "device-b"}}).status, 200);
-    const Member stranger{a.shop, a.secret, "device-z", 0};
+    const Member stranger{a.shop, a.secret, "device-z", 0, std::nullopt};
 
     const std::vector<std::pair<std::string, std::string>> operations = {
         {"GET", "pull"}, {"POST", "push"}, {"GET", "counts"}, {"GET", "devices"},
@@ -228,9 +230,10 @@ TEST_F(ServiceTest, ARemovedOrUnknownDeviceIsRefusedWith403ButMayJoin)
     }
     // The removed device's refusal changed nothing: device-a is still in.
     EXPECT_EQ(get(a, "devices").status, 200);
-    // Joining is how a removed device comes back.
-    EXPECT_EQ(join(a, "device-b").index, 2);
-    EXPECT_EQ(get(b, "pull").status, 200);
+    // Joining with a new code is how a removed device comes back.
+    const auto back = join(a, "device-b");
+    EXPECT_EQ(back.index, 2);
+    EXPECT_EQ(get(back, "pull").status, 200);
 }
 
 TEST_F(ServiceTest, AVerifiedBearerWithoutADeviceHeaderIsABadRequest)
@@ -506,17 +509,23 @@ TEST_F(ServiceTest, ABodyOver32MegabytesIsTooLarge)
 // ---------------------------------------------------------------------------------------------
 // Pairing
 
-TEST_F(ServiceTest, AClaimReturnsTheBlobOnceWithoutCredentials)
+TEST_F(ServiceTest, AClaimReturnsTheBlobOnceToADeviceWithoutCredentials)
 {
     const auto a = createShop("device-a");
     ASSERT_EQ(post(a, "pair", {{"lookup", "lookup-1"}, {"blob", "sealed-blob"}}).status, 200);
-    const auto first = call("POST", "claim", "", std::nullopt, json{{"lookup", "lookup-1"}}.dump());
+    // A claim that names no device could never lead to a join: refused before the code is used.
+    for (const std::optional<std::string>& device : {std::optional<std::string>(), std::optional<std::string>("")}) {
+        const auto unnamed = claim(device, "lookup-1");
+        EXPECT_EQ(unnamed.status, 400);
+        EXPECT_TRUE(bodyOf(unnamed)["error"].is_string());
+    }
+    const auto first = claim("device-new", "lookup-1");
     ASSERT_EQ(first.status, 200);
     EXPECT_EQ(bodyOf(first), json({{"blob", "sealed-blob"}}));
-    const auto second = call("POST", "claim", "", std::nullopt, json{{"lookup", "lookup-1"}}.dump());
+    const auto second = claim("device-new", "lookup-1");
     EXPECT_EQ(second.status, 404);
     EXPECT_TRUE(bodyOf(second)["error"].is_string());
-    EXPECT_EQ(call("POST", "claim", "", std::nullopt, json{{"lookup", "never-made"}}.dump()).status, 404);
+    EXPECT_EQ(claim("device-new", "never-made").status, 404);
     EXPECT_EQ(call("POST", "claim", "", std::nullopt, "{}").status, 400);
 }
 
@@ -529,7 +538,7 @@ TEST_F(ServiceTest, OfManyClaimsAtOnceExactlyOneGetsTheBlob)
     std::vector<std::thread> threads;
     for (int i = 0; i < 8; ++i)
         threads.emplace_back([&] {
-            const auto reply = call("POST", "claim", "", std::nullopt, json{{"lookup", "race"}}.dump());
+            const auto reply = claim("device-new", "race");
             if (reply.status == 200)
                 ++won;
             else if (reply.status == 404)
@@ -547,9 +556,9 @@ TEST_F(ServiceTest, APairingExpiresAfterFifteenMinutes)
     ASSERT_EQ(post(a, "pair", {{"lookup", "early"}, {"blob", "b1"}}).status, 200);
     ASSERT_EQ(post(a, "pair", {{"lookup", "late"}, {"blob", "b2"}}).status, 200);
     clock.advance(15 * 60 * 1000 - 1);
-    EXPECT_EQ(call("POST", "claim", "", std::nullopt, json{{"lookup", "early"}}.dump()).status, 200);
+    EXPECT_EQ(claim("device-new", "early").status, 200);
     clock.advance(1);
-    EXPECT_EQ(call("POST", "claim", "", std::nullopt, json{{"lookup", "late"}}.dump()).status, 404);
+    EXPECT_EQ(claim("device-new", "late").status, 404);
 }
 
 TEST_F(ServiceTest, APairingLookupHeldByAnotherShopIsNotTaken)
@@ -560,7 +569,7 @@ TEST_F(ServiceTest, APairingLookupHeldByAnotherShopIsNotTaken)
     EXPECT_EQ(post(x, "pair", {{"lookup", "same"}, {"blob", "of-x"}}).status, 409);
     // The same shop may make it again (a new blob replaces the old one).
     EXPECT_EQ(post(a, "pair", {{"lookup", "same"}, {"blob", "of-a-2"}}).status, 200);
-    EXPECT_EQ(bodyOf(call("POST", "claim", "", std::nullopt, json{{"lookup", "same"}}.dump()))["blob"], "of-a-2");
+    EXPECT_EQ(bodyOf(claim("device-new", "same"))["blob"], "of-a-2");
 }
 
 TEST_F(ServiceTest, PairRefusesMissingOrOversizedValues)
@@ -591,7 +600,7 @@ TEST_F(ServiceTest, DataOutlivesAReopen)
     reopen();
     EXPECT_EQ(stored(b, "orders", "o1")["d"], "d1");
     EXPECT_EQ(join(a, "device-c").index, 3);
-    EXPECT_EQ(bodyOf(call("POST", "claim", "", std::nullopt, json{{"lookup", "l"}}.dump()))["blob"], "b");
+    EXPECT_EQ(bodyOf(claim("device-new", "l"))["blob"], "b");
     ASSERT_EQ(push(b, json::array({row("orders", "o2", 10, 0, "d2")})).status, 200);
     EXPECT_EQ(stored(a, "orders", "o2")["s"], 2);
 }

@@ -27,7 +27,7 @@ inline ForwardedReply forwardRequest(quint16 port, const StubRequest& r)
         return {};
     std::string head = r.method + " " + r.path + (r.query.empty() ? "" : "?" + r.query) + " HTTP/1.1\r\n";
     head += "Host: 127.0.0.1\r\nConnection: close\r\n";
-    for (const char* name : {"authorization", "x-vp-device", "content-type"}) {
+    for (const char* name : {"authorization", "x-vp-device", "x-vp-device-secret", "content-type"}) {
         const auto it = r.headers.find(name);
         if (it != r.headers.end())
             head += std::string(name) + ": " + it->second + "\r\n";

@@ -3,7 +3,8 @@
 // after an apply's commit). Each edit it has committed is printed as "made <table> <id>", so
 // the parent can check that nothing was lost.
 //
-// Arguments: data folder, server address, shop, secret, device id, random seed, edits.
+// Arguments: data folder, server address, shop, secret, device id, device secret, random seed,
+// edits.
 
 #include "database/app_database.h"
 #include "database/ids.h"
@@ -45,7 +46,7 @@ void say(const std::string& line)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc != 8)
+    if (argc != 9)
         return 2;
     const std::string folder = argv[1];
     const QString url = QString::fromLocal8Bit(argv[2]);
@@ -53,9 +54,10 @@ int main(int argc, char** argv)
     creds.shop = argv[3];
     creds.secret = argv[4];
     creds.device = argv[5];
+    creds.deviceSecret = argv[6];
     creds.key = std::string(32, '\x5a');
-    std::mt19937 rng(static_cast<unsigned>(std::stoul(argv[6])));
-    const int edits = std::stoi(argv[7]);
+    std::mt19937 rng(static_cast<unsigned>(std::stoul(argv[7])));
+    const int edits = std::stoi(argv[8]);
     const auto chance = [&](int percent) { return std::uniform_int_distribution<int>(0, 99)(rng) < percent; };
 
     std::filesystem::create_directories(folder + "/tmp");
@@ -68,7 +70,8 @@ int main(int argc, char** argv)
             db::writeSettings(c, {{"sync_shop", creds.shop},
                                   {"sync_secret", creds.secret},
                                   {"sync_key", crypto::encodeBase64UrlNoPad(creds.key)},
-                                  {"sync_device", creds.device}});
+                                  {"sync_device", creds.device},
+                                  {sync::kDeviceSecretKey, creds.deviceSecret}});
         }
         // Killed on the worker at chosen statements: before a push's result is recorded, or
         // anywhere inside a write.

@@ -23,6 +23,7 @@ SyncCredentials credentials()
     c.secret = "s3cret";
     c.device = "dev-a";
     c.key = std::string(32, 'k');
+    c.deviceSecret = "own-device-secret";
     return c;
 }
 
@@ -81,30 +82,44 @@ TEST(SyncClient, SendsTheHeadersEachOperationNeeds)
 {
     StubServer stub([](const StubRequest&) { return StubReply{}; });
     const SyncClient client(stub.baseUrl());
-    test::await(client.callSyncApi("POST", "claim", std::nullopt, Json{{"lookup", "abc"}}));
+    SyncCredentials older = credentials();
+    older.deviceSecret.clear();
+    test::await(client.callSyncApi("POST", "claim", std::nullopt, Json{{"lookup", "abc"}}, "dev-new"));
     test::await(client.callSyncApi("POST", "create", std::nullopt, Json{{"name", "Windows PC"}}, "dev-new"));
     test::await(client.callSyncApi("GET", "pull", credentials(), std::nullopt, "ignored",
                                    {{"since", "12"}, {"limit", "500"}, {"odd key", "a&b=c"}}));
-    ASSERT_EQ(stub.requests().size(), 3u);
+    test::await(client.callSyncApi("POST", "join", older, Json{{"name", "Windows PC"}}));
+    ASSERT_EQ(stub.requests().size(), 4u);
 
+    // The claim names the device that will join, and nothing more.
     const auto& claim = stub.requests()[0];
     EXPECT_EQ(claim.method, "POST");
     EXPECT_EQ(claim.path, "/api/sync/claim");
     EXPECT_FALSE(claim.headers.count("authorization"));
-    EXPECT_FALSE(claim.headers.count("x-vp-device"));
+    EXPECT_EQ(claim.headers.at("x-vp-device"), "dev-new");
+    EXPECT_FALSE(claim.headers.count("x-vp-device-secret"));
     EXPECT_EQ(Json::parse(claim.body), Json({{"lookup", "abc"}}));
     EXPECT_EQ(claim.headers.at("content-type"), "application/json; charset=utf-8");
 
     const auto& create = stub.requests()[1];
     EXPECT_FALSE(create.headers.count("authorization"));
     EXPECT_EQ(create.headers.at("x-vp-device"), "dev-new");
+    EXPECT_FALSE(create.headers.count("x-vp-device-secret"));
 
+    // The device's own secret rides in its header only: not in the address, not in the body.
     const auto& pull = stub.requests()[2];
     EXPECT_EQ(pull.method, "GET");
     EXPECT_EQ(pull.path, "/api/sync/pull");
     EXPECT_EQ(pull.headers.at("authorization"), "Bearer shop1.s3cret");
     EXPECT_EQ(pull.headers.at("x-vp-device"), "dev-a") << "the credentials' device goes first";
+    EXPECT_EQ(pull.headers.at("x-vp-device-secret"), "own-device-secret");
     EXPECT_EQ(pull.query, "limit=500&odd%20key=a%26b%3Dc&since=12");
+    EXPECT_EQ(pull.body.find("own-device-secret"), std::string::npos);
+
+    // Credentials without a device secret (a join, or a device from before) send no such header.
+    const auto& join = stub.requests()[3];
+    EXPECT_EQ(join.headers.at("authorization"), "Bearer shop1.s3cret");
+    EXPECT_FALSE(join.headers.count("x-vp-device-secret"));
 }
 
 TEST(SyncClient, NoConnectionIsNoInternet)

@@ -7,6 +7,7 @@
 #include "orders/order_subtotal.h"
 #include "server_test_support.h"
 #include "sync/faulty_proxy.h"
+#include "sync/server_membership.h"
 #include "sync/sync_device.h"
 
 #include <gtest/gtest.h>
@@ -56,14 +57,9 @@ protected:
             devices_.push_back(std::make_unique<SyncDevice>(name));
 
         SyncDevice& a = *devices_[0];
-        const Json created = test::await(SyncClient(direct_).callSyncApi("POST", "create", std::nullopt,
-                                                                          Json{{"name", "Windows PC"}}, "dev-a"));
-        a.useShop(created["shop"].get<std::string>(), created["secret"].get<std::string>(), 1);
+        test::createShopOnServer(direct_, a);
         for (std::size_t i = 1; i < devices_.size(); ++i) {
-            SyncCredentials joining = a.credentials;
-            joining.device = devices_[i]->credentials.device;
-            const Json joined = test::await(SyncClient(direct_).callSyncApi("POST", "join", joining, Json::object()));
-            devices_[i]->useShop(a.credentials.shop, a.credentials.secret, joined["index"].get<int>());
+            test::joinShopOnServer(direct_, a, *devices_[i]);
             // The others start from A's price list, as a device that joins without keeping its own.
             devices_[i]->run([](sql::Connection& c) {
                 c.execute("UPDATE sync_state SET enabled = 0");

@@ -40,14 +40,19 @@ public:
         });
     }
 
-    // Stores the shop this device belongs to, as joining it would.
-    void useShop(const std::string& shop, const std::string& secret, int index)
+    // Stores the shop this device belongs to, as joining it would, with the device's own secret
+    // from the server's reply.
+    void useShop(const std::string& shop, const std::string& secret, int index, const std::string& deviceSecret)
     {
         credentials.shop = shop;
         credentials.secret = secret;
         credentials.index = index;
+        credentials.deviceSecret = deviceSecret;
         fx.run([&](sql::Connection& c) {
-            db::writeSettings(c, {{"sync_shop", shop}, {"sync_secret", secret}, {"sync_index", std::to_string(index)}});
+            db::writeSettings(c, {{"sync_shop", shop},
+                                  {"sync_secret", secret},
+                                  {"sync_index", std::to_string(index)},
+                                  {sync::kDeviceSecretKey, deviceSecret}});
             return 0;
         });
     }

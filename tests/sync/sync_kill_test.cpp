@@ -5,6 +5,7 @@
 #include "sync/sync_engine.h"
 
 #include "server_test_support.h"
+#include "sync/server_membership.h"
 #include "sync/sync_device.h"
 
 #include <QProcess>
@@ -50,18 +51,14 @@ TEST(SyncKilled, ARestartedDeviceLosesNothingAndRepeatsNothing)
     ASSERT_GT(server.port(), 0) << server.firstLine();
     const QString url = QStringLiteral("http://127.0.0.1:%1").arg(server.port());
 
-    const Json created =
-        test::await(SyncClient(url).callSyncApi("POST", "create", std::nullopt, Json{{"name", "Windows PC"}}, "dev-a"));
-    const std::string shop = created["shop"].get<std::string>();
-    const std::string secret = created["secret"].get<std::string>();
+    // The shop is made by a stand-in for device A, whose credentials the driver takes over.
+    SyncDevice creator("dev-a");
+    test::createShopOnServer(url, creator);
+    const std::string shop = creator.credentials.shop;
+    const std::string secret = creator.credentials.secret;
+    const std::string deviceSecret = creator.credentials.deviceSecret;
     SyncDevice b("dev-b");
-    {
-        SyncCredentials joining = b.credentials;
-        joining.shop = shop;
-        joining.secret = secret;
-        const Json joined = test::await(SyncClient(url).callSyncApi("POST", "join", joining, Json::object()));
-        b.useShop(shop, secret, joined["index"].get<int>());
-    }
+    test::joinShopOnServer(url, creator, b);
     SyncEngine bEngine(b.fx.db(), SyncClient(url));
 
     const std::string folder = dir.file("device-a");
@@ -72,7 +69,7 @@ TEST(SyncKilled, ARestartedDeviceLosesNothingAndRepeatsNothing)
         QProcess driver;
         driver.start(QStringLiteral(VP_SYNC_KILL_DRIVER),
                      {QString::fromStdString(folder), url, QString::fromStdString(shop), QString::fromStdString(secret),
-                      "dev-a", QString::number(run + 1), "8"});
+                      "dev-a", QString::fromStdString(deviceSecret), QString::number(run + 1), "8"});
         ASSERT_TRUE(driver.waitForStarted(5000));
         if (run % 3 == 2) {
             // Killed by its parent at any moment.

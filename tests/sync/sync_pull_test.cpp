@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -542,12 +543,18 @@ TEST(SyncCredentialsLoad, ReadsTheSettingsAndRefusesADamagedKey)
         bool loaded;
         int index;
         bool damaged;
+        std::string deviceSecret = "own";
     };
     const std::string goodKey = crypto::encodeBase64UrlNoPad(test::kShopKey);
     const auto base = [&](std::string index, std::string key, std::string shop = "s1") {
-        return std::vector<std::pair<std::string, std::string>>{
-            {"sync_shop", shop}, {"sync_secret", "x"}, {"sync_key", key}, {"sync_device", "d"}, {"sync_index", index}};
+        return std::vector<std::pair<std::string, std::string>>{{"sync_shop", shop},   {"sync_secret", "x"},
+                                                                {"sync_key", key},     {"sync_device", "d"},
+                                                                {"sync_index", index}, {"sync_device_secret", "own"}};
     };
+    // Credentials stored before devices had secrets of their own still load (sync stays on);
+    // the server turns the device away until it joins again.
+    auto withoutDeviceSecret = base("2", goodKey);
+    withoutDeviceSecret.pop_back();
     const Case cases[] = {
         {"index 2", base("2", goodKey), true, 2, false},
         {"blank index", base("", goodKey), true, 1, false},
@@ -556,6 +563,7 @@ TEST(SyncCredentialsLoad, ReadsTheSettingsAndRefusesADamagedKey)
         {"blank shop", base("2", goodKey, ""), false, 0, false},
         {"key of 16 bytes", base("2", crypto::encodeBase64UrlNoPad(std::string(16, 'k'))), false, 0, true},
         {"key not Base64", base("2", "%%%"), false, 0, true},
+        {"no device secret stored", withoutDeviceSecret, true, 2, false, ""},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -573,10 +581,31 @@ TEST(SyncCredentialsLoad, ReadsTheSettingsAndRefusesADamagedKey)
         if (creds) {
             EXPECT_EQ(creds->index, k.index);
             EXPECT_EQ(creds->key, test::kShopKey);
+            EXPECT_EQ(creds->deviceSecret, k.deviceSecret);
         }
     }
     test::DatabaseFixture none;
     EXPECT_FALSE(none.run([](sql::Connection& c) { return loadCredentials(c); }).has_value());
+}
+
+// The device's own secret is its alone: writing it while sync is on queues nothing for the
+// other devices.
+TEST(SyncCredentialsLoad, TheDeviceSecretStaysOnTheDevice)
+{
+    EXPECT_EQ(std::string(kDeviceSecretKey), "sync_device_secret");
+    const auto& shopWide = db::syncedSettingKeys();
+    EXPECT_EQ(std::find(shopWide.begin(), shopWide.end(), kDeviceSecretKey), shopWide.end());
+
+    test::SyncDevice device("dev-a");
+    device.run([](sql::Connection& c) {
+        db::writeSetting(c, kDeviceSecretKey, "own");
+        db::writeSetting(c, "shop_name", "Clean Co");
+        return 0;
+    });
+    EXPECT_EQ(device.count("SELECT COUNT(*) FROM sync_outbox WHERE tbl = 'settings' AND row_id = ?", {kDeviceSecretKey}),
+              0);
+    EXPECT_EQ(device.count("SELECT COUNT(*) FROM sync_outbox WHERE tbl = 'settings' AND row_id = 'shop_name'"), 1)
+        << "the triggers are on, so the check above can fail";
 }
 
 } // namespace

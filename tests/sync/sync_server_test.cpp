@@ -6,6 +6,7 @@
 #include "sync/sync_engine.h"
 
 #include "server_test_support.h"
+#include "sync/server_membership.h"
 #include "sync/sync_device.h"
 
 #include <gtest/gtest.h>
@@ -31,13 +32,8 @@ protected:
         baseUrl_ = QStringLiteral("http://127.0.0.1:%1").arg(server_->port());
 
         // A creates the shop; B joins it.
-        const Json created = test::await(SyncClient(baseUrl_).callSyncApi("POST", "create", std::nullopt,
-                                                                           Json{{"name", "Windows PC"}}, "dev-a"));
-        a_.useShop(created["shop"].get<std::string>(), created["secret"].get<std::string>(), created["index"].get<int>());
-        SyncCredentials joining = a_.credentials;
-        joining.device = "dev-b";
-        const Json joined = test::await(SyncClient(baseUrl_).callSyncApi("POST", "join", joining, Json{{"name", "Windows PC"}}));
-        b_.useShop(a_.credentials.shop, a_.credentials.secret, joined["index"].get<int>());
+        test::createShopOnServer(baseUrl_, a_);
+        test::joinShopOnServer(baseUrl_, a_, b_);
     }
 
     SyncEngine engine(SyncDevice& d) { return SyncEngine(d.fx.db(), SyncClient(baseUrl_)); }
@@ -170,13 +166,13 @@ TEST_F(SyncWithServer, AnInviteCodeHandsTheShopToTheDeviceThatClaimsIt)
     const std::string code = test::await(createPairingCode(engine(a_)));
     ASSERT_EQ(normalizePairingCode(code), code);
     const PairingKeys keys = test::await(derivePairingKeys(*normalizePairingCode("vppair:" + code)));
-    const Json claimed =
-        test::await(SyncClient(baseUrl_).callSyncApi("POST", "claim", std::nullopt, Json{{"lookup", keys.lookup}}));
+    const Json claimed = test::await(
+        SyncClient(baseUrl_).callSyncApi("POST", "claim", std::nullopt, Json{{"lookup", keys.lookup}}, "dev-c"));
     const PairingPayload payload = openPairingPayload(claimed["blob"].get<std::string>(), keys.blobKey);
     EXPECT_EQ(payload, (PairingPayload{a_.credentials.shop, a_.credentials.secret, a_.credentials.key}));
     // A code works once.
     try {
-        test::await(SyncClient(baseUrl_).callSyncApi("POST", "claim", std::nullopt, Json{{"lookup", keys.lookup}}));
+        test::await(SyncClient(baseUrl_).callSyncApi("POST", "claim", std::nullopt, Json{{"lookup", keys.lookup}}, "dev-c"));
         ADD_FAILURE() << "claimed twice";
     } catch (const SyncError& e) {
         EXPECT_EQ(e.status(), 404);
