@@ -54,14 +54,12 @@ void registerCounterScreens(shell::ui::ScreenRegistry& registry)
     registry.addTab({.id = "counter",
                      .label = "Counter",
                      .icon = "point_of_sale",
-                     .makePage = [](const shell::ui::ScreenContext& context) { return counterHome(context); },
-                     .before = "more"});
                      .makePage =
                          [](const shell::ui::ScreenContext& context) {
                              const auto& pages = context.screens.contributions<CounterTabPage>();
                              return pages.empty() ? counterHome(context) : pages.front()(context);
                          },
-                     .before = "reports"});
+                     .before = "more"});
     // A new order, for a customer when one is given; or, for an order's page, the same page in
     // its adding mode.
     registry.addRoute<NewOrder>([](const shell::ui::ScreenContext& context, const NewOrder& route) {
