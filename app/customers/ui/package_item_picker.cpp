@@ -228,6 +228,8 @@ void PackageItemPicker::showCounts()
         }
     }
     countsColumn_->addWidget(counts_);
+    // Shown now rather than when the layout gets to it, so that the height fitted below counts it.
+    counts_->show();
     if (hadFocus && first)
         first->setFocus(Qt::OtherFocusReason);
     fitScrollToContent(scroll_, body_, maxHeight_);

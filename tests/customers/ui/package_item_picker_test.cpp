@@ -7,6 +7,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 namespace vp::customers::ui {
@@ -137,6 +138,11 @@ TEST_F(PackageItemPickerTest, CountsForEachItemOrOneSharedTotal)
         EXPECT_EQ(static_cast<kit::AffixField*>(countOf("shirt"))->affix().toStdString(), "pcs");
         tick("trousers");
         EXPECT_EQ(labelText(dialog, "countQuestion"), "2 items ticked. How do they count?");
+        // Everything the picker holds is in sight, the new count row too, with no scrolling.
+        auto* scroll = dialog->findChild<QScrollArea*>("pickerScroll");
+        QWidget* body = scroll->widget();
+        EXPECT_LE(body->layout()->totalHeightForWidth(body->width()), scroll->viewport()->height());
+        ASSERT_NE(countOf("trousers"), nullptr);
         QTest::keyClicks(countOf("shirt"), "15");
         EXPECT_EQ(labelText(dialog, "summaryText"), "Shirt \u00d715 \u00b7 Trousers \u00d7\u2026");
         done();
