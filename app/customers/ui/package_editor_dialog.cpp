@@ -282,6 +282,7 @@ PackageEditorDialog::PackageEditorDialog(const shell::ui::ScreenContext& context
         addRow->addStretch(1);
         listedCol->addLayout(addRow);
         connect(add, &QPushButton::clicked, this, guarded([this] { editGroup(std::nullopt); }));
+        addItems_ = add;
     }
     col->addWidget(listedPart_);
 
@@ -348,8 +349,10 @@ PackageEditorDialog::PackageEditorDialog(const shell::ui::ScreenContext& context
         buttons.row->insertWidget(0, remove);
         buttons.row->insertStretch(1, 1);
         connect(remove, &QPushButton::clicked, this, guarded([this] { askRemove(); }));
+        remove_ = remove;
     }
     save_ = addMainButton(buttons, QStringLiteral("Save"), "saveButton");
+    cancel_ = buttons.cancel;
     connect(save_, &QPushButton::clicked, this, guarded([this] { save(); }));
 
     // The form as tall as the window allows; beyond that it scrolls.
@@ -445,6 +448,7 @@ void PackageEditorDialog::showLeaveOut()
     }
     leaveOutColumn_->addWidget(leaveOutChips_);
     showLeaveOutFilter();
+    orderTabs();
 }
 
 void PackageEditorDialog::showLeaveOutFilter()
@@ -485,6 +489,7 @@ void PackageEditorDialog::showGroups()
                 }));
     }
     groupsColumn_->addWidget(groups_);
+    orderTabs();
 }
 
 void PackageEditorDialog::showServices()
@@ -508,6 +513,21 @@ void PackageEditorDialog::showServices()
                 }));
     }
     servicesColumn_->addWidget(serviceChips_);
+    orderTabs();
+}
+
+void PackageEditorDialog::orderTabs()
+{
+    // The form's order from top to bottom, the parts drawn anew included, then the buttons.
+    std::vector<QWidget*> order{name_, price_, days_, listed_, any_, pieces_, leaveOutSearch_};
+    for (QWidget* part : {leaveOutChips_, groups_})
+        for (QWidget* stop : tabStops(part))
+            order.push_back(stop);
+    order.insert(order.end(), {addItems_, pickups_, deliveries_});
+    for (QWidget* stop : tabStops(serviceChips_))
+        order.push_back(stop);
+    order.insert(order.end(), {note_, forSale_->toggle(), remove_, cancel_, save_});
+    chainTabOrder(order);
 }
 
 void PackageEditorDialog::editGroup(std::optional<std::size_t> index)

@@ -96,6 +96,7 @@ PackageItemPicker::PackageItemPicker(PackagePickerState state, QWidget* parent,
         Chip* chip = addChip(chips, QString::fromStdString(item.name), "itemChip");
         chip->setProperty("itemId", QString::fromStdString(item.id));
         chips_[item.id] = chip;
+        chipOrder_.push_back(chip);
         if (!firstChip)
             firstChip = chip;
         connect(chip, &QAbstractButton::clicked, this, guarded([this, id = item.id] {
@@ -144,6 +145,8 @@ PackageItemPicker::PackageItemPicker(PackagePickerState state, QWidget* parent,
 
     auto buttons = addDialogButtons(this, outer, space::lg);
     auto* doneButton = addMainButton(buttons, QStringLiteral("Done"), "doneButton");
+    cancel_ = buttons.cancel;
+    doneButton_ = doneButton;
     connect(doneButton, &QPushButton::clicked, this, guarded([this] { finish(); }));
 
     showChips();
@@ -230,10 +233,24 @@ void PackageItemPicker::showCounts()
     countsColumn_->addWidget(counts_);
     // Shown now rather than when the layout gets to it, so that the height fitted below counts it.
     counts_->show();
+    orderTabs();
     if (hadFocus && first)
         first->setFocus(Qt::OtherFocusReason);
     fitScrollToContent(scroll_, body_, maxHeight_);
     adjustSize();
+}
+
+void PackageItemPicker::orderTabs()
+{
+    std::vector<QWidget*> order{search_};
+    order.insert(order.end(), chipOrder_.begin(), chipOrder_.end());
+    order.push_back(each_);
+    order.push_back(shared_);
+    for (QWidget* stop : tabStops(counts_))
+        order.push_back(stop);
+    order.push_back(cancel_);
+    order.push_back(doneButton_);
+    chainTabOrder(order);
 }
 
 void PackageItemPicker::showSummary()

@@ -309,10 +309,16 @@ TEST_F(PackageEditorTest, TheKeyboardAloneFillsAndSavesANewPackage)
     QTest::keyClicks(QApplication::focusWidget(), "Pickups");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QTest::keyClicks(QApplication::focusWidget(), "2500");
-    // From Lasts on to Pickups, past the way, the add button and the summary.
-    for (int i = 0; i < 20 && QApplication::focusWidget()->objectName() != "packagePickups"; ++i)
+    // From Lasts on to Pickups, past the way and the add button, never through the buttons.
+    std::vector<std::string> walked;
+    for (int i = 0; i < 20 && QApplication::focusWidget()->objectName() != "packagePickups"; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        walked.push_back(QApplication::focusWidget()->objectName().toStdString());
+    }
     ASSERT_EQ(QApplication::focusWidget()->objectName().toStdString(), "packagePickups");
+    // The two ways are one stop, as a pair of radio buttons are: the chosen one.
+    EXPECT_EQ(walked,
+              (std::vector<std::string>{"packageDays", "onlyTheseItems", "addItemsButton", "packagePickups"}));
     QTest::keyClicks(QApplication::focusWidget(), "3");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     ASSERT_TRUE(pumpUntil([&] { return editor() == nullptr; }));

@@ -203,10 +203,14 @@ TEST_F(PackageItemPickerTest, TheKeyboardAloneTicksCountsAndFinishes)
     EXPECT_EQ(QApplication::focusWidget()->property("itemId").toString().toStdString(), "shirt");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     pumpEvents(10);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    for (int i = 0; i < 10 && QApplication::focusWidget()->objectName() != "countField"; ++i)
+    // Tab walks the chips, then the count row, and only then the buttons.
+    std::vector<std::string> walked;
+    for (int i = 0; i < 10 && QApplication::focusWidget()->objectName() != "countField"; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        walked.push_back(QApplication::focusWidget()->objectName().toStdString());
+    }
     ASSERT_EQ(QApplication::focusWidget()->objectName().toStdString(), "countField");
+    EXPECT_EQ(walked, (std::vector<std::string>{"itemChip", "itemChip", "countField"}));
     QTest::keyClicks(QApplication::focusWidget(), "5");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     ASSERT_TRUE(pumpUntil([&] { return answers.calls == 1; }));
