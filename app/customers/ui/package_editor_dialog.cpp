@@ -164,6 +164,8 @@ PackageEditorDialog::PackageEditorDialog(const shell::ui::ScreenContext& context
     setAttribute(Qt::WA_DeleteOnClose);
     const QString title = QString::fromStdString(state_.title());
     setWindowTitle(title);
+    // Fixed before the title is laid out, so that a long name wraps the title instead of cutting it.
+    setFixedWidth(kEditorWidth + space::lg + 2 * space::xl);
     auto* outer = dialogColumn(this, title, 0);
     outer->addSpacing(space::md);
 
@@ -582,6 +584,7 @@ void PackageEditorDialog::askRemove()
         if (self && yes && *yes)
             self->remove();
     });
+    dialog->setFixedWidth(400);
     auto* col = dialogColumn(dialog, title, 0);
     col->addSpacing(space::md);
     auto* text = plainText("Customers who bought it keep what is left of theirs.", TextStyle::body, dialog);
@@ -593,7 +596,6 @@ void PackageEditorDialog::askRemove()
         *answer = true;
         dialog->accept();
     });
-    dialog->setFixedWidth(400);
     yes->setFocus(Qt::OtherFocusReason);
     dialog->open();
 }

@@ -52,6 +52,7 @@ PackageItemPicker::PackageItemPicker(PackagePickerState state, QWidget* parent,
                     done_(result_);
             }));
 
+    setFixedWidth(kPickerWidth + space::lg + 2 * space::xl);
     auto* outer = dialogColumn(this, title, 0);
     outer->addSpacing(space::md);
     // The content scrolls in its own column; the title and the buttons stay in view.

@@ -336,5 +336,27 @@ TEST_F(PackageEditorTest, TheKeyboardAloneFillsAndSavesANewPackage)
     EXPECT_EQ(storedPackages().size(), 1u);
 }
 
+TEST_F(PackageEditorTest, ALongNameWrapsTheTitlesInsteadOfCuttingThem)
+{
+    addPackage({.id = "p",
+                .name = "Family bundle for the whole household with duvets, curtains and school uniforms",
+                .price = 9000,
+                .pickups = 1});
+    const db::Package long_ = stored("p");
+    auto* copy = open(long_, true);
+    EXPECT_EQ(test::clippedTexts(copy), std::vector<std::string>{});
+    copy->reject();
+    ASSERT_TRUE(pumpUntil([&] { return editor() == nullptr; }));
+
+    auto* edit = open(long_);
+    press("removeButton");
+    QDialog* question = nullptr;
+    ASSERT_TRUE(pumpUntil([&] { return (question = host.dialog("removePackageQuestion")) != nullptr; }));
+    pumpEvents(20);
+    EXPECT_EQ(test::clippedTexts(question), std::vector<std::string>{});
+    question->reject();
+    edit->reject();
+}
+
 } // namespace
 } // namespace vp::customers::ui
