@@ -172,6 +172,54 @@ std::variant<std::string, PackageSaveRequest> checkPackageEditorSave(const Packa
     return request;
 }
 
+std::optional<PackageSaveRequest> pressSave(PackageEditorDialogState& state, const PackageEditorLists& lists)
+{
+    if (state.writing)
+        return std::nullopt;
+    auto outcome = checkPackageEditorSave(state, lists);
+    if (auto* message = std::get_if<std::string>(&outcome)) {
+        state.error = std::move(*message);
+        return std::nullopt;
+    }
+    state.error.reset();
+    state.writing = true;
+    return std::get<PackageSaveRequest>(std::move(outcome));
+}
+
+bool pressRemove(PackageEditorDialogState& state)
+{
+    if (state.writing || !state.editedId())
+        return false;
+    state.writing = true;
+    return true;
+}
+
+void writeFinished(PackageEditorDialogState& state, const std::optional<std::string>& refusal)
+{
+    state.writing = false;
+    if (refusal)
+        state.error = refusal;
+}
+
+std::vector<GroupRowRun> groupRowText(const PackageAllowance& group, const PackageEditorLists& lists)
+{
+    std::vector<GroupRowRun> runs;
+    for (std::size_t i = 0; i < group.items.size(); ++i) {
+        if (i > 0)
+            runs.push_back({i + 1 == group.items.size() ? " or " : ", "});
+        const std::string& id = group.items[i];
+        runs.push_back({itemName(lists.names, id)});
+        const auto state = lists.states.find(id);
+        if (state != lists.states.end())
+            runs.push_back({" (" + state->second + ")", true});
+    }
+    if (group.items.size() <= 1)
+        runs.push_back({" ×" + std::to_string(group.count)});
+    else
+        runs.push_back({": " + std::to_string(group.count) + " in total"});
+    return runs;
+}
+
 void applyPickedGroups(PackageEditorDialogState& state, std::optional<std::size_t> changedIndex,
                        const PackageContents& picked)
 {
@@ -215,6 +263,11 @@ std::vector<LeaveOutChoice> leaveOutChoices(const PackageEditorDialogState& stat
             choices.push_back({id, itemName(lists.names, id), true});
     }
     return choices;
+}
+
+bool showsLeaveOutSearch(const PackageEditorDialogState& state, const PackageEditorLists& lists)
+{
+    return leaveOutChoices(state, lists).size() > kChipsWithoutSearch;
 }
 
 bool chipMatchesSearch(const std::string& name, bool chosen, std::string_view search)

@@ -4,6 +4,12 @@
 // copy, the whole numbers and the price read from its fields, the contents of the chosen way, the
 // checks of Save with their messages, and the groups after the item picker. The dialog keeps one
 // of these and shows it; nothing here touches the database.
+//
+// A dialog's round: startPackageEditor; on Save, pressSave and, with a request, savePackage
+// (package_definitions.h) with its id and definition on the database worker, then writeFinished
+// with its refusal (closing on success); on a confirmed Remove, pressRemove, removePackage and
+// writeFinished alike. A group row opens openPackagePicker (package_picker_state.h) on
+// `allowances` and its index, and a result of pickerDone goes back through applyPickedGroups.
 
 #include "customers/package_contents.h"
 #include "customers/package_definitions.h"
@@ -97,6 +103,27 @@ struct PackageSaveRequest {
 std::variant<std::string, PackageSaveRequest> checkPackageEditorSave(const PackageEditorDialogState& state,
                                                                       const PackageEditorLists& lists);
 
+// Save pressed: none while a write runs already (the press does nothing) or when a check fails
+// (its message becomes `error`); otherwise the request, with `error` cleared and `writing` set
+// until writeFinished.
+std::optional<PackageSaveRequest> pressSave(PackageEditorDialogState& state, const PackageEditorLists& lists);
+// Remove confirmed: false while a write runs already or when not editing; otherwise true, with
+// `writing` set until writeFinished.
+bool pressRemove(PackageEditorDialogState& state);
+// The write has ended: a refusal becomes `error`; an error thrown leaves `error` as it was.
+void writeFinished(PackageEditorDialogState& state, const std::optional<std::string>& refusal);
+
+// One run of a group row's text: the names, separators and count plainly, and each item's state
+// (" (removed from price list)", " (hidden)") marked to show in semi-bold in the error colour.
+struct GroupRowRun {
+    std::string text;
+    bool itemState = false;
+
+    friend bool operator==(const GroupRowRun&, const GroupRowRun&) = default;
+};
+// "Shirt ×15"; "Shirt, Trousers or Dress (hidden): 30 in total". Names from the lists, or "Item".
+std::vector<GroupRowRun> groupRowText(const PackageAllowance& group, const PackageEditorLists& lists);
+
 // The groups after the item picker returned `picked`: appended for a new group (no index),
 // else in place of the changed group, in their order. An index past the end appends.
 void applyPickedGroups(PackageEditorDialogState& state, std::optional<std::size_t> changedIndex,
@@ -122,6 +149,7 @@ std::vector<LeaveOutChoice> leaveOutChoices(const PackageEditorDialogState& stat
 
 // A chip with a search field above it shows when there are more than 8 to choose from.
 inline constexpr std::size_t kChipsWithoutSearch = 8;
+bool showsLeaveOutSearch(const PackageEditorDialogState& state, const PackageEditorLists& lists);
 // Whether a chip shows under the trimmed search text: always when chosen or when the search is
 // blank, else when the name holds the text, ignoring case.
 bool chipMatchesSearch(const std::string& name, bool chosen, std::string_view search);

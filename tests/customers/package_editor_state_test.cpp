@@ -474,4 +474,90 @@ TEST(PackageEditorGroups, OrderedSetsAndTheLeaveOutList)
         EXPECT_EQ(chipMatchesSearch(tc.itemName, tc.chosen, tc.search), tc.shown) << tc.name;
 }
 
+TEST(PackageEditorSave, APressWhileAWriteRunsDoesNothing)
+{
+    test::KeepCurrencyAndCountry keep;
+    shell::setCurrentCurrency(shell::findCurrency("NGN"));
+    auto state = filledIn();
+    state.daysField = "0";
+    EXPECT_EQ(pressSave(state, lists()), none);
+    EXPECT_EQ(state.error, std::optional<std::string>("Enter how many days it lasts"));
+    EXPECT_FALSE(state.writing);
+
+    state.daysField = "30";
+    const auto first = pressSave(state, lists());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->definition.name, "Basic");
+    EXPECT_EQ(state.error, none);
+    EXPECT_TRUE(state.writing);
+    // The second click of a double click, and a press with a failing check meanwhile: nothing.
+    EXPECT_EQ(pressSave(state, lists()), none);
+    state.nameField = "";
+    EXPECT_EQ(pressSave(state, lists()), none);
+    EXPECT_EQ(state.error, none);
+
+    // The write refused: its message shows and Save works again.
+    writeFinished(state, std::string(kOnlyManagerChangesPackages));
+    EXPECT_FALSE(state.writing);
+    EXPECT_EQ(state.error, std::optional<std::string>(std::string(kOnlyManagerChangesPackages)));
+    EXPECT_EQ(pressSave(state, lists()), none);
+    EXPECT_EQ(state.error, std::optional<std::string>("Give the package a name"));
+    // A write that ended without a refusal (stored, or thrown to the error handler) sets no message.
+    state.nameField = "Basic";
+    ASSERT_TRUE(pressSave(state, lists()));
+    writeFinished(state, none);
+    EXPECT_FALSE(state.writing);
+    EXPECT_EQ(state.error, none);
+}
+
+TEST(PackageEditorSave, RemoveOnlyWhenEditingAndOnceAtATime)
+{
+    auto fresh = startPackageEditor(none);
+    auto copy = startPackageEditor(none, storedPackage());
+    EXPECT_FALSE(pressRemove(fresh));
+    EXPECT_FALSE(pressRemove(copy));
+    auto edit = startPackageEditor(storedPackage());
+    EXPECT_TRUE(pressRemove(edit));
+    EXPECT_FALSE(pressRemove(edit));
+    EXPECT_EQ(pressSave(edit, lists()), none);
+    writeFinished(edit, none);
+    EXPECT_TRUE(pressRemove(edit));
+}
+
+TEST(PackageEditorGroups, GroupRowsNameTheirItemsWithTheirStates)
+{
+    using Runs = std::vector<GroupRowRun>;
+    struct Case {
+        const char* name;
+        PackageAllowance group;
+        Runs runs;
+    };
+    const std::vector<Case> cases = {
+        {"one item", listed({"g-shirt"}, 15), {{"Shirt"}, {" ×15"}}},
+        {"two items", listed({"g-shirt", "g-trousers"}, 20), {{"Shirt"}, {" or "}, {"Trousers"}, {": 20 in total"}}},
+        {"three items", listed({"g-shirt", "g-trousers", "g-dress"}, 30),
+         {{"Shirt"}, {", "}, {"Trousers"}, {" or "}, {"Dress"}, {": 30 in total"}}},
+        {"items with states", listed({"g-suit", "g-hidden"}, 4),
+         {{"Suit"}, {" (removed from price list)", true}, {" or "}, {"Cap"}, {" (hidden)", true}, {": 4 in total"}}},
+        {"an unnamed item", listed({"g-nameless"}, 2), {{"Item"}, {" (removed from price list)", true}, {" ×2"}}},
+    };
+    for (const auto& tc : cases)
+        EXPECT_EQ(groupRowText(tc.group, lists()), tc.runs) << tc.name;
+}
+
+TEST(PackageEditorGroups, LeaveOutSearchFromNineChoices)
+{
+    auto state = startPackageEditor(none);
+    auto l = lists(); // three items to leave out, the duvet being priced by weight
+    for (int i = 0; i < 5; ++i)
+        l.orderable.push_back(item("g-" + std::to_string(i), "Item " + std::to_string(i)));
+    EXPECT_FALSE(showsLeaveOutSearch(state, l));
+    state.leftOut = {"g-gone"};
+    EXPECT_TRUE(showsLeaveOutSearch(state, l));
+    state.leftOut = {"g-duvet"};
+    EXPECT_TRUE(showsLeaveOutSearch(state, l));
+    state.leftOut = {"g-shirt"};
+    EXPECT_FALSE(showsLeaveOutSearch(state, l));
+}
+
 } // namespace
