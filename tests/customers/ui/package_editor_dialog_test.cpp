@@ -31,7 +31,7 @@ protected:
         else
             openPackageEditor(context(who), &host.window, package);
         EXPECT_TRUE(pumpUntil([&] { return editor() != nullptr; }));
-        pumpEvents(30);
+        waitForLists();
         return editor();
     }
 

@@ -21,6 +21,7 @@ protected:
     PackageItemPicker* open(const PackageContents& groups, std::optional<std::size_t> index)
     {
         answers = {};
+        waitForLists();
         pickPackageItems(context(), &host.window, groups, index, answers.callback());
         EXPECT_TRUE(pumpUntil([&] { return picker() != nullptr; }));
         pumpEvents(20);
