@@ -110,26 +110,15 @@ private:
     QToolButton* remove_;
 };
 
-// "Shirt (hidden), Trousers or Dress: 20 in total", the states in semi-bold in the error colour.
-std::vector<ClampedText::Run> groupRuns(const PackageAllowance& group, const GarmentTypeNames& names,
-                                        const std::map<std::string, std::string>& statuses, const QFont& base)
+// The row's text with each item's state in semi-bold in the error colour.
+std::vector<ClampedText::Run> groupRuns(const PackageAllowance& group, const PackageEditorLists& lists, const QFont& base)
 {
     QFont bold = base;
     bold.setWeight(QFont::DemiBold);
     std::vector<ClampedText::Run> runs;
-    const auto plain = [&](const std::string& text) { runs.push_back({QString::fromStdString(text), base, std::nullopt}); };
-    for (std::size_t i = 0; i < group.items.size(); ++i) {
-        if (i > 0)
-            plain(i + 1 == group.items.size() ? " or " : ", ");
-        const auto name = names.find(group.items[i]);
-        plain(name == names.end() ? "Item" : name->second);
-        if (const auto status = statuses.find(group.items[i]); status != statuses.end())
-            runs.push_back({QString::fromStdString(" (" + status->second + ")"), bold, TextRole::error});
-    }
-    if (group.items.size() == 1)
-        plain(" \u00d7" + std::to_string(group.count));
-    else
-        plain(": " + std::to_string(group.count) + " in total");
+    for (const GroupRowRun& run : groupRowText(group, lists))
+        runs.push_back(run.itemState ? ClampedText::Run{QString::fromStdString(run.text), bold, TextRole::error}
+                                     : ClampedText::Run{QString::fromStdString(run.text), base, std::nullopt});
     return runs;
 }
 
@@ -164,6 +153,8 @@ PackageEditorDialog::PackageEditorDialog(const shell::ui::ScreenContext& context
     setAttribute(Qt::WA_DeleteOnClose);
     const QString title = QString::fromStdString(state_.title());
     setWindowTitle(title);
+    // Fixed before the title is laid out, so that a long name wraps the title instead of cutting it.
+    setFixedWidth(kEditorWidth + space::lg + 2 * space::xl);
     auto* outer = dialogColumn(this, title, 0);
     outer->addSpacing(space::md);
 
@@ -282,6 +273,7 @@ PackageEditorDialog::PackageEditorDialog(const shell::ui::ScreenContext& context
         addRow->addStretch(1);
         listedCol->addLayout(addRow);
         connect(add, &QPushButton::clicked, this, guarded([this] { editGroup(std::nullopt); }));
+        addItems_ = add;
     }
     col->addWidget(listedPart_);
 
@@ -348,8 +340,10 @@ PackageEditorDialog::PackageEditorDialog(const shell::ui::ScreenContext& context
         buttons.row->insertWidget(0, remove);
         buttons.row->insertStretch(1, 1);
         connect(remove, &QPushButton::clicked, this, guarded([this] { askRemove(); }));
+        remove_ = remove;
     }
     save_ = addMainButton(buttons, QStringLiteral("Save"), "saveButton");
+    cancel_ = buttons.cancel;
     connect(save_, &QPushButton::clicked, this, guarded([this] { save(); }));
 
     // The form as tall as the window allows; beyond that it scrolls.
@@ -403,11 +397,12 @@ void PackageEditorDialog::showSummary()
 
 void PackageEditorDialog::showLeaveOut()
 {
-    const auto items = leaveOutChoices(state_, lists());
+    const PackageEditorLists now = lists();
+    const auto items = leaveOutChoices(state_, now);
 
     QWidget* focused = QApplication::focusWidget();
     const bool searchHadFocus = leaveOutSearch_ && focused == leaveOutSearch_;
-    if (items.size() > kChipsWithoutSearch) {
+    if (showsLeaveOutSearch(state_, now)) {
         if (!leaveOutSearch_) {
             leaveOutSearch_ = findItemField(anyPart_);
             leaveOutSearch_->setText(QString::fromStdString(state_.searchField));
@@ -445,6 +440,7 @@ void PackageEditorDialog::showLeaveOut()
     }
     leaveOutColumn_->addWidget(leaveOutChips_);
     showLeaveOutFilter();
+    orderTabs();
 }
 
 void PackageEditorDialog::showLeaveOutFilter()
@@ -461,8 +457,7 @@ void PackageEditorDialog::showLeaveOutFilter()
 
 void PackageEditorDialog::showGroups()
 {
-    const auto& names = scheduler_->watch(pricing::garmentTypeNamesProvider);
-    const auto& statuses = scheduler_->watch(pricing::garmentTypeStatusProvider);
+    const PackageEditorLists now = lists();
     if (groups_) {
         groupsColumn_->removeWidget(groups_);
         groups_->hide();
@@ -474,7 +469,7 @@ void PackageEditorDialog::showGroups()
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
     for (std::size_t i = 0; i < state_.allowances.size(); ++i) {
-        auto* row = new GroupRow(groupRuns(state_.allowances[i], names, statuses, font()), groups_);
+        auto* row = new GroupRow(groupRuns(state_.allowances[i], now, font()), groups_);
         row->setProperty("groupIndex", static_cast<int>(i));
         rows->addWidget(row);
         connect(row, &QAbstractButton::clicked, this, guarded([this, i] { editGroup(i); }));
@@ -485,6 +480,7 @@ void PackageEditorDialog::showGroups()
                 }));
     }
     groupsColumn_->addWidget(groups_);
+    orderTabs();
 }
 
 void PackageEditorDialog::showServices()
@@ -508,6 +504,21 @@ void PackageEditorDialog::showServices()
                 }));
     }
     servicesColumn_->addWidget(serviceChips_);
+    orderTabs();
+}
+
+void PackageEditorDialog::orderTabs()
+{
+    // The form's order from top to bottom, the parts drawn anew included, then the buttons.
+    std::vector<QWidget*> order{name_, price_, days_, listed_, any_, pieces_, leaveOutSearch_};
+    for (QWidget* part : {leaveOutChips_, groups_})
+        for (QWidget* stop : tabStops(part))
+            order.push_back(stop);
+    order.insert(order.end(), {addItems_, pickups_, deliveries_});
+    for (QWidget* stop : tabStops(serviceChips_))
+        order.push_back(stop);
+    order.insert(order.end(), {note_, forSale_->toggle(), remove_, cancel_, save_});
+    chainTabOrder(order);
 }
 
 void PackageEditorDialog::editGroup(std::optional<std::size_t> index)
@@ -524,27 +535,20 @@ void PackageEditorDialog::editGroup(std::optional<std::size_t> index)
 
 void PackageEditorDialog::save()
 {
-    // A press while the last one is being written does nothing: a double click stores one package.
-    if (state_.writing)
-        return;
     // Read once: what Save decides on is the price list as it stands at the press.
     const PackageEditorLists now{context_.container.read(pricing::garmentTypeNamesProvider),
                                  context_.container.read(pricing::garmentTypeStatusProvider),
                                  loadedOr(context_.container.read(pricing::orderableGarmentTypesProvider))};
-    auto checked = checkPackageEditorSave(state_, now);
-    if (const auto* refusal = std::get_if<std::string>(&checked)) {
-        state_.error = *refusal;
-        showError(error_, QString::fromStdString(*refusal));
+    // None while the last press is being written (a double click stores one package) or when a
+    // check refused, whose message is then the state's error.
+    const std::optional<PackageSaveRequest> request = pressSave(state_, now);
+    showError(error_, QString::fromStdString(state_.error.value_or(std::string())));
+    if (!request)
         return;
-    }
-    state_.error.reset();
-    showError(error_, QString());
-    const PackageSaveRequest request = std::get<PackageSaveRequest>(std::move(checked));
-    state_.writing = true;
     const auto actor = context_.container.read(shell::currentUserProvider)->state();
     auto database = context_.container.read(db::databaseProvider);
     database
-        ->run([request, actor](sql::Connection& c) {
+        ->run([request = *request, actor](sql::Connection& c) {
             return savePackage(c, actor, request.packageId, request.definition).refusal;
         })
         .then(QCoreApplication::instance(), whileAlive(this, [this](QFuture<std::optional<std::string>> done) {
@@ -562,6 +566,7 @@ void PackageEditorDialog::askRemove()
         if (self && yes && *yes)
             self->remove();
     });
+    dialog->setFixedWidth(400);
     auto* col = dialogColumn(dialog, title, 0);
     col->addSpacing(space::md);
     auto* text = plainText("Customers who bought it keep what is left of theirs.", TextStyle::body, dialog);
@@ -573,16 +578,14 @@ void PackageEditorDialog::askRemove()
         *answer = true;
         dialog->accept();
     });
-    dialog->setFixedWidth(400);
     yes->setFocus(Qt::OtherFocusReason);
     dialog->open();
 }
 
 void PackageEditorDialog::remove()
 {
-    if (state_.writing || !package_)
+    if (!package_ || !pressRemove(state_))
         return;
-    state_.writing = true;
     const auto actor = context_.container.read(shell::currentUserProvider)->state();
     auto database = context_.container.read(db::databaseProvider);
     const std::string id = package_->id;
@@ -594,21 +597,21 @@ void PackageEditorDialog::remove()
 
 void PackageEditorDialog::writeEnded(const QFuture<std::optional<std::string>>& done)
 {
-    state_.writing = false;
     std::optional<std::string> refusal;
     try {
         refusal = done.result();
     } catch (const std::exception& failed) {
-        // Not the person's doing: the problem log keeps it for whoever looks into it.
+        // Not the person's doing: the problem log keeps it for whoever looks into it, and the
+        // dialog says it was not saved.
         shell::reportPlatformError(std::current_exception(), std::nullopt);
         refusal = std::string("Could not save the package: ") + failed.what();
     }
+    writeFinished(state_, refusal);
     if (!refusal) {
         accept();
         return;
     }
-    state_.error = refusal;
-    showError(error_, QString::fromStdString(*refusal));
+    showError(error_, QString::fromStdString(state_.error.value_or(std::string())));
 }
 
 void PackageEditorDialog::reject()

@@ -75,6 +75,7 @@ private:
     void askRemove();
     void remove();
     // Ends a write: closes the dialog, or shows why it was not written and stays open.
+    void orderTabs();
     void writeEnded(const QFuture<std::optional<std::string>>& done);
     PackageEditorLists lists();
 
@@ -108,6 +109,9 @@ private:
     kit::SwitchRow* forSale_;
     QLabel* error_;
     QPushButton* save_;
+    QWidget* addItems_ = nullptr;
+    QWidget* remove_ = nullptr;
+    QWidget* cancel_ = nullptr;
 };
 
 } // namespace vp::customers::ui

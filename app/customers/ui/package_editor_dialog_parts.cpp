@@ -105,6 +105,32 @@ void fitScrollToContent(QScrollArea* scroll, QWidget* content, int maxHeight)
     scroll->setFixedHeight(std::min(wanted, maxHeight));
 }
 
+std::vector<QWidget*> tabStops(QWidget* widget)
+{
+    std::vector<QWidget*> stops;
+    if (!widget)
+        return stops;
+    const auto takesTab = [](const QWidget* w) { return (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus; };
+    if (takesTab(widget))
+        stops.push_back(widget);
+    for (QWidget* child : widget->findChildren<QWidget*>())
+        if (takesTab(child))
+            stops.push_back(child);
+    return stops;
+}
+
+void chainTabOrder(const std::vector<QWidget*>& widgets)
+{
+    QWidget* previous = nullptr;
+    for (QWidget* w : widgets) {
+        if (!w)
+            continue;
+        if (previous)
+            QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
+}
+
 QLabel* errorLine(const char* objectName, QWidget* parent)
 {
     auto* line = plainText(std::string(), TextStyle::body, parent);

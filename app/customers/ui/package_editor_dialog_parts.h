@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <vector>
+
 class QLabel;
 class QLineEdit;
 class QScrollArea;
@@ -39,6 +41,13 @@ kit::Chip* addChip(QWidget* area, const QString& text, const char* objectName);
 // Makes the scroll area as tall as its fixed-width content, up to `maxHeight`; beyond that it
 // scrolls.
 void fitScrollToContent(QScrollArea* scroll, QWidget* content, int maxHeight);
+
+// The widgets that take the focus by Tab: the widget itself when it does, then its
+// descendants that do, in the order they were made. Empty for none.
+std::vector<QWidget*> tabStops(QWidget* widget);
+// Tab walks the widgets in this order (parts made later, such as rows drawn anew, would
+// otherwise come after the dialog's buttons). Nulls are passed over.
+void chainTabOrder(const std::vector<QWidget*>& widgets);
 
 // A label in the error colour ("errorText"), hidden while it has no text.
 QLabel* errorLine(const char* objectName, QWidget* parent);

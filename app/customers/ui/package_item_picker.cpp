@@ -52,6 +52,7 @@ PackageItemPicker::PackageItemPicker(PackagePickerState state, QWidget* parent,
                     done_(result_);
             }));
 
+    setFixedWidth(kPickerWidth + space::lg + 2 * space::xl);
     auto* outer = dialogColumn(this, title, 0);
     outer->addSpacing(space::md);
     // The content scrolls in its own column; the title and the buttons stay in view.
@@ -96,6 +97,7 @@ PackageItemPicker::PackageItemPicker(PackagePickerState state, QWidget* parent,
         Chip* chip = addChip(chips, QString::fromStdString(item.name), "itemChip");
         chip->setProperty("itemId", QString::fromStdString(item.id));
         chips_[item.id] = chip;
+        chipOrder_.push_back(chip);
         if (!firstChip)
             firstChip = chip;
         connect(chip, &QAbstractButton::clicked, this, guarded([this, id = item.id] {
@@ -144,6 +146,8 @@ PackageItemPicker::PackageItemPicker(PackagePickerState state, QWidget* parent,
 
     auto buttons = addDialogButtons(this, outer, space::lg);
     auto* doneButton = addMainButton(buttons, QStringLiteral("Done"), "doneButton");
+    cancel_ = buttons.cancel;
+    doneButton_ = doneButton;
     connect(doneButton, &QPushButton::clicked, this, guarded([this] { finish(); }));
 
     showChips();
@@ -228,10 +232,26 @@ void PackageItemPicker::showCounts()
         }
     }
     countsColumn_->addWidget(counts_);
+    // Shown now rather than when the layout gets to it, so that the height fitted below counts it.
+    counts_->show();
+    orderTabs();
     if (hadFocus && first)
         first->setFocus(Qt::OtherFocusReason);
     fitScrollToContent(scroll_, body_, maxHeight_);
     adjustSize();
+}
+
+void PackageItemPicker::orderTabs()
+{
+    std::vector<QWidget*> order{search_};
+    order.insert(order.end(), chipOrder_.begin(), chipOrder_.end());
+    order.push_back(each_);
+    order.push_back(shared_);
+    for (QWidget* stop : tabStops(counts_))
+        order.push_back(stop);
+    order.push_back(cancel_);
+    order.push_back(doneButton_);
+    chainTabOrder(order);
 }
 
 void PackageItemPicker::showSummary()

@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
@@ -53,12 +54,14 @@ private:
     void showSummary();
     void showMessage();
     void finish();
+    void orderTabs();
 
     PackagePickerState state_;
     std::function<void(std::optional<PackageContents>)> done_;
     std::optional<PackageContents> result_;
     QLineEdit* search_ = nullptr;
     std::map<std::string, kit::Chip*> chips_;
+    std::vector<QWidget*> chipOrder_;
     QLabel* countQuestion_;
     QWidget* countChoice_;
     kit::ChoiceRow* each_;
@@ -67,6 +70,8 @@ private:
     QVBoxLayout* countsColumn_;
     QLabel* summary_;
     QLabel* message_;
+    QWidget* cancel_ = nullptr;
+    QWidget* doneButton_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     QWidget* body_ = nullptr;
     int maxHeight_ = 0;

@@ -78,6 +78,19 @@ bool PackageCard::hitButton(const QPoint& pos) const
     return rect().contains(pos) && !copy_->geometry().contains(pos);
 }
 
+void PackageCard::focusInEvent(QFocusEvent* event)
+{
+    // The ring is for the keyboard's place; a click needs none.
+    keyboardFocus_ = focusByKeyboard(event);
+    QAbstractButton::focusInEvent(event);
+}
+
+void PackageCard::focusOutEvent(QFocusEvent* event)
+{
+    keyboardFocus_ = false;
+    QAbstractButton::focusOutEvent(event);
+}
+
 void PackageCard::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -91,7 +104,7 @@ void PackageCard::paintEvent(QPaintEvent*)
         path.addRoundedRect(box, kCardRadius, kCardRadius);
         p.fillPath(path, veil);
     }
-    if (hasFocus()) {
+    if (hasFocus() && keyboardFocus_) {
         p.setPen(QPen(colours.primary, 2));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(box.adjusted(1, 1, -1, -1), kCardRadius - 1, kCardRadius - 1);

@@ -45,9 +45,12 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool hitButton(const QPoint& pos) const override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     QToolButton* copy_;
+    bool keyboardFocus_ = false;
 };
 
 } // namespace vp::customers::ui

@@ -31,9 +31,9 @@ class ItemsTab;
 // the search of the Items and By weight tabs ("itemSearch", one text for both), the selected
 // tab's body and the floating add button of the tab ("addButton"; on Packages only while the
 // shop sells packages and a feature fills the PricesPackagesTab slot, which makes that body).
-// The Items
-// and By weight bodies (items_tab.h) are made once each and kept: a change of the price list
-// or the express options refills their lists, a keystroke in the search only refilters them.
+// The Items and By weight bodies (items_tab.h) are made once each and kept: a change of the
+// price list or the express options refills their lists, a keystroke in the search only
+// refilters them.
 // The Services and Packages bodies stand in a scrolling column ("pricesBody") and are made
 // afresh on every change. It starts on Items with no search.
 //

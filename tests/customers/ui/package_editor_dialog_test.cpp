@@ -31,7 +31,7 @@ protected:
         else
             openPackageEditor(context(who), &host.window, package);
         EXPECT_TRUE(pumpUntil([&] { return editor() != nullptr; }));
-        pumpEvents(30);
+        waitForLists();
         return editor();
     }
 
@@ -309,10 +309,16 @@ TEST_F(PackageEditorTest, TheKeyboardAloneFillsAndSavesANewPackage)
     QTest::keyClicks(QApplication::focusWidget(), "Pickups");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QTest::keyClicks(QApplication::focusWidget(), "2500");
-    // From Lasts on to Pickups, past the way, the add button and the summary.
-    for (int i = 0; i < 20 && QApplication::focusWidget()->objectName() != "packagePickups"; ++i)
+    // From Lasts on to Pickups, past the way and the add button, never through the buttons.
+    std::vector<std::string> walked;
+    for (int i = 0; i < 20 && QApplication::focusWidget()->objectName() != "packagePickups"; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        walked.push_back(QApplication::focusWidget()->objectName().toStdString());
+    }
     ASSERT_EQ(QApplication::focusWidget()->objectName().toStdString(), "packagePickups");
+    // The two ways are one stop, as a pair of radio buttons are: the chosen one.
+    EXPECT_EQ(walked,
+              (std::vector<std::string>{"packageDays", "onlyTheseItems", "addItemsButton", "packagePickups"}));
     QTest::keyClicks(QApplication::focusWidget(), "3");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     ASSERT_TRUE(pumpUntil([&] { return editor() == nullptr; }));
@@ -328,6 +334,28 @@ TEST_F(PackageEditorTest, TheKeyboardAloneFillsAndSavesANewPackage)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     ASSERT_TRUE(pumpUntil([&] { return editor() == nullptr; }));
     EXPECT_EQ(storedPackages().size(), 1u);
+}
+
+TEST_F(PackageEditorTest, ALongNameWrapsTheTitlesInsteadOfCuttingThem)
+{
+    addPackage({.id = "p",
+                .name = "Family bundle for the whole household with duvets, curtains and school uniforms",
+                .price = 9000,
+                .pickups = 1});
+    const db::Package long_ = stored("p");
+    auto* copy = open(long_, true);
+    EXPECT_EQ(test::clippedTexts(copy), std::vector<std::string>{});
+    copy->reject();
+    ASSERT_TRUE(pumpUntil([&] { return editor() == nullptr; }));
+
+    auto* edit = open(long_);
+    press("removeButton");
+    QDialog* question = nullptr;
+    ASSERT_TRUE(pumpUntil([&] { return (question = host.dialog("removePackageQuestion")) != nullptr; }));
+    pumpEvents(20);
+    EXPECT_EQ(test::clippedTexts(question), std::vector<std::string>{});
+    question->reject();
+    edit->reject();
 }
 
 } // namespace

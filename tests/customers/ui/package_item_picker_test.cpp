@@ -7,6 +7,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 namespace vp::customers::ui {
@@ -20,6 +21,7 @@ protected:
     PackageItemPicker* open(const PackageContents& groups, std::optional<std::size_t> index)
     {
         answers = {};
+        waitForLists();
         pickPackageItems(context(), &host.window, groups, index, answers.callback());
         EXPECT_TRUE(pumpUntil([&] { return picker() != nullptr; }));
         pumpEvents(20);
@@ -137,6 +139,11 @@ TEST_F(PackageItemPickerTest, CountsForEachItemOrOneSharedTotal)
         EXPECT_EQ(static_cast<kit::AffixField*>(countOf("shirt"))->affix().toStdString(), "pcs");
         tick("trousers");
         EXPECT_EQ(labelText(dialog, "countQuestion"), "2 items ticked. How do they count?");
+        // Everything the picker holds is in sight, the new count row too, with no scrolling.
+        auto* scroll = dialog->findChild<QScrollArea*>("pickerScroll");
+        QWidget* body = scroll->widget();
+        EXPECT_LE(body->layout()->totalHeightForWidth(body->width()), scroll->viewport()->height());
+        ASSERT_NE(countOf("trousers"), nullptr);
         QTest::keyClicks(countOf("shirt"), "15");
         EXPECT_EQ(labelText(dialog, "summaryText"), "Shirt \u00d715 \u00b7 Trousers \u00d7\u2026");
         done();
@@ -197,10 +204,14 @@ TEST_F(PackageItemPickerTest, TheKeyboardAloneTicksCountsAndFinishes)
     EXPECT_EQ(QApplication::focusWidget()->property("itemId").toString().toStdString(), "shirt");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     pumpEvents(10);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    for (int i = 0; i < 10 && QApplication::focusWidget()->objectName() != "countField"; ++i)
+    // Tab walks the chips, then the count row, and only then the buttons.
+    std::vector<std::string> walked;
+    for (int i = 0; i < 10 && QApplication::focusWidget()->objectName() != "countField"; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        walked.push_back(QApplication::focusWidget()->objectName().toStdString());
+    }
     ASSERT_EQ(QApplication::focusWidget()->objectName().toStdString(), "countField");
+    EXPECT_EQ(walked, (std::vector<std::string>{"itemChip", "itemChip", "countField"}));
     QTest::keyClicks(QApplication::focusWidget(), "5");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     ASSERT_TRUE(pumpUntil([&] { return answers.calls == 1; }));

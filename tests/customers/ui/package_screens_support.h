@@ -10,6 +10,8 @@
 #include "database/tables/garment_types.h"
 #include "database/tables/packages.h"
 #include "database/tables/services.h"
+#include "customers/packages_catalogue.h"
+#include "pricing/price_list_providers.h"
 #include "pricing/ui/routes.h"
 #include "shell/country_currency.h"
 #include "kit/snack_bar.h"
@@ -133,6 +135,19 @@ protected:
         return app.query<int>([](sql::Connection& c) {
             return static_cast<int>(c.query("SELECT id FROM activity_log WHERE action = 'package'").size());
         });
+    }
+
+    // Until the price list's lists and the packages have come in, as a screen that watches them
+    // then shows them.
+    void waitForLists()
+    {
+        ASSERT_TRUE(pumpUntil([&] {
+            return app.container.read(pricing::allGarmentTypesProvider).hasValue() &&
+                   app.container.read(pricing::orderableGarmentTypesProvider).hasValue() &&
+                   app.container.read(pricing::servicesProvider).hasValue() &&
+                   app.container.read(customers::packagesProvider).hasValue();
+        }));
+        pumpEvents(30);
     }
 
     shell::ui::ScreenContext context(const db::User& user = {}) { return screenContext(app.container, user, screens); }

@@ -25,7 +25,7 @@ protected:
         tab = new PackagesTab(context(user), &host.window);
         tab->resize(700, 600);
         tab->show();
-        pumpEvents(50);
+        waitForLists();
         return tab;
     }
 
