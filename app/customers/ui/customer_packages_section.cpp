@@ -141,7 +141,8 @@ void CustomerPackagesSection::openOrder(const std::string& orderId)
 
 void CustomerPackagesSection::sellPackage()
 {
-    context_.screens.open(context_, counter::ui::NewOrder{.customer = customer_, .sellPackage = true});
+    context_.screens.open(context_,
+                          counter::ui::NewOrder{.customer = customer_, .addTo = std::nullopt, .added = {}, .sellPackage = true});
 }
 
 void CustomerPackagesSection::cancelPackage(CustomerPackageCard* card)

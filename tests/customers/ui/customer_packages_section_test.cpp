@@ -60,8 +60,8 @@ struct NewPackage {
     std::string name = "Family";
     std::int64_t startsAt = kNow - 10 * kDay;
     std::int64_t endsAt = kNow + 20 * kDay;
-    PackageContents contents;
-    std::optional<std::string> saleNumber; // sold on an order with this number
+    PackageContents contents{};
+    std::optional<std::string> saleNumber{}; // sold on an order with this number
     Closed closed = Closed::no;
 };
 
@@ -609,8 +609,9 @@ TEST_F(CancelPackageTest, AFailedCancelIsShownAndWritesNothing)
         ASSERT_TRUE(pumpUntil([&] { return !messages.empty(); }));
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_THAT(messages[0], ::testing::StartsWith(c.message));
-        if (c.fault == Fault::databaseError)
+        if (c.fault == Fault::databaseError) {
             EXPECT_THAT(messages[0], ::testing::HasSubstr("disk is full"));
+        }
         EXPECT_EQ(app.query<test::DatabaseSnapshot>([](sql::Connection& cn) { return test::snapshotDatabase(cn); }), before);
         EXPECT_EQ(cancelEntries(), 0u);
         // Put back for the next case.
