@@ -1,6 +1,6 @@
 // A customer's packages section on a shop with two years of history (100,000 orders of 50,000
 // customers, two lines each; 5,000 other customers with a package that a fifth of the orders
-// draw on): one customer with 10 packages and 500 orders that drew on them. What the section
+// draw on): one customer with 10 packages and 500 orders, none cancelled, that drew on them. What the section
 // reads through its providers (every package's balance, sale order and uses) on the calling
 // thread, against the same statements run with bare SQLite in the same run; the same read with
 // the section's ordering and its cards' texts; and the live history from a first watch to its
@@ -83,14 +83,15 @@ void generate(sqlite3* db, std::int64_t now)
                              "VALUES (?1, ?2, ?2, ?3, ?4, 25000, ?2, ?5, ?6, 4, 4, ?7, ?8)");
     const std::string packageContents = contents();
     int lines = 0;
-    const auto addOrder = [&](int i, const std::string& customer, std::int64_t at, const std::string& packageId) {
+    const auto addOrder = [&](int i, const std::string& customer, std::int64_t at, const std::string& packageId,
+                              bool mayBeCancelled = true) {
         const std::string id = numbered("order", i);
         const std::int64_t total = 3000 + 500 * (i % 9);
         order.text(1, id)
             .integer(2, at)
             .text(3, std::to_string(i + 1))
             .text(4, customer)
-            .text(5, i % 20 == 0 ? "cancelled" : "collected")
+            .text(5, mayBeCancelled && i % 20 == 0 ? "cancelled" : "collected")
             .integer(6, at + 2 * kDay)
             .integer(7, total)
             .integer(8, i % 7 == 0 ? 0 : total)
@@ -144,7 +145,7 @@ void generate(sqlite3* db, std::int64_t now)
     for (int i = 0; i < kCustomerOrders; ++i, ++n) {
         const int p = i / (kCustomerOrders / kCustomerPackages);
         addOrder(n, kCustomerId, now - 300 * kDay + p * 30 * kDay + 3600 + (i % 50) * 12 * 3600,
-                 numbered("package", p));
+                 numbered("package", p), /*mayBeCancelled=*/false);
     }
     for (int p = 0; p < kOtherPackages; ++p)
         addPackage(numbered("package", kCustomerPackages + p), numbered("customer", 1 + p * 9), now - 400 * kDay,
