@@ -131,6 +131,21 @@ void CustomerPackagesSection::refresh()
     card->setObjectName("packagesCard");
     replaceBody(layout_, shown_, card, {});
     setVisible(true);
+    // The cards arrive after the page made its later controls, and Tab follows the order widgets
+    // were made in: without this the keyboard would reach the packages only after the page's
+    // buttons below them.
+    // They go after the last control made before the section; none when it comes first.
+    QWidget* previous = previousInFocusChain();
+    while (previous != this && previous != window() &&
+           (!(previous->focusPolicy() & Qt::TabFocus) || isAncestorOf(previous)))
+        previous = previous->previousInFocusChain();
+    if (previous == this || previous == window())
+        return;
+    for (QWidget* w : card->findChildren<QWidget*>())
+        if (w->focusPolicy() & Qt::TabFocus) {
+            QWidget::setTabOrder(previous, w);
+            previous = w;
+        }
 }
 
 void CustomerPackagesSection::openOrder(const std::string& orderId)
@@ -141,7 +156,8 @@ void CustomerPackagesSection::openOrder(const std::string& orderId)
 
 void CustomerPackagesSection::sellPackage()
 {
-    context_.screens.open(context_, counter::ui::NewOrder{.customer = customer_, .sellPackage = true});
+    context_.screens.open(context_,
+                          counter::ui::NewOrder{.customer = customer_, .addTo = std::nullopt, .added = {}, .sellPackage = true});
 }
 
 void CustomerPackagesSection::cancelPackage(CustomerPackageCard* card)

@@ -980,7 +980,7 @@ TEST_F(NewOrderPage, TheRouteStartsThePackageSaleOnlyWhenAskedTo)
     for (const bool sell : {false, true}) {
         SCOPED_TRACE(sell ? "with the flag" : "without it");
         clearMessages();
-        registry.open({app.container, {}, registry, {}}, NewOrder{.customer = customer, .sellPackage = sell});
+        registry.open({app.container, {}, registry, {}}, NewOrder{.customer = customer, .addTo = std::nullopt, .added = {}, .sellPackage = sell});
         auto* page = qobject_cast<NewOrderScreen*>(nav->current());
         ASSERT_NE(page, nullptr);
         ASSERT_TRUE(pumpUntil([&] { return page->orderState().customer.has_value(); }));

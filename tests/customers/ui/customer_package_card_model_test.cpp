@@ -57,8 +57,8 @@ const GarmentTypeNames statuses = {{"coat", "hidden"}, {"tie", "removed from pri
 enum class Closed { no, cancelled, replaced };
 
 struct Package {
-    PackageContents contents;
-    Counts left;
+    PackageContents contents{};
+    Counts left{};
     std::int64_t endsAt = kNow + 20 * kDay; // last day 25 Dec
     Closed closed = Closed::no;
     std::int64_t pickups = 0;

@@ -32,6 +32,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,8 +61,8 @@ struct NewPackage {
     std::string name = "Family";
     std::int64_t startsAt = kNow - 10 * kDay;
     std::int64_t endsAt = kNow + 20 * kDay;
-    PackageContents contents;
-    std::optional<std::string> saleNumber; // sold on an order with this number
+    PackageContents contents{};
+    std::optional<std::string> saleNumber{}; // sold on an order with this number
     Closed closed = Closed::no;
 };
 
@@ -475,12 +476,26 @@ TEST_F(PackagesSectionTest, TheCustomerPageShowsTheSection)
     registry.addTab({.id = "reports", .label = "Reports", .icon = "insights",
                      .makePage = [](const shell::ui::ScreenContext&) { return new QWidget; }});
     customers::ui::registerCustomerScreens(registry);
+    test::RecordedRoute<counter::ui::NewOrder> pageNewOrders{registry};
     auto* page = new CustomerScreen(test::screenContext(app.container, {}, registry), customerRow.id, &window);
     column->insertWidget(0, page, 1);
     ASSERT_TRUE(pumpUntil([&] {
         auto* s = page->findChild<CustomerPackagesSection*>();
         return s && s->cards().size() == 1;
     }));
+    // The keyboard meets the packages where they stand: after the details, before the buttons
+    // below them, although the cards were made after those buttons.
+    std::vector<std::string> chain;
+    QWidget* w = page->findChild<QWidget*>("customerWhatsAppButton");
+    ASSERT_NE(w, nullptr);
+    for (int steps = 0; steps < 200 && w; ++steps, w = w->nextInFocusChain())
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(page) && !w->objectName().isEmpty())
+            chain.push_back(w->objectName().toStdString());
+    const auto at = [&](const char* name) { return std::find(chain.begin(), chain.end(), name) - chain.begin(); };
+    EXPECT_LT(at("customerWhatsAppButton"), at("sellPackageButton"));
+    EXPECT_LT(at("sellPackageButton"), at("packageExpandButton"));
+    EXPECT_LT(at("packageExpandButton"), at("newOrderButton"));
+    EXPECT_LT(at("newOrderButton"), static_cast<std::ptrdiff_t>(chain.size()));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -609,8 +624,9 @@ TEST_F(CancelPackageTest, AFailedCancelIsShownAndWritesNothing)
         ASSERT_TRUE(pumpUntil([&] { return !messages.empty(); }));
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_THAT(messages[0], ::testing::StartsWith(c.message));
-        if (c.fault == Fault::databaseError)
+        if (c.fault == Fault::databaseError) {
             EXPECT_THAT(messages[0], ::testing::HasSubstr("disk is full"));
+        }
         EXPECT_EQ(app.query<test::DatabaseSnapshot>([](sql::Connection& cn) { return test::snapshotDatabase(cn); }), before);
         EXPECT_EQ(cancelEntries(), 0u);
         // Put back for the next case.
