@@ -568,7 +568,7 @@ ApiReply SyncService::join(Context& context)
         return *refused;
 
     WriteTransaction transaction(db_);
-    // The shop's bearer alone no longer lets a device in: it must have opened a code of this
+    // The shop's bearer alone does not let a device in: it must have opened a code of this
     // shop lately. The tie is used up here, so each code lets in one device once.
     Statement(db_, "DELETE FROM claims WHERE expires_at <= ?").bind(1, context.now).run();
     Statement(db_, "DELETE FROM claims WHERE shop = ? AND device = ?")
