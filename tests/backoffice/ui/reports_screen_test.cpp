@@ -306,6 +306,30 @@ TEST_F(ReportsScreenTest, FollowsTheOrdersSavedWhileItShows)
     kit::applyAppTheme(*qApp, false);
 }
 
+TEST_F(ReportsScreenTest, APresetPeriodMovesOnAtMidnight)
+{
+    const QDate today = localDay(now());
+    const QDate tomorrow = today.addDays(1);
+    // Half a second before midnight.
+    clock.set(startOfLocalDay(tomorrow).ms - 500);
+    auto* screen = open(manager);
+    EXPECT_EQ(caption(screen).toStdString(), shell::formatLongDate(startOfLocalDay(today)));
+    EXPECT_EQ(*screen->watchedRange(), periodRange(Period::today, now()));
+    clock.set(startOfLocalDay(tomorrow).ms + 1);
+    ASSERT_TRUE(pumpUntil([&] { return caption(screen).toStdString() == shell::formatLongDate(startOfLocalDay(tomorrow)); }))
+        << caption(screen).toStdString();
+    EXPECT_EQ(*screen->watchedRange(), periodRange(Period::today, now()));
+
+    // A picked range stays as picked.
+    screen->setDatePicker([&](QWidget*, const kit::DateRangeRequest&, std::function<void(std::optional<kit::DayRange>)> done) {
+        done(kit::DayRange{today.startOfDay(), today.startOfDay()});
+    });
+    chip(screen, Period::custom)->click();
+    clock.set(startOfLocalDay(tomorrow.addDays(1)).ms + 1);
+    pumpEvents(50);
+    EXPECT_EQ(caption(screen).toStdString(), shell::formatLongDate(startOfLocalDay(today)));
+}
+
 TEST_F(ReportsScreenTest, RefreshKeysActOnlyOnTheReportsPage)
 {
     auto* screen = open(manager);
