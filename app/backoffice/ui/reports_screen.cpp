@@ -76,7 +76,9 @@ ReportsScreen::ReportsScreen(const shell::ui::ScreenContext& context, QWidget* p
 
     auto* head = new QHBoxLayout;
     head->setContentsMargins(space::xl, kTabPageTitleTop, space::lg, 0);
-    head->addWidget(new TabPageTitle(QStringLiteral("Reports"), this), 1);
+    // At the top like every tab's title, however tall the button beside it: switching tabs
+    // moves no title.
+    head->addWidget(new TabPageTitle(QStringLiteral("Reports"), this), 1, Qt::AlignTop);
     outer->addLayout(head);
 
     if (!shell::canManage(context_.user)) {
