@@ -162,6 +162,13 @@ ReportRange currentRange(const ReportChoice& choice, sql::DateTime now)
     return periodRange(choice.period, now);
 }
 
+std::optional<sql::DateTime> rangeMovesOnAt(const ReportChoice& choice, sql::DateTime now)
+{
+    if (choice.period == Period::custom)
+        return std::nullopt;
+    return startOfLocalDay(localDay(now).addDays(1));
+}
+
 std::optional<std::string> comparisonText(std::int64_t now, std::optional<std::int64_t> before,
                                           std::string_view label)
 {

@@ -98,6 +98,9 @@ ReportChoice chooseDays(QDate first, QDate last);
 // The range to show at `now`: a preset period's range recomputed (so it moves on at midnight),
 // a custom range as picked.
 ReportRange currentRange(const ReportChoice& choice, sql::DateTime now);
+// When currentRange next changes by itself: the next local midnight for a preset period (a page
+// left open overnight sets its timer to it), none for a custom range.
+std::optional<sql::DateTime> rangeMovesOnAt(const ReportChoice& choice, sql::DateTime now);
 
 // "Up 12% on yesterday", "Down 3% on …" or "Same as …": how `now` compares with `before`, the
 // percentage of the change against the size of `before`, rounded half away from zero. None when

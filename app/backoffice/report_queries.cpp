@@ -87,10 +87,12 @@ const std::string kMoneyInPerDay = "SELECT date(p.created_at, 'unixepoch', 'loca
                                    " GROUP BY d";
 
 // Payments from before there were staff users have no received_by: one "Not recorded" group.
-const std::string kMoneyByStaff = "SELECT COALESCE(u.name, ?3) AS name, SUM(p.amount) AS amount"
-                                  " FROM payments p LEFT JOIN users u ON u.id = p.received_by"
-                                  " WHERE p.deleted_at IS NULL AND p.created_at >= ?1 AND p.created_at < ?2"
-                                  " GROUP BY p.received_by ORDER BY amount DESC, name";
+// Summed by received_by first, so the users are looked up once per group, not once per payment.
+const std::string kMoneyByStaff = "SELECT COALESCE(u.name, ?3) AS name, t.amount AS amount"
+                                  " FROM (SELECT p.received_by AS received_by, SUM(p.amount) AS amount FROM payments p"
+                                  "  WHERE p.deleted_at IS NULL AND p.created_at >= ?1 AND p.created_at < ?2"
+                                  "  GROUP BY p.received_by) t"
+                                  " LEFT JOIN users u ON u.id = t.received_by ORDER BY amount DESC, name";
 
 #undef VP_HAS_NON_PACKAGE_LINE
 #undef VP_COUNTED

@@ -190,10 +190,12 @@ TEST(ReportPeriods, APresetRangeMovesOnAtMidnightAndAPickedOneStays)
             EXPECT_EQ(choice.period, c.period);
             EXPECT_EQ(currentRange(choice, lastSecond), c.before);
             EXPECT_EQ(currentRange(choice, midnight), c.after);
+            EXPECT_EQ(rangeMovesOnAt(choice, lastSecond), midnight) << "the page's timer is set to midnight";
         }
 
         const auto picked = chooseDays({2025, 3, 1}, {2025, 3, 7});
         EXPECT_EQ(currentRange(picked, midnight), reportRangeOfDays({2025, 3, 1}, {2025, 3, 7}));
+        EXPECT_EQ(rangeMovesOnAt(picked, lastSecond), std::nullopt);
         // The custom chip alone changes nothing until days are confirmed.
         const auto today = initialChoice(lastSecond);
         EXPECT_EQ(today, (ReportChoice{Period::today, reportRangeOfDays(sunday, sunday)}));
