@@ -79,7 +79,8 @@ ReportFigureCard::ReportFigureCard(std::string title, std::string value, std::st
     : QWidget(parent), highlighted_(highlighted)
 {
     setObjectName(QStringLiteral("reportFigureCard"));
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    // As tall as its text: a line of cards never stretches to fill the page.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 
     icon_ = new IconMark(std::move(icon), kSmallIconSize, this, highlighted ? ThemeRole::error : ThemeRole::primary);
     icon_->setObjectName(QStringLiteral("reportFigureIcon"));

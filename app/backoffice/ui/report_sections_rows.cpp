@@ -92,7 +92,9 @@ QWidget* plainLine(const std::string& label, const std::string& value, QWidget* 
     line->setSpacing(space::md);
     QLabel* l = plainLabel(QString::fromStdString(label), row);
     l->setObjectName(QStringLiteral("reportPlainLineLabel"));
+    l->setFont(themeFont(TextStyle::body, row->font()));
     QLabel* v = plainLabel(QString::fromStdString(value), row);
+    v->setFont(themeFont(TextStyle::body, row->font()));
     v->setObjectName(QStringLiteral("reportPlainLineValue"));
     v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     v->setWordWrap(true);

@@ -18,7 +18,6 @@
 #include "shell/formatters.h"
 #include "shell/staff.h"
 
-#include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -76,7 +75,9 @@ ReportsScreen::ReportsScreen(const shell::ui::ScreenContext& context, QWidget* p
 
     auto* head = new QHBoxLayout;
     head->setContentsMargins(space::xl, kTabPageTitleTop, space::lg, 0);
-    head->addWidget(new TabPageTitle(QStringLiteral("Reports"), this), 1);
+    // At the top like every tab's title, however tall the button beside it: switching tabs
+    // moves no title.
+    head->addWidget(new TabPageTitle(QStringLiteral("Reports"), this), 1, Qt::AlignTop);
     outer->addLayout(head);
 
     if (!shell::canManage(context_.user)) {
@@ -220,11 +221,15 @@ void ReportsScreen::refresh()
 
 void ReportsScreen::armMidnight()
 {
-    const QDateTime at = QDateTime::fromMSecsSinceEpoch(now().ms);
-    const QDateTime next = at.date().addDays(1).startOfDay();
-    // A second past midnight, so the day has surely turned when it fires.
-    const qint64 wait = std::max<qint64>(1000, at.msecsTo(next) + 1000);
-    midnight_.start(static_cast<int>(std::min<qint64>(wait, 24LL * 3600 * 1000 + 1000)));
+    const sql::DateTime at = now();
+    const auto next = rangeMovesOnAt(choice_, at);
+    if (!next) {
+        midnight_.stop();
+        return;
+    }
+    // A second late, so the day has surely turned when it fires.
+    const qint64 wait = std::max<qint64>(1000, next->ms - at.ms + 1000);
+    midnight_.start(static_cast<int>(std::min<qint64>(wait, 25LL * 3600 * 1000)));
 }
 
 void ReportsScreen::replace(QWidget*& slot, QWidget* widget, int index)
@@ -253,10 +258,7 @@ void ReportsScreen::rebuild()
         stopWatching();
         return;
     }
-    if (choice_.period != Period::custom)
-        armMidnight();
-    else
-        midnight_.stop();
+    armMidnight();
 
     // Another range lets the last one's figures go once no page shows them.
     if (watched_ && !(*watched_ == range)) {

@@ -66,6 +66,7 @@ ReportSummaryCards::ReportSummaryCards(const ReportData& report, const ReportDat
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("reportBody"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -7,7 +7,9 @@
 #include "backoffice/ui/reports_screen_body.h"
 #include "kit/clamped_text.h"
 #include "kit/section_card.h"
+#include "orders/order_creation.h"
 #include "orders/ui/routes.h"
+#include "kit/theme.h"
 #include "shell/formatters.h"
 #include "shell/ui/shell_screens.h"
 #include "support/app_fixture.h"
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -220,6 +223,111 @@ TEST_F(ReportsScreenTest, PickedDaysShowMonthByMonthFromAHundredDays)
     EXPECT_EQ(chart->findChild<kit::SectionCard*>()->titleLabel()->text(), "Month by month");
     EXPECT_TRUE(chart->plot()->points().front().isMonth);
     saveShot(host, "reports-100-days");
+}
+
+// A walk-in order for a new customer, taken in at the clock's time with its deposit.
+std::string saveOrder(AppFixture& app, const db::User& by, const std::string& name, const std::string& item,
+                      const std::string& service, std::int64_t price, std::int64_t qty, std::int64_t deposit,
+                      const std::string& method)
+{
+    const sql::DateTime readyBy = sql::DateTime::fromMs(app.clock.nowMs() + 86'400'000);
+    return app.query<std::string>([=](sql::Connection& c) {
+        db::CustomersCompanion customer;
+        customer.name = name;
+        customer.phone = std::string("2348031234567");
+        orders::NewOrder o;
+        o.userId = by.id;
+        o.customerId = c.insertReturning(customer).id;
+        o.orderType = "walkin";
+        o.deposit = deposit;
+        o.depositMethod = method;
+        o.readyBy = readyBy;
+        orders::DraftLine line;
+        line.itemName = item;
+        line.serviceName = service;
+        line.unitPrice = price;
+        line.qty = qty;
+        o.lines = {line};
+        return orders::createOrder(c, o);
+    });
+}
+
+QString figure(QWidget* screen, const QString& title)
+{
+    for (auto* card : screen->findChildren<ReportFigureCard*>())
+        if (card->titleWidget()->text() == title && card->isVisibleTo(screen))
+            return card->valueWidget()->text();
+    return {};
+}
+
+TEST_F(ReportsScreenTest, FollowsTheOrdersSavedWhileItShows)
+{
+    const std::int64_t base = clock.nowMs();
+    clock.set(base - 2 * 86'400'000);
+    saveOrder(*this, manager, "Ada Obi", "Shirt", "Wash & Iron", 2000, 2, 1000, "cash");
+    clock.set(base - 86'400'000);
+    saveOrder(*this, owner, "Bola Ade", "Suit", "Dry Clean", 6000, 1, 6000, "pos");
+    clock.set(base);
+
+    auto* screen = open(manager);
+    chip(screen, Period::thisMonth)->click();
+    ASSERT_TRUE(pumpUntil([&] { return figure(screen, "Money in") == "\u20a67,000"; })) << figure(screen, "Money in").toStdString();
+    EXPECT_EQ(figure(screen, "Sales"), "\u20a610,000");
+    EXPECT_EQ(figure(screen, "Orders"), "2");
+    const int days = localDay(now()).day();
+    if (days >= 2) {
+        auto* chart = screen->findChild<ReportChartSection*>();
+        ASSERT_NE(chart, nullptr);
+        EXPECT_EQ(chart->plot()->points().size(), static_cast<std::size_t>(days));
+        EXPECT_EQ(chart->findChild<QLabel*>("reportChartBusiest")->text().toStdString(),
+                  "Busiest: " + shell::formatLongDate(startOfLocalDay(localDay(now()).addDays(-1))) + " (\u20a66,000)");
+    }
+
+    // Saved while the page shows: the figures follow.
+    saveOrder(*this, manager, "Chi Eze", "Shirt", "Wash & Iron", 2000, 1, 500, "transfer");
+    ASSERT_TRUE(pumpUntil([&] { return figure(screen, "Money in") == "\u20a67,500"; })) << figure(screen, "Money in").toStdString();
+
+    // Saved behind another tab: nothing is read until the page shows again.
+    screen->hide();
+    saveOrder(*this, manager, "Dayo Lee", "Shirt", "Wash & Iron", 2000, 1, 2000, "cash");
+    pumpEvents(50);
+    EXPECT_FALSE(screen->watching());
+    screen->show();
+    ASSERT_TRUE(pumpUntil([&] { return figure(screen, "Money in") == "\u20a69,500"; })) << figure(screen, "Money in").toStdString();
+    pumpEvents(50);
+    saveShot(host, "reports-this-month-light");
+
+    kit::applyAppTheme(*qApp, true);
+    auto* dark = open(owner);
+    chip(dark, Period::thisMonth)->click();
+    EXPECT_TRUE(pumpUntil([&] { return figure(dark, "Money in") == "\u20a69,500"; }));
+    pumpEvents(50);
+    saveShot(host, "reports-this-month-dark");
+    kit::applyAppTheme(*qApp, false);
+}
+
+TEST_F(ReportsScreenTest, APresetPeriodMovesOnAtMidnight)
+{
+    const QDate today = localDay(now());
+    const QDate tomorrow = today.addDays(1);
+    // Half a second before midnight.
+    clock.set(startOfLocalDay(tomorrow).ms - 500);
+    auto* screen = open(manager);
+    EXPECT_EQ(caption(screen).toStdString(), shell::formatLongDate(startOfLocalDay(today)));
+    EXPECT_EQ(*screen->watchedRange(), periodRange(Period::today, now()));
+    clock.set(startOfLocalDay(tomorrow).ms + 1);
+    ASSERT_TRUE(pumpUntil([&] { return caption(screen).toStdString() == shell::formatLongDate(startOfLocalDay(tomorrow)); }))
+        << caption(screen).toStdString();
+    EXPECT_EQ(*screen->watchedRange(), periodRange(Period::today, now()));
+
+    // A picked range stays as picked.
+    screen->setDatePicker([&](QWidget*, const kit::DateRangeRequest&, std::function<void(std::optional<kit::DayRange>)> done) {
+        done(kit::DayRange{today.startOfDay(), today.startOfDay()});
+    });
+    chip(screen, Period::custom)->click();
+    clock.set(startOfLocalDay(tomorrow.addDays(1)).ms + 1);
+    pumpEvents(50);
+    EXPECT_EQ(caption(screen).toStdString(), shell::formatLongDate(startOfLocalDay(today)));
 }
 
 TEST_F(ReportsScreenTest, RefreshKeysActOnlyOnTheReportsPage)
