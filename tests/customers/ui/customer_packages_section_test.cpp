@@ -472,8 +472,8 @@ TEST_F(PackagesSectionTest, TheCustomerPageShowsTheSection)
     setPackagesOn(true);
     addPackage({.name = "Family", .contents = {listed({items.shirt}, 5)}});
     shell::ui::ScreenRegistry registry;
-    // The customers' tab goes before the reports'.
-    registry.addTab({.id = "reports", .label = "Reports", .icon = "insights",
+    // The customers' tab goes before More.
+    registry.addTab({.id = "more", .label = "More", .icon = "more_horiz",
                      .makePage = [](const shell::ui::ScreenContext&) { return new QWidget; }});
     customers::ui::registerCustomerScreens(registry);
     test::RecordedRoute<counter::ui::NewOrder> pageNewOrders{registry};
