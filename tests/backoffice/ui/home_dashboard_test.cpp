@@ -515,10 +515,21 @@ TEST_F(HomeDashboardTest, EachNewCardShowsTheNextTipAndStoresIt)
     EXPECT_EQ(card->state().index, std::optional<int>(0));
     ASSERT_TRUE(pumpUntil([&] { return setting("tip_index") == std::optional<std::string>("0"); }));
     EXPECT_EQ(find<QLabel>("tipText")->text().toStdString(), shell::desktopWording(dashboardTips()[0]));
+    // The shell builds its pages again within one sign-in: the card made then keeps the tip.
+    {
+        HomeDashboard again(screenContext(container, cashier, screens));
+        pumpEvents(50);
+        EXPECT_EQ(again.findChild<TipCard*>()->state().index, std::optional<int>(0));
+        EXPECT_EQ(setting("tip_index"), std::optional<std::string>("0"));
+    }
     find<QToolButton>("closeTipButton")->click();
     EXPECT_FALSE(shown("tipCard"));
     pumpEvents(50);
     EXPECT_EQ(setting("tip_index"), std::optional<std::string>("0"));
+    {
+        HomeDashboard again(screenContext(container, cashier, screens));
+        EXPECT_TRUE(again.findChild<TipCard*>()->state().closed) << "closed until the next sign-in";
+    }
 
     // The shop turned tips off: no card, but each new dashboard still moves the index on.
     setting("show_tips", "false");
