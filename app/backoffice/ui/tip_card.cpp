@@ -11,6 +11,7 @@
 #include "kit/text_button.h"
 #include "platform/state/rebuild_scheduler.h"
 #include "shell/error_hooks.h"
+#include "shell/current_user.h"
 #include "shell/formatters.h"
 #include "shell/settings_providers.h"
 
@@ -37,6 +38,12 @@ void storeTipIndex(const std::shared_ptr<db::AppDatabase>& database, int index)
 }
 
 } // namespace
+
+const state::Provider<std::shared_ptr<TipSession>> tipSessionProvider([](auto& ref) {
+    // Made again whenever somebody signs in or out.
+    ref.watch(shell::currentUserProvider);
+    return std::make_shared<TipSession>();
+});
 
 bool showsTip(const TipCardState& state, const std::optional<std::string>& showTips)
 {
@@ -82,46 +89,48 @@ TipCard::TipCard(const shell::ui::ScreenContext& context, QWidget* parent) : QWi
     scheduler_ = new state::RebuildScheduler(this, context_.container,
                                              [this] { shell::runScreenGuarded([this] { refresh(); }); });
     hide();
-    refresh();
 
-    // Each new card moves the stored index on by one, whether or not it is still on screen when
-    // the value arrives.
-    QPointer<TipCard> self(this);
+    session_ = context_.container.read(tipSessionProvider);
+    connect(session_.get(), &TipSession::changed, this, shell::guarded([this] { refresh(); }));
+    refresh();
+    if (session_->state.index || session_->reading)
+        return;
+    // Each sign-in moves the stored index on by one, whether or not the card is still on screen
+    // when the value arrives.
+    session_->reading = true;
+    std::weak_ptr<TipSession> session = session_;
     const auto database = context_.container.read(db::databaseProvider);
     database->run([](sql::Connection& c) { return db::readSetting(c, kTipIndexSetting); })
-        .then(QCoreApplication::instance(), [self, database](QFuture<std::optional<std::string>> read) {
+        .then(QCoreApplication::instance(), [session, database](QFuture<std::optional<std::string>> read) {
             // The program ended before the index came: there is nobody to show a tip to.
             if (database->isClosed())
                 return;
             shell::runGuarded([&] {
                 const int index = firstTipIndex(read.result());
                 storeTipIndex(database, index);
-                if (self)
-                    self->showTip(index);
+                if (auto s = session.lock()) {
+                    s->reading = false;
+                    s->state.index = index;
+                    s->tell();
+                }
             });
         });
 }
 
-void TipCard::showTip(int index)
-{
-    state_.index = index;
-    text_->setText(QString::fromStdString(shell::desktopWording(dashboardTips().at(static_cast<std::size_t>(index)))));
-    refresh();
-}
-
 void TipCard::nextTip()
 {
-    if (!state_.index)
+    if (!session_->state.index)
         return;
-    const int index = nextTipIndex(*state_.index);
+    const int index = nextTipIndex(*session_->state.index);
     storeTipIndex(context_.container.read(db::databaseProvider), index);
-    showTip(index);
+    session_->state.index = index;
+    session_->tell();
 }
 
 void TipCard::closeTip()
 {
-    state_.closed = true;
-    refresh();
+    session_->state.closed = true;
+    session_->tell();
 }
 
 void TipCard::refresh()
@@ -133,7 +142,11 @@ void TipCard::refresh()
         if (it != settings->end())
             showTips = it->second;
     }
-    setVisible(showsTip(state_, showTips));
+    const TipCardState& state = session_->state;
+    if (state.index)
+        text_->setText(
+            QString::fromStdString(shell::desktopWording(dashboardTips().at(static_cast<std::size_t>(*state.index)))));
+    setVisible(showsTip(state, showTips));
 }
 
 } // namespace vp::backoffice::ui

@@ -72,6 +72,17 @@ TEST(TodayTileWidths, TwoToALineBelow600PixelsElse220)
     for (const auto& c : cases)
         EXPECT_EQ(todayTileWidth(c.available), c.width) << c.available;
 
+    {
+        // No figures yet, or the query failed: the circle, not the tiles.
+        TodayTiles tiles([](TodayTileTap) {});
+        EXPECT_FALSE(tiles.progress()->isHidden());
+        tiles.setStats(stats(1, 2, 3, 4, 5, 6, 7));
+        EXPECT_TRUE(tiles.progress()->isHidden());
+        EXPECT_EQ(tiles.tiles().size(), 5u);
+        tiles.setStats(std::nullopt);
+        EXPECT_FALSE(tiles.progress()->isHidden());
+        EXPECT_TRUE(tiles.tiles().empty());
+    }
     for (const auto& c : std::vector<Case>{{599, (599 - 12) / 2}, {600, 220}, {900, 220}}) {
         SCOPED_TRACE(c.available);
         TodayTiles tiles([](TodayTileTap) {});
@@ -314,8 +325,13 @@ public:
 
 TEST_F(HomeDashboardTest, TopBarActionsAndTilesOpenWhatTheySay)
 {
+    {
+        // Before the first row (no event has run yet) the circle stands in the tiles' place.
+        HomeDashboard fresh(screenContext(container, cashier, screens));
+        EXPECT_TRUE(fresh.tiles()->tiles().empty());
+        EXPECT_FALSE(fresh.tiles()->progress()->isHidden());
+    }
     auto* page = open(cashier);
-    EXPECT_TRUE(shown("todayProgress")) << "the circle until the first row";
     ASSERT_TRUE(pumpUntil([&] { return page->tiles()->tiles().size() == 5u; }));
     EXPECT_FALSE(shown("todayProgress"));
     ASSERT_TRUE(pumpUntil([&] { return page->title()->text() == "My Laundry"; })) << page->title()->text().toStdString();
@@ -499,10 +515,21 @@ TEST_F(HomeDashboardTest, EachNewCardShowsTheNextTipAndStoresIt)
     EXPECT_EQ(card->state().index, std::optional<int>(0));
     ASSERT_TRUE(pumpUntil([&] { return setting("tip_index") == std::optional<std::string>("0"); }));
     EXPECT_EQ(find<QLabel>("tipText")->text().toStdString(), shell::desktopWording(dashboardTips()[0]));
+    // The shell builds its pages again within one sign-in: the card made then keeps the tip.
+    {
+        HomeDashboard again(screenContext(container, cashier, screens));
+        pumpEvents(50);
+        EXPECT_EQ(again.findChild<TipCard*>()->state().index, std::optional<int>(0));
+        EXPECT_EQ(setting("tip_index"), std::optional<std::string>("0"));
+    }
     find<QToolButton>("closeTipButton")->click();
     EXPECT_FALSE(shown("tipCard"));
     pumpEvents(50);
     EXPECT_EQ(setting("tip_index"), std::optional<std::string>("0"));
+    {
+        HomeDashboard again(screenContext(container, cashier, screens));
+        EXPECT_TRUE(again.findChild<TipCard*>()->state().closed) << "closed until the next sign-in";
+    }
 
     // The shop turned tips off: no card, but each new dashboard still moves the index on.
     setting("show_tips", "false");
