@@ -108,17 +108,35 @@ std::optional<DefinitionAllowance> readDefinitionAllowance(sql::Connection& c, c
 
 std::vector<PackageLine> readPackageLines(sql::Connection& c, const std::string& customerPackageId)
 {
+    // Only what the plan needs: a shop's long-running package has hundreds of lines, and the
+    // whole row is read only for the few that are split.
+    const auto& items = db::OrderItem::table();
     std::vector<PackageLine> lines;
-    for (const auto& r : c.query("SELECT " + lenientColumns(db::OrderItem::table(), "i") + ", o.number, " +
+    for (const auto& r : c.query("SELECT i.id, i.kind, i.garment_type_id, " + lenientValue(items, "qty", "i") +
+                                     ", i.tag_no, " + lenientValue(items, "created_at", "i") + ", o.number, " +
                                      lenientValue(db::Order::table(), "received_at", "o") + kUsedLines,
                                  usedLineArgs(customerPackageId))) {
         PackageLine line;
-        line.item = sql::readRow<db::OrderItem>(r);
-        line.orderNumber = r.text(r.size() - 2);
-        line.receivedAt = sql::DateTime::fromSeconds(r.integer(r.size() - 1));
+        line.id = r.text(0);
+        line.kind = optionalText(r, 1);
+        line.garmentTypeId = optionalText(r, 2);
+        line.qty = r.integer(3);
+        line.tagNo = r.text(4);
+        line.createdAt = sql::DateTime::fromSeconds(r.integer(5));
+        line.orderNumber = r.text(6);
+        line.receivedAt = sql::DateTime::fromSeconds(r.integer(7));
         lines.push_back(std::move(line));
     }
     return lines;
+}
+
+std::optional<db::OrderItem> readOrderLine(sql::Connection& c, const std::string& id)
+{
+    const auto rows =
+        c.query("SELECT " + lenientColumns(db::OrderItem::table(), "i") + " FROM order_items i WHERE i.id = ?", {id});
+    if (rows.empty())
+        return std::nullopt;
+    return sql::readRow<db::OrderItem>(rows.front());
 }
 
 TripsLeft readTripsLeft(sql::Connection& c, const db::CustomerPackage& package)
