@@ -73,11 +73,11 @@ void writeLines(sql::Connection& c, const std::vector<PlannedLine>& lines, const
         if (!whole)
             throw std::logic_error("The order line " + line.id + " went while it was being split");
         c.insert(whole->toCompanion().copyWith({.id = splitId(l, older),
-                                              .createdAt = now,
-                                              .updatedAt = now,
-                                              .qty = l.toOlder,
-                                              .tagNo = tagText(l, first, minusHeld(firstKept, 1)),
-                                              .customerPackageId = std::optional<std::string>(older.id)}));
+                                                .createdAt = now,
+                                                .updatedAt = now,
+                                                .qty = l.toOlder,
+                                                .tagNo = tagText(l, first, minusHeld(firstKept, 1)),
+                                                .customerPackageId = std::optional<std::string>(older.id)}));
         db::OrderItemsCompanion kept;
         kept.qty = l.onNewer;
         kept.tagNo = tagText(l, firstKept, last);
