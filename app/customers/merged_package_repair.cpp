@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <set>
+#include <stdexcept>
 
 namespace vp::customers {
 
@@ -38,14 +39,14 @@ CarriedTrips carriedTrips(sql::Connection& c, const db::CustomerPackage& newer, 
 std::string splitId(const PlannedLine& l, const db::CustomerPackage& older)
 {
     // The same text on every device, so two devices splitting the same line meet in one row.
-    return derivedId(l.line.item.id + "/" + older.id);
+    return derivedId(l.line.id + "/" + older.id);
 }
 
 // The tag text of pieces a to b of the line: its own text, unchanged, when it has no range.
 std::string tagText(const PlannedLine& l, std::int64_t a, std::int64_t b)
 {
     if (!l.tagRange)
-        return l.line.item.tagNo;
+        return l.line.tagNo;
     return shell::tagRangeText(l.line.orderNumber, a, b);
 }
 
@@ -55,12 +56,12 @@ void writeLines(sql::Connection& c, const std::vector<PlannedLine>& lines, const
                 sql::DateTime now)
 {
     for (const auto& l : lines) {
-        const auto& item = l.line.item;
+        const auto& line = l.line;
         if (l.movesWhole) {
             db::OrderItemsCompanion moved;
             moved.customerPackageId = std::optional<std::string>(older.id);
             moved.updatedAt = now;
-            c.update(moved, "id = ?", {item.id});
+            c.update(moved, "id = ?", {line.id});
             continue;
         }
         if (l.toOlder < 1)
@@ -68,17 +69,20 @@ void writeLines(sql::Connection& c, const std::vector<PlannedLine>& lines, const
         const std::int64_t first = l.tagRange ? l.tagRange->first : 0;
         const std::int64_t last = l.tagRange ? l.tagRange->last : 0;
         const std::int64_t firstKept = plusHeld(first, l.toOlder);
-        c.insert(item.toCompanion().copyWith({.id = splitId(l, older),
-                                              .createdAt = now,
-                                              .updatedAt = now,
-                                              .qty = l.toOlder,
-                                              .tagNo = tagText(l, first, minusHeld(firstKept, 1)),
-                                              .customerPackageId = std::optional<std::string>(older.id)}));
+        const auto whole = readOrderLine(c, line.id);
+        if (!whole)
+            throw std::logic_error("The order line " + line.id + " went while it was being split");
+        c.insert(whole->toCompanion().copyWith({.id = splitId(l, older),
+                                                .createdAt = now,
+                                                .updatedAt = now,
+                                                .qty = l.toOlder,
+                                                .tagNo = tagText(l, first, minusHeld(firstKept, 1)),
+                                                .customerPackageId = std::optional<std::string>(older.id)}));
         db::OrderItemsCompanion kept;
         kept.qty = l.onNewer;
         kept.tagNo = tagText(l, firstKept, last);
         kept.updatedAt = now;
-        c.update(kept, "id = ?", {item.id});
+        c.update(kept, "id = ?", {line.id});
     }
 }
 

@@ -17,7 +17,7 @@ void planTrips(std::vector<PlannedLine>& lines, std::string_view kind, std::int6
     std::vector<PlannedLine*> ofKind;
     std::int64_t used = 0;
     for (auto& l : lines) {
-        if (l.onNewerPackage() && l.line.item.kind == kind) {
+        if (l.onNewerPackage() && l.line.kind == kind) {
             ofKind.push_back(&l);
             used = plusHeld(used, l.onNewer);
         }
@@ -49,8 +49,8 @@ std::vector<PlannedLine> planningOrder(std::vector<PackageLine> lines)
     planned.reserve(lines.size());
     for (auto& l : lines) {
         PlannedLine p;
-        p.onNewer = l.item.qty;
-        p.tagRange = shell::parseTagRange(l.item.tagNo);
+        p.onNewer = l.qty;
+        p.tagRange = shell::parseTagRange(l.tagNo);
         p.firstPiece = p.tagRange ? p.tagRange->first : 0;
         p.line = std::move(l);
         planned.push_back(std::move(p));
@@ -59,8 +59,8 @@ std::vector<PlannedLine> planningOrder(std::vector<PackageLine> lines)
     std::sort(planned.begin(), planned.end(), [](const PlannedLine& a, const PlannedLine& b) {
         const auto& x = a.line;
         const auto& y = b.line;
-        return std::tie(x.receivedAt, x.item.createdAt, x.orderNumber, a.firstPiece, x.item.id) <
-               std::tie(y.receivedAt, y.item.createdAt, y.orderNumber, b.firstPiece, y.item.id);
+        return std::tie(x.receivedAt, x.createdAt, x.orderNumber, a.firstPiece, x.id) <
+               std::tie(y.receivedAt, y.createdAt, y.orderNumber, b.firstPiece, y.id);
     });
     return planned;
 }
@@ -93,7 +93,7 @@ void planSplit(std::vector<PlannedLine>& lines, const PackageContents& contents,
         std::vector<PlannedLine*> covered;
         std::int64_t used = 0;
         for (auto& l : lines) {
-            if (l.onNewerPackage() && !l.line.item.kind && entry.covers(l.line.item.garmentTypeId)) {
+            if (l.onNewerPackage() && !l.line.kind && entry.covers(l.line.garmentTypeId)) {
                 covered.push_back(&l);
                 used = plusHeld(used, l.onNewer);
             }

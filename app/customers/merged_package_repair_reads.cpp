@@ -11,7 +11,7 @@ namespace {
 
 constexpr const char* kCancelled = "cancelled";
 constexpr const char* kPackageLine = "package";
-// The widest date-time the row types read, in seconds either side of 1970.
+// The widest date-time the row types read, in seconds either side of 1970 (8,640,000,000,000).
 constexpr const char* kDateTimeLimit = "8640000000000";
 
 // One column's value as the row types can always read it: whole numbers that fit (and
@@ -53,6 +53,20 @@ std::string lenientColumns(const sql::TableDef& table, const std::string& alias)
         list += lenientValue(column, alias) + " AS " + sql::quoteIdentifier(column.name);
     }
     return list;
+}
+
+// The same reading as lenientValue, of a value already read.
+std::int64_t wholeOrZero(const sql::SqlValue& v)
+{
+    const auto* n = std::get_if<std::int64_t>(&v);
+    return n ? *n : 0;
+}
+
+sql::DateTime dateTimeOrZero(const sql::SqlValue& v)
+{
+    constexpr std::int64_t kLimit = 8'640'000'000'000LL;
+    const std::int64_t seconds = wholeOrZero(v);
+    return sql::DateTime::fromSeconds(seconds > kLimit || seconds < -kLimit ? 0 : seconds);
 }
 
 std::optional<std::string> optionalText(const sql::ResultRow& row, std::size_t i)
@@ -108,17 +122,35 @@ std::optional<DefinitionAllowance> readDefinitionAllowance(sql::Connection& c, c
 
 std::vector<PackageLine> readPackageLines(sql::Connection& c, const std::string& customerPackageId)
 {
+    // Only what the plan needs, and numbers made whole here rather than in SQL: a shop's
+    // long-running package has hundreds of lines, and the whole row is read only for the few
+    // that are split.
     std::vector<PackageLine> lines;
-    for (const auto& r : c.query("SELECT " + lenientColumns(db::OrderItem::table(), "i") + ", o.number, " +
-                                     lenientValue(db::Order::table(), "received_at", "o") + kUsedLines,
+    for (const auto& r : c.query("SELECT i.id, i.kind, i.garment_type_id, i.qty, i.tag_no, i.created_at, o.number, "
+                                 "o.received_at" +
+                                     kUsedLines,
                                  usedLineArgs(customerPackageId))) {
         PackageLine line;
-        line.item = sql::readRow<db::OrderItem>(r);
-        line.orderNumber = r.text(r.size() - 2);
-        line.receivedAt = sql::DateTime::fromSeconds(r.integer(r.size() - 1));
+        line.id = r.text(0);
+        line.kind = optionalText(r, 1);
+        line.garmentTypeId = optionalText(r, 2);
+        line.qty = wholeOrZero(r.at(3));
+        line.tagNo = r.text(4);
+        line.createdAt = dateTimeOrZero(r.at(5));
+        line.orderNumber = r.text(6);
+        line.receivedAt = dateTimeOrZero(r.at(7));
         lines.push_back(std::move(line));
     }
     return lines;
+}
+
+std::optional<db::OrderItem> readOrderLine(sql::Connection& c, const std::string& id)
+{
+    const auto rows =
+        c.query("SELECT " + lenientColumns(db::OrderItem::table(), "i") + " FROM order_items i WHERE i.id = ?", {id});
+    if (rows.empty())
+        return std::nullopt;
+    return sql::readRow<db::OrderItem>(rows.front());
 }
 
 TripsLeft readTripsLeft(sql::Connection& c, const db::CustomerPackage& package)

@@ -30,9 +30,14 @@ struct DefinitionAllowance {
 };
 std::optional<DefinitionAllowance> readDefinitionAllowance(sql::Connection& c, const std::string& packageId);
 
-// One order line that draws on a package, with what the repair needs of its order.
+// What the split plans with of one order line that draws on a package, and of its order.
 struct PackageLine {
-    db::OrderItem item;
+    std::string id;
+    std::optional<std::string> kind;
+    std::optional<std::string> garmentTypeId;
+    std::int64_t qty = 0;
+    std::string tagNo;
+    sql::DateTime createdAt;
     std::string orderNumber;
     sql::DateTime receivedAt;
 };
@@ -40,6 +45,9 @@ struct PackageLine {
 // The lines that draw on a package, as its balance counts them (live lines of live orders that
 // are not cancelled, without the line that sold it), in no particular order.
 std::vector<PackageLine> readPackageLines(sql::Connection& c, const std::string& customerPackageId);
+
+// One order line whole, for a copy of it; none when there is no such row.
+std::optional<db::OrderItem> readOrderLine(sql::Connection& c, const std::string& id);
 
 // The pickups and deliveries still left on a package, by the balance rule.
 struct TripsLeft {

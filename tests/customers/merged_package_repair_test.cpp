@@ -614,18 +614,36 @@ TEST_F(MergedPackageRepair, TheSameRowsStoredInAnotherOrderRepairToTheSameRows)
 {
     // What two devices hold after sync: the same rows, arrived in different orders. The lines of
     // one order share their times to the second.
-    const std::vector<std::function<void(Connection&)>> writes = {
-        [](Connection& c) { addMergedPair(c, older({.id = "o-1"}), newer({.id = "p-1", .contents = {listed({"shirt"}, 1, 2), anyItem(1, 1)}, .pickups = 2, .startsAt = kNow - 3 * kDay})); },
-        [](Connection& c) { addMergedPair(c, older({.id = "o-2", .pickups = 1}), newer({.id = "p-2", .contents = {listed({"coat"}, 0, 1)}, .pickups = 1, .startsAt = kNow - 3 * kDay})); },
-        [](Connection& c) { addLine(c, {.id = "z", .orderId = "ord-1", .garmentTypeId = std::string("shirt"), .qty = 2, .tagNo = "0001-1 to 2", .packageId = "p-1"}); },
-        [](Connection& c) { addLine(c, {.id = "y", .orderId = "ord-1", .garmentTypeId = std::string("shirt"), .qty = 2, .tagNo = "0001-3 to 4", .packageId = "p-1"}); },
-        [](Connection& c) { addLine(c, {.id = "x", .orderId = "ord-2", .garmentTypeId = std::string("trousers"), .qty = 2, .tagNo = "0002-1 to 2", .packageId = "p-1"}); },
-        [](Connection& c) { addLine(c, {.id = "w", .orderId = "ord-2", .garmentTypeId = std::string("shirt"), .qty = 1, .tagNo = "0002-3", .packageId = "p-1"}); },
-        [](Connection& c) { addLine(c, trips("v", "ord-1", "pickup", 1, "p-1")); },
-        [](Connection& c) { addLine(c, trips("u", "ord-2", "pickup", 2, "p-1")); },
-        [](Connection& c) { addLine(c, {.id = "t", .orderId = "ord-2", .garmentTypeId = std::string("coat"), .qty = 3, .tagNo = "0002-4 to 6", .packageId = "p-2"}); },
-        [](Connection& c) { addLine(c, trips("s", "ord-1", "pickup", 1, "p-2")); },
+    const auto clothes = [](std::string id, std::string orderId, std::string garment, std::int64_t qty,
+                            std::string tag, std::string package) {
+        auto l = shirts(std::move(id), std::move(orderId), qty, std::move(tag), std::move(garment));
+        l.packageId = std::move(package);
+        return l;
     };
+    const std::vector<Line> lines = {
+        clothes("z", "ord-1", "shirt", 2, "0001-1 to 2", "p-1"),
+        clothes("y", "ord-1", "shirt", 2, "0001-3 to 4", "p-1"),
+        clothes("x", "ord-2", "trousers", 2, "0002-1 to 2", "p-1"),
+        clothes("w", "ord-2", "shirt", 1, "0002-3", "p-1"),
+        trips("v", "ord-1", "pickup", 1, "p-1"),
+        trips("u", "ord-2", "pickup", 2, "p-1"),
+        clothes("t", "ord-2", "coat", 3, "0002-4 to 6", "p-2"),
+        trips("s", "ord-1", "pickup", 1, "p-2"),
+    };
+    std::vector<std::function<void(Connection&)>> writes = {
+        [](Connection& c) {
+            addMergedPair(c, older({.id = "o-1"}),
+                          newer({.id = "p-1", .contents = {listed({"shirt"}, 1, 2), anyItem(1, 1)}, .pickups = 2,
+                                 .startsAt = kNow - 3 * kDay}));
+        },
+        [](Connection& c) {
+            addMergedPair(c, older({.id = "o-2", .pickups = 1}),
+                          newer({.id = "p-2", .contents = {listed({"coat"}, 0, 1)}, .pickups = 1,
+                                 .startsAt = kNow - 3 * kDay}));
+        },
+    };
+    for (const auto& l : lines)
+        writes.push_back([l](Connection& c) { addLine(c, l); });
     std::vector<std::vector<std::string>> results;
     for (const bool reversed : {false, true}) {
         test::DatabaseFixture device;
