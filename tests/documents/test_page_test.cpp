@@ -2,15 +2,13 @@
 // the paper width is right and the printer draws fine detail.
 
 #include "documents/test_page.h"
-#include "platform/print/pdf_raster.h"
 #include "shell/formatters.h"
 #include "support/pdf_reading.h"
+#include "support/symbol_reading.h"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
-
-#include <ZXing/ReadBarcode.h>
 
 #include <optional>
 #include <string>
@@ -20,27 +18,8 @@ namespace {
 
 using namespace vp;
 
-// What a reader finds in a picture: the QR code's text and error correction level, or none.
-std::optional<std::pair<std::string, std::string>> readQr(const QImage& picture)
-{
-    const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
-    const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
-                                static_cast<int>(grey.bytesPerLine()));
-    const auto result = ZXing::ReadBarcode(view, ZXing::DecodeHints().setFormats(ZXing::BarcodeFormat::QRCode));
-    if (!result.isValid())
-        return std::nullopt;
-    const auto& bytes = result.bytes();
-    const auto level = result.ecLevel(); // ASCII ("L", "M", ...)
-    return std::make_pair(std::string(bytes.begin(), bytes.end()), std::string(level.begin(), level.end()));
-}
-
-// The first page of a PDF rendered at the resolution.
-QImage firstPage(const QByteArray& pdf, double dpi)
-{
-    QImage page;
-    renderPdfPages(pdf, dpi, RasterPages::firstOnly, false, [&](const QImage& image, QSizeF) { page = image; });
-    return page;
-}
+using test::firstPage;
+using test::readQr;
 
 TEST(TestPagePdf, ARollPageAsTallAsItsContentWithAReadableCode)
 {

@@ -38,28 +38,9 @@ FreeSetupCard::FreeSetupCard(const shell::ui::ScreenContext& context, QWidget* p
     : QWidget(parent), context_(context)
 {
     setObjectName("freeSetupCard");
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* card = new DashboardCard(DashboardCard::Tint::plain, this);
-    outer->addWidget(card);
-    auto* col = new QVBoxLayout(card);
-    col->setContentsMargins(space::lg + kCardShadowSide, space::sm, space::sm + kCardShadowSide,
-                            space::lg + kCardShadowBottom);
-    col->setSpacing(space::sm);
-
-    auto* head = new QHBoxLayout;
-    head->setSpacing(space::md);
-    head->addWidget(new IconMark("support_agent", kIconSize, card, ThemeRole::primary));
-    auto* title = plainText("Free setup", TextStyle::title, card);
-    title->setObjectName("freeSetupTitle");
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
-    head->addWidget(title, 1);
-    auto* closeButton = iconButton("close", "Close", "closeSetupCardButton", card);
-    head->addWidget(closeButton);
-    col->addLayout(head);
-
+    auto [col, closeButton] = closableDashboardCard(this, "support_agent", QStringLiteral("Free setup"),
+                                                    "freeSetupTitle", "closeSetupCardButton", space::lg);
+    QWidget* card = col->parentWidget();
     auto* text = plainText("Send us your price list on WhatsApp (a photo is fine) and we will load your items and "
                            "prices for you, free.",
                            TextStyle::body, card);

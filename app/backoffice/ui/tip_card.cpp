@@ -53,28 +53,9 @@ bool showsTip(const TipCardState& state, const std::optional<std::string>& showT
 TipCard::TipCard(const shell::ui::ScreenContext& context, QWidget* parent) : QWidget(parent), context_(context)
 {
     setObjectName("tipCard");
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* card = new DashboardCard(DashboardCard::Tint::plain, this);
-    outer->addWidget(card);
-    auto* col = new QVBoxLayout(card);
-    col->setContentsMargins(space::lg + kCardShadowSide, space::sm, space::sm + kCardShadowSide,
-                            space::sm + kCardShadowBottom);
-    col->setSpacing(space::sm);
-
-    auto* head = new QHBoxLayout;
-    head->setSpacing(space::md);
-    head->addWidget(new IconMark("lightbulb", kIconSize, card, ThemeRole::primary));
-    auto* title = plainText("Tip", TextStyle::title, card);
-    title->setObjectName("tipTitle");
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
-    head->addWidget(title, 1);
-    auto* closeButton = iconButton("close", "Close", "closeTipButton", card);
-    head->addWidget(closeButton);
-    col->addLayout(head);
-
+    auto [col, closeButton] =
+        closableDashboardCard(this, "lightbulb", QStringLiteral("Tip"), "tipTitle", "closeTipButton", space::sm);
+    QWidget* card = col->parentWidget();
     text_ = plainText("", TextStyle::body, card);
     text_->setObjectName("tipText");
     text_->setWordWrap(true);

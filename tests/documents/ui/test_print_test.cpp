@@ -2,7 +2,6 @@
 // straight to that printer, with the outcome told on the page.
 
 #include "documents/ui/document_screens.h"
-#include "platform/print/pdf_raster.h"
 #include "kit/navigator.h"
 #include "kit/snack_bar.h"
 #include "kit/theme.h"
@@ -12,6 +11,7 @@
 #include "support/console_capture.h"
 #include "support/fake_platform.h"
 #include "support/pdf_reading.h"
+#include "support/symbol_reading.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +19,6 @@
 #include <QImage>
 #include <QPushButton>
 #include <QTest>
-
-#include <ZXing/ReadBarcode.h>
 
 #include <algorithm>
 #include <chrono>
@@ -35,27 +33,8 @@ using namespace vp;
 using shell::ui::ShopSettingsScreen;
 using test::pumpUntil;
 
-// What a reader finds in a picture: the QR code's text and error correction level, or none.
-std::optional<std::pair<std::string, std::string>> readQr(const QImage& picture)
-{
-    const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
-    const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
-                                static_cast<int>(grey.bytesPerLine()));
-    const auto result = ZXing::ReadBarcode(view, ZXing::DecodeHints().setFormats(ZXing::BarcodeFormat::QRCode));
-    if (!result.isValid())
-        return std::nullopt;
-    const auto& bytes = result.bytes();
-    const auto level = result.ecLevel(); // ASCII ("L", "M", ...)
-    return std::make_pair(std::string(bytes.begin(), bytes.end()), std::string(level.begin(), level.end()));
-}
-
-// The first page of a PDF rendered at the resolution.
-QImage firstPage(const QByteArray& pdf, double dpi)
-{
-    QImage page;
-    renderPdfPages(pdf, dpi, RasterPages::firstOnly, false, [&](const QImage& image, QSizeF) { page = image; });
-    return page;
-}
+using test::firstPage;
+using test::readQr;
 
 class TestPrint : public test::SettingsPageStack {
 protected:
@@ -78,24 +57,6 @@ protected:
         return page;
     }
     ShopSettingsScreen* openShopSettings() { return openShopSettings(registry); }
-
-    // Every message given so far and still on screen or waiting, oldest first.
-    std::vector<std::string> messages()
-    {
-        auto* host = kit::SnackBarHost::of(&nav);
-        std::vector<std::string> all;
-        if (host->isShowing())
-            all.push_back(host->currentText().toStdString());
-        for (const auto& m : host->waiting())
-            all.push_back(m.toStdString());
-        return all;
-    }
-    void clearMessages()
-    {
-        auto* host = kit::SnackBarHost::of(&nav);
-        while (host->isShowing())
-            host->dismissCurrent();
-    }
 
     shell::ui::ScreenRegistry registry;
 };

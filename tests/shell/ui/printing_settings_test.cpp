@@ -62,23 +62,6 @@ protected:
         kit::SnackBarHost::of(&nav)->setDuration(std::chrono::minutes(10));
     }
 
-    // Every message given so far and still on screen or waiting, oldest first.
-    std::vector<std::string> messages()
-    {
-        auto* host = kit::SnackBarHost::of(&nav);
-        std::vector<std::string> all;
-        if (host->isShowing())
-            all.push_back(host->currentText().toStdString());
-        for (const auto& m : host->waiting())
-            all.push_back(m.toStdString());
-        return all;
-    }
-    void clearMessages()
-    {
-        auto* host = kit::SnackBarHost::of(&nav);
-        while (host->isShowing())
-            host->dismissCurrent();
-    }
     std::string writeFile(const std::string& name, const QByteArray& bytes)
     {
         const std::string path = app.tmp.file(name);

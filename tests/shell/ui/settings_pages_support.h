@@ -4,6 +4,7 @@
 // page stack, with quick ways to sign in, read and write settings and find a page's controls.
 
 #include "kit/navigator.h"
+#include "kit/snack_bar.h"
 #include "shell/ui/shop_settings_screen.h"
 #include "support/app_fixture.h"
 #include "support/fake_platform.h"
@@ -15,6 +16,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vp::test {
 
@@ -47,6 +49,24 @@ protected:
         EXPECT_TRUE(pumpUntil([&] { return page->filled(); }));
         return page;
     }
+    // Every message given so far and still on screen or waiting, oldest first.
+    std::vector<std::string> messages()
+    {
+        auto* host = kit::SnackBarHost::of(&nav);
+        std::vector<std::string> all;
+        if (host->isShowing())
+            all.push_back(host->currentText().toStdString());
+        for (const auto& m : host->waiting())
+            all.push_back(m.toStdString());
+        return all;
+    }
+    void clearMessages()
+    {
+        auto* host = kit::SnackBarHost::of(&nav);
+        while (host->isShowing())
+            host->dismissCurrent();
+    }
+
     template <class W = QWidget>
     W* find(QWidget* page, const char* name)
     {
