@@ -1,5 +1,7 @@
 #include "backoffice/ui/owed_and_waiting_section.h"
 
+#include "backoffice/ui/report_sections_rows.h"
+
 #include "kit/card.h"
 #include "kit/clamped_text.h"
 #include "kit/icon.h"
@@ -29,20 +31,12 @@ using namespace kit;
 
 namespace {
 
-QVBoxLayout* bodyColumn(QWidget* body)
-{
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    return column;
-}
-
 QWidget* ordersBody(const std::vector<orders::OrderWithCustomer>& rows, const char* entryName, const char* none,
                     const std::function<std::string(const orders::OrderWithCustomer&)>& trailing,
                     const std::function<void(const std::string&)>& openOrder, bool sayMore)
 {
     auto* body = new QWidget;
-    auto* column = bodyColumn(body);
+    auto* column = sectionBodyColumn(body);
     if (rows.empty()) {
         QLabel* empty = plainText(none, TextStyle::body, body, true);
         empty->setObjectName(QStringLiteral("orderEntriesNone"));
@@ -177,7 +171,7 @@ OwedAndWaitingSection::OwedAndWaitingSection(const OwedAndWaiting& summary, Acti
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("owedAndWaitingSection"));
-    auto* column = bodyColumn(this);
+    auto* column = sectionBodyColumn(this);
     column->setSpacing(space::md);
 
     QLabel* owed = plainLabel(QString::fromStdString(shell::formatMoney(summary.owedTotal)), nullptr);

@@ -22,14 +22,6 @@ using namespace kit;
 
 namespace {
 
-QVBoxLayout* bodyColumn(QWidget* body)
-{
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    return column;
-}
-
 // The section's figure at the end of its title, in bold.
 QLabel* boldTrailing(const std::string& text)
 {
@@ -58,7 +50,7 @@ std::int64_t amountOf(const Pairs& pairs, const std::string& key)
 QWidget* moneyInBody(const ReportData& data)
 {
     auto* body = new QWidget;
-    auto* column = bodyColumn(body);
+    auto* column = sectionBodyColumn(body);
     const std::int64_t total = moneyInTotal(data);
     // Methods the shop no longer offers count in the total but get no line of their own.
     for (const auto& [method, label] : std::array<std::pair<const char*, const char*>, 3>{
@@ -89,7 +81,7 @@ QWidget* moneyInBody(const ReportData& data)
 QWidget* soldBody(const ReportData& data)
 {
     auto* body = new QWidget;
-    auto* column = bodyColumn(body);
+    auto* column = sectionBodyColumn(body);
     const std::int64_t total = clothesTotal(data) + feesTotal(data) + data.packageSales;
     if (total == 0) {
         column->addWidget(nothingInPeriod(body));
@@ -129,7 +121,7 @@ QWidget* soldBody(const ReportData& data)
 QWidget* ordersBody(const ReportData& data)
 {
     auto* body = new QWidget;
-    auto* column = bodyColumn(body);
+    auto* column = sectionBodyColumn(body);
     if (showsOrderTypes(data)) {
         std::vector<std::pair<std::string, std::int64_t>> types;
         for (const auto& [type, n] : data.ordersByType)
@@ -153,7 +145,7 @@ QWidget* ordersBody(const ReportData& data)
 QWidget* topListBody(const std::vector<ReportEntry>& entries, bool money)
 {
     auto* body = new QWidget;
-    auto* column = bodyColumn(body);
+    auto* column = sectionBodyColumn(body);
     if (entries.empty()) {
         column->addWidget(nothingInPeriod(body));
         return body;

@@ -103,6 +103,14 @@ QWidget* plainLine(const std::string& label, const std::string& value, QWidget* 
     return row;
 }
 
+QVBoxLayout* sectionBodyColumn(QWidget* body)
+{
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    return column;
+}
+
 QWidget* nothingInPeriod(QWidget* parent)
 {
     QLabel* none = plainText("Nothing in this period", TextStyle::body, parent, true);

@@ -9,6 +9,7 @@
 #include <string>
 
 class QLabel;
+class QVBoxLayout;
 
 namespace vp::backoffice::ui {
 
@@ -56,5 +57,9 @@ QWidget* plainLine(const std::string& label, const std::string& value, QWidget* 
 
 // What an empty section says: "Nothing in this period". objectName "reportNothing".
 QWidget* nothingInPeriod(QWidget* parent);
+
+// The column a section's body stacks its lines in: no margins, no spacing (the lines bring
+// their own).
+QVBoxLayout* sectionBodyColumn(QWidget* body);
 
 } // namespace vp::backoffice::ui
