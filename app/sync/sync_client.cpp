@@ -107,20 +107,50 @@ QFuture<Json> SyncClient::callSyncApi(const std::string& method, const std::stri
     else
         reply = manager->sendCustomRequest(request, QByteArray::fromStdString(method), payload);
 
-    auto timedOut = std::make_shared<bool>(false);
+    // Two clocks, as a person would tell them apart: a server that cannot be reached at all is
+    // "no internet" and sync tries again later; one that took the request and then fell silent
+    // is a time-out.
+    // The first of the reply, the connect time and the response time settles the call. A
+    // time-out settles it at once, so the caller hears at the time given, whatever the aborted
+    // reply still does while it winds down.
+    auto settled = std::make_shared<bool>(false);
+    const auto giveUp = [promise, settled, reply, manager](std::exception_ptr error) {
+        if (*settled)
+            return;
+        *settled = true;
+        promise->setException(error);
+        promise->finish();
+        QObject::disconnect(reply, nullptr, manager, nullptr);
+        reply->abort();
+        manager->deleteLater();
+    };
+    auto* connectTimer = new QTimer(manager);
+    connectTimer->setSingleShot(true);
+    QObject::connect(connectTimer, &QTimer::timeout, manager,
+                     [giveUp] { giveUp(std::make_exception_ptr(SyncError(kNoInternetMessage, 0))); });
     auto* timer = new QTimer(manager);
     timer->setSingleShot(true);
-    QObject::connect(timer, &QTimer::timeout, manager, [reply, timedOut] {
-        *timedOut = true;
-        reply->abort();
-    });
-    timer->start(timeouts_.connect + timeouts_.response);
+    QObject::connect(timer, &QTimer::timeout, manager,
+                     [giveUp] { giveUp(std::make_exception_ptr(SyncTimeoutError())); });
+    const auto connected = [connectTimer, timer, response = timeouts_.response] {
+        if (!connectTimer->isActive())
+            return;
+        connectTimer->stop();
+        timer->start(response);
+    };
+    // The request went out, or the reply began: the connection (and its TLS) is made.
+    QObject::connect(reply, &QNetworkReply::requestSent, manager, connected);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, manager, connected);
+    connectTimer->start(timeouts_.connect);
 
-    QObject::connect(reply, &QNetworkReply::finished, manager, [promise, reply, manager, timedOut, timer] {
+    QObject::connect(reply, &QNetworkReply::finished, manager,
+                     [promise, reply, manager, settled, connectTimer, timer] {
+        if (*settled)
+            return;
+        *settled = true;
+        connectTimer->stop();
         timer->stop();
         try {
-            if (*timedOut)
-                throw SyncTimeoutError();
             const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
             if (isTransportFailure(reply->error()) || !statusAttribute.isValid())
                 throw SyncError(kNoInternetMessage, 0);

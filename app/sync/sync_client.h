@@ -68,7 +68,8 @@ QString defaultSyncBaseUrl();
 // Talks to one sync service. Every call makes its own network client, dropped when the call
 // ends, so calls in flight share nothing. Calls are made and finish on the calling thread's
 // event loop.
-// How long a request may take: opening it, then waiting for the whole reply.
+// How long a request may take: opening the connection (past that: "no internet"), then, once
+// the request is sent, waiting for the whole reply (past that: SyncTimeoutError).
 struct SyncTimeouts {
     std::chrono::milliseconds connect{20000};
     std::chrono::milliseconds response{60000};

@@ -5,8 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -157,6 +166,61 @@ TEST(SyncClient, ASilentServerEndsInATimeOutThatIsNoSyncError)
     quick.response = std::chrono::milliseconds(200);
     auto f = SyncClient(silent.baseUrl(), quick).callSyncApi("GET", "counts", credentials());
     EXPECT_THROW(test::await(f), SyncTimeoutError);
+}
+
+// A loopback port that accepts nothing: its queue of connections waiting to be accepted is full,
+// so the kernel drops further handshakes and a new connection hangs, as it does to a server
+// that cannot be reached.
+class PortThatAcceptsNothing {
+public:
+    PortThatAcceptsNothing()
+    {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = 0;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener_, 0) != 0)
+            return;
+        socklen_t length = sizeof address;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        for (int i = 0; i < 4; ++i) {
+            const int filler = ::socket(AF_INET, SOCK_STREAM, 0);
+            ::fcntl(filler, F_SETFL, O_NONBLOCK);
+            ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+            fillers_.push_back(filler);
+        }
+    }
+    ~PortThatAcceptsNothing()
+    {
+        for (const int fd : fillers_)
+            ::close(fd);
+        ::close(listener_);
+    }
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
+    int port() const { return port_; }
+
+private:
+    int listener_ = -1;
+    int port_ = 0;
+    std::vector<int> fillers_;
+};
+
+TEST(SyncClient, AServerThatCannotBeReachedIsNoInternetWithinTheConnectTime)
+{
+    PortThatAcceptsNothing away;
+    ASSERT_GT(away.port(), 0);
+    SyncTimeouts timeouts;
+    timeouts.connect = std::chrono::milliseconds(300);
+    timeouts.response = std::chrono::milliseconds(20000);
+    QElapsedTimer clock;
+    clock.start();
+    const SyncError error = errorOf(SyncClient(away.baseUrl(), timeouts).callSyncApi("GET", "counts", credentials()));
+    EXPECT_EQ(error.message(), kNoInternetMessage);
+    EXPECT_EQ(error.status(), 0);
+    // The connect time decides, not the connect and response times added up.
+    EXPECT_LT(clock.elapsed(), 10000);
 }
 
 TEST(SyncClient, HttpsOnlyExceptToThisComputer)
