@@ -3,6 +3,7 @@
 #include "database/tables/all_tables.h"
 #include "platform/record_envelope.h"
 #include "shell/activity_log.h"
+#include "shell/problem_log.h"
 
 #include <algorithm>
 #include <set>
@@ -22,6 +23,31 @@ Json toJson(const sql::SqlValue& v)
     return nullptr;
 }
 
+// The text as valid UTF-8: invalid bytes become U+FFFD.
+std::string validText(const std::string& text)
+{
+    try {
+        (void)Json(text).dump();
+        return text;
+    } catch (const Json::type_error&) {
+        return Json::parse(Json(text).dump(-1, ' ', false, Json::error_handler_t::replace)).get<std::string>();
+    }
+}
+
+
+// A row's JSON text for sealing. Text that is not valid UTF-8 (a row from an older file or a
+// restored backup) cannot be written as JSON; rather than stop every later push at this row,
+// it goes out with those bytes replaced and the problem log names it.
+std::string recordText(const Json& record, const std::string& table, const std::string& id)
+{
+    try {
+        return record.dump();
+    } catch (const Json::type_error&) {
+        shell::writeLog("sync", "Row " + table + "/" + validText(id) +
+                                    " holds text that is not valid UTF-8; it was sent with those bytes replaced");
+        return record.dump(-1, ' ', false, Json::error_handler_t::replace);
+    }
+}
 
 } // namespace
 
@@ -79,20 +105,21 @@ PushBatch readPushBatch(sql::Connection& c, const SyncCredentials& credentials, 
                 const Json& keyValue = record[keyColumn];
                 if (!keyValue.is_string())
                     continue;
-                const std::string id = keyValue.get<std::string>();
+                const std::string raw = keyValue.get<std::string>();
+                const std::string id = validText(raw);
                 std::int64_t u = 0;
                 if (table == "settings") {
-                    u = lastChange[{table, id}];
+                    u = lastChange[{table, raw}];
                 } else if (const Json& updated = record["updated_at"]; updated.is_number_integer()) {
                     u = updated.get<std::int64_t>() * 1000;
                 }
-                const auto k = known.find({table, id});
+                const auto k = known.find({table, raw});
                 Json item = Json::object();
                 item["t"] = table;
                 item["id"] = id;
                 item["u"] = u;
                 item["b"] = k == known.end() ? 0 : k->second;
-                item["d"] = crypto::encryptRecord(credentials.key, record.dump(), table + "/" + id);
+                item["d"] = crypto::encryptRecord(credentials.key, recordText(record, table, id), table + "/" + id);
                 batch.items.push_back(std::move(item));
                 batch.records[{table, id}] = std::move(record);
             }

@@ -3,10 +3,14 @@
 #include "sync/sync_records.h"
 
 #include "shell/activity_log.h"
+#include "shell/problem_log.h"
 #include "sync/stub_server.h"
 #include "sync/sync_device.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
 
 #include <string>
 #include <vector>
@@ -325,3 +329,38 @@ TEST(PushEngine, ABatchOfVanishedRowsSendsNothingAndAFailedRequestKeepsTheOutbox
 }
 
 } // namespace
+
+TEST(PushEngine, ARowWithTextThatIsNotUtf8GoesOutReplacedAndDoesNotStopThePush)
+{
+    SyncDevice a("dev-a");
+    shell::openProblemLog(a.fx.tmp.paths());
+    a.run([](sql::Connection& c) {
+        test::addCustomer(c, "c1", std::string("Ad\xFF\xFE" "a"), "2348000000001", kT);
+        test::addCustomer(c, "c2", "Bola", "2348000000002", kT);
+        return 0;
+    });
+    std::map<std::string, std::string> sealed;
+    test::StubServer stub([&](const test::StubRequest& r) {
+        const Json body = Json::parse(r.body);
+        for (const auto& row : body["rows"])
+            sealed[row["id"].get<std::string>()] = row["d"].get<std::string>();
+        return test::StubReply{};
+    });
+    SyncEngine engine(a.fx.db(), SyncClient(stub.baseUrl()));
+    EXPECT_EQ(test::await(engine.pushChanges(a.credentials)), 2);
+    ASSERT_EQ(sealed.size(), 2u);
+    const Json first = Json::parse(crypto::decryptRecord(test::kShopKey, sealed["c1"], "customers/c1"));
+    EXPECT_EQ(first["name"], "Ad\xEF\xBF\xBD\xEF\xBF\xBD" "a");
+    const Json second = Json::parse(crypto::decryptRecord(test::kShopKey, sealed["c2"], "customers/c2"));
+    EXPECT_EQ(second["name"], "Bola");
+    EXPECT_TRUE(outboxIds(a).empty());
+
+    const auto logFile = shell::problemLogPath();
+    ASSERT_TRUE(logFile);
+    std::ifstream in(*logFile);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("[sync] Row customers/c1 holds text that is not valid UTF-8"), std::string::npos)
+        << text.str();
+    EXPECT_EQ(text.str().find("customers/c2"), std::string::npos);
+}
