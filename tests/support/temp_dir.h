@@ -6,6 +6,8 @@
 #include <QElapsedTimer>
 #include <QFuture>
 
+#include <algorithm>
+#include <stdexcept>
 #include <string>
 
 namespace vp::test {
@@ -28,14 +30,20 @@ private:
 };
 
 // Runs the event loop until the future is finished and returns its result (rethrowing its
-// exception). Queued notices and watched-query results are delivered meanwhile.
+// exception). Queued notices and watched-query results are delivered meanwhile. The event loop
+// keeps running past timeoutMs, since a future may need it to finish (a network reply), until
+// a hard limit that fails the test instead of hanging it.
 template <class T>
 T await(QFuture<T> f, int timeoutMs = 10000)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!f.isFinished() && timer.elapsed() < timeoutMs)
+    const qint64 hardLimitMs = std::max<qint64>(timeoutMs, 120000);
+    while (!f.isFinished() && timer.elapsed() < hardLimitMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (!f.isFinished())
+        throw std::runtime_error("test::await: the future did not finish within " +
+                                 std::to_string(hardLimitMs / 1000) + " s");
     if constexpr (std::is_void_v<T>)
         f.waitForFinished();
     else
