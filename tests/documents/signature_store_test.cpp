@@ -12,6 +12,8 @@
 #include "support/keep_currency_and_country.h"
 #include "support/picture_files.h"
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -186,6 +188,21 @@ protected:
         return test::PdfReader(buildDocumentPdf(test::walkInOrder(), settings, false, clock));
     }
 
+    // The invoice as a file in the folder named by VP_DIALOG_SHOTS, when it is set, to look at.
+    void savePdf(const std::optional<std::string>& signature, const std::string& name)
+    {
+        const QByteArray folder = qgetenv("VP_DIALOG_SHOTS");
+        if (folder.isEmpty())
+            return;
+        db::User user;
+        user.name = "Bisi";
+        user.signature = signature;
+        QDir().mkpath(QString::fromLocal8Bit(folder));
+        QFile file(QString::fromLocal8Bit(folder) + "/" + QString::fromStdString(name) + ".pdf");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(buildDocumentPdf(test::walkInOrder(), readDocumentSettings({{"paper", "roll80"}}, user), false, clock));
+    }
+
     test::KeepCurrencyAndCountry keep;
     ManualClock clock{test::documentsNowMs()};
 };
@@ -213,6 +230,7 @@ TEST_F(SignatureOnDocuments, AGoodSignatureIsPrintedAndADamagedOneLeftOut)
         SCOPED_TRACE(c.name);
         const test::PdfReader pdf = invoiceFor(c.signature);
         EXPECT_EQ(pdf.images(), c.pictures);
+        savePdf(c.signature, std::string("invoice_signature_") + (c.pictures ? "printed" : "left_out"));
         EXPECT_TRUE(pdf.text().simplified().contains("Issued by Bisi"));
     }
 }
