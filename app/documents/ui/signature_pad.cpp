@@ -58,7 +58,7 @@ SignaturePad::SignaturePad(Strokes& strokes, QWidget* parent) : SignatureBox(par
     setObjectName("signaturePad");
     setAccessibleName("Signature pad");
     setCursor(Qt::CrossCursor);
-    // A finger on a touch screen arrives as mouse events; the pad must not scroll the page.
+    // A finger on a touch screen draws through the mouse events Qt makes of touches nobody takes.
     setAttribute(Qt::WA_AcceptTouchEvents, false);
 }
 

@@ -120,6 +120,13 @@ protected:
         return user ? user->signature : std::nullopt;
     }
 
+    // The page as the next paint shows it: the layout catches up with what was hidden or shown.
+    void shot(QWidget* page, const std::string& name)
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        test::saveShot(page, name);
+    }
+
     // Draws a stroke through the points of the pad (in its own pixels) with the mouse.
     void drawOnPad(QWidget* pad, const std::vector<QPoint>& points)
     {
@@ -161,7 +168,7 @@ TEST_F(SignaturePage, DrawnAndSavedForTheSignedInUserOnly)
     EXPECT_NEAR(page->state().strokes[0][0].y(), 90, 180.0 / pad->height() + 0.01);
     EXPECT_NEAR(page->state().strokes[0][2].x(), 360, 480.0 / pad->width() + 0.01);
 
-    test::saveShot(page, "signature_drawn");
+    shot(page, "signature_drawn");
     find<QPushButton>(page, "saveSignatureButton")->click();
     ASSERT_TRUE(pumpUntil([&] { return nav.depth() == 1; }));
     EXPECT_EQ(messages(), std::vector<std::string>{documents::ui::kSignatureSaved});
@@ -223,7 +230,7 @@ TEST_F(SignaturePage, APictureGivesItsInkWhichIsSaved)
     EXPECT_EQ(find<QPushButton>(page, "choosePictureButton")->text(), "Choose another picture");
     EXPECT_EQ(fakes.dialogs.requests.at(0).types, (std::vector<FileTypeGroup>{{"Pictures", {"png", "jpg", "jpeg"}}}));
     EXPECT_TRUE(messages().empty());
-    test::saveShot(page, "signature_picture");
+    shot(page, "signature_picture");
 
     // The slider only moves the threshold; letting go finds the ink again. All the way to
     // Lighter finds none in this picture.
@@ -259,7 +266,7 @@ TEST_F(SignaturePage, PaperWithoutInkFindsNone)
     EXPECT_EQ(page->state().threshold, 153); // one grey level
     EXPECT_FALSE(page->state().inkPng);
     EXPECT_FALSE(find<documents::ui::InkPreview>(page, "inkPreview")->showsInk());
-    test::saveShot(page, "signature_no_ink");
+    shot(page, "signature_no_ink");
     find<QPushButton>(page, "saveSignatureButton")->click();
     EXPECT_EQ(messages(), std::vector<std::string>{documents::ui::kChoosePictureFirst});
 }
@@ -339,7 +346,7 @@ TEST_F(SignaturePage, RemovingStoresNullWithoutAQuestion)
     EXPECT_FALSE(find<QLabel>(page, "signatureNowPicture")->pixmap().isNull());
     auto* remove = find<QPushButton>(page, "removeSignatureButton");
     ASSERT_TRUE(remove->isVisible());
-    test::saveShot(page, "signature_now");
+    shot(page, "signature_now");
 
     // Drawing hides the stored one.
     drawOnPad(page->pad(), {QPoint(20, 20), QPoint(60, 40)});
@@ -478,11 +485,11 @@ TEST_F(SignaturePage, BothModesInBothThemes)
     test::inBothThemes([&](bool dark) {
         auto* page = openPage();
         drawOnPad(page->pad(), {QPoint(40, 100), QPoint(120, 40), QPoint(220, 110), QPoint(330, 50)});
-        test::saveShot(page, dark ? "signature_draw_dark" : "signature_draw_light");
+        shot(page, dark ? "signature_draw_dark" : "signature_draw_light");
         page->setUsePicture(true);
         choose(page, writeFile(dark ? "dark.jpg" : "light.jpg", photo));
         EXPECT_TRUE(page->state().inkPng);
-        test::saveShot(page, dark ? "signature_picture_dark" : "signature_picture_light");
+        shot(page, dark ? "signature_picture_dark" : "signature_picture_light");
         nav.pop();
         ASSERT_TRUE(pumpUntil([&] { return nav.depth() == 1; }));
     });
