@@ -112,10 +112,10 @@ TEST_F(ProgramScreens, MoreEntriesFollowTheRoleInTheirOrder)
     const std::vector<Case> cases{
         {"owner",
          {"Prices & services", "Order stages", "Staff", "Activity log", "Trash", "Backup & restore", "Garment tags",
-          "Shop settings"}},
-        {"manager", {"Prices & services", "Order stages"}},
-        {"cashier", {}},
-        {"Owner", {}},
+          "Shop settings", "My signature"}},
+        {"manager", {"Prices & services", "Order stages", "My signature"}},
+        {"cashier", {"My signature"}},
+        {"Owner", {"My signature"}},
     };
     for (const auto& c : cases) {
         const vp::db::User u = user(c.role);

@@ -87,8 +87,11 @@ DocumentSettings readDocumentSettings(const db::SettingsMap& settings, const std
     s.customerSignature = !(signature && *signature == "false");
     if (user) {
         s.userName = user->name;
+        // Signatures are stored as PNG only; anything else (a damaged value from another
+        // device) prints no picture rather than whatever a decoder makes of it.
         if (user->signature)
-            s.userSignature = pictureFromBase64(*user->signature);
+            if (auto bytes = pictureFromBase64(*user->signature); bytes && bytes->startsWith("\x89PNG\r\n\x1a\n"))
+                s.userSignature = std::move(bytes);
     }
     if (const std::string* logo = find(settings, "shop_logo"))
         s.logo = pictureFromBase64(*logo);

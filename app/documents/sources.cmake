@@ -18,6 +18,9 @@ target_sources(documents PRIVATE
   documents/tag_layout.cpp
   documents/tag_sheet.cpp
   documents/test_page.cpp
+  documents/signature_ink.cpp
+  documents/signature_strokes.cpp
+  documents/signature_store.cpp
 )
 # The tags' symbols are drawn from the modules the symbol library makes.
 target_link_libraries(documents PRIVATE ZXing::ZXing)

@@ -4,6 +4,7 @@
 #include "documents/tag_settings.h"
 #include "documents/ui/document_actions.h"
 #include "documents/ui/order_tag_controls.h"
+#include "documents/ui/signature_screen.h"
 #include "documents/ui/tag_settings_section.h"
 #include "documents/ui/test_print.h"
 #include "orders/ui/routes.h"
@@ -35,6 +36,18 @@ void registerDocumentScreens(shell::ui::ScreenRegistry& registry)
             return garmentTagsMoreLine(watcher.watch(tagSettingsProvider).style);
         });
     registry.fill<shell::ui::ShopSettingsTestPrint>(printTestPage);
+    // Everyone signs their own documents, so everyone reaches their own signature.
+    registry.addPage({.id = "my_signature",
+                      .label = "My signature",
+                      .icon = "draw",
+                      .lowestRole = shell::ui::LowestRole::everyone,
+                      .makePage = [](const shell::ui::ScreenContext& c) { return new SignatureScreen(c.container); }});
+    registry.addMoreEntry({.id = "my_signature",
+                           .title = "My signature",
+                           .subtitle = "Printed on the invoices and receipts you give out",
+                           .icon = "draw",
+                           .lowestRole = shell::ui::LowestRole::everyone,
+                           .pageId = "my_signature"});
     registerOrderTagControls(registry);
     // On an order's page: what its "Print" buttons print.
     registry.addShortcut({.id = "print_document",

@@ -6,4 +6,6 @@ target_sources(documents_ui PRIVATE
   documents/ui/tag_printing.cpp
   documents/ui/tag_settings_section.cpp
   documents/ui/test_print.cpp
+  documents/ui/signature_pad.cpp
+  documents/ui/signature_screen.cpp
 )
