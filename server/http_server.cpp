@@ -1,5 +1,7 @@
 #include "http_server.h"
 
+#include "text_checks.h"
+
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
@@ -60,8 +62,9 @@ std::string logLine(const std::string& operation, const ApiReply& reply, double 
 {
     std::ostringstream out;
     out << "op=" << (operation.empty() ? "-" : operation) << " status=" << reply.status
-        << " shop=" << (reply.shop.empty() ? "-" : reply.shop)
-        << " device=" << (reply.device.empty() ? "-" : reply.device) << " rows=" << reply.rows;
+        << " shop=" << (reply.shop.empty() ? "-" : escapeForLog(reply.shop))
+        << " device=" << (reply.device.empty() ? "-" : escapeForLog(reply.device))
+        << " rows=" << reply.rows;
     out.setf(std::ios::fixed);
     out.precision(1);
     out << " ms=" << milliseconds;

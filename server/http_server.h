@@ -21,7 +21,8 @@ using LogSink = std::function<void(const std::string& line)>;
 LogSink stderrLog();
 
 // "op=push status=200 shop=<id> device=<id> rows=500 ms=12": never a token, secret, blob or
-// record data.
+// record data. The shop and device are written escaped (text_checks.h), as sent ids are not
+// trusted to keep to one field of one line.
 std::string logLine(const std::string& operation, const ApiReply& reply, double milliseconds);
 
 // True for 127.0.0.0/8, ::1 and "localhost".
