@@ -1,6 +1,7 @@
 #include "http_server.h"
 
 #include "text_checks.h"
+#include "tls_context.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -86,17 +87,25 @@ bool isLoopbackAddress(const std::string& host)
     return false;
 }
 
-HttpSyncServer::HttpSyncServer(SyncService& service, const ListenOptions& options, LogSink log)
-    : service_(service), options_(options), log_(std::move(log))
+void checkListenOptions(const ListenOptions& options)
 {
     if (options.certFile.empty() != options.keyFile.empty())
         throw std::invalid_argument("--cert and --key go together");
-    tls_ = !options.certFile.empty();
-    if (!tls_ && !isLoopbackAddress(options.listen))
+    const bool tls = !options.certFile.empty();
+    if (!tls && !isLoopbackAddress(options.listen))
         throw std::invalid_argument("without --cert and --key the server listens only on a "
                                     "loopback address (127.0.0.1, ::1 or localhost)");
     if (options.port < 0 || options.port > 65535)
         throw std::invalid_argument("--port takes 0 to 65535");
+    if (tls)
+        loadTlsContext(options.certFile, options.keyFile);
+}
+
+HttpSyncServer::HttpSyncServer(SyncService& service, const ListenOptions& options, LogSink log)
+    : service_(service), options_(options), log_(std::move(log))
+{
+    checkListenOptions(options);
+    tls_ = !options.certFile.empty();
     if (tls_) {
         auto ssl = std::make_unique<httplib::SSLServer>(options.certFile.c_str(),
                                                         options.keyFile.c_str());

@@ -35,11 +35,15 @@ struct ListenOptions {
     std::string keyFile;
 };
 
+// Throws std::invalid_argument for options that cannot work (a non-loopback address without
+// TLS, only one of certificate and key, a port out of range, a certificate that does not load).
+// Run before anything is created on disk.
+void checkListenOptions(const ListenOptions& options);
+
 // An HTTP or HTTPS server in front of a SyncService.
 class HttpSyncServer {
 public:
-    // Throws std::invalid_argument for options that cannot work (a non-loopback address
-    // without TLS, only one of certificate and key, a certificate that does not load).
+    // Throws std::invalid_argument as checkListenOptions() does.
     HttpSyncServer(SyncService& service, const ListenOptions& options, LogSink log);
     ~HttpSyncServer();
 

@@ -21,7 +21,8 @@ The sync service of a shop's Vostrapine devices. It stores the devices' sealed
 records in an SQLite file and never sees their contents.
 
 Options:
-  --db FILE       the database file (created when missing); required
+  --db FILE       the database file (created when missing, readable only by
+                  the user that runs the server); required
   --listen ADDR   the address to listen on (default 127.0.0.1); without
                   --cert and --key only a loopback address is accepted
   --port N        the port (default 0: a free port is picked)
@@ -85,6 +86,13 @@ int main(int argc, char** argv)
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+
+    // Refused options leave nothing behind: the database file is made only once they hold.
+    try {
+        vp::syncserver::checkListenOptions(listen);
+    } catch (const std::invalid_argument& e) {
+        return usageError(e.what());
+    }
 
     try {
         vp::syncserver::SystemClock clock;

@@ -6,6 +6,9 @@
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <charconv>
 #include <ctime>
 #include <stdexcept>
@@ -343,6 +346,11 @@ struct SyncService::Context {
 SyncService::SyncService(const std::string& databasePath, const Clock& clock, Limits limits)
     : clock_(clock), limits_(limits)
 {
+    // The file holds the shops' secret hashes: only the server's user may read it. SQLite gives
+    // its journal files the mode of the database file.
+    const int made = ::open(databasePath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (made >= 0)
+        ::close(made);
     if (sqlite3_open_v2(databasePath.c_str(), &db_,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr)
         != SQLITE_OK) {
