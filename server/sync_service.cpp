@@ -2,6 +2,7 @@
 
 #include "device_secrets.h"
 #include "server_crypto.h"
+#include "text_checks.h"
 
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
@@ -202,6 +203,12 @@ void addDeviceSecretColumn(sqlite3* db)
     transaction.commit();
 }
 
+// Invalid UTF-8 that got past every check still never turns a reply into a failure.
+std::string dumped(const json& body)
+{
+    return body.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
 json errorBody(const std::string& message)
 {
     return json{{"error", message}};
@@ -211,7 +218,7 @@ ApiReply replyWith(int status, const json& body)
 {
     ApiReply reply;
     reply.status = status;
-    reply.body = body.dump();
+    reply.body = dumped(body);
     return reply;
 }
 
@@ -235,26 +242,6 @@ ApiReply notAccepted()
                         "from another device.");
 }
 
-// Characters (code points) of a UTF-8 text that nlohmann already checked.
-std::size_t characterCount(std::string_view text)
-{
-    std::size_t count = 0;
-    for (const char c : text)
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
-            ++count;
-    return count;
-}
-
-bool hasControlCharacter(std::string_view text)
-{
-    for (const char c : text) {
-        const auto v = static_cast<unsigned char>(c);
-        if (v < 0x20 || v == 0x7F)
-            return true;
-    }
-    return false;
-}
-
 bool isBlank(std::string_view text)
 {
     for (const char c : text)
@@ -263,11 +250,21 @@ bool isBlank(std::string_view text)
     return true;
 }
 
-// A short identifier sent by a device: 1 to `limit` characters, no control characters.
+// A short identifier sent by a device: 1 to `limit` characters of valid UTF-8, no control
+// characters. Headers arrive as raw bytes, and a stored text is sent back in JSON replies.
 bool isShortText(std::string_view text, std::size_t limit)
 {
-    return !text.empty() && characterCount(text) <= limit && !hasControlCharacter(text);
+    return !text.empty() && isValidUtf8(text) && characterCount(text) <= limit
+        && !hasControlCharacter(text);
 }
+
+// A stored text for a reply. Rows written before the checks above may hold bytes that JSON
+// cannot carry; they go out escaped rather than failing every reply that holds them.
+std::string sendable(std::string text)
+{
+    return isValidUtf8(text) ? text : escapeInvalidUtf8(text);
+}
+
 
 std::optional<std::int64_t> parseWholeNumber(const std::string& text)
 {
@@ -667,7 +664,7 @@ ApiReply SyncService::claim(Context& context)
         return refusal(404, "That code did not work. Make a new one on the other device.");
     }
     context.shop = query.text(0);
-    const std::string blob = query.text(1);
+    const std::string blob = sendable(query.text(1));
     Statement(db_, "DELETE FROM pairings WHERE lookup_hash = ?").bindBlob(1, key).run();
     Statement(db_, "INSERT OR REPLACE INTO claims (shop, device, expires_at) VALUES (?, ?, ?)")
         .bind(1, context.shop)
@@ -718,9 +715,9 @@ ApiReply SyncService::devices(Context& context)
     query.bind(1, context.shop);
     json list = json::array();
     while (query.step()) {
-        json entry{{"device", query.text(0)}};
+        json entry{{"device", sendable(query.text(0))}};
         if (!query.isNull(1))
-            entry["name"] = query.text(1);
+            entry["name"] = sendable(query.text(1));
         entry["idx"] = query.integer(2);
         if (!query.isNull(3))
             entry["last_seen"] = isoUtc(query.integer(3));
@@ -737,7 +734,7 @@ ApiReply SyncService::counts(Context& context)
     query.bind(1, context.shop);
     json counts = json::object();
     while (query.step())
-        counts[query.text(0)] = query.integer(1);
+        counts[sendable(query.text(0))] = query.integer(1);
     return replyWith(200, json{{"counts", counts}});
 }
 
@@ -773,16 +770,16 @@ ApiReply SyncService::pull(Context& context)
             break;
         }
         recordBytes += d.size();
-        list.push_back(json{{"t", rows.text(0)},
-                            {"id", rows.text(1)},
+        list.push_back(json{{"t", sendable(rows.text(0))},
+                            {"id", sendable(rows.text(1))},
                             {"u", rows.integer(2)},
-                            {"d", std::move(d)},
+                            {"d", sendable(std::move(d))},
                             {"s", rows.integer(4)},
-                            {"by", rows.text(5)}});
+                            {"by", sendable(rows.text(5))}});
     }
     ApiReply reply;
     reply.rows = static_cast<std::int64_t>(list.size());
-    reply.body = json{{"rows", std::move(list)}, {"more", more}}.dump();
+    reply.body = dumped(json{{"rows", std::move(list)}, {"more", more}});
     return reply;
 }
 
@@ -859,8 +856,8 @@ ApiReply SyncService::push(Context& context)
             continue;
         }
         const std::int64_t storedU = read.integer(0);
-        const std::string storedBy = read.text(1);
-        std::string storedD = read.text(2);
+        const std::string storedBy = sendable(read.text(1));
+        std::string storedD = sendable(read.text(2));
         read.reset();
         if (item.u >= storedU) {
             replace.reset();
@@ -889,7 +886,7 @@ ApiReply SyncService::push(Context& context)
 
     ApiReply reply;
     reply.rows = static_cast<std::int64_t>(items.size());
-    reply.body = json{{"conflicts", std::move(conflicts)}}.dump();
+    reply.body = dumped(json{{"conflicts", std::move(conflicts)}});
     return reply;
 }
 

@@ -1,0 +1,153 @@
+// What the server does with values a stranger or a broken device sends: texts that are not
+// UTF-8, oversized replies, clocks far ahead, and floods from one address.
+
+#include "service_fixture.h"
+
+#include <sqlite3.h>
+
+#include <vector>
+
+namespace vp::syncserver::test {
+namespace {
+
+// Runs SQL on the service's file from outside, as an older server or a repair would have.
+void runSql(const std::string& file, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+    const std::string message = error ? error : "";
+    sqlite3_free(error);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK) << message;
+}
+
+std::int64_t countRows(const std::string& file, const std::string& table)
+{
+    sqlite3* db = nullptr;
+    std::int64_t count = -1;
+    if (sqlite3_open(file.c_str(), &db) == SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        const std::string sql = "SELECT COUNT(*) FROM " + table;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK
+            && sqlite3_step(stmt) == SQLITE_ROW)
+            count = sqlite3_column_int64(stmt, 0);
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return count;
+}
+
+// Texts no id, name, table name or row key may be.
+struct BadText {
+    const char* what;
+    std::string bytes;
+    bool fitsJson; // valid UTF-8, so it can travel inside a JSON body at all
+};
+
+const std::vector<BadText>& badTexts()
+{
+    static const std::vector<BadText> texts = {
+        {"bytes FF FE", "\xFF\xFE", false},
+        {"an overlong slash", "a\xC0\xAFz", false},
+        {"a surrogate", "a\xED\xA0\x80z", false},
+        {"past U+10FFFF", "a\xF4\x90\x80\x80", false},
+        {"a cut sequence", "caf\xC3", false},
+        {"a C0 control", "a\x01z", true},
+        {"DEL", "a\x7Fz", true},
+        {"a C1 control (NEL)", "a\xC2\x85z", true},
+        {"a C1 control (CSI)", "a\xC2\x9Bz", true},
+    };
+    return texts;
+}
+
+TEST_F(ServiceTest, IdsAndNamesThatAreNotCleanUtf8AreRefusedAndNothingIsStored)
+{
+    const std::string file = dir.file("sync.db");
+    const auto a = createShop("device-a");
+    ASSERT_EQ(push(a, json::array({row("orders", "o1", 1, 0, "sealed")})).status, 200);
+    const auto shopsBefore = countRows(file, "shops");
+    const auto devicesBefore = countRows(file, "devices");
+
+    for (const auto& bad : badTexts()) {
+        SCOPED_TRACE(bad.what);
+        // As the device header of an operation that would store the device.
+        EXPECT_EQ(call("POST", "create", "", bad.bytes, R"({"name":"Windows PC"})").status, 400);
+        const std::string lookup = std::string("lookup-") + std::to_string(&bad - badTexts().data());
+        ASSERT_EQ(post(a, "pair", {{"lookup", lookup}, {"blob", "sealed"}}).status, 200);
+        EXPECT_EQ(claim(bad.bytes, lookup).status, 400);
+        EXPECT_EQ(joinRequest(a, bad.bytes).status, 400);
+        if (!bad.fitsJson)
+            continue;
+        // Inside the body: names, table names and row keys.
+        EXPECT_EQ(call("POST", "create", "", "device-new", json{{"name", bad.bytes}}.dump()).status, 400);
+        EXPECT_EQ(post(a, "rename", {{"device", "device-a"}, {"name", bad.bytes}}).status, 400);
+        EXPECT_EQ(push(a, json::array({row(bad.bytes, "o2", 1, 0, "sealed")})).status, 400);
+        EXPECT_EQ(push(a, json::array({row("orders", bad.bytes, 1, 0, "sealed")})).status, 400);
+    }
+    EXPECT_EQ(countRows(file, "shops"), shopsBefore);
+    EXPECT_EQ(countRows(file, "devices"), devicesBefore);
+    EXPECT_EQ(countRows(file, "claims"), 0);
+    EXPECT_EQ(countsOf(a), json({{"orders", 1}}));
+    const auto listed = bodyOf(get(a, "devices"))["devices"];
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0]["name"], "Windows PC");
+}
+
+TEST_F(ServiceTest, ClearUtf8IdsAndNamesAreTaken)
+{
+    const auto a = createShop("gerät-ä", {{"name", "Kasse Größe 2"}});
+    ASSERT_FALSE(a.shop.empty());
+    const auto b = join(a, "设备-b");
+    EXPECT_EQ(b.index, 2);
+    ASSERT_EQ(push(b, json::array({row("bestellungen", "nr-ü-1", 1, 0, "sealed")})).status, 200);
+    const auto pulled = pullAll(a);
+    ASSERT_EQ(pulled.size(), 1u);
+    EXPECT_EQ(pulled[0]["by"], "设备-b");
+    EXPECT_EQ(pulled[0]["id"], "nr-ü-1");
+}
+
+TEST_F(ServiceTest, StoredTextsThatAreNotUtf8AreSentEscapedNotAsAFailure)
+{
+    const std::string file = dir.file("sync.db");
+    const auto a = createShop("device-a");
+    const auto b = join(a, "device-b");
+    ASSERT_EQ(push(b, json::array({row("orders", "o1", 1, 0, "sealed-1"), row("orders", "o2", 2, 0, "sealed-2")}))
+                  .status,
+              200);
+    // What an older server let in: a device id with bytes FF FE, a name cut inside a
+    // character, and rows whose writer, table and key are not UTF-8 either.
+    runSql(file, "UPDATE devices SET device = X'FFFE62', name = X'4B61C3' WHERE device = 'device-b';"
+                 "UPDATE records SET by = X'FFFE62';"
+                 "UPDATE records SET t = X'6F72FF', id = X'6FFF31' WHERE id = 'o1';");
+
+    const auto devices = get(a, "devices");
+    ASSERT_EQ(devices.status, 200) << devices.body;
+    const auto listed = bodyOf(devices)["devices"];
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[1]["device"], "\\xFF\\xFEb");
+    EXPECT_EQ(listed[1]["name"], "Ka\\xC3");
+
+    const auto page = get(a, "pull", {{"since", "0"}});
+    ASSERT_EQ(page.status, 200) << page.body;
+    const auto rows = bodyOf(page)["rows"];
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]["t"], "or\\xFF");
+    EXPECT_EQ(rows[0]["id"], "o\\xFF1");
+    EXPECT_EQ(rows[0]["by"], "\\xFF\\xFEb");
+    EXPECT_EQ(rows[1]["id"], "o2");
+    EXPECT_EQ(rows[1]["d"], "sealed-2");
+
+    const auto counts = get(a, "counts");
+    ASSERT_EQ(counts.status, 200) << counts.body;
+    EXPECT_EQ(bodyOf(counts)["counts"], json({{"or\\xFF", 1}, {"orders", 1}}));
+
+    // A push over such a row names its writer escaped in the conflict.
+    const auto pushed = push(a, json::array({row("orders", "o2", 3, 0, "mine")}));
+    ASSERT_EQ(pushed.status, 200) << pushed.body;
+    EXPECT_EQ(bodyOf(pushed)["conflicts"][0]["by"], "\\xFF\\xFEb");
+}
+
+} // namespace
+} // namespace vp::syncserver::test
