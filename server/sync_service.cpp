@@ -821,6 +821,12 @@ ApiReply SyncService::push(Context& context)
             return refusal(400, where + "has no valid row key.");
         if (!u)
             return refusal(400, where + "has no valid version time.");
+        // A version time far ahead would win every conflict over that row until the date
+        // passes, freezing it for every other device.
+        if (*u > context.now + limits_.maxClockAheadMs)
+            return refusal(400, where + "(" + *t + " " + *id + ") is dated ahead of the "
+                                    "server. The device's clock is ahead of the server's; fix "
+                                    "the date and time and sync again.");
         if (!b)
             return refusal(400, where + "has no valid base version.");
         if (!d || d->empty())

@@ -79,6 +79,8 @@ struct Limits {
     std::size_t maxDeviceNameChars = 100;
     std::size_t maxLookupChars = 200;
     std::size_t maxBlobBytes = 64u * 1024;
+    // How far a pushed version time may lie ahead of the server's clock.
+    std::int64_t maxClockAheadMs = 24 * 60 * 60 * 1000;
     // How long a code waits to be claimed, and then how long the claim waits for its join.
     std::int64_t pairingLifetimeMs = 15 * 60 * 1000;
     // last_seen is written at most this often per device, so a pull stays a read.

@@ -149,5 +149,52 @@ TEST_F(ServiceTest, StoredTextsThatAreNotUtf8AreSentEscapedNotAsAFailure)
     EXPECT_EQ(bodyOf(pushed)["conflicts"][0]["by"], "\\xFF\\xFEb");
 }
 
+// ---------------------------------------------------------------------------------------------
+// Clocks
+
+TEST_F(ServiceTest, APushDatedMoreThanADayAheadOfTheServerIsRefusedWhole)
+{
+    const std::int64_t day = 24 * 60 * 60 * 1000;
+    const std::string fixTheClock =
+        "The device's clock is ahead of the server's; fix the date and time and sync again.";
+    const auto a = createShop("device-a");
+    ASSERT_EQ(push(a, json::array({row("orders", "o1", 5, 0, "first")})).status, 200);
+    struct Case {
+        const char* what;
+        std::int64_t ahead; // of the server's clock, for the second row
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"a minute ahead", 60 * 1000, 200},
+        {"exactly a day ahead", day, 200},
+        {"a day and a millisecond ahead", day + 1, 400},
+        {"a year ahead", 365 * day, 400},
+    };
+    std::int64_t version = 10;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto before = pullAll(a);
+        const std::int64_t now = clock.nowMs();
+        const auto reply = push(a, json::array({row("orders", "o1", ++version, 5, "edited"),
+                                                row("orders", "o2", now + c.ahead, 0, "ahead")}));
+        ASSERT_EQ(reply.status, c.status) << reply.body;
+        if (c.status == 200) {
+            runSql(dir.file("sync.db"), "DELETE FROM records WHERE id = 'o2'");
+            continue;
+        }
+        const auto error = bodyOf(reply)["error"].get<std::string>();
+        EXPECT_NE(error.find("Row 2 of the push (orders o2)"), std::string::npos) << error;
+        EXPECT_NE(error.find(fixTheClock), std::string::npos) << error;
+        // Not even the first row, which was fine, is stored.
+        EXPECT_EQ(pullAll(a), before);
+    }
+
+    // Once the server's clock has caught up, the same row is taken.
+    const std::int64_t dated = clock.nowMs() + 2 * day;
+    ASSERT_EQ(push(a, json::array({row("orders", "o3", dated, 0, "later")})).status, 400);
+    clock.advance(2 * day);
+    EXPECT_EQ(push(a, json::array({row("orders", "o3", dated, 0, "later")})).status, 200);
+}
+
 } // namespace
 } // namespace vp::syncserver::test
