@@ -851,7 +851,24 @@ ApiReply SyncService::push(Context& context)
                            "WHERE shop = ? AND t = ? AND id = ?");
     Statement reposition(db_, "UPDATE records SET s = ? WHERE shop = ? AND t = ? AND id = ?");
 
+    // The other versions in a reply are capped as a pull page's records are: past the cap a
+    // conflict carries `theirs` empty, which a device skips; it pulls that version anyway, as
+    // every row a push touches gets a new position.
     json conflicts = json::array();
+    std::size_t theirsBytes = 0;
+    std::size_t theirsSent = 0;
+    bool capped = false;
+    const auto theirs = [&](std::string stored) {
+        capped = capped
+            || (theirsSent > 0
+                && (theirsSent >= limits_.maxRowsPerPull
+                    || theirsBytes + stored.size() > limits_.maxPullRecordBytes));
+        if (capped)
+            return std::string();
+        theirsBytes += stored.size();
+        ++theirsSent;
+        return stored;
+    };
     for (const auto& item : items) {
         read.reset();
         read.bind(1, context.shop).bind(2, item.t).bind(3, item.id);
@@ -873,7 +890,7 @@ ApiReply SyncService::push(Context& context)
             if (storedBy != context.device && storedU != item.b)
                 conflicts.push_back(json{{"t", item.t},
                                          {"id", item.id},
-                                         {"theirs", std::move(storedD)},
+                                         {"theirs", theirs(std::move(storedD))},
                                          {"kept", "yours"},
                                          {"by", storedBy}});
         } else {
@@ -882,7 +899,7 @@ ApiReply SyncService::push(Context& context)
             reposition.bind(1, ++position).bind(2, context.shop).bind(3, item.t).bind(4, item.id).run();
             conflicts.push_back(json{{"t", item.t},
                                      {"id", item.id},
-                                     {"theirs", std::move(storedD)},
+                                     {"theirs", theirs(std::move(storedD))},
                                      {"kept", "theirs"},
                                      {"by", storedBy}});
         }

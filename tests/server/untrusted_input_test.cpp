@@ -196,5 +196,57 @@ TEST_F(ServiceTest, APushDatedMoreThanADayAheadOfTheServerIsRefusedWhole)
     EXPECT_EQ(push(a, json::array({row("orders", "o3", dated, 0, "later")})).status, 200);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Reply sizes
+
+TEST_F(ServiceTest, ConflictRepliesCarryOtherVersionsOnlyUpToAPullPagesSize)
+{
+    Limits limits;
+    limits.maxPullRecordBytes = 1000;
+    service = std::make_unique<SyncService>(dir.file("small.db"), clock, limits);
+    struct Case {
+        const char* what;
+        std::vector<std::size_t> storedSizes; // of the other device's versions, in push order
+        std::vector<bool> carried;            // which conflicts carry `theirs`
+    };
+    const std::vector<Case> cases = {
+        {"all fit", {300, 300, 300}, {true, true, true}},
+        {"the third passes the cap", {400, 400, 400, 100}, {true, true, false, false}},
+        {"the first alone is larger than the cap", {2000, 10}, {true, false}},
+        {"exactly the cap", {500, 500, 1}, {true, true, false}},
+    };
+    int shopNumber = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto a = createShop("device-a-" + std::to_string(++shopNumber));
+        const auto b = join(a, "device-b-" + std::to_string(shopNumber));
+        json theirs = json::array();
+        json stale = json::array();
+        for (std::size_t i = 0; i < c.storedSizes.size(); ++i) {
+            const std::string id = "o" + std::to_string(i);
+            theirs.push_back(row("orders", id, 100, 0, std::string(c.storedSizes[i], 'b')));
+            stale.push_back(row("orders", id, 50, 0, "mine-" + id));
+        }
+        ASSERT_EQ(push(b, theirs).status, 200);
+        const auto reply = push(a, stale);
+        ASSERT_EQ(reply.status, 200) << reply.body.substr(0, 200);
+        const auto conflicts = bodyOf(reply)["conflicts"];
+        ASSERT_EQ(conflicts.size(), c.carried.size());
+        for (std::size_t i = 0; i < c.carried.size(); ++i) {
+            EXPECT_EQ(conflicts[i]["id"], "o" + std::to_string(i));
+            EXPECT_EQ(conflicts[i]["kept"], "theirs");
+            EXPECT_EQ(conflicts[i]["by"], b.device);
+            EXPECT_EQ(conflicts[i]["theirs"],
+                      c.carried[i] ? std::string(c.storedSizes[i], 'b') : std::string())
+                << i;
+        }
+        // Every other version still reaches the device through its pull.
+        const auto rows = pullAll(a);
+        ASSERT_EQ(rows.size(), c.storedSizes.size());
+        for (const auto& r : rows)
+            EXPECT_EQ(r["d"].get<std::string>().front(), 'b');
+    }
+}
+
 } // namespace
 } // namespace vp::syncserver::test
