@@ -137,6 +137,7 @@ HttpSyncServer::HttpSyncServer(SyncService& service, const ListenOptions& option
         for (const auto& [key, value] : req.params)
             request.query.emplace(key, value);
         request.body = req.body;
+        request.client = req.remote_addr;
         const ApiReply reply = service_.handle(request);
         res.status = reply.status;
         res.set_content(reply.body, kJsonType);

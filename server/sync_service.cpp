@@ -235,6 +235,11 @@ ApiReply notAMember()
                         "from a device of the shop.");
 }
 
+ApiReply tooManyRequests()
+{
+    return refusal(429, "Too many requests from this network. Wait a few minutes and try again.");
+}
+
 // Never 403: devices read a 403 as their removal from the shop.
 ApiReply notAccepted()
 {
@@ -341,7 +346,11 @@ struct SyncService::Context {
 };
 
 SyncService::SyncService(const std::string& databasePath, const Clock& clock, Limits limits)
-    : clock_(clock), limits_(limits)
+    : clock_(clock),
+      limits_(limits),
+      creates_(limits.createsPerAddress, limits.addressWindowMs),
+      claims_(limits.claimsPerAddress, limits.addressWindowMs),
+      refusedBearers_(limits.refusedBearersPerAddress, limits.addressWindowMs)
 {
     // The file holds the shops' secret hashes: only the server's user may read it. SQLite gives
     // its journal files the mode of the database file.
@@ -449,6 +458,18 @@ ApiReply SyncService::dispatch(Context& context)
 
 std::optional<ApiReply> SyncService::authenticate(Context& context)
 {
+    const auto& client = context.request.client;
+    // An address that keeps presenting wrong bearers is not even checked any more.
+    if (!client.empty() && refusedBearers_.exhausted(client, context.now))
+        return tooManyRequests();
+    auto refused = checkBearer(context);
+    if (refused && !client.empty())
+        refusedBearers_.add(client, context.now);
+    return refused;
+}
+
+std::optional<ApiReply> SyncService::checkBearer(Context& context)
+{
     const auto& request = context.request;
     static const std::string prefix = "Bearer ";
     const auto& header = request.authorization;
@@ -541,6 +562,9 @@ ApiReply SyncService::create(Context& context)
     std::optional<std::string> name;
     if (auto refused = readNewDevice(context, name))
         return *refused;
+
+    if (!context.request.client.empty() && !creates_.take(context.request.client, context.now))
+        return tooManyRequests();
 
     const std::string shop = hexEncode(secureRandomBytes(16));
     const std::string secret = base64UrlNoPad(secureRandomBytes(32));
@@ -645,6 +669,9 @@ ApiReply SyncService::pair(Context& context)
 
 ApiReply SyncService::claim(Context& context)
 {
+    // Every try counts, found or not: codes are short enough to be worth guessing.
+    if (!context.request.client.empty() && !claims_.take(context.request.client, context.now))
+        return tooManyRequests();
     const auto* lookup = textMember(context.body, "lookup");
     if (!lookup || !isShortText(*lookup, limits_.maxLookupChars))
         return refusal(400, "The claim has no valid lookup.");

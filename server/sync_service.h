@@ -29,6 +29,7 @@
 // joins again (removed, or lost its credentials) keeps its index and gets a fresh device secret,
 // which ends the old one.
 
+#include "address_counter.h"
 #include "clock.h"
 
 #include <cstddef>
@@ -54,6 +55,9 @@ struct ApiRequest {
     std::optional<std::string> deviceSecret; // the x-vp-device-secret header
     std::map<std::string, std::string> query;
     std::string body;
+    // The address the request came from. Requests per address are limited only when it is
+    // known; calls made in-process leave it empty.
+    std::string client;
 };
 
 struct ApiReply {
@@ -85,6 +89,12 @@ struct Limits {
     std::int64_t pairingLifetimeMs = 15 * 60 * 1000;
     // last_seen is written at most this often per device, so a pull stays a read.
     std::int64_t lastSeenResolutionMs = 60 * 1000;
+    // Per client address and window: shops created, codes claimed, and requests refused for
+    // their bearer. Past a limit the address gets 429 until the window ends.
+    std::int64_t addressWindowMs = 10 * 60 * 1000;
+    std::size_t createsPerAddress = 10;
+    std::size_t claimsPerAddress = 30;
+    std::size_t refusedBearersPerAddress = 30;
     // How long a request waits for another writer of the same file before it fails.
     int busyTimeoutMs = 10000;
 };
@@ -122,6 +132,7 @@ private:
     // transaction at a time anyway. dispatch() takes it for every operation but create and
     // claim, which take it themselves after their lock-free work.
     std::optional<ApiReply> authenticate(Context& context);
+    std::optional<ApiReply> checkBearer(Context& context);
     std::optional<ApiReply> requireMember(Context& context);
     std::optional<ApiReply> authenticateMember(Context& context);
     // Checks the device header and takes it as the context's device.
@@ -131,6 +142,9 @@ private:
 
     const Clock& clock_;
     Limits limits_;
+    AddressCounter creates_;
+    AddressCounter claims_;
+    AddressCounter refusedBearers_;
     std::mutex mutex_;
     sqlite3* db_ = nullptr;
 };

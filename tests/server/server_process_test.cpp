@@ -266,6 +266,21 @@ TEST_F(ServerProcessTest, HelpAndRefusedOptions)
     }
 }
 
+TEST_F(ServerProcessTest, CreatesFromOneAddressAreLimitedWithAJson429)
+{
+    auto server = start();
+    httplib::Client client("127.0.0.1", server->port());
+    // The program's own limit: ten shops per address in ten minutes.
+    for (int i = 0; i < 10; ++i)
+        ASSERT_FALSE(createShop(client, "device-" + std::to_string(i)).shop.empty()) << i;
+    auto refused = postJson(client, "create", nullptr, "device-x", {{"name", "Windows PC"}});
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 429);
+    const auto body = json::parse(refused->body, nullptr, false);
+    ASSERT_TRUE(body.is_object()) << refused->body;
+    EXPECT_TRUE(body["error"].is_string());
+}
+
 TEST_F(ServerProcessTest, TheDatabaseFilesAreReadableOnlyByTheServersUser)
 {
     // The usual umask would leave a new file readable by everyone.

@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <functional>
 #include <vector>
 
 namespace vp::syncserver::test {
@@ -246,6 +247,115 @@ TEST_F(ServiceTest, ConflictRepliesCarryOtherVersionsOnlyUpToAPullPagesSize)
         for (const auto& r : rows)
             EXPECT_EQ(r["d"].get<std::string>().front(), 'b');
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Floods from one address
+
+class AddressLimitTest : public ServiceTest {
+protected:
+    AddressLimitTest()
+    {
+        Limits limits;
+        limits.createsPerAddress = 3;
+        limits.claimsPerAddress = 3;
+        limits.refusedBearersPerAddress = 3;
+        limits.addressWindowMs = 10 * 60 * 1000;
+        service = std::make_unique<SyncService>(dir.file("limited.db"), clock, limits);
+        shop = createShop("device-a");
+    }
+
+    ApiReply from(const std::string& address, const std::string& method, const std::string& operation,
+                  const std::string& authorization, const std::string& device, const std::string& body,
+                  const std::optional<std::string>& deviceSecret = std::nullopt)
+    {
+        ApiRequest request;
+        request.method = method;
+        request.operation = operation;
+        request.authorization = authorization;
+        request.device = device;
+        request.deviceSecret = deviceSecret;
+        request.body = body;
+        request.client = address;
+        return service->handle(request);
+    }
+
+    Member shop;
+};
+
+TEST_F(AddressLimitTest, CreateClaimAndRefusedBearersAreLimitedPerAddressWith429)
+{
+    int made = 0;
+    struct Case {
+        const char* what;
+        std::function<ApiReply(const std::string& address)> send;
+        int statusWithinLimit;
+    };
+    const std::vector<Case> cases = {
+        {"create",
+         [&](const std::string& address) {
+             return from(address, "POST", "create", "", "device-" + std::to_string(++made), R"({"name":"PC"})");
+         },
+         200},
+        {"claim of an unknown code",
+         [&](const std::string& address) {
+             return from(address, "POST", "claim", "", "device-n", R"({"lookup":"guess"})");
+         },
+         404},
+        {"wrong bearer",
+         [&](const std::string& address) {
+             return from(address, "GET", "counts", "Bearer " + shop.shop + ".guess", shop.device, "",
+                         shop.deviceSecret);
+         },
+         401},
+    };
+    const auto counts = [&](const std::string& address) {
+        return from(address, "GET", "counts", shop.bearer(), shop.device, "", shop.deviceSecret);
+    };
+    int block = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string flooder = "192.0.2." + std::to_string(++block);
+        const std::string neighbour = "198.51.100." + std::to_string(block);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(c.send(flooder).status, c.statusWithinLimit) << i;
+        const auto refused = c.send(flooder);
+        EXPECT_EQ(refused.status, 429) << refused.body;
+        const auto error = bodyOf(refused)["error"];
+        ASSERT_TRUE(error.is_string());
+        EXPECT_NE(error.get<std::string>().find("Wait a few minutes"), std::string::npos);
+        // Another address is not held back.
+        EXPECT_EQ(c.send(neighbour).status, c.statusWithinLimit);
+        EXPECT_EQ(counts(neighbour).status, 200);
+        // Once the window has passed the address may try again.
+        clock.advance(10 * 60 * 1000);
+        EXPECT_EQ(c.send(flooder).status, c.statusWithinLimit);
+    }
+}
+
+TEST_F(AddressLimitTest, PastTheLimitNothingIsDoneForTheAddress)
+{
+    const std::string flooder = "192.0.2.7";
+    const std::string file = dir.file("limited.db");
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(from(flooder, "POST", "create", "", "device-" + std::to_string(i), "{}").status, 200);
+    const auto shops = countRows(file, "shops");
+    EXPECT_EQ(from(flooder, "POST", "create", "", "device-x", "{}").status, 429);
+    EXPECT_EQ(countRows(file, "shops"), shops);
+
+    // A code made by the shop is not used up by a claim refused for its address.
+    ASSERT_EQ(post(shop, "pair", {{"lookup", "real-code"}, {"blob", "sealed"}}).status, 200);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(from(flooder, "POST", "claim", "", "device-n", R"({"lookup":"guess"})").status, 404);
+    EXPECT_EQ(from(flooder, "POST", "claim", "", "device-n", R"({"lookup":"real-code"})").status, 429);
+    EXPECT_EQ(from("198.51.100.1", "POST", "claim", "", "device-n", R"({"lookup":"real-code"})").status, 200);
+
+    // Past the refused bearers, even the right bearer does nothing for that address.
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(from(flooder, "POST", "push", "Bearer " + shop.shop + ".guess", shop.device, "{}").status, 401);
+    const auto rows = json{{"rows", json::array({row("orders", "o1", 1, 0, "sealed")})}}.dump();
+    EXPECT_EQ(from(flooder, "POST", "push", shop.bearer(), shop.device, rows, shop.deviceSecret).status, 429);
+    EXPECT_EQ(countsOf(shop), json::object());
 }
 
 } // namespace
