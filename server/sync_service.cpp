@@ -343,6 +343,7 @@ struct SyncService::Context {
     std::int64_t now = 0;
     std::string shop;   // set once the bearer was accepted
     std::string device; // the x-vp-device header, once checked
+    bool headersOnly = false; // admit(): stop before the body
 };
 
 SyncService::SyncService(const std::string& databasePath, const Clock& clock, Limits limits)
@@ -386,7 +387,20 @@ SyncService::~SyncService()
 
 ApiReply SyncService::handle(const ApiRequest& request)
 {
-    Context context{request, json(), clock_.nowMs(), {}, {}};
+    return run(request, false);
+}
+
+std::optional<ApiReply> SyncService::admit(const ApiRequest& request)
+{
+    ApiReply reply = run(request, true);
+    if (reply.status == 0)
+        return std::nullopt;
+    return reply;
+}
+
+ApiReply SyncService::run(const ApiRequest& request, bool headersOnly)
+{
+    Context context{request, json(), clock_.nowMs(), {}, {}, headersOnly};
     ApiReply reply;
     try {
         reply = dispatch(context);
@@ -436,11 +450,9 @@ ApiReply SyncService::dispatch(Context& context)
         return refusal(404, "There is no such sync operation.");
     if (request.method != operation->method)
         return refusal(405, std::string("This sync operation takes ") + operation->method + ".");
-    if (request.body.size() > limits_.maxBodyBytes)
-        return refusal(413, "The request is too large for the sync server.");
-    if (request.method == "POST")
-        context.body = json::parse(request.body, nullptr, false);
 
+    // The bearer and the device come from the headers and are checked before the body is
+    // even read: a stranger's upload costs neither memory nor parsing.
     // An open operation does its lock-free work first and takes the lock itself.
     std::unique_lock lock(mutex_, std::defer_lock);
     if (operation->access != Access::open) {
@@ -450,6 +462,15 @@ ApiReply SyncService::dispatch(Context& context)
         if (refused)
             return *refused;
     }
+    if (context.headersOnly) {
+        ApiReply admitted;
+        admitted.status = 0;
+        return admitted;
+    }
+    if (request.body.size() > limits_.maxBodyBytes)
+        return refusal(413, "The request is too large for the sync server.");
+    if (request.method == "POST")
+        context.body = json::parse(request.body, nullptr, false);
     // Checked after the bearer, so that a stranger learns nothing more.
     if (request.method == "POST" && !context.body.is_object())
         return refusal(400, "The request body is not a JSON object.");

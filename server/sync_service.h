@@ -23,6 +23,24 @@
 // device that is unknown to the shop, was removed, sends no device secret or another device's,
 // or has none stored (a row from before device secrets) is refused with 403 and nothing is done.
 // So no device acts in another's name, and a removed device's old credentials stay dead.
+// Both come from the headers alone and are checked before the body is read; so is the body's
+// declared length (over 32 MB is 413, none declared but chunks sent is 411).
+//
+// Texts: device ids, names, `t` and `id` are 1 to their limit of characters of valid UTF-8
+// without control characters (C0, DEL, C1), else 400 and nothing is stored. A stored text that
+// is not valid UTF-8 (written before this check) goes out with each stray byte as "\xHH".
+//
+// Push: every row is checked before anything is written, and one bad row refuses the whole push
+// with a 400 naming the row. A row whose `u` lies more than 24 hours ahead of the server's clock
+// is such a row ("The device's clock is ahead of the server's; fix the date and time and sync
+// again."). The other versions in `conflicts` are capped as a pull page's records are (500, and
+// 32 MB with at least one): past the cap a conflict carries `theirs` as "", which a device
+// skips; it still pulls that version, since every pushed row gets a new position.
+//
+// Per client address, shop creates, code claims and requests refused for their bearer are
+// limited in windows of 10 minutes (Limits); past a limit the address gets 429 with an error.
+// The HTTP side adds 408 for a request head that does not arrive within a few seconds and 431
+// for one with too many or too large headers.
 //
 // Joining takes a code: claim ties the pairing it opens to the claiming device for 15 minutes,
 // and join of that shop by that device uses the tie up; without one join is 403. A device that
@@ -111,10 +129,16 @@ public:
     // Safe to call from several threads at once.
     ApiReply handle(const ApiRequest& request);
 
+    // The checks that need only the headers (operation, method, bearer, device and its
+    // secret, the address's refused bearers): the refusal, or none when the body may be read.
+    // The request's body is not looked at. handle() checks all of it again.
+    std::optional<ApiReply> admit(const ApiRequest& request);
+
     const Limits& limits() const { return limits_; }
 
 private:
     struct Context;
+    ApiReply run(const ApiRequest& request, bool headersOnly);
     ApiReply dispatch(Context& context);
     ApiReply create(Context& context);
     ApiReply join(Context& context);
