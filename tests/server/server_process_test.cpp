@@ -278,7 +278,7 @@ TEST_F(ServerProcessTest, CreatesFromOneAddressAreLimitedWithAJson429)
     EXPECT_EQ(refused->status, 429);
     const auto body = json::parse(refused->body, nullptr, false);
     ASSERT_TRUE(body.is_object()) << refused->body;
-    EXPECT_TRUE(body["error"].is_string());
+    EXPECT_TRUE(body.contains("error") && body["error"].is_string()) << refused->body;
 }
 
 TEST_F(ServerProcessTest, TheDatabaseFilesAreReadableOnlyByTheServersUser)
