@@ -33,6 +33,11 @@ Options:
 Once listening, one line "listening on <scheme>://<address>:<port>" goes to
 standard output. Every request writes one log line to standard error.
 SIGINT or SIGTERM stops the server.
+
+A request's headers must arrive within 5 seconds (at most 100 lines, 64 kB);
+its key and device are checked before its body is read, and a body may be
+32 MB. Each client address may create 10 shops, claim 30 codes and present
+30 wrong keys in 10 minutes; past that it is answered 429.
 )";
 
 int usageError(const std::string& message)
