@@ -24,6 +24,7 @@
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 namespace vp::syncserver {
@@ -386,7 +387,14 @@ bool HttpSyncServer::serve()
             }
             openConnections_.insert(fd);
         }
-        std::thread([this, fd, ip = std::string(text), port] { serveConnection(fd, ip, port); }).detach();
+        try {
+            std::thread([this, fd, ip = std::string(text), port] { serveConnection(fd, ip, port); }).detach();
+        } catch (const std::system_error&) {
+            // No thread to be had: this connection is dropped, the server goes on.
+            std::lock_guard lock(connectionsMutex_);
+            openConnections_.erase(fd);
+            ::close(fd);
+        }
     }
 
     // Stopping: no new connections; the open ones end at their next wait.

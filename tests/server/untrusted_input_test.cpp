@@ -98,8 +98,9 @@ TEST_F(ServiceTest, IdsAndNamesThatAreNotCleanUtf8AreRefusedAndNothingIsStored)
 
 TEST_F(ServiceTest, ClearUtf8IdsAndNamesAreTaken)
 {
-    const auto a = createShop("gerät-ä", {{"name", "Kasse Größe 2"}});
+    const auto a = createShop("gerät-ä", {{"name", "Kasse Größe 2 🧺"}});
     ASSERT_FALSE(a.shop.empty());
+    EXPECT_EQ(bodyOf(get(a, "devices"))["devices"][0]["name"], "Kasse Größe 2 🧺");
     const auto b = join(a, "设备-b");
     EXPECT_EQ(b.index, 2);
     ASSERT_EQ(push(b, json::array({row("bestellungen", "nr-ü-1", 1, 0, "sealed")})).status, 200);
