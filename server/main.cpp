@@ -21,7 +21,8 @@ The sync service of a shop's Vostrapine devices. It stores the devices' sealed
 records in an SQLite file and never sees their contents.
 
 Options:
-  --db FILE       the database file (created when missing); required
+  --db FILE       the database file (created when missing, readable only by
+                  the user that runs the server); required
   --listen ADDR   the address to listen on (default 127.0.0.1); without
                   --cert and --key only a loopback address is accepted
   --port N        the port (default 0: a free port is picked)
@@ -32,6 +33,11 @@ Options:
 Once listening, one line "listening on <scheme>://<address>:<port>" goes to
 standard output. Every request writes one log line to standard error.
 SIGINT or SIGTERM stops the server.
+
+A request's headers must arrive within 5 seconds (at most 100 lines, 64 kB);
+its key and device are checked before its body is read, and a body may be
+32 MB. Each client address may create 10 shops, claim 30 codes and present
+30 wrong keys in 10 minutes; past that it is answered 429.
 )";
 
 int usageError(const std::string& message)
@@ -85,6 +91,13 @@ int main(int argc, char** argv)
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+
+    // Refused options leave nothing behind: the database file is made only once they hold.
+    try {
+        vp::syncserver::checkListenOptions(listen);
+    } catch (const std::invalid_argument& e) {
+        return usageError(e.what());
+    }
 
     try {
         vp::syncserver::SystemClock clock;

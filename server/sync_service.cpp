@@ -2,9 +2,13 @@
 
 #include "device_secrets.h"
 #include "server_crypto.h"
+#include "text_checks.h"
 
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <ctime>
@@ -199,6 +203,12 @@ void addDeviceSecretColumn(sqlite3* db)
     transaction.commit();
 }
 
+// Invalid UTF-8 that got past every check still never turns a reply into a failure.
+std::string dumped(const json& body)
+{
+    return body.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
 json errorBody(const std::string& message)
 {
     return json{{"error", message}};
@@ -208,7 +218,7 @@ ApiReply replyWith(int status, const json& body)
 {
     ApiReply reply;
     reply.status = status;
-    reply.body = body.dump();
+    reply.body = dumped(body);
     return reply;
 }
 
@@ -225,31 +235,16 @@ ApiReply notAMember()
                         "from a device of the shop.");
 }
 
+ApiReply tooManyRequests()
+{
+    return refusal(429, "Too many requests from this network. Wait a few minutes and try again.");
+}
+
 // Never 403: devices read a 403 as their removal from the shop.
 ApiReply notAccepted()
 {
     return refusal(401, "The shop's sync key was not accepted. Join the shop again with a code "
                         "from another device.");
-}
-
-// Characters (code points) of a UTF-8 text that nlohmann already checked.
-std::size_t characterCount(std::string_view text)
-{
-    std::size_t count = 0;
-    for (const char c : text)
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
-            ++count;
-    return count;
-}
-
-bool hasControlCharacter(std::string_view text)
-{
-    for (const char c : text) {
-        const auto v = static_cast<unsigned char>(c);
-        if (v < 0x20 || v == 0x7F)
-            return true;
-    }
-    return false;
 }
 
 bool isBlank(std::string_view text)
@@ -260,11 +255,21 @@ bool isBlank(std::string_view text)
     return true;
 }
 
-// A short identifier sent by a device: 1 to `limit` characters, no control characters.
+// A short identifier sent by a device: 1 to `limit` characters of valid UTF-8, no control
+// characters. Headers arrive as raw bytes, and a stored text is sent back in JSON replies.
 bool isShortText(std::string_view text, std::size_t limit)
 {
-    return !text.empty() && characterCount(text) <= limit && !hasControlCharacter(text);
+    return !text.empty() && isValidUtf8(text) && characterCount(text) <= limit
+        && !hasControlCharacter(text);
 }
+
+// A stored text for a reply. Rows written before the checks above may hold bytes that JSON
+// cannot carry; they go out escaped rather than failing every reply that holds them.
+std::string sendable(std::string text)
+{
+    return isValidUtf8(text) ? text : escapeInvalidUtf8(text);
+}
+
 
 std::optional<std::int64_t> parseWholeNumber(const std::string& text)
 {
@@ -338,11 +343,21 @@ struct SyncService::Context {
     std::int64_t now = 0;
     std::string shop;   // set once the bearer was accepted
     std::string device; // the x-vp-device header, once checked
+    bool headersOnly = false; // admit(): stop before the body
 };
 
 SyncService::SyncService(const std::string& databasePath, const Clock& clock, Limits limits)
-    : clock_(clock), limits_(limits)
+    : clock_(clock),
+      limits_(limits),
+      creates_(limits.createsPerAddress, limits.addressWindowMs),
+      claims_(limits.claimsPerAddress, limits.addressWindowMs),
+      refusedBearers_(limits.refusedBearersPerAddress, limits.addressWindowMs)
 {
+    // The file holds the shops' secret hashes: only the server's user may read it. SQLite gives
+    // its journal files the mode of the database file.
+    const int made = ::open(databasePath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (made >= 0)
+        ::close(made);
     if (sqlite3_open_v2(databasePath.c_str(), &db_,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr)
         != SQLITE_OK) {
@@ -372,7 +387,20 @@ SyncService::~SyncService()
 
 ApiReply SyncService::handle(const ApiRequest& request)
 {
-    Context context{request, json(), clock_.nowMs(), {}, {}};
+    return run(request, false);
+}
+
+std::optional<ApiReply> SyncService::admit(const ApiRequest& request)
+{
+    ApiReply reply = run(request, true);
+    if (reply.status == 0)
+        return std::nullopt;
+    return reply;
+}
+
+ApiReply SyncService::run(const ApiRequest& request, bool headersOnly)
+{
+    Context context{request, json(), clock_.nowMs(), {}, {}, headersOnly};
     ApiReply reply;
     try {
         reply = dispatch(context);
@@ -422,11 +450,9 @@ ApiReply SyncService::dispatch(Context& context)
         return refusal(404, "There is no such sync operation.");
     if (request.method != operation->method)
         return refusal(405, std::string("This sync operation takes ") + operation->method + ".");
-    if (request.body.size() > limits_.maxBodyBytes)
-        return refusal(413, "The request is too large for the sync server.");
-    if (request.method == "POST")
-        context.body = json::parse(request.body, nullptr, false);
 
+    // The bearer and the device come from the headers and are checked before the body is
+    // even read: a stranger's upload costs neither memory nor parsing.
     // An open operation does its lock-free work first and takes the lock itself.
     std::unique_lock lock(mutex_, std::defer_lock);
     if (operation->access != Access::open) {
@@ -436,6 +462,15 @@ ApiReply SyncService::dispatch(Context& context)
         if (refused)
             return *refused;
     }
+    if (context.headersOnly) {
+        ApiReply admitted;
+        admitted.status = 0;
+        return admitted;
+    }
+    if (request.body.size() > limits_.maxBodyBytes)
+        return refusal(413, "The request is too large for the sync server.");
+    if (request.method == "POST")
+        context.body = json::parse(request.body, nullptr, false);
     // Checked after the bearer, so that a stranger learns nothing more.
     if (request.method == "POST" && !context.body.is_object())
         return refusal(400, "The request body is not a JSON object.");
@@ -443,6 +478,18 @@ ApiReply SyncService::dispatch(Context& context)
 }
 
 std::optional<ApiReply> SyncService::authenticate(Context& context)
+{
+    const auto& client = context.request.client;
+    // An address that keeps presenting wrong bearers is not even checked any more.
+    if (!client.empty() && refusedBearers_.exhausted(client, context.now))
+        return tooManyRequests();
+    auto refused = checkBearer(context);
+    if (refused && !client.empty())
+        refusedBearers_.add(client, context.now);
+    return refused;
+}
+
+std::optional<ApiReply> SyncService::checkBearer(Context& context)
 {
     const auto& request = context.request;
     static const std::string prefix = "Bearer ";
@@ -536,6 +583,9 @@ ApiReply SyncService::create(Context& context)
     std::optional<std::string> name;
     if (auto refused = readNewDevice(context, name))
         return *refused;
+
+    if (!context.request.client.empty() && !creates_.take(context.request.client, context.now))
+        return tooManyRequests();
 
     const std::string shop = hexEncode(secureRandomBytes(16));
     const std::string secret = base64UrlNoPad(secureRandomBytes(32));
@@ -640,6 +690,9 @@ ApiReply SyncService::pair(Context& context)
 
 ApiReply SyncService::claim(Context& context)
 {
+    // Every try counts, found or not: codes are short enough to be worth guessing.
+    if (!context.request.client.empty() && !claims_.take(context.request.client, context.now))
+        return tooManyRequests();
     const auto* lookup = textMember(context.body, "lookup");
     if (!lookup || !isShortText(*lookup, limits_.maxLookupChars))
         return refusal(400, "The claim has no valid lookup.");
@@ -659,7 +712,7 @@ ApiReply SyncService::claim(Context& context)
         return refusal(404, "That code did not work. Make a new one on the other device.");
     }
     context.shop = query.text(0);
-    const std::string blob = query.text(1);
+    const std::string blob = sendable(query.text(1));
     Statement(db_, "DELETE FROM pairings WHERE lookup_hash = ?").bindBlob(1, key).run();
     Statement(db_, "INSERT OR REPLACE INTO claims (shop, device, expires_at) VALUES (?, ?, ?)")
         .bind(1, context.shop)
@@ -710,9 +763,9 @@ ApiReply SyncService::devices(Context& context)
     query.bind(1, context.shop);
     json list = json::array();
     while (query.step()) {
-        json entry{{"device", query.text(0)}};
+        json entry{{"device", sendable(query.text(0))}};
         if (!query.isNull(1))
-            entry["name"] = query.text(1);
+            entry["name"] = sendable(query.text(1));
         entry["idx"] = query.integer(2);
         if (!query.isNull(3))
             entry["last_seen"] = isoUtc(query.integer(3));
@@ -729,7 +782,7 @@ ApiReply SyncService::counts(Context& context)
     query.bind(1, context.shop);
     json counts = json::object();
     while (query.step())
-        counts[query.text(0)] = query.integer(1);
+        counts[sendable(query.text(0))] = query.integer(1);
     return replyWith(200, json{{"counts", counts}});
 }
 
@@ -765,16 +818,16 @@ ApiReply SyncService::pull(Context& context)
             break;
         }
         recordBytes += d.size();
-        list.push_back(json{{"t", rows.text(0)},
-                            {"id", rows.text(1)},
+        list.push_back(json{{"t", sendable(rows.text(0))},
+                            {"id", sendable(rows.text(1))},
                             {"u", rows.integer(2)},
-                            {"d", std::move(d)},
+                            {"d", sendable(std::move(d))},
                             {"s", rows.integer(4)},
-                            {"by", rows.text(5)}});
+                            {"by", sendable(rows.text(5))}});
     }
     ApiReply reply;
     reply.rows = static_cast<std::int64_t>(list.size());
-    reply.body = json{{"rows", std::move(list)}, {"more", more}}.dump();
+    reply.body = dumped(json{{"rows", std::move(list)}, {"more", more}});
     return reply;
 }
 
@@ -816,6 +869,12 @@ ApiReply SyncService::push(Context& context)
             return refusal(400, where + "has no valid row key.");
         if (!u)
             return refusal(400, where + "has no valid version time.");
+        // A version time far ahead would win every conflict over that row until the date
+        // passes, freezing it for every other device.
+        if (*u > context.now + limits_.maxClockAheadMs)
+            return refusal(400, where + "(" + *t + " " + *id + ") is dated ahead of the "
+                                    "server. The device's clock is ahead of the server's; fix "
+                                    "the date and time and sync again.");
         if (!b)
             return refusal(400, where + "has no valid base version.");
         if (!d || d->empty())
@@ -840,7 +899,24 @@ ApiReply SyncService::push(Context& context)
                            "WHERE shop = ? AND t = ? AND id = ?");
     Statement reposition(db_, "UPDATE records SET s = ? WHERE shop = ? AND t = ? AND id = ?");
 
+    // The other versions in a reply are capped as a pull page's records are: past the cap a
+    // conflict carries `theirs` empty, which a device skips; it pulls that version anyway, as
+    // every row a push touches gets a new position.
     json conflicts = json::array();
+    std::size_t theirsBytes = 0;
+    std::size_t theirsSent = 0;
+    bool capped = false;
+    const auto theirs = [&](std::string stored) {
+        capped = capped
+            || (theirsSent > 0
+                && (theirsSent >= limits_.maxRowsPerPull
+                    || theirsBytes + stored.size() > limits_.maxPullRecordBytes));
+        if (capped)
+            return std::string();
+        theirsBytes += stored.size();
+        ++theirsSent;
+        return stored;
+    };
     for (const auto& item : items) {
         read.reset();
         read.bind(1, context.shop).bind(2, item.t).bind(3, item.id);
@@ -851,8 +927,8 @@ ApiReply SyncService::push(Context& context)
             continue;
         }
         const std::int64_t storedU = read.integer(0);
-        const std::string storedBy = read.text(1);
-        std::string storedD = read.text(2);
+        const std::string storedBy = sendable(read.text(1));
+        std::string storedD = sendable(read.text(2));
         read.reset();
         if (item.u >= storedU) {
             replace.reset();
@@ -862,7 +938,7 @@ ApiReply SyncService::push(Context& context)
             if (storedBy != context.device && storedU != item.b)
                 conflicts.push_back(json{{"t", item.t},
                                          {"id", item.id},
-                                         {"theirs", std::move(storedD)},
+                                         {"theirs", theirs(std::move(storedD))},
                                          {"kept", "yours"},
                                          {"by", storedBy}});
         } else {
@@ -871,7 +947,7 @@ ApiReply SyncService::push(Context& context)
             reposition.bind(1, ++position).bind(2, context.shop).bind(3, item.t).bind(4, item.id).run();
             conflicts.push_back(json{{"t", item.t},
                                      {"id", item.id},
-                                     {"theirs", std::move(storedD)},
+                                     {"theirs", theirs(std::move(storedD))},
                                      {"kept", "theirs"},
                                      {"by", storedBy}});
         }
@@ -881,7 +957,7 @@ ApiReply SyncService::push(Context& context)
 
     ApiReply reply;
     reply.rows = static_cast<std::int64_t>(items.size());
-    reply.body = json{{"conflicts", std::move(conflicts)}}.dump();
+    reply.body = dumped(json{{"conflicts", std::move(conflicts)}});
     return reply;
 }
 

@@ -23,12 +23,31 @@
 // device that is unknown to the shop, was removed, sends no device secret or another device's,
 // or has none stored (a row from before device secrets) is refused with 403 and nothing is done.
 // So no device acts in another's name, and a removed device's old credentials stay dead.
+// Both come from the headers alone and are checked before the body is read; so is the body's
+// declared length (over 32 MB is 413, none declared but chunks sent is 411).
+//
+// Texts: device ids, names, `t` and `id` are 1 to their limit of characters of valid UTF-8
+// without control characters (C0, DEL, C1), else 400 and nothing is stored. A stored text that
+// is not valid UTF-8 (written before this check) goes out with each stray byte as "\xHH".
+//
+// Push: every row is checked before anything is written, and one bad row refuses the whole push
+// with a 400 naming the row. A row whose `u` lies more than 24 hours ahead of the server's clock
+// is such a row ("The device's clock is ahead of the server's; fix the date and time and sync
+// again."). The other versions in `conflicts` are capped as a pull page's records are (500, and
+// 32 MB with at least one): past the cap a conflict carries `theirs` as "", which a device
+// skips; it still pulls that version, since every pushed row gets a new position.
+//
+// Per client address, shop creates, code claims and requests refused for their bearer are
+// limited in windows of 10 minutes (Limits); past a limit the address gets 429 with an error.
+// The HTTP side adds 408 for a request head that does not arrive within a few seconds and 431
+// for one with too many or too large headers.
 //
 // Joining takes a code: claim ties the pairing it opens to the claiming device for 15 minutes,
 // and join of that shop by that device uses the tie up; without one join is 403. A device that
 // joins again (removed, or lost its credentials) keeps its index and gets a fresh device secret,
 // which ends the old one.
 
+#include "address_counter.h"
 #include "clock.h"
 
 #include <cstddef>
@@ -54,6 +73,9 @@ struct ApiRequest {
     std::optional<std::string> deviceSecret; // the x-vp-device-secret header
     std::map<std::string, std::string> query;
     std::string body;
+    // The address the request came from. Requests per address are limited only when it is
+    // known; calls made in-process leave it empty.
+    std::string client;
 };
 
 struct ApiReply {
@@ -79,10 +101,18 @@ struct Limits {
     std::size_t maxDeviceNameChars = 100;
     std::size_t maxLookupChars = 200;
     std::size_t maxBlobBytes = 64u * 1024;
+    // How far a pushed version time may lie ahead of the server's clock.
+    std::int64_t maxClockAheadMs = 24 * 60 * 60 * 1000;
     // How long a code waits to be claimed, and then how long the claim waits for its join.
     std::int64_t pairingLifetimeMs = 15 * 60 * 1000;
     // last_seen is written at most this often per device, so a pull stays a read.
     std::int64_t lastSeenResolutionMs = 60 * 1000;
+    // Per client address and window: shops created, codes claimed, and requests refused for
+    // their bearer. Past a limit the address gets 429 until the window ends.
+    std::int64_t addressWindowMs = 10 * 60 * 1000;
+    std::size_t createsPerAddress = 10;
+    std::size_t claimsPerAddress = 30;
+    std::size_t refusedBearersPerAddress = 30;
     // How long a request waits for another writer of the same file before it fails.
     int busyTimeoutMs = 10000;
 };
@@ -99,10 +129,16 @@ public:
     // Safe to call from several threads at once.
     ApiReply handle(const ApiRequest& request);
 
+    // The checks that need only the headers (operation, method, bearer, device and its
+    // secret, the address's refused bearers): the refusal, or none when the body may be read.
+    // The request's body is not looked at. handle() checks all of it again.
+    std::optional<ApiReply> admit(const ApiRequest& request);
+
     const Limits& limits() const { return limits_; }
 
 private:
     struct Context;
+    ApiReply run(const ApiRequest& request, bool headersOnly);
     ApiReply dispatch(Context& context);
     ApiReply create(Context& context);
     ApiReply join(Context& context);
@@ -120,6 +156,7 @@ private:
     // transaction at a time anyway. dispatch() takes it for every operation but create and
     // claim, which take it themselves after their lock-free work.
     std::optional<ApiReply> authenticate(Context& context);
+    std::optional<ApiReply> checkBearer(Context& context);
     std::optional<ApiReply> requireMember(Context& context);
     std::optional<ApiReply> authenticateMember(Context& context);
     // Checks the device header and takes it as the context's device.
@@ -129,6 +166,9 @@ private:
 
     const Clock& clock_;
     Limits limits_;
+    AddressCounter creates_;
+    AddressCounter claims_;
+    AddressCounter refusedBearers_;
     std::mutex mutex_;
     sqlite3* db_ = nullptr;
 };

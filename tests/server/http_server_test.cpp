@@ -44,5 +44,29 @@ TEST(HttpServerRules, ALogLineNamesOperationStatusShopDeviceRowsAndTime)
               R"(op=- status=500 shop=- device=- rows=0 ms=0.0 note="storage: disk I/O error")");
 }
 
+TEST(HttpServerRules, SentIdsAreEscapedInTheLog)
+{
+    struct Case {
+        std::string device;
+        std::string written;
+    };
+    const std::vector<Case> cases = {
+        {"device-a", "device-a"},
+        {"dev a", "dev\\x20a"},
+        {"a\nop=push status=200", "a\\x0Aop=push\\x20status=200"},
+        {"say\"hi\\", "say\\x22hi\\x5C"},
+        {"\xFF\xFE", "\\xFF\\xFE"},
+        {"caf\xC3\xA9", "caf\\xC3\\xA9"},
+    };
+    for (const auto& c : cases) {
+        ApiReply reply;
+        reply.status = 403;
+        reply.device = c.device;
+        const std::string line = logLine("devices", reply, 1.0);
+        EXPECT_EQ(line, "op=devices status=403 shop=- device=" + c.written + " rows=0 ms=1.0") << c.written;
+        EXPECT_EQ(line.find('\n'), std::string::npos) << c.written;
+    }
+}
+
 } // namespace
 } // namespace vp::syncserver

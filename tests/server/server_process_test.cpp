@@ -7,8 +7,11 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 
@@ -258,6 +261,40 @@ TEST_F(ServerProcessTest, HelpAndRefusedOptions)
     for (const auto& c : cases) {
         EXPECT_EQ(runToEnd(c.arguments, out, err), 2) << c.says;
         EXPECT_NE(err.find(c.says), std::string::npos) << err;
+        // Options are checked before the database file is made.
+        EXPECT_FALSE(std::filesystem::exists(dir.file("a.db"))) << c.says;
+    }
+}
+
+TEST_F(ServerProcessTest, CreatesFromOneAddressAreLimitedWithAJson429)
+{
+    auto server = start();
+    httplib::Client client("127.0.0.1", server->port());
+    // The program's own limit: ten shops per address in ten minutes.
+    for (int i = 0; i < 10; ++i)
+        ASSERT_FALSE(createShop(client, "device-" + std::to_string(i)).shop.empty()) << i;
+    auto refused = postJson(client, "create", nullptr, "device-x", {{"name", "Windows PC"}});
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 429);
+    const auto body = json::parse(refused->body, nullptr, false);
+    ASSERT_TRUE(body.is_object()) << refused->body;
+    EXPECT_TRUE(body.contains("error") && body["error"].is_string()) << refused->body;
+}
+
+TEST_F(ServerProcessTest, TheDatabaseFilesAreReadableOnlyByTheServersUser)
+{
+    // The usual umask would leave a new file readable by everyone.
+    const mode_t previous = ::umask(022);
+    auto server = start();
+    ::umask(previous);
+    httplib::Client client("127.0.0.1", server->port());
+    const auto shop = createShop(client, "device-a");
+    ASSERT_FALSE(shop.shop.empty());
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        const auto path = dir.file(std::string("sync.db") + suffix);
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0) << path;
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << path;
     }
 }
 

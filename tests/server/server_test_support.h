@@ -51,6 +51,7 @@ public:
     // ended or printed nothing within a few seconds.
     const std::string& firstLine() const { return firstLine_; }
     int port() const;
+    pid_t pid() const { return pid_; }
 
     void kill(int signal);
     // The exit status after kill() or when the program ended by itself; -1 when killed by a

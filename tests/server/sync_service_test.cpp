@@ -500,7 +500,7 @@ TEST_F(ServiceTest, ABodyOver32MegabytesIsTooLarge)
     std::string body = R"({"rows":[{"t":"orders","id":"x","u":1,"b":0,"d":")";
     body += std::string(32 * 1024 * 1024, 'd');
     body += R"("}]})";
-    const auto reply = call("POST", "push", a.bearer(), a.device, body);
+    const auto reply = call("POST", "push", a.bearer(), a.device, body, {}, a.deviceSecret);
     EXPECT_EQ(reply.status, 413);
     EXPECT_TRUE(bodyOf(reply)["error"].is_string());
     EXPECT_EQ(countsOf(a), json::object());
