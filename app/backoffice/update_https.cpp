@@ -35,7 +35,7 @@ struct GetState {
         responseTimer->stop();
         stallTimer->stop();
         QObject::disconnect(reply, nullptr, manager, nullptr);
-        if (error)
+        if (error && !reply->isFinished())
             reply->abort();
         manager->deleteLater();
         auto done = std::move(handlers.done);
