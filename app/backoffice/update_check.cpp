@@ -2,6 +2,7 @@
 
 #include "backoffice/update_https.h"
 #include "platform/app_version.h"
+#include "platform/platform_services.h"
 
 #include <QPromise>
 
@@ -55,6 +56,13 @@ const state::NotifierProvider<UpdateCheckNotifier> updateCheckRoundProvider(
 
 const state::Provider<UpdateCheckValue> updateInfoProvider([](state::Ref<UpdateCheckValue>& ref) {
     ref.watch(updateCheckRoundProvider);
+    // A run without the platform's services (a test that put none) asks nothing of the
+    // network: without an installer service nothing could be done with an update anyway.
+    try {
+        ref.read(installerProvider);
+    } catch (...) {
+        return UpdateCheckValue::data(std::nullopt);
+    }
     const auto& version = ref.read(appVersionProvider);
     if (!version.hasValue())
         return UpdateCheckValue::data(std::nullopt);

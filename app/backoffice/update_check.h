@@ -41,7 +41,8 @@ extern const state::NotifierProvider<UpdateCheckNotifier> updateCheckRoundProvid
 
 // fetchUpdateInfo, run when first read and again after each checkAgain; loading meanwhile,
 // then the update or none. A failed check holds none, as if there were no update: the banner
-// has nothing to say about it. The container keeps it for the run, across sign-ins.
+// has nothing to say about it, and so does a run without an installer service (platform
+// services not registered). The container keeps it for the run, across sign-ins.
 extern const state::Provider<UpdateCheckValue> updateInfoProvider;
 
 // Has updateInfoProvider fetch again (after "Check for updates" found its own answer).

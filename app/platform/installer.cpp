@@ -6,8 +6,6 @@ namespace vp {
 
 std::vector<std::string> silentInstallerArguments() { return {"/SILENT", "/SUPPRESSMSGBOXES", "/NORESTART"}; }
 
-const state::Provider<std::shared_ptr<Installer>> installerProvider([](auto&) { return systemInstaller(); });
-
 #ifndef _WIN32
 
 namespace {

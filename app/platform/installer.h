@@ -29,7 +29,8 @@ std::vector<std::string> silentInstallerArguments();
 // Windows program) cannot run, so it says no.
 std::shared_ptr<Installer> systemInstaller();
 
-// The installer service; tests put their own.
+// The installer service; fails until the host has registered it (platform_services.h), so a
+// test that forgot its fake never starts a program.
 extern const state::Provider<std::shared_ptr<Installer>> installerProvider;
 
 } // namespace vp

@@ -6,6 +6,7 @@
 #include "backoffice/update_https.h"
 #include "backoffice/update_test_server.h"
 #include "platform/crypto.h"
+#include "platform/platform_services.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +116,7 @@ TEST(UpdateCheckProvider, FetchesOnceAndAgainWhenAsked)
     server.answer(kManifestPath, {.body = R"({"windows":{"version":"99.0.0"}})"});
     state::Container container;
     container.overrideWithValue(updateNetworkProvider, server.network());
+    container.overrideWithValue(installerProvider, systemInstaller());
     std::vector<UpdateCheckValue> seen;
     auto sub = container.listen<UpdateCheckValue>(updateInfoProvider, [&](const UpdateCheckValue& v) { seen.push_back(v); });
     EXPECT_TRUE(container.read(updateInfoProvider).isLoading());
@@ -129,6 +131,18 @@ TEST(UpdateCheckProvider, FetchesOnceAndAgainWhenAsked)
     checkAgain(container);
     ASSERT_TRUE(test::pumpUntil([&] { return server.requests(kManifestPath) == 2 && container.read(updateInfoProvider).hasValue(); }));
     EXPECT_FALSE(container.read(updateInfoProvider).value().has_value());
+}
+
+TEST(UpdateCheckProvider, ARunWithoutPlatformServicesAsksNothing)
+{
+    TestHttpsServer server;
+    server.answer(kManifestPath, {.body = R"({"windows":{"version":"99.0.0"}})"});
+    state::Container container;
+    container.overrideWithValue(updateNetworkProvider, server.network());
+    ASSERT_TRUE(container.read(updateInfoProvider).hasValue());
+    EXPECT_FALSE(container.read(updateInfoProvider).value().has_value());
+    test::pumpEvents(100);
+    EXPECT_EQ(server.requests(kManifestPath), 0);
 }
 
 // The download's cases.
