@@ -112,17 +112,18 @@ TEST_F(ProgramScreens, MoreEntriesFollowTheRoleInTheirOrder)
     const std::vector<Case> cases{
         {"owner",
          {"Prices & services", "Order stages", "Staff", "Activity log", "Trash", "Backup & restore", "Garment tags",
-          "Shop settings", "My signature"}},
-        {"manager", {"Prices & services", "Order stages", "My signature"}},
-        {"cashier", {"My signature"}},
-        {"Owner", {"My signature"}},
+          "Shop settings", "My signature", "Check for updates"}},
+        {"manager", {"Prices & services", "Order stages", "My signature", "Check for updates"}},
+        {"cashier", {"My signature", "Check for updates"}},
+        {"Owner", {"My signature", "Check for updates"}},
     };
     for (const auto& c : cases) {
         const vp::db::User u = user(c.role);
         std::vector<std::string> titles;
         for (const auto& e : screens.moreEntriesFor(u)) {
             titles.push_back(e.title);
-            EXPECT_NE(screens.page(e.pageId), nullptr) << e.id;
+            // An entry opens a registered page or runs its own action.
+            EXPECT_TRUE(e.action ? e.pageId.empty() : screens.page(e.pageId) != nullptr) << e.id;
         }
         EXPECT_EQ(titles, c.titles) << c.role;
         vp::shell::ui::MoreMenu menu(app.container, u, screens);
@@ -145,6 +146,7 @@ TEST_F(ProgramScreens, EveryRouteIsOfferedAndEverySlotFilledOnce)
     EXPECT_EQ(screens.contributions<vp::shell::ui::SetupWaysInSlot>().size(), 1u) << "restoring from a backup";
     EXPECT_EQ(screens.contributions<vp::shell::ui::DatabaseErrorWaysSlot>().size(), 1u)
         << "restoring from a backup when the database cannot be opened";
+    EXPECT_EQ(screens.contributions<vp::shell::ui::HomeShellTopSlot>().size(), 1u) << "the update banner";
 
     // Registering again is refused: each route has one screen.
     vp::shell::ui::ScreenRegistry again;

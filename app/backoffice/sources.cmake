@@ -13,4 +13,9 @@ target_sources(backoffice PRIVATE
   backoffice/owed_and_waiting.cpp
   backoffice/report_providers.cpp
   backoffice/today_stats.cpp
+  backoffice/update_manifest.cpp
+  backoffice/update_site.cpp
+  backoffice/update_https.cpp
+  backoffice/update_check.cpp
+  backoffice/update_download.cpp
 )

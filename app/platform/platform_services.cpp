@@ -57,4 +57,8 @@ const state::Provider<std::shared_ptr<Notifications>> notificationsProvider([](a
     return registered(platformServices().notifications, "Desktop notifications are not available on this computer");
 });
 
+const state::Provider<std::shared_ptr<Installer>> installerProvider([](auto&) {
+    return registered(platformServices().installer, "Installing updates is not available on this computer");
+});
+
 } // namespace vp

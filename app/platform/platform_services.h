@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/file_dialogs.h"
+#include "platform/installer.h"
 #include "platform/machine_id.h"
 #include "platform/notifications.h"
 #include "platform/paths.h"
@@ -25,6 +26,7 @@ struct PlatformServices {
     std::shared_ptr<const Clock> clock;
     std::shared_ptr<const MachineId> machineId;
     std::shared_ptr<Notifications> notifications;
+    std::shared_ptr<Installer> installer;
 };
 PlatformServices& platformServices();
 

@@ -13,6 +13,7 @@ target_sources(platform PRIVATE
   platform/links.cpp
   platform/standard_paths.cpp
   platform/app_version.cpp
+  platform/installer.cpp
   platform/system_theme.cpp
   platform/print/pdf_raster.cpp
   platform/print/bit_picture_pdf.cpp
@@ -34,7 +35,7 @@ target_sources(platform PRIVATE
 # The machine identifier and the desktop notifications come from the system: the registry and
 # toast notifications on Windows, /etc/machine-id and D-Bus elsewhere.
 if(WIN32)
-  target_sources(platform PRIVATE platform/machine_id_win.cpp platform/notifications_win.cpp)
+  target_sources(platform PRIVATE platform/machine_id_win.cpp platform/notifications_win.cpp platform/installer_win.cpp)
 else()
   target_sources(platform PRIVATE platform/dbus_notifications.cpp)
 endif()

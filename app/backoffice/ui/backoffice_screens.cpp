@@ -6,10 +6,16 @@
 #include "backoffice/ui/reports_screen.h"
 #include "backoffice/ui/home_dashboard.h"
 #include "backoffice/ui/restore_flow.h"
+#include "backoffice/ui/update_banner.h"
+#include "backoffice/ui/update_dialog.h"
+#include "backoffice/update_check.h"
 #include "kit/icon.h"
+#include "kit/navigator.h"
 #include "kit/theme.h"
 #include "shell/error_hooks.h"
 #include "shell/ui/database_error_view.h"
+#include "shell/ui/home_shell.h"
+#include "shell/ui/more_menu.h"
 #include "shell/ui/setup_screen.h"
 
 #include <QPointer>
@@ -77,6 +83,28 @@ void registerBackofficeScreens(shell::ui::ScreenRegistry& registry)
     };
     registry.fill<shell::ui::SetupWaysInSlot>(restoreButton(RestoreKind::firstRun));
     registry.fill<shell::ui::DatabaseErrorWaysSlot>(restoreButton(RestoreKind::databaseUnreadable));
+    registerUpdateCheck(registry);
+}
+
+void registerUpdateCheck(shell::ui::ScreenRegistry& registry)
+{
+    registry.fill<shell::ui::HomeShellTopSlot>(
+        [](const ScreenContext& c, QWidget* parent) -> QWidget* { return new UpdateBanner(c.container, parent); });
+    registry.addMoreEntry({.id = "check_updates",
+                           .title = "Check for updates",
+                           .subtitle = "Vostrapine ",
+                           .icon = "system_update_alt",
+                           .action = [](const ScreenContext& c) {
+                               auto* nav = kit::navigator();
+                               checkForUpdatesNow(nav ? nav->current() : nullptr, c.container);
+                           }});
+    registry.fill<shell::ui::MoreEntryLineSlot>(
+        [](const std::string& entryId, state::RebuildScheduler& watcher) -> std::optional<std::string> {
+            if (entryId != "check_updates")
+                return std::nullopt;
+            const auto& version = watcher.watch(appVersionProvider);
+            return "Vostrapine " + (version.hasValue() ? version.value() : std::string());
+        });
 }
 
 } // namespace vp::backoffice::ui

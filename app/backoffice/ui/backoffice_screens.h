@@ -9,4 +9,9 @@ namespace vp::backoffice::ui {
 // backs up when due, every hour, and starts the due reminders.
 void registerBackofficeScreens(shell::ui::ScreenRegistry& registry);
 
+// The update banner atop the home shell and the More entry "Check for updates" (everyone), whose
+// second line names the running version. Called by registerBackofficeScreens, last, so the entry
+// ends the list of entries for everyone.
+void registerUpdateCheck(shell::ui::ScreenRegistry& registry);
+
 } // namespace vp::backoffice::ui

@@ -17,4 +17,6 @@ target_sources(backoffice_ui PRIVATE
   backoffice/ui/tip_card.cpp
   backoffice/ui/home_dashboard_tiles.cpp
   backoffice/ui/home_dashboard.cpp
+  backoffice/ui/update_dialog.cpp
+  backoffice/ui/update_banner.cpp
 )

@@ -83,6 +83,7 @@ int registerNativePlugins(VpHostContext&)
     registerStep("sharing", [&] { services.share = std::make_shared<SaveDialogShare>(services.fileDialogs); });
     registerStep("opening links", [&] { services.urlOpener = std::make_shared<DesktopUrlOpener>(); });
     registerStep("printing", [&] { services.printing = std::make_shared<QtPrinting>(&dialogParent); });
+    registerStep("the update installer", [&] { services.installer = systemInstaller(); });
     return 0;
 }
 

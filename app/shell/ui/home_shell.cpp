@@ -73,13 +73,22 @@ HomeShell::HomeShell(state::Container& container, db::User user, const ScreenReg
     layout_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(0);
-    stack_ = new QStackedWidget(this);
+    content_ = new QWidget(this);
+    content_->setObjectName("shellContent");
+    auto* column = new QVBoxLayout(content_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    const ScreenContext context{container_, user_, screens_, [this](const std::string& id) { selectTab(id); }};
+    for (const auto& makeStrip : screens_.contributions<HomeShellTopSlot>())
+        if (QWidget* strip = makeStrip(context, content_))
+            column->addWidget(strip);
+    stack_ = new QStackedWidget(content_);
     stack_->setObjectName("tabPages");
+    column->addWidget(stack_, 1);
     fingerprint_ = container_.read(settingsFingerprintProvider);
 
     buildPages();
     buildNavigation();
-    const ScreenContext context{container_, user_, screens_, [this](const std::string& id) { selectTab(id); }};
     for (const auto& makeCompanion : screens_.shellCompanions())
         makeCompanion(context, this);
     shortcuts_ = std::make_unique<ShellShortcuts>(*this, screens_.shortcutsFor(user_), [this] {
@@ -258,7 +267,7 @@ void HomeShell::buildNavigation()
 
     if (bar) {
         layout_->setDirection(QBoxLayout::TopToBottom);
-        layout_->addWidget(stack_, 1);
+        layout_->addWidget(content_, 1);
         layout_->addWidget(nav_);
     } else {
         layout_->setDirection(QBoxLayout::LeftToRight);
@@ -272,7 +281,7 @@ void HomeShell::buildNavigation()
             divider->setStyleSheet(QString("background: %1;").arg(currentAppTheme().colors.outlineVariant.name()));
         });
         layout_->addWidget(divider);
-        layout_->addWidget(stack_, 1);
+        layout_->addWidget(content_, 1);
     }
 }
 

@@ -21,6 +21,13 @@ namespace vp::shell::ui {
 
 class ShellShortcuts;
 
+// Slot: strips across the top of the shell's content, above the tab pages, in the order they
+// were added (the update banner); each takes no room while it has nothing to show. The shell
+// is the parent given.
+struct HomeShellTopSlot {
+    using Contribution = std::function<QWidget*(const ScreenContext&, QWidget* parent)>;
+};
+
 // The labels of the registry's tabs that the user's role reaches, in their order.
 std::vector<std::string> homeTabLabels(const db::User& user, const ScreenRegistry& screens = screenRegistry());
 
@@ -68,6 +75,7 @@ private:
     std::string navKind_;
     QBoxLayout* layout_;
     QWidget* nav_ = nullptr;
+    QWidget* content_; // the top strips over the stack
     QStackedWidget* stack_;
     QTimer lockTimer_;
     std::unique_ptr<ShellShortcuts> shortcuts_;
