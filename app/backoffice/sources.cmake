@@ -13,4 +13,5 @@ target_sources(backoffice PRIVATE
   backoffice/owed_and_waiting.cpp
   backoffice/report_providers.cpp
   backoffice/today_stats.cpp
+  backoffice/problem_report.cpp
 )
