@@ -9,4 +9,9 @@ namespace vp::backoffice::ui {
 // backs up when due, every hour, and starts the due reminders.
 void registerBackofficeScreens(shell::ui::ScreenRegistry& registry);
 
+// Help and feedback, for everyone: the More entries "Help & guides", "Get help setting up",
+// "Suggest a feature" and "Report a problem", and the set-up help chat that the dashboard's
+// free set-up offer opens. Called by registerBackofficeScreens.
+void registerSupportEntries(shell::ui::ScreenRegistry& registry);
+
 } // namespace vp::backoffice::ui
