@@ -2,6 +2,7 @@
 
 #include "counter/ui/new_order_screen.h"
 
+#include "backoffice/ui/routes.h"
 #include "counter/ui/routes.h"
 #include "customers/ui/routes.h"
 #include "orders/ui/routes.h"
@@ -112,17 +113,20 @@ TEST_F(ProgramScreens, MoreEntriesFollowTheRoleInTheirOrder)
     const std::vector<Case> cases{
         {"owner",
          {"Prices & services", "Order stages", "Staff", "Activity log", "Trash", "Backup & restore", "Garment tags",
-          "Shop settings"}},
-        {"manager", {"Prices & services", "Order stages"}},
-        {"cashier", {}},
-        {"Owner", {}},
+          "Shop settings", "Help & guides", "Get help setting up", "Suggest a feature", "Report a problem"}},
+        {"manager",
+         {"Prices & services", "Order stages", "Help & guides", "Get help setting up", "Suggest a feature",
+          "Report a problem"}},
+        {"cashier", {"Help & guides", "Get help setting up", "Suggest a feature", "Report a problem"}},
+        {"Owner", {"Help & guides", "Get help setting up", "Suggest a feature", "Report a problem"}},
     };
     for (const auto& c : cases) {
         const vp::db::User u = user(c.role);
         std::vector<std::string> titles;
         for (const auto& e : screens.moreEntriesFor(u)) {
             titles.push_back(e.title);
-            EXPECT_NE(screens.page(e.pageId), nullptr) << e.id;
+            // An entry opens a registered page or runs its own action.
+            EXPECT_TRUE(e.action ? e.pageId.empty() : screens.page(e.pageId) != nullptr) << e.id;
         }
         EXPECT_EQ(titles, c.titles) << c.role;
         vp::shell::ui::MoreMenu menu(app.container, u, screens);
@@ -137,6 +141,7 @@ TEST_F(ProgramScreens, EveryRouteIsOfferedAndEverySlotFilledOnce)
     EXPECT_TRUE(screens.offers<vp::counter::ui::NewOrder>());
     EXPECT_EQ(screens.contributions<vp::counter::ui::CounterTabPage>().size(), 1u) << "the home dashboard";
     EXPECT_TRUE(screens.offers<vp::customers::ui::CustomerForm>());
+    EXPECT_TRUE(screens.offers<vp::backoffice::ui::SetupHelpChat>()) << "the dashboard's free set-up chat";
     EXPECT_EQ(screens.contributions<vp::orders::ui::OrderDocumentActions>().size(), 1u) << "the documents' buttons";
     EXPECT_EQ(screens.contributions<vp::pricing::ui::TrashSections>().size(), 2u)
         << "removed order lines and cancelled orders";
