@@ -385,6 +385,30 @@ TEST_F(SupportDialogs, EveryoneGetsTheFourEntriesAndTheTwoOutsideOnesSaySo)
     }
 }
 
+TEST_F(SupportDialogs, TheEntriesFitTheMenuInBothThemes)
+{
+    shell::ui::ScreenRegistry screens;
+    registerSupportEntries(screens);
+    inBothThemes([&](bool dark) {
+        QWidget host;
+        host.resize(600, 760);
+        auto* menu = new shell::ui::MoreMenu(container, person("cashier"), screens, &host);
+        menu->resize(host.size());
+        host.show();
+        pumpEvents(20);
+        for (auto* b : menu->findChildren<QPushButton*>(QRegularExpression("^entry_"))) {
+            SCOPED_TRACE(b->objectName().toStdString());
+            auto* outside = b->findChild<kit::IconMark*>("opensOutsideMark");
+            if (!outside)
+                continue;
+            // The mark sits at the end of the line, inside the entry.
+            EXPECT_TRUE(b->rect().contains(outside->geometry()));
+            EXPECT_GT(outside->geometry().left(), b->width() / 2);
+        }
+        saveShot(&host, std::string("more_menu_support_") + (dark ? "dark" : "light"));
+    });
+}
+
 TEST_F(SupportDialogs, TheEntriesOpenTheHelpPageTheChatAndTheDialogs)
 {
     shell::ui::ScreenRegistry screens;
