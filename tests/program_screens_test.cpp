@@ -2,6 +2,7 @@
 
 #include "counter/ui/new_order_screen.h"
 
+#include "backoffice/ui/routes.h"
 #include "counter/ui/routes.h"
 #include "customers/ui/routes.h"
 #include "orders/ui/routes.h"
@@ -112,10 +113,11 @@ TEST_F(ProgramScreens, MoreEntriesFollowTheRoleInTheirOrder)
     const std::vector<Case> cases{
         {"owner",
          {"Prices & services", "Order stages", "Staff", "Activity log", "Trash", "Backup & restore", "Garment tags",
-          "Shop settings", "My signature", "Check for updates"}},
-        {"manager", {"Prices & services", "Order stages", "My signature", "Check for updates"}},
-        {"cashier", {"My signature", "Check for updates"}},
-        {"Owner", {"My signature", "Check for updates"}},
+          "Shop settings", "My signature", "Help & guides", "Get help setting up", "Suggest a feature", "Report a problem", "Check for updates"}},
+        {"manager",
+         {"Prices & services", "Order stages", "My signature", "Help & guides", "Get help setting up", "Suggest a feature", "Report a problem", "Check for updates"}},
+        {"cashier", {"My signature", "Help & guides", "Get help setting up", "Suggest a feature", "Report a problem", "Check for updates"}},
+        {"Owner", {"My signature", "Help & guides", "Get help setting up", "Suggest a feature", "Report a problem", "Check for updates"}},
     };
     for (const auto& c : cases) {
         const vp::db::User u = user(c.role);
@@ -138,6 +140,7 @@ TEST_F(ProgramScreens, EveryRouteIsOfferedAndEverySlotFilledOnce)
     EXPECT_TRUE(screens.offers<vp::counter::ui::NewOrder>());
     EXPECT_EQ(screens.contributions<vp::counter::ui::CounterTabPage>().size(), 1u) << "the home dashboard";
     EXPECT_TRUE(screens.offers<vp::customers::ui::CustomerForm>());
+    EXPECT_TRUE(screens.offers<vp::backoffice::ui::SetupHelpChat>()) << "the dashboard's free set-up chat";
     EXPECT_EQ(screens.contributions<vp::orders::ui::OrderDocumentActions>().size(), 1u) << "the documents' buttons";
     EXPECT_EQ(screens.contributions<vp::pricing::ui::TrashSections>().size(), 2u)
         << "removed order lines and cancelled orders";

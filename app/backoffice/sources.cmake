@@ -18,4 +18,5 @@ target_sources(backoffice PRIVATE
   backoffice/update_https.cpp
   backoffice/update_check.cpp
   backoffice/update_download.cpp
+  backoffice/problem_report.cpp
 )

@@ -5,12 +5,6 @@
 #ifndef VOSTRAPINE_MAKER_SITE
 #error "VOSTRAPINE_MAKER_SITE must name the maker's https web site"
 #endif
-#ifndef VOSTRAPINE_SUPPORT_PHONE
-#error "VOSTRAPINE_SUPPORT_PHONE must give the maker's support number"
-#endif
-#ifndef VOSTRAPINE_SUPPORT_EMAIL
-#error "VOSTRAPINE_SUPPORT_EMAIL must give the maker's support address"
-#endif
 
 namespace vp::backoffice {
 
@@ -30,10 +24,6 @@ std::string makerSite()
         site.pop_back();
     return site;
 }
-
-std::string makerSupportPhone() { return VOSTRAPINE_SUPPORT_PHONE; }
-
-std::string makerSupportEmail() { return VOSTRAPINE_SUPPORT_EMAIL; }
 
 const state::Provider<UpdateNetwork> updateNetworkProvider([](auto&) { return UpdateNetwork{}; });
 

@@ -14,11 +14,8 @@
 
 namespace vp::backoffice {
 
-// The maker's web site, its support number and its support e-mail address, as the build set
-// them.
+// The maker's web site as the build set it.
 std::string makerSite();
-std::string makerSupportPhone();
-std::string makerSupportEmail();
 
 // How the update check and the download reach the maker's site. The program uses the build's
 // site and the system's certificate authorities; tests point it at a server of their own.

@@ -3,6 +3,10 @@
 #include "backoffice/due_reminder_service.h"
 #include "backoffice/ui/backup_schedule.h"
 #include "backoffice/ui/backup_screen.h"
+#include "backoffice/ui/feature_request_dialog.h"
+#include "backoffice/ui/help_links.h"
+#include "backoffice/ui/problem_report_dialog.h"
+#include "backoffice/ui/routes.h"
 #include "backoffice/ui/reports_screen.h"
 #include "backoffice/ui/home_dashboard.h"
 #include "backoffice/ui/restore_flow.h"
@@ -83,7 +87,41 @@ void registerBackofficeScreens(shell::ui::ScreenRegistry& registry)
     };
     registry.fill<shell::ui::SetupWaysInSlot>(restoreButton(RestoreKind::firstRun));
     registry.fill<shell::ui::DatabaseErrorWaysSlot>(restoreButton(RestoreKind::databaseUnreadable));
+    registerSupportEntries(registry);
     registerUpdateCheck(registry);
+}
+
+void registerSupportEntries(shell::ui::ScreenRegistry& registry)
+{
+    // Dialogs and messages go over the page stack, which closes them when the user signs out.
+    registry.addRoute<SetupHelpChat>(
+        [](const ScreenContext& c, const SetupHelpChat&) { openSetupHelpChat(c.container, kit::navigator()); });
+    registry.addMoreEntry({.id = "help",
+                           .title = "Help & guides",
+                           .subtitle = "Step-by-step guides with pictures, and a PDF to print",
+                           .icon = "menu_book",
+                           .action = [](const ScreenContext& c) { openHelpPage(c.container, kit::navigator()); },
+                           .opensOutside = true});
+    registry.addMoreEntry({.id = "setup_help",
+                           .title = "Get help setting up",
+                           .subtitle = "Message us on WhatsApp. We can load your price list for you.",
+                           .icon = "support_agent",
+                           .action = [](const ScreenContext& c) { c.screens.open(c, SetupHelpChat{}); },
+                           .opensOutside = true});
+    registry.addMoreEntry({.id = "feature_request",
+                           .title = "Suggest a feature",
+                           .subtitle = "Tell us what you need. A co-founder will reach out to you.",
+                           .icon = "lightbulb",
+                           .action = [](const ScreenContext& c) {
+                               showFeatureRequestDialog(c.container, kit::navigator());
+                           }});
+    registry.addMoreEntry({.id = "problem_report",
+                           .title = "Report a problem",
+                           .subtitle = "Something not working? Tell us, with the details we need to fix it.",
+                           .icon = "warning",
+                           .action = [](const ScreenContext& c) {
+                               showProblemReportDialog(c.container, kit::navigator());
+                           }});
 }
 
 void registerUpdateCheck(shell::ui::ScreenRegistry& registry)

@@ -13,5 +13,9 @@ void registerBackofficeScreens(shell::ui::ScreenRegistry& registry);
 // second line names the running version. Called by registerBackofficeScreens, last, so the entry
 // ends the list of entries for everyone.
 void registerUpdateCheck(shell::ui::ScreenRegistry& registry);
+// Help and feedback, for everyone: the More entries "Help & guides", "Get help setting up",
+// "Suggest a feature" and "Report a problem", and the set-up help chat that the dashboard's
+// free set-up offer opens. Called by registerBackofficeScreens.
+void registerSupportEntries(shell::ui::ScreenRegistry& registry);
 
 } // namespace vp::backoffice::ui

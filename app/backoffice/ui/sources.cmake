@@ -19,4 +19,10 @@ target_sources(backoffice_ui PRIVATE
   backoffice/ui/home_dashboard.cpp
   backoffice/ui/update_dialog.cpp
   backoffice/ui/update_banner.cpp
+  backoffice/ui/support_facts.cpp
+  backoffice/ui/support_message_dialog.cpp
+  backoffice/ui/problem_report_dialog_sync.cpp
+  backoffice/ui/problem_report_dialog.cpp
+  backoffice/ui/feature_request_dialog.cpp
+  backoffice/ui/help_links.cpp
 )

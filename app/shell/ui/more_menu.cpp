@@ -137,6 +137,12 @@ MoreMenu::MoreMenu(state::Container& container, db::User user, const ScreenRegis
         s->setAttribute(Qt::WA_TransparentForMouseEvents);
         lines->addWidget(t);
         lines->addWidget(s);
+        if (entry.opensOutside) {
+            auto* outside = new IconMark("open_in_new", kSmallIconSize, b);
+            outside->setObjectName("opensOutsideMark");
+            outside->setAttribute(Qt::WA_TransparentForMouseEvents);
+            line->addWidget(outside);
+        }
         connect(b, &QPushButton::clicked, this, guarded([context, entry] {
                     if (entry.action)
                         entry.action(context);

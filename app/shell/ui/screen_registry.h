@@ -64,6 +64,9 @@ struct MoreEntry {
     std::function<void(const ScreenContext&)> action{};
     // Put it just before the entry with this id (registered earlier) instead of last.
     std::string before{};
+    // It opens something outside the program (the browser, WhatsApp): the line ends with a mark
+    // that says so.
+    bool opensOutside = false;
 };
 
 // A full page pushed over the home shell, reachable by its id.
