@@ -8,4 +8,5 @@ target_sources(sync PRIVATE
   sync/sync_engine.cpp
   sync/sync_outbox.cpp
   sync/sync_records.cpp
+  sync/sync_timers.cpp
 )
