@@ -2,6 +2,7 @@ target_sources(sync PRIVATE
   sync/after_pull_rules.cpp
   sync/pairing_code.cpp
   sync/pairing_invite.cpp
+  sync/shop_membership.cpp
   sync/sync_apply.cpp
   sync/sync_client.cpp
   sync/sync_controller.cpp
