@@ -144,7 +144,7 @@ public:
         s.baseUrl = stub.baseUrl();
         s.olderUrl = kOlderUrl;
         s.timeouts = SyncTimeouts{std::chrono::milliseconds(3000), std::chrono::milliseconds(3000)};
-        s.deviceId = deviceId_;
+        s.deviceId = [id = deviceId_] { return id; };
         s.temporaryFolder = device.fx.tmp.path();
         const std::string folder = device.fx.tmp.path();
         s.safetyCopy = [folder](sql::Connection& c) {
