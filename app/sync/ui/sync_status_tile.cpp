@@ -22,6 +22,9 @@ namespace {
 // The time since the last success is worked out again this often while the tile shows.
 constexpr int kAgeRefreshMs = 30'000;
 constexpr int kIconSize = 20;
+// A long failure message is cut with "…" past this width, so the shop's name in the same bar
+// keeps its room; the whole line stays in the tooltip.
+constexpr int kMaxTextWidth = 360;
 
 std::string lastSynced(const SyncStatus& status, const Clock& clock)
 {
@@ -123,7 +126,7 @@ void SyncStatusTile::refresh()
                                                                                : kit::IconColour(kit::ThemeRole::primary)));
     // Compact, the text is the tooltip; while syncing the bar alone shows, with the text beside
     // it in the wide form.
-    button_->setText(compact_ ? QString() : line);
+    button_->setText(compact_ ? QString() : button_->fontMetrics().elidedText(line, Qt::ElideRight, kMaxTextWidth));
     button_->setToolTip(line);
     button_->setAccessibleName(line);
     button_->setVisible(!compact_ || !syncing);

@@ -239,10 +239,21 @@ TEST_F(TileFixture, SitsOnTheDashboardAndInTheOrdersListAppBar)
     EXPECT_EQ(screens.contributions<shell::ProgramStartSlot>().size(), 1u);
     const auto context = screenContext(app_.container, owner(), screens);
 
+    giveCredentials();
     backoffice::ui::HomeDashboard dashboard(context);
     auto* onDashboard = dashboard.findChild<SyncStatusTile*>();
     ASSERT_NE(onDashboard, nullptr);
     EXPECT_FALSE(onDashboard->compact());
+    settle();
+    for (int width : {1000, 640}) {
+        dashboard.resize(width, 360);
+        dashboard.show();
+        pumpEvents(50);
+        // The line stands in the top bar, beside the shop's name, and fits the page.
+        EXPECT_TRUE(onDashboard->isVisible());
+        EXPECT_LE(onDashboard->mapTo(&dashboard, QPoint(onDashboard->width(), 0)).x(), width);
+        saveShot(&dashboard, "sync_tile_dashboard_" + std::to_string(width));
+    }
 
     for (bool pushed : {false, true}) {
         orders::ui::OrdersListScreen list(context, orders::ui::OrdersListStart{.pushed = pushed});
