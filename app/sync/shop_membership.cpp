@@ -54,9 +54,11 @@ template <class F>
 void withForeignKeysOff(sql::Connection& c, F&& f)
 {
     const bool outer = !c.inTransaction();
-    if (outer)
-        c.execute("PRAGMA foreign_keys = OFF");
     try {
+        // Inside the guard: SQLite applies this pragma while preparing it, so even a statement
+        // that then fails has already switched the keys off.
+        if (outer)
+            c.execute("PRAGMA foreign_keys = OFF");
         f();
     } catch (...) {
         if (outer)
