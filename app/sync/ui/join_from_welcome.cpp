@@ -4,7 +4,6 @@
 #include "kit/icon.h"
 #include "kit/snack_bar.h"
 #include "shell/error_hooks.h"
-#include "shell/shop_setup.h"
 #include "shell/ui/setup_screen.h"
 #include "sync/sync_controller.h"
 #include "sync/ui/join_code_dialog.h"
@@ -61,7 +60,7 @@ void joinShopFromWelcome(state::Container& container, shell::ui::SetupScreen* pa
             .then(QCoreApplication::instance(),
                   [join, code](bool hasStaff) {
                       if (hasStaff)
-                          throw shell::ShopAlreadySetUpError();
+                          throw SyncError(kShopHasStaffMessage, 0);
                       return join(code);
                   })
             .unwrap()

@@ -17,6 +17,8 @@ class SetupScreen;
 namespace vp::sync::ui {
 
 inline constexpr const char* kJoinShopSyncButton = "Join my shop's sync";
+inline constexpr const char* kShopHasStaffMessage =
+    "This shop already has staff. The owner can join another shop from More → Sync.";
 
 // Joins with a code, keeping none of this device's records; fails with SyncError as the join
 // does. The program's is the controller's joinShop.

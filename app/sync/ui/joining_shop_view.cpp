@@ -44,14 +44,12 @@ JoiningShopView::JoiningShopView(QWidget* parent) : QWidget(parent)
     col->addWidget(title);
     col->addSpacing(8);
     auto* text = centred(kJoiningText, this, "joiningText");
-    text->setMaximumWidth(480);
-    col->addWidget(text, 0, Qt::AlignHCenter);
+    col->addWidget(text);
     col->addSpacing(space::lg);
     status_ = centred(QString(), this, "joiningStatus");
     setTextRole(status_, TextRole::error);
-    status_->setMaximumWidth(480);
     status_->hide();
-    col->addWidget(status_, 0, Qt::AlignHCenter);
+    col->addWidget(status_);
     col->addStretch();
 }
 
