@@ -24,7 +24,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace vp::sql {
@@ -71,6 +73,31 @@ inline constexpr const char* kShopChangeBusyMessage =
 // subscription goes.
 using ComeBackSource = std::function<state::Subscription(std::function<void()> fire)>;
 
+// This installation's id as the controller asks for it: a fixed id, or a function asked only
+// when a step needs it (a resume with credentials, a create, a join), so a screen that merely
+// shows the status never depends on reading it.
+class DeviceIdSource {
+public:
+    DeviceIdSource() = default;
+    DeviceIdSource(std::string id) : get_([id = std::move(id)] { return id; }) {}
+    DeviceIdSource(const char* id) : DeviceIdSource(std::string(id)) {}
+    template <class F>
+        requires std::is_invocable_r_v<std::string, F&>
+    DeviceIdSource(F f) : get_(std::move(f))
+    {
+    }
+    // Throws what reading the id throws, or std::logic_error when none was given.
+    std::string operator()() const
+    {
+        if (!get_)
+            throw std::logic_error("The sync controller was given no device id");
+        return get_();
+    }
+
+private:
+    std::function<std::string()> get_;
+};
+
 // What the controller needs from outside; tests fill it with their own parts.
 struct SyncControllerSetup {
     std::shared_ptr<db::AppDatabase> database;
@@ -79,9 +106,7 @@ struct SyncControllerSetup {
     QString baseUrl;  // the sync service's address (no trailing "/" needed)
     QString olderUrl; // the service devices used before sync_server was recorded
     SyncTimeouts timeouts;
-    // This installation's id, asked for only when a step needs it (a resume with credentials, a
-    // create, a join), so a screen that merely shows the status never depends on it.
-    std::function<std::string()> deviceId;
+    DeviceIdSource deviceId;
     // The safety copy before a join; returns the copy's path. It is read back from the
     // temporary folder before anything local changes.
     SafetyCopyAction safetyCopy;
