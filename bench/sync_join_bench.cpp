@@ -178,7 +178,7 @@ void BM_ReplacingJoin(benchmark::State& state)
         s.makeTimer = [] { return std::make_unique<IdleTimer>(); };
         s.baseUrl = gServerUrl;
         s.olderUrl = gServerUrl;
-        s.deviceId = "bench-joiner";
+        s.deviceId = [] { return std::string("bench-joiner"); };
         s.temporaryFolder = gSqliteTemp;
         const std::string support = gJoinerFolder;
         const std::string temporary = gSqliteTemp;
