@@ -41,6 +41,7 @@ using namespace vp;
 constexpr double kJoinGoalSeconds = 180;
 constexpr double kStallGoalMs = 50;
 constexpr double kRequeueGoalSeconds = 2;
+constexpr int kIdleMeasureMs = 10'000;
 
 int gOrders = 100'000;
 std::string gRoot;
@@ -177,7 +178,7 @@ void BM_ReplacingJoin(benchmark::State& state)
         s.makeTimer = [] { return std::make_unique<IdleTimer>(); };
         s.baseUrl = gServerUrl;
         s.olderUrl = gServerUrl;
-        s.deviceId = "bench-joiner";
+        s.deviceId = [] { return std::string("bench-joiner"); };
         s.temporaryFolder = gSqliteTemp;
         const std::string support = gJoinerFolder;
         const std::string temporary = gSqliteTemp;
@@ -189,6 +190,17 @@ void BM_ReplacingJoin(benchmark::State& state)
         // Opened before the clock starts, as the program's database is.
         awaitFuture(database->run([](sql::Connection&) { return 0; }));
         sync::SyncController controller(s);
+
+        // The same meter over an idle event loop first: what the machine's own load costs.
+        {
+            StallMeter idle;
+            QElapsedTimer waited;
+            waited.start();
+            while (waited.elapsed() < kIdleMeasureMs)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            gFigures["idle_stall_ms"] = idle.longestMs();
+            gFigures["idle_stalls_over_goal"] = idle.stallsOverGoal();
+        }
 
         const auto start = SteadyClock::now();
         double stall = 0;
@@ -233,6 +245,9 @@ void printSummary(std::ostream& out)
     out << "  longest UI-thread stall during the join: " << fixed(figure("join_stall_ms"), 1) << " ms"
         << goalBelow(figure("join_stall_ms"), kStallGoalMs, "ms") << "; "
         << static_cast<long long>(figure("stalls_over_goal")) << " turns over " << limitText(kStallGoalMs) << " ms\n";
+    out << "  the same meter over " << kIdleMeasureMs / 1000 << " s of an idle event loop before: "
+        << fixed(figure("idle_stall_ms"), 1) << " ms; " << static_cast<long long>(figure("idle_stalls_over_goal"))
+        << " turns over " << limitText(kStallGoalMs) << " ms\n";
     out << "  orders on the device after the join: " << static_cast<long long>(figure("orders_after_join")) << "\n";
     out << "  requeueAllRows of " << static_cast<long long>(figure("requeued_rows")) << " rows: "
         << fixed(figure("requeue_s"), 3) << " s" << goalBelow(figure("requeue_s"), kRequeueGoalSeconds, "s") << "\n";

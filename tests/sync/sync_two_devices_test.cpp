@@ -69,7 +69,7 @@ struct Installation {
         s.baseUrl = baseUrl;
         s.olderUrl = QStringLiteral("https://older.example");
         s.timeouts = SyncTimeouts{std::chrono::milliseconds(3000), std::chrono::milliseconds(20000)};
-        s.deviceId = id;
+        s.deviceId = [deviceId = id] { return deviceId; };
         const std::string folder = fx.tmp.path();
         s.temporaryFolder = folder;
         s.safetyCopy = [folder](sql::Connection& c) {

@@ -5,6 +5,7 @@
 #include "sync/ui/join_from_welcome.h"
 #include "sync/ui/joining_shop_view.h"
 
+#include "backoffice/device_id.h"
 #include "database/settings_store.h"
 #include "kit/async_value_view.h"
 #include "shell/shop_setup.h"
@@ -291,6 +292,49 @@ TEST_F(JoinFromWelcome, WhileAJoinedShopsRecordsAreOnTheirWayThePageWaitsAndMake
     mark("");
     ASSERT_TRUE(pumpUntil([&] { return !showsJoiningView(); }));
     EXPECT_FALSE(page->busy());
+}
+
+} // namespace
+} // namespace vp::sync::ui
+
+namespace vp::sync::ui {
+namespace {
+
+// The program's registration: the button after the other ways in, and the joining view in place
+// of the form while a joined shop's records are on their way.
+TEST(JoinFromWelcomeRegistration, TheSetUpPageOffersTheJoinAndWaitsOnTheJoiningView)
+{
+    test::AppFixture app;
+    app.container.overrideWithValue(backoffice::deviceIdProvider, std::string("dev-test"));
+    shell::ui::ScreenRegistry screens;
+    registerJoinFromWelcome(screens);
+    QWidget window;
+    window.resize(600, 900);
+    auto* col = new QVBoxLayout(&window);
+    col->setContentsMargins(0, 0, 0, 0);
+    auto* page = new shell::ui::SetupScreen(app.container, screens, &window);
+    col->addWidget(page);
+    window.show();
+    pumpEvents(50);
+
+    auto* button = page->findChild<QPushButton*>("joinShopSyncButton");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), "Join my shop's sync");
+    EXPECT_FALSE(button->icon().isNull());
+    EXPECT_GE(button->minimumHeight(), 48);
+    EXPECT_TRUE(button->isVisibleTo(page));
+    test::saveShot(&window, "setup_join_button");
+
+    app.query<int>([](sql::Connection& c) {
+        db::writeSetting(c, shell::kJoiningShopSetting, "true");
+        return 0;
+    });
+    ASSERT_TRUE(pumpUntil([&] {
+        auto* view = page->findChild<JoiningShopView*>();
+        return view && view->isVisibleTo(page);
+    }));
+    EXPECT_FALSE(button->isVisibleTo(page));
+    EXPECT_TRUE(page->busy());
 }
 
 } // namespace
