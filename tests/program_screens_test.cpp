@@ -1,4 +1,6 @@
 #include "program_screens.h"
+#include "backoffice/ui/routes.h"
+#include "shell/ui/app_main.h"
 
 #include "counter/ui/new_order_screen.h"
 
@@ -146,10 +148,15 @@ TEST_F(ProgramScreens, EveryRouteIsOfferedAndEverySlotFilledOnce)
         << "removed order lines and cancelled orders";
     EXPECT_EQ(screens.shellCompanions().size(), 3u)
         << "the tag scanner, the backups and reminders, the merged-package repair";
-    EXPECT_EQ(screens.contributions<vp::shell::ui::SetupWaysInSlot>().size(), 1u) << "restoring from a backup";
+    EXPECT_EQ(screens.contributions<vp::shell::ui::SetupWaysInSlot>().size(), 2u)
+        << "restoring from a backup, joining a shop's sync";
+    EXPECT_EQ(screens.contributions<vp::shell::ui::SetupJoiningViewSlot>().size(), 1u) << "the joining view";
     EXPECT_EQ(screens.contributions<vp::shell::ui::DatabaseErrorWaysSlot>().size(), 1u)
         << "restoring from a backup when the database cannot be opened";
     EXPECT_EQ(screens.contributions<vp::shell::ui::HomeShellTopSlot>().size(), 1u) << "the update banner";
+    EXPECT_EQ(screens.contributions<vp::backoffice::ui::DashboardTopBar>().size(), 1u) << "the sync status line";
+    EXPECT_EQ(screens.contributions<vp::orders::ui::OrdersListAppBar>().size(), 1u) << "the sync status button";
+    EXPECT_EQ(screens.contributions<vp::shell::ProgramStartSlot>().size(), 1u) << "the sync controller";
 
     // Registering again is refused: each route has one screen.
     vp::shell::ui::ScreenRegistry again;

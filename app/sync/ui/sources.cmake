@@ -1,3 +1,8 @@
 target_sources(sync_ui PRIVATE
   sync/ui/add_device_dialog.cpp
+  sync/ui/sync_status_screens.cpp
+  sync/ui/sync_status_tile.cpp
+  sync/ui/join_code_dialog.cpp
+  sync/ui/join_from_welcome.cpp
+  sync/ui/joining_shop_view.cpp
 )
