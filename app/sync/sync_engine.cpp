@@ -171,6 +171,8 @@ SyncEngine::SyncEngine(db::AppDatabase& database, SyncClient client)
 
 const SyncClient& SyncEngine::client() const { return shared_->client; }
 
+db::AppDatabase& SyncEngine::database() const { return *shared_->database; }
+
 QFuture<std::optional<SyncCredentials>> SyncEngine::loadCredentials() const
 {
     return shared_->database->run([](sql::Connection& c) { return sync::loadCredentials(c); });

@@ -27,6 +27,8 @@ public:
     SyncEngine(db::AppDatabase& database, SyncClient client);
 
     const SyncClient& client() const;
+    // The database the operations run their jobs on.
+    db::AppDatabase& database() const;
 
     // This device's credentials, or none while sync is off. Fails with SyncError for a damaged
     // key.
