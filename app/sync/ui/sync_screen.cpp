@@ -268,7 +268,7 @@ SyncScreen::SyncScreen(state::Container& container, SyncScreenServices services,
         addDevice_->setObjectName("addDeviceButton");
         addDevice_->setProperty("vpFill", "primary");
         addDevice_->setIcon(icon("qr_code_2", ThemeRole::onPrimary));
-        repair_ = outlinedButton(QStringLiteral("Check & repair sync"), "repairButton", "build", buttons);
+        repair_ = outlinedButton(QStringLiteral("Check && repair sync"), "repairButton", "build", buttons);
         turnOn_ = new QPushButton(QStringLiteral("Turn on sync"), buttons);
         turnOn_->setObjectName("turnOnButton");
         turnOn_->setProperty("vpFill", "primary");
@@ -378,6 +378,8 @@ void SyncScreen::setBusy(bool busy)
     for (QAbstractButton* row : deviceRows_->findChildren<QAbstractButton*>())
         row->setEnabled(!busy);
     busyBar_->setVisible(busy);
+    // Its own colour would hide that it is off for now.
+    setTextRole(turnOff_, busy ? TextRole::onSurfaceVariant : TextRole::error);
 }
 
 void SyncScreen::loadDevices()

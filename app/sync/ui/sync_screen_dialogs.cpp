@@ -24,6 +24,8 @@ using shell::guarded;
 namespace {
 
 constexpr int kDialogWidth = 460;
+// Room for "Cancel" and two answers side by side.
+constexpr int kTwoChoiceDialogWidth = 540;
 
 } // namespace
 
@@ -49,12 +51,16 @@ QDialog* askSyncQuestion(QWidget* parent, const char* objectName, const QString&
 {
     auto d = newAnswerDialog<int>(parent, objectName, title, std::move(done));
     QDialog* dialog = d.dialog;
-    dialog->setFixedWidth(kDialogWidth);
+    const int width = choices.size() > 1 ? kTwoChoiceDialogWidth : kDialogWidth;
+    dialog->setFixedWidth(width);
     auto* col = dialogColumn(dialog, title, 0);
     col->addSpacing(space::md);
     auto* body = plainText(text.toStdString(), TextStyle::body, dialog);
     body->setObjectName("questionText");
     body->setWordWrap(true);
+    // A dialog of fixed width does not follow a wrapped label's height for width by itself.
+    const QMargins margins = col->contentsMargins();
+    body->setMinimumHeight(body->heightForWidth(width - margins.left() - margins.right()));
     col->addWidget(body);
     auto buttons = addDialogButtons(dialog, col, space::lg);
     // A text button that rejects, so it and Escape end alike.

@@ -2,6 +2,7 @@
 // sends, refuses or says; every action's work is a fake here, so the test decides how it ends.
 
 #include "sync/ui/sync_screen.h"
+#include "sync/ui/sync_screen_dialogs.h"
 
 #include "database/settings_store.h"
 #include "database/tables/activity_log.h"
@@ -392,7 +393,6 @@ TEST_F(SyncScreenTest, WhileAnActionRunsEveryActionIsOffAndAProgressBarShows)
     screen->checkAndRepair();
     screen->syncNow();
     EXPECT_EQ(fake.calls, std::vector<std::string>{"syncNow"});
-    saveShot(host, "sync_screen_busy");
 
     fake.hold->finish();
     ASSERT_TRUE(settled());
@@ -506,7 +506,6 @@ TEST_F(SyncScreenTest, TurnOnAsksTheQuestionThatFitsAndTurnsOnOnlyWhenConfirmed)
             EXPECT_TRUE(cancel->isFlat());
             EXPECT_EQ(yes->text(), c.confirm);
             EXPECT_TRUE(yes->isDefault());
-            saveShot(d, c.moved ? "sync_turn_on_moved" : "sync_turn_on");
             press(d, confirm ? "confirmButton" : "cancelButton");
             ASSERT_TRUE(settled());
         }
@@ -582,7 +581,6 @@ TEST_F(SyncScreenTest, JoiningTakesACodeAndAsksAboutTheRecordsOnlyAfterAMove)
                   "taken here before Vostrapine moved. Choose this for your own shop.\n\nNo, a different shop: this "
                   "device's records are replaced by that shop's (a backup is kept first).");
         EXPECT_TRUE(d->findChild<QPushButton*>("sameShopButton")->isDefault());
-        saveShot(d, "sync_same_shop");
         press(d, c.press);
         ASSERT_TRUE(settled());
         EXPECT_EQ(fake.calls, c.calls);
@@ -631,7 +629,6 @@ TEST_F(SyncScreenTest, TurningOffAsksTwiceAndTakesOnlyTheOwnersPin)
                   "longer see what happens here.");
         EXPECT_EQ(ask->findChild<QPushButton*>("cancelButton")->text(), "Keep sync on");
         EXPECT_EQ(ask->findChild<QPushButton*>("confirmButton")->text(), "Turn off");
-        saveShot(ask, "sync_turn_off");
         press(ask, "confirmButton");
         QDialog* pin = dialog("ownerPinDialog");
         ASSERT_NE(pin, nullptr);
@@ -640,7 +637,6 @@ TEST_F(SyncScreenTest, TurningOffAsksTwiceAndTakesOnlyTheOwnersPin)
         EXPECT_EQ(field->echoMode(), QLineEdit::Password);
         EXPECT_EQ(QApplication::focusWidget(), field);
         QTest::keyClicks(field, c.pin);
-        saveShot(pin, "sync_owner_pin");
         if (c.confirm)
             QTest::keyClick(field, Qt::Key_Return);
         else
@@ -722,7 +718,6 @@ TEST_F(SyncScreenTest, NamingADeviceSendsTheTrimmedNameAndNothingForBlanks)
     QDialog* d = dialog("deviceNameDialog");
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->findChild<QLineEdit*>("deviceNameField")->text(), "Counter PC");
-    saveShot(d, "sync_name_device");
     d->reject();
 }
 
@@ -739,8 +734,6 @@ TEST_F(SyncScreenTest, RemovingAnUnnamedDeviceCallsItThisDevice)
                   "dev-c keeps its own records but stops receiving this shop's changes. It can join again later with "
                   "a new code.");
         EXPECT_EQ(d->findChild<QPushButton*>("confirmButton")->text(), "Remove");
-        if (confirm)
-            saveShot(d, "sync_remove_device");
         press(d, confirm ? "confirmButton" : "cancelButton");
         ASSERT_TRUE(settled());
     }
@@ -868,7 +861,83 @@ TEST_F(SyncScreenTest, LooksRightOffMovedAndOnInBothThemes)
         pumpEvents(30);
         EXPECT_TRUE(clippedTexts(screen).empty()) << ::testing::PrintToString(clippedTexts(screen));
         saveShot(host, "sync_screen_on" + theme);
+        fake.hold = std::make_shared<QPromise<void>>();
+        button("syncNowButton")->click();
+        pumpEvents(30);
+        saveShot(host, "sync_screen_busy" + theme);
+        fake.hold->finish();
+        ASSERT_TRUE(settled());
+        fake.hold.reset();
         fake.devices.devices.pop_back();
+    });
+}
+
+} // namespace
+} // namespace vp::sync::ui
+
+namespace vp::sync::ui {
+namespace {
+
+using namespace vp::test;
+
+// Every question of the page as drawn: nothing cut off, in both themes.
+TEST(SyncScreenDialogs, ShowEveryWordInBothThemes)
+{
+    struct Case {
+        const char* shot;
+        std::function<QDialog*(QWidget*)> open;
+    };
+    const Case cases[] = {
+        {"sync_same_shop",
+         [](QWidget* w) {
+             return askSyncQuestion(w, "q", "Is this the same shop as before?",
+                                    "Yes: this device keeps all its records and adds any the shop doesn't have yet, for "
+                                    "example orders taken here before Vostrapine moved. Choose this for your own "
+                                    "shop.\n\nNo, a different shop: this device's records are replaced by that shop's "
+                                    "(a backup is kept first).",
+                                    "Cancel",
+                                    {{"No, a different shop", "no", ChoiceLook::outlined},
+                                     {"Yes, the same shop", "yes"}},
+                                    {});
+         }},
+        {"sync_turn_on_moved",
+         [](QWidget* w) {
+             return askSyncQuestion(w, "q", "Is this the shop's main PC?",
+                                    "Turn on sync on one device only: the shop's main PC, the one with all the records. "
+                                    "It starts your shop on the live server.\n\nOn every other phone or PC, cancel and "
+                                    "tap \"Join a shop with a code\" instead, with a code from the main PC (Add a "
+                                    "device).",
+                                    "Cancel", {{"Yes, start the shop here", "yes"}}, {});
+         }},
+        {"sync_turn_off",
+         [](QWidget* w) {
+             return askSyncQuestion(w, "q", "Turn off sync on this device?",
+                                    "This device keeps its records but stops sending and receiving changes. Your other "
+                                    "device will no longer see what happens here.",
+                                    "Keep sync on", {{"Turn off", "yes", ChoiceLook::danger}}, {});
+         }},
+        {"sync_owner_pin", [](QWidget* w) { return askOwnerPin(w, [](PinAnswer) {}); }},
+        {"sync_name_device", [](QWidget* w) { return askDeviceName(w, "Counter PC", {}); }},
+        {"sync_remove_device",
+         [](QWidget* w) {
+             return askSyncQuestion(w, "q", "Remove this device from sync?",
+                                    "3f2a9c1e-77b0-4c55-9f0e-2d4b8a61c0aa keeps its own records but stops receiving this "
+                                    "shop's changes. It can join again later with a new code.",
+                                    "Cancel", {{"Remove", "yes"}}, {});
+         }},
+    };
+    inBothThemes([&](bool dark) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.shot);
+            DialogHost host;
+            QDialog* d = c.open(&host.window);
+            pumpEvents(30);
+            ASSERT_TRUE(d->isVisible());
+            EXPECT_TRUE(clippedTexts(d).empty()) << ::testing::PrintToString(clippedTexts(d));
+            saveShot(d, std::string(c.shot) + (dark ? "_dark" : "_light"));
+            d->reject();
+            pumpEvents(10);
+        }
     });
 }
 
