@@ -59,9 +59,6 @@ void wipeSyncedData(sql::Connection& c);
 // changed_at, after emptying the outbox, in one transaction. Returns the number queued.
 std::int64_t requeueAllRows(sql::Connection& c, std::int64_t nowMs);
 
-// The rows waiting in sync_outbox.
-std::int64_t countPendingChanges(sql::Connection& c);
-
 // Sets next_order_no above the highest order number this device's prefix has made in the shop
 // (numbers of other devices' prefixes do not count), so a device that comes back under an index
 // it had before never repeats a number. Never lowers it. Returns the value stored.

@@ -6,6 +6,8 @@
 // overlap, and the shop-changing operations (join, turn on, turn off) run one at a time.
 
 #include "sync/sync_client.h"
+#include "sync/shop_membership.h"
+#include "sync/sync_run.h"
 #include "sync/sync_timers.h"
 
 #include "database/settings_store.h"
@@ -18,6 +20,7 @@
 #include <QPromise>
 #include <QString>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -48,29 +51,10 @@ struct SyncStatus {
     bool operator==(const SyncStatus& o) const = default;
 };
 
-// A device of the shop as the server lists it.
-struct SyncDevice {
-    std::string device;
-    std::optional<std::string> name;
-    int idx = 0;
-    std::optional<std::string> last_seen;
-
-    bool operator==(const SyncDevice& o) const = default;
-};
-
-// This device's id (none without credentials) and the shop's devices.
-struct DevicesResult {
-    std::optional<std::string> ownId;
-    std::vector<SyncDevice> devices;
-};
-
 // The controller's timings.
 inline constexpr int kPeriodicSyncMs = 120'000;
 inline constexpr int kChangeDebounceMs = 4'000;
 inline constexpr int kAutoStartRetryMs = 600'000;
-
-// The name every create and join sends.
-inline constexpr const char* kDeviceName = "Windows PC";
 
 // The messages the controller shows.
 inline constexpr const char* kJoinAgainMessage = "This device needs to join the shop again (Settings → Sync).";
@@ -96,8 +80,10 @@ struct SyncControllerSetup {
     QString olderUrl; // the service devices used before sync_server was recorded
     SyncTimeouts timeouts;
     std::string deviceId;
-    // The safety copy before a join; returns the copy's path.
-    std::function<std::string(sql::Connection&)> safetyCopy;
+    // The safety copy before a join; returns the copy's path. It is read back from the
+    // temporary folder before anything local changes.
+    SafetyCopyAction safetyCopy;
+    std::string temporaryFolder;
     // Whether a device without a sync identity creates its shop by itself: only the program
     // turns this on, so a test run never reaches the network on its own.
     bool autoCreateShop = false;
@@ -151,30 +137,46 @@ public:
     bool debouncePending() const;
     bool shopChangeRunning() const { return shopChangeRunning_; }
 
+    // The tables whose changes start the debounce: every synced table except the package ones,
+    // whose rows the next periodic run sends.
+    static const std::vector<std::string>& watchedTables();
+
 signals:
     void statusChanged(const vp::sync::SyncStatus& status);
 
 private:
-    struct Job;
+    struct ShopChange;
+    SyncEngine engine() const;
     void setStatus(SyncStatus status);
-    QFuture<void> runJobLoop();
+    void runOnce();
+    void finishJob(std::exception_ptr failure = nullptr);
+    void onRunFailed(std::exception_ptr error);
+    void recordSuccess();
     void onDebounceFired();
-    void cancelAutoStartRetry();
+    void startBackgroundRepair();
+    QFuture<void> enqueueShopChange(bool automatic, std::function<QFuture<void>()> op);
+    void runNextShopChange();
+    QFuture<void> turnOnFrame(bool automatic);
 
     SyncControllerSetup setup_;
     SyncStatus status_;
     bool busy_ = false;
     bool again_ = false;
     bool repairStarted_ = false;
+    // Set while a shop change stops automatic sync: no run may start beside it.
+    bool shopChangeLock_ = false;
     bool shopChangeRunning_ = false;
-    bool autoStartCancelled_ = false;
+    bool shopChangeRunningIsAutomatic_ = false;
+    // A replacing join raises the order number after its first good run, even when that run
+    // comes later than the join.
+    bool raiseOrderNumberPending_ = false;
     std::shared_ptr<QPromise<void>> done_;
     std::unique_ptr<SyncTimer> periodic_;
     std::unique_ptr<SyncTimer> debounce_;
     std::unique_ptr<SyncTimer> retry_;
     state::Subscription comeBack_;
-    QMetaObject::Connection tableChanges_;
     std::unique_ptr<QObject> tableChangeContext_;
+    std::deque<std::unique_ptr<ShopChange>> shopChanges_;
 };
 
 // The setup the program's controller is made from: the container's database, clock and device
