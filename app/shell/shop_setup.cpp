@@ -42,6 +42,8 @@ db::User completeSetup(sql::Connection& c, const SetupInput& input, const std::s
     return c.transaction([&] {
         if (!c.query("SELECT 1 FROM users WHERE deleted_at IS NULL LIMIT 1").empty())
             throw ShopAlreadySetUpError();
+        if (db::readSetting(c, kJoiningShopSetting) == "true")
+            throw ShopJoinPendingError();
         db::writeSettings(c, {{"shop_name", *blankToNull(input.shopName)},
                               {"shop_country", input.countryCode},
                               {"shop_currency", input.currencyCode}});

@@ -55,10 +55,27 @@ public:
     ShopAlreadySetUpError() : std::runtime_error("This shop is already set up") {}
 };
 
+// A device-local setting, "true" from the moment this device took a shop's records in place of
+// its own until the shop's first records (its staff among them) have arrived. Meanwhile the
+// device belongs to a shop it has not yet heard from: setting up a new owner and shop name here
+// would push them to every device of that shop.
+inline constexpr const char* kJoiningShopSetting = "sync_joining";
+
+// Thrown by completeSetup while kJoiningShopSetting is "true".
+class ShopJoinPendingError : public std::runtime_error {
+public:
+    ShopJoinPendingError()
+        : std::runtime_error("This device has joined a shop and is still getting its records. Keep the app open; "
+                             "sign in with your PIN once your staff have arrived.")
+    {
+    }
+};
+
 // Writes "shop_name" (trimmed), "shop_country", "shop_currency", retires the seeded prices
 // unless the currency is "NGN", and adds the owner with the given PIN credentials, all in one
 // transaction. Returns the owner's row. Throws std::invalid_argument when checkSetupFields
-// finds a fault and ShopAlreadySetUpError when a user that is not deleted exists.
+// finds a fault, ShopAlreadySetUpError when a user that is not deleted exists, and
+// ShopJoinPendingError while this device waits for a joined shop's records.
 db::User completeSetup(sql::Connection& c, const SetupInput& input, const std::string& pinHash,
                        const std::string& pinSalt);
 

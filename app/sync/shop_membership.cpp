@@ -6,6 +6,7 @@
 #include "database/sync_capture.h"
 #include "platform/crypto.h"
 #include "platform/record_envelope.h"
+#include "shell/shop_setup.h"
 #include "sync/pairing_code.h"
 #include "sync/sync_records.h"
 
@@ -178,6 +179,7 @@ void clearMembership(sql::Connection& c)
         for (const auto& k : membershipKeys())
             cleared.emplace_back(k, "");
         cleared.emplace_back(kDeviceSecretKey, "");
+        cleared.emplace_back(shell::kJoiningShopSetting, "");
         db::writeSettings(c, cleared);
     });
 }
@@ -218,8 +220,13 @@ std::int64_t raiseNextOrderNumber(sql::Connection& c)
     const auto stored = db::readSetting(c, kNextOrderNoKey);
     const std::int64_t current = stored ? parseWholeNumberText(*stored).value_or(1) : 1;
     const std::int64_t next = std::max(current, highest + 1);
-    if (!stored || next != current)
-        db::writeSetting(c, kNextOrderNoKey, std::to_string(next));
+    // Called once the shop's first records are in: the join has nothing left to wait for.
+    c.transaction([&] {
+        if (!stored || next != current)
+            db::writeSetting(c, kNextOrderNoKey, std::to_string(next));
+        if (db::readSetting(c, shell::kJoiningShopSetting).value_or("") != "")
+            db::writeSetting(c, shell::kJoiningShopSetting, "");
+    });
     return next;
 }
 
@@ -227,7 +234,7 @@ void switchToCreatedShop(sql::Connection& c, const ShopSwitch& s)
 {
     c.transaction([&] {
         saveCredentials(c, s.credentials, s.serverAddress);
-        db::writeSetting(c, kCursorKey, "0");
+        db::writeSettings(c, {{kCursorKey, "0"}, {shell::kJoiningShopSetting, ""}});
         setSyncEnabled(c, true);
         queueAll(c, s.nowMs);
     });
@@ -240,7 +247,8 @@ void switchJoinKeepingRecords(sql::Connection& c, const ShopSwitch& s)
         saveCredentials(c, s.credentials, s.serverAddress);
         if (prefix)
             db::writeSetting(c, kOrderPrefixKey, *prefix);
-        db::writeSetting(c, kCursorKey, "0");
+        // Its own records, staff among them, stay: nothing to wait for.
+        db::writeSettings(c, {{kCursorKey, "0"}, {shell::kJoiningShopSetting, ""}});
         setSyncEnabled(c, true);
         queueAll(c, s.nowMs);
     });
@@ -252,8 +260,7 @@ void switchJoinReplacingRecords(sql::Connection& c, const ShopSwitch& s)
         c.transaction([&] {
             wipeRows(c);
             saveCredentials(c, s.credentials, s.serverAddress);
-            db::writeSetting(c, kCursorKey, "0");
-            db::writeSetting(c, kNextOrderNoKey, "1");
+            db::writeSettings(c, {{kCursorKey, "0"}, {kNextOrderNoKey, "1"}, {shell::kJoiningShopSetting, "true"}});
             setSyncEnabled(c, true);
         });
     });

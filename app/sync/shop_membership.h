@@ -61,7 +61,9 @@ std::int64_t requeueAllRows(sql::Connection& c, std::int64_t nowMs);
 
 // Sets next_order_no above the highest order number this device's prefix has made in the shop
 // (numbers of other devices' prefixes do not count), so a device that comes back under an index
-// it had before never repeats a number. Never lowers it. Returns the value stored.
+// it had before never repeats a number. Never lowers it. Also ends the wait for the shop's first
+// records that a replacing join starts (the set-up screen's joining view). Returns the value
+// stored.
 std::int64_t raiseNextOrderNumber(sql::Connection& c);
 
 // The local switches. Each writes everything it changes in one transaction; a failure anywhere
@@ -76,7 +78,8 @@ void switchToCreatedShop(sql::Connection& c, const ShopSwitch& s);
 // A join that keeps this device's records: credentials, the old order_prefix back when it was
 // stored, cursor 0, enabled, every row queued.
 void switchJoinKeepingRecords(sql::Connection& c, const ShopSwitch& s);
-// A join that takes the shop's records: wipe, credentials, cursor 0, next_order_no 1, enabled.
+// A join that takes the shop's records: wipe, credentials, cursor 0, next_order_no 1, enabled,
+// and the wait for the shop's records begun (shell::kJoiningShopSetting).
 void switchJoinReplacingRecords(sql::Connection& c, const ShopSwitch& s);
 
 // Decompresses the safety copy into the temporary folder and runs "PRAGMA integrity_check" on

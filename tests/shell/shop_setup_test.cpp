@@ -197,3 +197,35 @@ TEST_F(ShopSetup, ASecondSetupIsRefusedWhileStaffExist)
 }
 
 } // namespace
+
+namespace {
+
+// A device that took a shop's records in place of its own waits for them: a new owner and shop
+// name made meanwhile would reach every device of that shop.
+TEST_F(ShopSetup, SetupIsRefusedWhileAJoinedShopsRecordsAreOnTheirWay)
+{
+    struct Case {
+        const char* marker; // nullptr: no row
+        bool refused;
+    };
+    for (const Case k : {Case{"true", true}, Case{"", false}, Case{nullptr, false}}) {
+        SCOPED_TRACE(k.marker ? k.marker : "(no row)");
+        run([&](sql::Connection& c) {
+            c.execute("DELETE FROM users");
+            c.execute("DELETE FROM settings WHERE key IN ('shop_name', ?)", {std::string(shell::kJoiningShopSetting)});
+            if (k.marker)
+                db::writeSetting(c, shell::kJoiningShopSetting, k.marker);
+            return 0;
+        });
+        if (k.refused) {
+            EXPECT_THROW(setUp(input()), shell::ShopJoinPendingError);
+            const auto s = state();
+            EXPECT_TRUE(s.users.empty());
+            EXPECT_EQ(s.settings.count("shop_name"), 0u);
+        } else {
+            EXPECT_EQ(setUp(input()).name, "Ada Obi");
+        }
+    }
+}
+
+} // namespace

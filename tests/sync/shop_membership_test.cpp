@@ -9,6 +9,7 @@
 #include "database/settings_store.h"
 #include "database/sync_capture.h"
 #include "orders/order_creation.h"
+#include "shell/shop_setup.h"
 #include "platform/crypto.h"
 #include "platform/record_envelope.h"
 #include "sync/pairing_code.h"
@@ -220,6 +221,7 @@ TEST(ShopMembership, TheLocalSwitchesEndInTheirStates)
             else
                 c.execute("DELETE FROM settings WHERE key = ?", {std::string(kOrderPrefixKey)});
             c.execute("UPDATE sync_state SET enabled = 0, applying = 0 WHERE id = 1");
+            db::writeSetting(c, shell::kJoiningShopSetting, "true"); // an earlier join that never finished
             k.run(c, ShopSwitch{newShopCredentials(3), kServer, 777});
             return 0;
         });
@@ -235,6 +237,8 @@ TEST(ShopMembership, TheLocalSwitchesEndInTheirStates)
         EXPECT_EQ(d.count("SELECT COUNT(*) FROM sync_outbox WHERE tbl = 'customers' AND changed_at = 777"),
                   k.queued ? 2 : 0);
         EXPECT_EQ(d.count("PRAGMA foreign_keys"), 1);
+        // Only a device that gave up its records waits for the shop's.
+        EXPECT_EQ(setting(d, shell::kJoiningShopSetting), k.wiped ? "true" : "");
         if (k.wiped) {
             EXPECT_EQ(d.count("SELECT COUNT(*) FROM sync_outbox"), 0);
             // Index 3 numbers its orders C0001, C0002, ...
@@ -256,7 +260,7 @@ TEST(ShopMembership, LeavingClearsTheMembershipAndKeepsTheRecords)
     EXPECT_EQ(d.count("SELECT COUNT(*) FROM sync_outbox"), 0);
     EXPECT_EQ(d.count("SELECT COUNT(*) FROM sync_known"), 0);
     for (const char* key : {"sync_server", "sync_shop", "sync_secret", "sync_key", "sync_device", "sync_index",
-                            "sync_cursor", "sync_device_secret"})
+                            "sync_cursor", "sync_device_secret", "sync_joining"})
         EXPECT_EQ(setting(d, key), "") << key;
     EXPECT_EQ(setting(d, "sync_last_ok"), "2025-12-01T10:00:00");
     EXPECT_EQ(d.count("SELECT COUNT(*) FROM customers"), 2);
@@ -302,11 +306,14 @@ TEST(ShopMembership, TheNextOrderNumberGoesAboveTheHighestOfThisDevicesPrefix)
             for (const auto& n : k.numbers)
                 test::addOrder(c, "o" + std::to_string(++i), n, "c1", kT);
             c.execute("UPDATE orders SET deleted_at = updated_at WHERE id = 'o1'");
-            db::writeSettings(c, {{kOrderPrefixKey, k.prefix}, {kNextOrderNoKey, k.nextBefore}});
+            db::writeSettings(c, {{kOrderPrefixKey, k.prefix},
+                                  {kNextOrderNoKey, k.nextBefore},
+                                  {shell::kJoiningShopSetting, "true"}});
             return raiseNextOrderNumber(c);
         });
         EXPECT_EQ(next, k.expected);
         EXPECT_EQ(setting(d, kNextOrderNoKey), std::to_string(k.expected));
+        EXPECT_EQ(setting(d, shell::kJoiningShopSetting), "");
     }
 }
 

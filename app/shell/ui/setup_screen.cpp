@@ -1,10 +1,12 @@
 #include "shell/ui/setup_screen.h"
 
 #include "database/database_providers.h"
+#include "platform/state/rebuild_scheduler.h"
 #include "platform/while_alive.h"
 #include "shell/current_user.h"
 #include "shell/error_hooks.h"
 #include "shell/problem_log.h"
+#include "shell/settings_providers.h"
 #include "shell/shop_setup.h"
 #include "shell/staff.h"
 #include "shell/ui/brand_mark.h"
@@ -22,6 +24,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -54,7 +57,13 @@ SetupScreen::SetupScreen(state::Container& container, const ScreenRegistry& scre
     setObjectName("setupScreen");
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    QWidget* form = addCentredScrollColumn(outer, 420).column;
+    pages_ = new QStackedWidget(this);
+    outer->addWidget(pages_);
+    auto* formPage = new QWidget(pages_);
+    pages_->addWidget(formPage);
+    auto* formOuter = new QVBoxLayout(formPage);
+    formOuter->setContentsMargins(0, 0, 0, 0);
+    QWidget* form = addCentredScrollColumn(formOuter, 420).column;
     form->setMinimumWidth(320);
 
     auto* col = new QVBoxLayout(form);
@@ -115,6 +124,40 @@ SetupScreen::SetupScreen(state::Container& container, const ScreenRegistry& scre
         }
     }
     col->addStretch();
+    for (const auto& makeView : screens.contributions<SetupJoiningViewSlot>()) {
+        joiningView_ = makeView(container_, pages_);
+        pages_->addWidget(joiningView_);
+        break;
+    }
+    scheduler_ = new state::RebuildScheduler(this, container_, [this] { runScreenGuarded([this] { readJoinPending(); }); });
+    readJoinPending();
+}
+
+void SetupScreen::readJoinPending()
+{
+    const db::SettingsMap* settings = scheduler_->watch(settingsProvider).valueOrNull();
+    joinPending_ = false;
+    if (settings) {
+        const auto it = settings->find(kJoiningShopSetting);
+        joinPending_ = it != settings->end() && it->second == "true";
+    }
+    showPage();
+}
+
+void SetupScreen::setJoining(bool joining)
+{
+    joining_ = joining;
+    showPage();
+}
+
+void SetupScreen::showPage()
+{
+    const bool join = joining();
+    if (joiningView_)
+        pages_->setCurrentWidget(join ? joiningView_ : pages_->widget(0));
+    start_->setEnabled(!busy());
+    for (QWidget* w : waysIn_)
+        w->setEnabled(!busy());
 }
 
 QLineEdit* SetupScreen::field(const QString& name, const QString& label, bool secret, QLabel** error)
@@ -151,14 +194,12 @@ void SetupScreen::showEvent(QShowEvent* event)
 void SetupScreen::setBusy(bool busy)
 {
     busy_ = busy;
-    start_->setEnabled(!busy);
-    for (QWidget* w : waysIn_)
-        w->setEnabled(!busy);
+    showPage();
 }
 
 void SetupScreen::completeSetup()
 {
-    if (busy_)
+    if (busy())
         return;
     SetupInput input;
     input.shopName = shopName_->text().toStdString();
