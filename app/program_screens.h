@@ -13,6 +13,7 @@
 #include "shell/ui/screen_registry.h"
 #include "shell/ui/shell_screens.h"
 #include "sync/ui/join_from_welcome.h"
+#include "sync/ui/sync_screens.h"
 
 namespace vp {
 
@@ -29,6 +30,7 @@ inline void registerProgramScreens(shell::ui::ScreenRegistry& screens)
     documents::ui::registerDocumentScreens(screens);
     backoffice::ui::registerBackofficeScreens(screens);
     sync::ui::registerJoinFromWelcome(screens);
+    sync::ui::registerSyncScreens(screens);
 }
 
 } // namespace vp

@@ -111,7 +111,7 @@ TEST_F(ProgramScreens, MoreEntriesFollowTheRoleInTheirOrder)
     };
     const std::vector<Case> cases{
         {"owner",
-         {"Prices & services", "Order stages", "Staff", "Activity log", "Trash", "Backup & restore", "Garment tags",
+         {"Prices & services", "Order stages", "Staff", "Sync", "Activity log", "Trash", "Backup & restore", "Garment tags",
           "Shop settings"}},
         {"manager", {"Prices & services", "Order stages"}},
         {"cashier", {}},

@@ -5,4 +5,6 @@ target_sources(sync_ui PRIVATE
   sync/ui/join_code_dialog.cpp
   sync/ui/join_from_welcome.cpp
   sync/ui/joining_shop_view.cpp
+  sync/ui/sync_screen_services.cpp
+  sync/ui/sync_screens.cpp
 )

@@ -3,6 +3,8 @@
 
 #include "sync/ui/sync_screen.h"
 #include "sync/ui/sync_screen_dialogs.h"
+#include "sync/ui/sync_screen_services.h"
+#include "sync/ui/sync_screens.h"
 
 #include "database/settings_store.h"
 #include "database/tables/activity_log.h"
@@ -14,6 +16,12 @@
 #include "support/app_fixture.h"
 #include "support/console_capture.h"
 #include "support/dialog_test_support.h"
+#include "support/screen_routes.h"
+#include "kit/icon.h"
+#include "shell/permissions.h"
+#include "shell/ui/more_menu.h"
+#include "shell/ui/shell_screens.h"
+#include "sync/stub_server.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +33,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace vp::sync::ui {
 namespace {
@@ -939,6 +948,132 @@ TEST(SyncScreenDialogs, ShowEveryWordInBothThemes)
             pumpEvents(10);
         }
     });
+}
+
+} // namespace
+} // namespace vp::sync::ui
+
+// ---- The page in the program: its More entry and the shared controller behind it ----
+
+namespace vp::sync::ui {
+namespace {
+
+using namespace vp::test;
+
+TEST(SyncMoreLine, SaysByThePhaseWhatSyncDoesHere)
+{
+    const std::pair<SyncPhase, const char*> cases[] = {
+        {SyncPhase::off, "Off: turn on to see the counter on your phone"},
+        {SyncPhase::error, "On \u00b7 last sync failed"},
+        {SyncPhase::idle, "On \u00b7 your shop's devices share orders and payments"},
+        {SyncPhase::syncing, "On \u00b7 your shop's devices share orders and payments"},
+    };
+    for (const auto& [phase, line] : cases)
+        EXPECT_EQ(syncMoreLine(phase), line) << phaseName(phase);
+}
+
+// A local server that lets this device create its shop and lists it, but fails every sync run:
+// enough to walk the real controller from off to on and to a failed run.
+class SyncInTheProgram : public testing::Test, public AppFixture {
+public:
+    SyncInTheProgram()
+        : server([](const StubRequest& r) {
+              if (r.path.ends_with("/create"))
+                  return StubReply{200, R"({"shop":"shop-1","secret":"s3cret","index":1,"device_secret":"own"})"};
+              if (r.path.ends_with("/devices"))
+                  return StubReply{200, R"({"devices":[{"device":"dev-a","name":"Windows PC","idx":1,)"
+                                        R"("last_seen":"2026-12-18 08:00"}]})"};
+              return StubReply{500, R"({"error":"The sync server is down for a moment."})"};
+          })
+    {
+        owner = addUser("Ada", "owner", "1234");
+        manager = addUser("Mo", "manager", "1234");
+        cashier = addUser("Chi", "cashier", "1234");
+        SyncControllerSetup setup;
+        setup.database = container.read(db::databaseProvider);
+        setup.clock = container.read(clockProvider);
+        setup.makeTimer = qtSyncTimers();
+        setup.baseUrl = server.baseUrl();
+        setup.olderUrl = "http://127.0.0.1:1";
+        setup.timeouts = SyncTimeouts{std::chrono::milliseconds(3000), std::chrono::milliseconds(3000)};
+        setup.deviceId = "dev-a";
+        setup.temporaryFolder = tmp.paths().temporaryFolder();
+        container.overrideWithValue(syncControllerSetupProvider, setup);
+        shell::ui::registerShellScreens(screens);
+        registerSyncScreens(screens);
+    }
+
+    StubServer server;
+    db::User owner, manager, cashier;
+    shell::ui::ScreenRegistry screens;
+};
+
+TEST_F(SyncInTheProgram, OnlyOwnersSeeTheSyncEntryBetweenStaffAndActivityLog)
+{
+    for (const db::User* user : {&owner, &manager, &cashier}) {
+        SCOPED_TRACE(user->role);
+        std::vector<std::string> ids;
+        for (const auto& e : screens.moreEntriesFor(*user))
+            ids.push_back(e.id);
+        const auto sync = std::find(ids.begin(), ids.end(), "sync");
+        if (user->role != "owner") {
+            EXPECT_EQ(sync, ids.end());
+            EXPECT_THROW(screens.makePage("sync", screenContext(container, *user, screens)), shell::PermissionError);
+            continue;
+        }
+        ASSERT_NE(sync, ids.end());
+        EXPECT_EQ(*std::prev(sync), "staff");
+        EXPECT_EQ(*std::next(sync), "activity_log");
+        const auto entry = screens.moreEntriesFor(*user)[static_cast<std::size_t>(sync - ids.begin())];
+        EXPECT_EQ(entry.title, "Sync");
+        EXPECT_EQ(entry.icon, "sync");
+        EXPECT_TRUE(kit::iconCodepoint(entry.icon).has_value());
+    }
+}
+
+TEST_F(SyncInTheProgram, TheMenuLineAndThePageFollowTheControllerFromOffToOnAndBack)
+{
+    signIn(owner);
+    QWidget window;
+    window.resize(800, 900);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* menu = new shell::ui::MoreMenu(container, owner, screens);
+    layout->addWidget(menu);
+    window.show();
+    pumpEvents(20);
+    const auto line = [&] { return menu->findChild<QLabel*>("entryLine_sync")->text().toStdString(); };
+    EXPECT_EQ(line(), "Off: turn on to see the counter on your phone");
+
+    auto* page = screens.makePage("sync", screenContext(container, owner, screens));
+    auto* screen = qobject_cast<SyncScreen*>(page);
+    ASSERT_NE(screen, nullptr);
+    page->setParent(&window, Qt::Window);
+    page->resize(800, 900);
+    page->show();
+    pumpEvents(20);
+    EXPECT_EQ(screen->findChild<QLabel*>("statusLine")->text(), "Off on this device.");
+
+    // Turned on from the page: the shop is made, the first run fails on the server.
+    screen->findChild<QPushButton*>("turnOnButton")->click();
+    QDialog* ask = nullptr;
+    ASSERT_TRUE(pumpUntil([&] { return (ask = screen->findChild<QDialog*>("turnOnDialog")) && ask->isVisible(); }));
+    ask->findChild<QPushButton*>("confirmButton")->click();
+    ASSERT_TRUE(pumpUntil([&] { return line() == "On \u00b7 last sync failed"; }, 8000)) << line();
+    ASSERT_TRUE(pumpUntil([&] { return !screen->busy(); }, 8000));
+    EXPECT_EQ(screen->findChild<QLabel*>("statusLine")->text(),
+              "On \u00b7 last sync failed: The sync server is down for a moment.");
+    ASSERT_TRUE(pumpUntil([&] { return screen->findChildren<QAbstractButton*>("deviceRow").size() == 1; }));
+    EXPECT_EQ(screen->findChild<kit::ClampedText*>("deviceTitle")->text(), "Windows PC (this device)");
+    bool created = false;
+    for (const auto& r : server.requests())
+        created = created || r.path.ends_with("/create");
+    EXPECT_TRUE(created);
+
+    await(container.read(syncControllerProvider)->turnOffSync());
+    EXPECT_TRUE(pumpUntil([&] { return line() == "Off: turn on to see the counter on your phone"; })) << line();
+    EXPECT_TRUE(pumpUntil([&] { return screen->findChild<QLabel*>("statusLine")->text() == "Off on this device."; }));
+    delete page;
 }
 
 } // namespace
