@@ -142,7 +142,8 @@ TEST_F(ProgramScreens, EveryRouteIsOfferedAndEverySlotFilledOnce)
         << "removed order lines and cancelled orders";
     EXPECT_EQ(screens.shellCompanions().size(), 3u)
         << "the tag scanner, the backups and reminders, the merged-package repair";
-    EXPECT_EQ(screens.contributions<vp::shell::ui::SetupWaysInSlot>().size(), 1u) << "restoring from a backup";
+    EXPECT_EQ(screens.contributions<vp::shell::ui::SetupWaysInSlot>().size(), 2u)
+        << "restoring from a backup, joining the shop's sync";
     EXPECT_EQ(screens.contributions<vp::shell::ui::DatabaseErrorWaysSlot>().size(), 1u)
         << "restoring from a backup when the database cannot be opened";
 

@@ -1061,6 +1061,7 @@ TEST_F(SyncInTheProgram, TheMenuLineAndThePageFollowTheControllerFromOffToOnAndB
     ask->findChild<QPushButton*>("confirmButton")->click();
     ASSERT_TRUE(pumpUntil([&] { return line() == "On \u00b7 last sync failed"; }, 8000)) << line();
     ASSERT_TRUE(pumpUntil([&] { return !screen->busy(); }, 8000));
+    saveShot(&window, "more_menu_sync_failed");
     EXPECT_EQ(screen->findChild<QLabel*>("statusLine")->text(),
               "On \u00b7 last sync failed: The sync server is down for a moment.");
     ASSERT_TRUE(pumpUntil([&] { return screen->findChildren<QAbstractButton*>("deviceRow").size() == 1; }));
