@@ -79,6 +79,9 @@ constexpr const char* kTurnOffText =
     "what happens here.";
 
 constexpr const char* kWrongPin = "Wrong PIN. Sync is still on.";
+constexpr const char* kOnlyOwnerTurnsOff = "Only the owner can turn off sync.";
+
+enum class PinCheck { notOwner, wrong, matches };
 
 // An error's text, for the lines that show it.
 std::string errorText(const std::exception_ptr& error)
@@ -634,17 +637,24 @@ void SyncScreen::turnOffSync()
                             self->container_.read(db::databaseProvider)
                                 ->run([actor, typed = pin.typed](sql::Connection& c) {
                                     const auto stored = shell::storedActor(c, actor);
-                                    return stored && stored->active && shell::isOwner(*stored) &&
-                                           shell::pinMatches(*stored, typed);
+                                    if (!stored || !stored->active || !shell::isOwner(*stored))
+                                        return PinCheck::notOwner;
+                                    return shell::pinMatches(*stored, typed) ? PinCheck::matches : PinCheck::wrong;
                                 })
-                                .then(QCoreApplication::instance(), [self, typed = pin.typed](QFuture<bool> checked) {
+                                .then(QCoreApplication::instance(), [self, typed = pin.typed](QFuture<PinCheck> checked) {
                                     if (!self)
                                         return;
                                     shell::runGuarded([&] {
-                                        if (!checked.result()) {
+                                        switch (checked.result()) {
+                                        case PinCheck::notOwner:
+                                            showMessage(self, kOnlyOwnerTurnsOff);
+                                            return;
+                                        case PinCheck::wrong:
                                             if (!typed.empty())
                                                 showMessage(self, kWrongPin);
                                             return;
+                                        case PinCheck::matches:
+                                            break;
                                         }
                                         auto off = self->services_.turnOffSync;
                                         self->runSyncAction([off] { return off(); }, "Sync is off on this device");

@@ -681,6 +681,22 @@ TEST_F(SyncScreenTest, ThePinIsCheckedAgainstTheOwnersRowAsStoredNow)
     }
     EXPECT_EQ(fake.calls, std::vector<std::string>{"turnOffSync"});
     EXPECT_EQ(shown(), (std::vector<std::string>{"Wrong PIN. Sync is still on.", "Sync is off on this device"}));
+
+    // Made a manager since: the right PIN no longer turns sync off.
+    query<int>([&](sql::Connection& c) {
+        db::UsersCompanion set;
+        set.role = std::string("manager");
+        return c.update(set, "id = ?", {owner.id});
+    });
+    button("turnOffButton")->click();
+    press(dialog("turnOffDialog"), "confirmButton");
+    QDialog* pin = dialog("ownerPinDialog");
+    ASSERT_NE(pin, nullptr);
+    QTest::keyClicks(pin->findChild<QLineEdit*>("pinField"), "5678");
+    press(pin, "confirmPinButton");
+    ASSERT_TRUE(pumpUntil([&] { return shown().size() == 3; }));
+    EXPECT_EQ(shown().back(), "Only the owner can turn off sync.");
+    EXPECT_EQ(fake.calls, std::vector<std::string>{"turnOffSync"});
 }
 
 TEST_F(SyncScreenTest, NamingADeviceSendsTheTrimmedNameAndNothingForBlanks)
