@@ -12,6 +12,7 @@
 #include "pricing/ui/trash_screen.h"
 #include "shell/ui/screen_registry.h"
 #include "shell/ui/shell_screens.h"
+#include "sync/ui/sync_status_screens.h"
 #include "sync/ui/join_from_welcome.h"
 #include "sync/ui/sync_screens.h"
 
@@ -29,6 +30,7 @@ inline void registerProgramScreens(shell::ui::ScreenRegistry& screens)
     pricing::ui::registerTrashScreen(screens);
     documents::ui::registerDocumentScreens(screens);
     backoffice::ui::registerBackofficeScreens(screens);
+    sync::ui::registerSyncStatusScreens(screens);
     sync::ui::registerJoinFromWelcome(screens);
     sync::ui::registerSyncScreens(screens);
 }

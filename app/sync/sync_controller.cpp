@@ -192,7 +192,13 @@ QFuture<void> SyncController::resumeSync()
                                   });
                                   return;
                               }
-                              if (credentials->device == setup_.deviceId) {
+                              std::string ownId;
+                              try {
+                                  ownId = setup_.deviceId();
+                              } catch (...) {
+                                  return failPromise(promise, std::current_exception());
+                              }
+                              if (credentials->device == ownId) {
                                   setStatus(SyncStatus{SyncPhase::idle, lastOkFromSettings(), std::nullopt});
                                   startAutoSync();
                                   syncNow();
@@ -533,7 +539,13 @@ QFuture<void> SyncController::turnOnFrame(bool automatic)
         shopChangeLock_ = true;
         stopAutoSync();
         whenDone(waitUntilIdle(), this, [this, promise, db, automatic](QFuture<void>&) {
-            whenDone(createShop(engine(), setup_.deviceId), this, [this, promise, db, automatic](QFuture<SyncCredentials>& created) {
+            QFuture<SyncCredentials> creating;
+            try {
+                creating = createShop(engine(), setup_.deviceId());
+            } catch (...) {
+                creating = QtFuture::makeExceptionalFuture<SyncCredentials>(std::current_exception());
+            }
+            whenDone(creating, this, [this, promise, db, automatic](QFuture<SyncCredentials>& created) {
                 if (auto failure = failureOf(created)) {
                     shopChangeLock_ = false;
                     if (automatic) {
@@ -584,10 +596,10 @@ QFuture<void> SyncController::joinShop(const std::string& code, bool keepOwnReco
             request.typedCode = code;
             request.safetyCopy = setup_.safetyCopy;
             request.temporaryFolder = setup_.temporaryFolder;
-            request.deviceId = setup_.deviceId;
             request.keepOwnRecords = keepOwnRecords;
             QFuture<SyncCredentials> joined;
             try {
+                request.deviceId = setup_.deviceId();
                 joined = joinWithCode(engine(), std::move(request));
             } catch (...) {
                 shopChangeLock_ = false;
@@ -666,14 +678,14 @@ const state::Provider<SyncControllerSetup> syncControllerSetupProvider([](state:
     setup.makeTimer = qtSyncTimers();
     setup.baseUrl = defaultSyncBaseUrl();
     setup.olderUrl = olderSyncBaseUrl();
-    setup.deviceId = ref.read(backoffice::deviceIdProvider);
+    state::Container& container = ref.container();
+    setup.deviceId = [&container] { return container.read(backoffice::deviceIdProvider); };
     const auto paths = ref.read(pathsProvider);
     setup.temporaryFolder = paths->temporaryFolder();
     setup.safetyCopy = [paths](sql::Connection& c) {
         return backoffice::backupBeforeJoin(c, paths->applicationSupportFolder(),
                                             backoffice::BackupPlace{paths->temporaryFolder(), QTimeZone::systemTimeZone()});
     };
-    state::Container& container = ref.container();
     setup.currentSettings = [&container]() -> std::optional<db::SettingsMap> {
         const auto& value = container.read(shell::settingsProvider);
         if (!value.hasValue())

@@ -79,7 +79,9 @@ struct SyncControllerSetup {
     QString baseUrl;  // the sync service's address (no trailing "/" needed)
     QString olderUrl; // the service devices used before sync_server was recorded
     SyncTimeouts timeouts;
-    std::string deviceId;
+    // This installation's id, asked for only when a step needs it (a resume with credentials, a
+    // create, a join), so a screen that merely shows the status never depends on it.
+    std::function<std::string()> deviceId;
     // The safety copy before a join; returns the copy's path. It is read back from the
     // temporary folder before anything local changes.
     SafetyCopyAction safetyCopy;

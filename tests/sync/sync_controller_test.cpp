@@ -8,8 +8,10 @@
 #include "database/settings_store.h"
 #include "shell/formatters.h"
 #include "sync/pairing_code.h"
+#include "sync/pairing_invite.h"
 #include "sync/sync_records.h"
 
+#include "server_test_support.h"
 #include "sync/stub_server.h"
 #include "sync/sync_device.h"
 
@@ -144,7 +146,7 @@ public:
         s.baseUrl = stub.baseUrl();
         s.olderUrl = kOlderUrl;
         s.timeouts = SyncTimeouts{std::chrono::milliseconds(3000), std::chrono::milliseconds(3000)};
-        s.deviceId = deviceId_;
+        s.deviceId = [id = deviceId_] { return id; };
         s.temporaryFolder = device.fx.tmp.path();
         const std::string folder = device.fx.tmp.path();
         s.safetyCopy = [folder](sql::Connection& c) {
@@ -367,8 +369,9 @@ TEST(SyncControllerResume, StartsFromWhatTheDeviceHolds)
         EXPECT_EQ(h.requests("create"), c.creates);
         // Leaving at start never tells the server: the device may not even belong to it.
         EXPECT_EQ(h.requests("leave"), 0);
-        if (c.credentialsAfter && std::string(c.syncServer) == "<stub>/")
+        if (c.credentialsAfter && std::string(c.syncServer) == "<stub>/") {
             EXPECT_EQ(h.setting(kSyncServerKey), h.stub.baseUrl().toStdString());
+        }
     }
 }
 
@@ -972,6 +975,100 @@ TEST(SyncControllerDevices, ListsTheShopsDevicesWithThisDevicesId)
     EXPECT_EQ(none.ownId, std::nullopt);
     EXPECT_TRUE(none.devices.empty());
     EXPECT_EQ(h.requests("devices"), 1);
+}
+
+// ---- Against the real server ----
+
+namespace real {
+
+// A device's controller against a running server.
+struct Member {
+    Member(std::string id, const QString& baseUrl, bool autoCreate) : device(id), id_(std::move(id))
+    {
+        device.run([](sql::Connection& c) {
+            clearMembership(c);
+            return 0;
+        });
+        SyncControllerSetup s;
+        s.database = std::shared_ptr<db::AppDatabase>(&device.fx.db(), [](db::AppDatabase*) {});
+        s.clock = std::shared_ptr<const Clock>(&device.fx.clock, [](const Clock*) {});
+        s.makeTimer = timers.factory();
+        s.baseUrl = baseUrl;
+        s.olderUrl = baseUrl;
+        s.deviceId = [id = id_] { return id; };
+        const std::string folder = device.fx.tmp.path();
+        s.temporaryFolder = folder;
+        s.safetyCopy = [folder](sql::Connection& c) {
+            return backoffice::backupBeforeJoin(c, folder, backoffice::BackupPlace{folder, QTimeZone::systemTimeZone()});
+        };
+        s.autoCreateShop = autoCreate;
+        setup = s;
+        controller = std::make_unique<SyncController>(setup);
+    }
+    void settle()
+    {
+        test::pumpUntil([&] { return !controller->busy() && !controller->shopChangeRunning(); }, 15000);
+        test::pumpEvents(50);
+    }
+    SyncEngine engine() { return SyncEngine(device.fx.db(), SyncClient(setup.baseUrl)); }
+    std::string setting(const std::string& key)
+    {
+        return device.run([&](sql::Connection& c) { return db::readSetting(c, key).value_or("<none>"); });
+    }
+
+    SyncDevice device;
+    FakeTimers timers;
+    SyncControllerSetup setup;
+    std::unique_ptr<SyncController> controller;
+
+private:
+    std::string id_;
+};
+
+} // namespace real
+
+TEST(SyncControllerWithServer, AJoinedDeviceSyncsUntilTheShopRemovesIt)
+{
+    syncserver::test::ScratchDir dir;
+    syncserver::test::ServerProcess server({"--db", dir.file("sync.sqlite"), "--port", "0"}, dir.file("server.log"));
+    ASSERT_GT(server.port(), 0) << server.firstLine();
+    const QString baseUrl = QStringLiteral("http://127.0.0.1:%1").arg(server.port());
+
+    real::Member a("dev-a", baseUrl, false);
+    real::Member b("dev-b", baseUrl, true);
+    a.device.run([](sql::Connection& c) {
+        test::addCustomer(c, "ca", "Ada", "2348000000001", kT);
+        return 0;
+    });
+
+    test::await(a.controller->turnOnSync(), 20000);
+    a.settle();
+    ASSERT_EQ(a.controller->status().phase, SyncPhase::idle) << a.controller->status().message.value_or("");
+
+    const std::string code = test::await(createPairingCode(a.engine()), 30000);
+    test::await(b.controller->joinShop(code), 30000);
+    b.settle();
+    EXPECT_EQ(b.controller->status().phase, SyncPhase::idle);
+    EXPECT_EQ(b.device.count("SELECT COUNT(*) FROM customers WHERE id = 'ca'"), 1);
+    EXPECT_EQ(b.setting("order_prefix"), "B");
+
+    // The shop removes B: its next run is refused and B leaves sync with its records.
+    test::await(removeDevice(a.engine(), "dev-b"), 20000);
+    test::await(b.controller->syncNow(), 20000);
+    b.settle();
+    EXPECT_EQ(b.controller->status(), (SyncStatus{SyncPhase::off, std::nullopt, std::string(kRemovedMessage)}));
+    EXPECT_EQ(b.setting("sync_removed"), "true");
+    EXPECT_EQ(b.setting("sync_shop"), "");
+    EXPECT_EQ(b.device.count("SELECT COUNT(*) FROM customers WHERE id = 'ca'"), 1);
+    EXPECT_FALSE(b.controller->autoSyncRunning());
+
+    // Started again, B creates no shop of its own: only a new code brings it back.
+    b.controller = std::make_unique<SyncController>(b.setup);
+    test::await(b.controller->resumeSync(), 20000);
+    b.settle();
+    EXPECT_EQ(b.controller->status().phase, SyncPhase::off);
+    EXPECT_EQ(b.setting("sync_shop"), "");
+    EXPECT_FALSE(b.controller->retryPending());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "backoffice/today_stats.h"
 #include "backoffice/ui/backup_reminder_card.h"
 #include "backoffice/ui/free_setup_card.h"
+#include "backoffice/ui/routes.h"
 #include "backoffice/ui/tip_card.h"
 #include "counter/ui/routes.h"
 #include "kit/big_action_button.h"
@@ -54,6 +55,9 @@ HomeDashboard::HomeDashboard(const shell::ui::ScreenContext& context, QWidget* p
     title_ = new ClampedText({}, 1, this);
     title_->setObjectName("pageTitle");
     bar->addWidget(title_, 1, Qt::AlignVCenter);
+    for (const auto& contribute : context_.screens.contributions<DashboardTopBar>())
+        if (QWidget* w = contribute(context_, this))
+            bar->addWidget(w, 0, Qt::AlignVCenter);
     userName_ = plainLabel("", this);
     userName_->setObjectName("signedInName");
     userName_->setMaximumWidth(kUserNameMaxWidth);

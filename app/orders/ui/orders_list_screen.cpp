@@ -1,6 +1,7 @@
 #include "orders/ui/orders_list_screen.h"
 
 #include "orders/ui/order_list_tile.h"
+#include "orders/ui/routes.h"
 #include "counter/ui/routes.h"
 #include "shell/error_hooks.h"
 #include "shell/settings_providers.h"
@@ -76,6 +77,9 @@ OrdersListScreen::OrdersListScreen(const shell::ui::ScreenContext& context, Orde
     if (start_.pushed) {
         QLabel* heading = addPageTitleBar(this, outer, QStringLiteral("Orders"));
         heading->parentWidget()->layout()->addWidget(remindButton_);
+        for (const auto& contribute : context_.screens.contributions<OrdersListAppBar>())
+            if (QWidget* w = contribute(context_, heading->parentWidget()))
+                heading->parentWidget()->layout()->addWidget(w);
     } else {
         auto* bar = new QWidget(this);
         bar->setObjectName("titleBar");
@@ -84,6 +88,9 @@ OrdersListScreen::OrdersListScreen(const shell::ui::ScreenContext& context, Orde
         auto* title = new TabPageTitle(QStringLiteral("Orders"), bar);
         barRow->addWidget(title, 1);
         barRow->addWidget(remindButton_);
+        for (const auto& contribute : context_.screens.contributions<OrdersListAppBar>())
+            if (QWidget* w = contribute(context_, bar))
+                barRow->addWidget(w);
         // The list must not jump down when the Ready chip shows the remind button.
         QSizePolicy keepRoom = remindButton_->sizePolicy();
         keepRoom.setRetainSizeWhenHidden(true);

@@ -79,4 +79,9 @@ struct AddedItemsActions {
         const shell::ui::ScreenContext&, QWidget* page, const std::string& orderId, const std::vector<std::string>& itemIds)>;
 };
 
+// Slot: what other features show in the orders list's app bar, after its own actions.
+struct OrdersListAppBar {
+    using Contribution = std::function<QWidget*(const shell::ui::ScreenContext&, QWidget* parent)>;
+};
+
 } // namespace vp::orders::ui

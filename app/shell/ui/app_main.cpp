@@ -135,6 +135,8 @@ int appMain(VpHostContext& context, const std::function<void(ui::ScreenRegistry&
             box->setAttribute(Qt::WA_DeleteOnClose);
             box->open();
         }));
+    for (const auto& start : ui::screenRegistry().contributions<ProgramStartSlot>())
+        runGuarded([&] { start(*rootContainer); });
     auto* root = new ui::AppRoot(*rootContainer);
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, [root = QPointer<ui::AppRoot>(root)] {
         runGuarded([&] {

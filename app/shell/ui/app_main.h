@@ -8,6 +8,13 @@
 
 namespace vp::shell {
 
+// What the program starts beside its first screen, with the program's container: work that lives
+// for the whole run, also behind the lock screen. Only the program runs these, never a test that
+// builds an app root of its own.
+struct ProgramStartSlot {
+    using Contribution = std::function<void(state::Container&)>;
+};
+
 // Registers the platform services of this machine (folders, version, and the rest), each in
 // its own guarded step; a failing step is reported on the console and the others still run.
 int registerNativePlugins(VpHostContext& context);
