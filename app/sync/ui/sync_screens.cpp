@@ -16,8 +16,8 @@ using shell::ui::ScreenContext;
 namespace {
 
 // The controller's phase as a value the screens can watch: it changes with the status. A
-// controller that cannot be made (no device id on this computer) leaves sync off, logged, and
-// the menu still opens.
+// controller that cannot be made leaves the line at off, with the failure logged, and the menu
+// still opens.
 const state::Provider<SyncPhase> syncPhaseProvider(
     [](state::Ref<SyncPhase>& ref) {
         std::shared_ptr<SyncController> controller;

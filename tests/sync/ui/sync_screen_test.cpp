@@ -1012,7 +1012,7 @@ public:
         setup.baseUrl = server.baseUrl();
         setup.olderUrl = "http://127.0.0.1:1";
         setup.timeouts = SyncTimeouts{std::chrono::milliseconds(3000), std::chrono::milliseconds(3000)};
-        setup.deviceId = "dev-a";
+        setup.deviceId = [] { return std::string("dev-a"); };
         setup.temporaryFolder = tmp.paths().temporaryFolder();
         container.overrideWithValue(syncControllerSetupProvider, setup);
         shell::ui::registerShellScreens(screens);
