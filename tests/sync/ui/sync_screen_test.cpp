@@ -996,6 +996,8 @@ public:
         : server([](const StubRequest& r) {
               if (r.path.ends_with("/create"))
                   return StubReply{200, R"({"shop":"shop-1","secret":"s3cret","index":1,"device_secret":"own"})"};
+              if (r.path.ends_with("/rename"))
+                  return StubReply{200, "{}"};
               if (r.path.ends_with("/devices"))
                   return StubReply{200, R"({"devices":[{"device":"dev-a","name":"Windows PC","idx":1,)"
                                         R"("last_seen":"2026-12-18 08:00"}]})"};
@@ -1086,6 +1088,25 @@ TEST_F(SyncInTheProgram, TheMenuLineAndThePageFollowTheControllerFromOffToOnAndB
     for (const auto& r : server.requests())
         created = created || r.path.ends_with("/create");
     EXPECT_TRUE(created);
+
+    // A rename goes to the server once the controller is idle, as this device's member call.
+    screen->findChild<QAbstractButton*>("deviceRow")->click();
+    QDialog* naming = nullptr;
+    ASSERT_TRUE(pumpUntil([&] { return (naming = screen->findChild<QDialog*>("deviceNameDialog")) && naming->isVisible(); }));
+    auto* field = naming->findChild<QLineEdit*>("deviceNameField");
+    field->clear();
+    QTest::keyClicks(field, "front till");
+    naming->findChild<QPushButton*>("saveNameButton")->click();
+    const auto renamed = [&] {
+        for (const auto& r : server.requests())
+            if (r.path.ends_with("/rename"))
+                return r.body;
+        return std::string();
+    };
+    ASSERT_TRUE(pumpUntil([&] { return !renamed().empty(); }, 8000));
+    EXPECT_NE(renamed().find("\"Front Till\""), std::string::npos) << renamed();
+    EXPECT_NE(renamed().find("\"dev-a\""), std::string::npos) << renamed();
+    ASSERT_TRUE(pumpUntil([&] { return !screen->busy(); }, 8000));
 
     await(container.read(syncControllerProvider)->turnOffSync());
     EXPECT_TRUE(pumpUntil([&] { return line() == "Off: turn on to see the counter on your phone"; })) << line();
