@@ -14,6 +14,7 @@
 #include "shell/ui/shell_screens.h"
 #include "sync/ui/sync_status_screens.h"
 #include "sync/ui/join_from_welcome.h"
+#include "sync/ui/sync_screens.h"
 
 namespace vp {
 
@@ -31,6 +32,7 @@ inline void registerProgramScreens(shell::ui::ScreenRegistry& screens)
     backoffice::ui::registerBackofficeScreens(screens);
     sync::ui::registerSyncStatusScreens(screens);
     sync::ui::registerJoinFromWelcome(screens);
+    sync::ui::registerSyncScreens(screens);
 }
 
 } // namespace vp

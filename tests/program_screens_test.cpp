@@ -114,12 +114,15 @@ TEST_F(ProgramScreens, MoreEntriesFollowTheRoleInTheirOrder)
     };
     const std::vector<Case> cases{
         {"owner",
-         {"Prices & services", "Order stages", "Staff", "Activity log", "Trash", "Backup & restore", "Garment tags",
-          "Shop settings", "My signature", "Help & guides", "Get help setting up", "Suggest a feature", "Report a problem", "Check for updates"}},
-        {"manager",
-         {"Prices & services", "Order stages", "My signature", "Help & guides", "Get help setting up", "Suggest a feature", "Report a problem", "Check for updates"}},
-        {"cashier", {"My signature", "Help & guides", "Get help setting up", "Suggest a feature", "Report a problem", "Check for updates"}},
-        {"Owner", {"My signature", "Help & guides", "Get help setting up", "Suggest a feature", "Report a problem", "Check for updates"}},
+         {"Prices & services", "Order stages", "Staff", "Sync", "Activity log", "Trash", "Backup & restore",
+          "Garment tags", "Shop settings", "My signature", "Help & guides", "Get help setting up", "Suggest a feature", "Report a problem",
+           "Check for updates"}},
+        {"manager", {"Prices & services", "Order stages", "My signature", "Help & guides", "Get help setting up", "Suggest a feature", "Report a problem",
+           "Check for updates"}},
+        {"cashier", {"My signature", "Help & guides", "Get help setting up", "Suggest a feature", "Report a problem",
+           "Check for updates"}},
+        {"Owner", {"My signature", "Help & guides", "Get help setting up", "Suggest a feature", "Report a problem",
+           "Check for updates"}},
     };
     for (const auto& c : cases) {
         const vp::db::User u = user(c.role);
