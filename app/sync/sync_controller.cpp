@@ -8,6 +8,7 @@
 #include "shell/error_hooks.h"
 #include "shell/formatters.h"
 #include "shell/problem_log.h"
+#include "shell/shop_setup.h"
 #include "shell/settings_providers.h"
 
 #include <QPointer>
@@ -305,7 +306,9 @@ void SyncController::recordSuccess()
     auto eng = engine();
     whenDone(setup_.database->run([text, raise](sql::Connection& c) {
                  db::writeSetting(c, "sync_last_ok", text);
-                 if (raise)
+                 // A replacing join marks the device until its first good pull; the mark
+                 // outlives a restart of the program, the flag in memory does not.
+                 if (raise || db::readSetting(c, shell::kJoiningShopSetting).value_or("") == "true")
                      raiseNextOrderNumber(c);
              }),
              this, [this, now, raise](QFuture<void>& written) {

@@ -2,6 +2,7 @@
 // resume treats a moved server or a copied database, and the shop changes' frames. A stub server
 // stands in for the service; the timers are fired by hand and the clock is the test's.
 
+#include "shell/shop_setup.h"
 #include "sync/sync_controller.h"
 
 #include "backoffice/backups.h"
@@ -895,6 +896,34 @@ TEST(SyncControllerShopChange, ARetryThatSucceedsAfterAJoinRaisesTheOrderNumber)
     h.settle();
     EXPECT_EQ(controller.status().phase, SyncPhase::idle);
     EXPECT_EQ(h.setting(kNextOrderNoKey), "8");
+}
+
+TEST(SyncControllerShopChange, AProgramRestartedBeforeTheFirstGoodPullStillRaisesTheOrderNumber)
+{
+    const StubShop shop;
+    const auto rows = shopRowsWithOrder();
+    bool pullWorks = false;
+    Harness h([&](const StubRequest& r) {
+        if (auto a = shop.answer(r))
+            return *a;
+        if (operationOf(r) == "pull")
+            return pullWorks ? StubReply{200, test::pullReply(rows).dump()} : StubReply{0, "", "", true};
+        return quietShop(r);
+    });
+    h.clearCredentials();
+    EXPECT_THROW(test::await(h.make().joinShop(shop.code), 20000), SyncError);
+    h.settle();
+    EXPECT_EQ(h.setting(kNextOrderNoKey), "1");
+
+    // The program closes before any pull got through; the next start resumes and syncs.
+    h.controller.reset();
+    pullWorks = true;
+    auto& restarted = h.make();
+    test::await(restarted.resumeSync());
+    h.settle();
+    EXPECT_EQ(restarted.status().phase, SyncPhase::idle);
+    EXPECT_EQ(h.setting(kNextOrderNoKey), "8");
+    EXPECT_EQ(h.setting(shell::kJoiningShopSetting), "");
 }
 
 TEST(SyncControllerShopChange, AJoinCancelsAPendingAutomaticCreation)

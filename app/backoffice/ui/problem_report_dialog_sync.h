@@ -7,8 +7,8 @@
 
 namespace vp::backoffice::ui {
 
-// The sync state a problem report names. None for now: the program has no sync controller to
-// ask yet, so the report says the state is unknown rather than guess one.
+// The sync state a problem report names, from the program's sync controller; none when the
+// controller cannot be made (the report then says the state is unknown rather than guess one).
 std::optional<ReportSyncState> syncStateForReport(state::Container& container);
 
 } // namespace vp::backoffice::ui

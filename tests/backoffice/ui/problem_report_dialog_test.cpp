@@ -204,7 +204,7 @@ TEST_F(SupportDialogs, TheProblemReportGoesWithOrWithoutTheTechnicalDetails)
                              "Shop: Bright Wash\nFrom: Ada (Manager)";
     const RunningSystem system = runningSystem();
     const std::string details = "\nApp: " + appVersion() + " on " + system.name + " " + system.version +
-                                "\nDevice: " + deviceId() + "\nSync: unknown\n\nRecent errors:\n…";
+                                "\nDevice: " + deviceId() + "\nSync: off\n\nRecent errors:\n…";
     struct Case {
         bool withDetails;
         const char* button;
