@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QToolButton>
@@ -135,6 +136,15 @@ TEST_F(ProgramScreens, MoreEntriesFollowTheRoleInTheirOrder)
         EXPECT_EQ(titles, c.titles) << c.role;
         vp::shell::ui::MoreMenu menu(app.container, u, screens);
         EXPECT_EQ(menu.findChildren<QPushButton*>(QRegularExpression("^entry_")).size(), c.titles.size()) << c.role;
+        // A cashier's note sits right after "Report a problem", before "Check for updates".
+        auto* note = menu.findChild<QLabel*>("cashierNote");
+        ASSERT_EQ(note != nullptr, c.role != "owner" && c.role != "manager") << c.role;
+        if (note) {
+            auto* column = note->parentWidget()->layout();
+            const int at = column->indexOf(note);
+            EXPECT_EQ(column->indexOf(menu.findChild<QPushButton*>("entry_Report a problem")), at - 1) << c.role;
+            EXPECT_EQ(column->indexOf(menu.findChild<QPushButton*>("entry_Check for updates")), at + 1) << c.role;
+        }
     }
 }
 

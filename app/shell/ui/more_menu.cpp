@@ -1,6 +1,5 @@
 #include "shell/ui/more_menu.h"
 
-#include "platform/app_version.h"
 #include "shell/current_user.h"
 #include "shell/error_hooks.h"
 #include "shell/lock_model.h"
@@ -110,6 +109,16 @@ MoreMenu::MoreMenu(state::Container& container, db::User user, const ScreenRegis
     const ScreenContext context{container, user, screens, {}};
     // The second lines that follow live values, redrawn when one of those values changes.
     std::vector<std::pair<std::string, QLabel*>> liveLines;
+    // Cashiers read why the settings are missing right after "Report a problem", the entry they
+    // would reach for; at the end when that entry is not there.
+    bool cashierNoteShown = false;
+    const auto addCashierNote = [&] {
+        auto* note = plain("Ask the owner or a manager to change prices or settings.", body);
+        note->setObjectName("cashierNote");
+        note->setContentsMargins(space::md, space::sm, space::md, space::sm);
+        col->addWidget(note);
+        cashierNoteShown = true;
+    };
     for (const MoreEntry& entry : screens.moreEntriesFor(user)) {
         auto* b = new QPushButton(body);
         b->setObjectName(QString::fromStdString("entry_" + entry.title));
@@ -150,18 +159,11 @@ MoreMenu::MoreMenu(state::Container& container, db::User user, const ScreenRegis
                         openScreen(context.screens.makePage(entry.pageId, context));
                 }));
         col->addWidget(b);
+        if (entry.id == "problem_report" && !canManage(user))
+            addCashierNote();
     }
-    if (!canManage(user)) {
-        auto* note = plain("Ask the owner or a manager to change prices or settings.", body);
-        note->setObjectName("cashierNote");
-        note->setContentsMargins(space::md, space::sm, space::md, space::sm);
-        col->addWidget(note);
-    }
-    auto* version = plain("Vostrapine " + appVersion(), body);
-    version->setObjectName("versionLine");
-    version->setFont(themeFont(TextStyle::small));
-    version->setContentsMargins(space::md, space::md, space::md, space::sm);
-    col->addWidget(version);
+    if (!canManage(user) && !cashierNoteShown)
+        addCashierNote();
     col->addStretch();
 
     const auto& lineMakers = screens.contributions<MoreEntryLineSlot>();

@@ -47,7 +47,7 @@ TEST(MoreMenu, EntriesFollowTheRole)
         EXPECT_EQ(menu.findChildren<QPushButton*>(QRegularExpression("^entry_")).size(), c.titles.size()) << c.role;
         EXPECT_EQ(menu.findChild<QLabel*>("cashierNote") != nullptr, c.cashierNote) << c.role;
         EXPECT_EQ(menu.findChild<QLabel*>("userRole")->text().toStdString(), c.roleLabel);
-        EXPECT_EQ(menu.findChild<QLabel*>("versionLine")->text(), "Vostrapine 1.6.14+39");
+        EXPECT_EQ(menu.findChild<QLabel*>("versionLine"), nullptr) << "the version is the line of Check for updates";
         for (const auto& t : c.titles)
             EXPECT_NE(menu.findChild<QPushButton*>(QString::fromStdString("entry_" + t)), nullptr) << t;
     }
