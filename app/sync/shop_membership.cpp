@@ -1,5 +1,7 @@
 #include "sync/shop_membership.h"
 
+#include "sync/promise_steps.h"
+
 #include "backoffice/gzip_files.h"
 #include "database/app_database.h"
 #include "database/settings_store.h"
@@ -117,16 +119,6 @@ std::string uniqueName()
 {
     static std::atomic<std::uint64_t> counter{0};
     return std::to_string(QDateTime::currentMSecsSinceEpoch()) + "-" + std::to_string(++counter);
-}
-
-template <class T>
-QFuture<T> failed(std::exception_ptr e)
-{
-    QPromise<T> p;
-    p.start();
-    p.setException(e);
-    p.finish();
-    return p.future();
 }
 
 // A reply member that must be a non-empty text.
@@ -302,9 +294,9 @@ QFuture<SyncCredentials> joinWithCode(const SyncEngine& engine, JoinRequest requ
 {
     const auto code = normalizePairingCode(request.typedCode);
     if (!code)
-        return failed<SyncCredentials>(std::make_exception_ptr(SyncError(kBadPairingCodeMessage, 0)));
+        return failedFuture<SyncCredentials>(std::make_exception_ptr(SyncError(kBadPairingCodeMessage, 0)));
     if (!request.safetyCopy)
-        return failed<SyncCredentials>(
+        return failedFuture<SyncCredentials>(
             std::make_exception_ptr(std::invalid_argument("A join needs its safety copy")));
 
     const SyncClient client = engine.client();

@@ -1,5 +1,7 @@
 #include "sync/sync_controller.h"
 
+#include "sync/promise_steps.h"
+
 #include "backoffice/backups.h"
 #include "backoffice/device_id.h"
 #include "database/app_database.h"
@@ -30,35 +32,12 @@ void whenDone(QFuture<T> f, SyncController* controller, F fn)
     });
 }
 
-template <class R>
-std::shared_ptr<QPromise<R>> startedPromise()
-{
-    auto p = std::make_shared<QPromise<R>>();
-    p->start();
-    return p;
-}
-
 QFuture<void> finishedFuture()
 {
     QPromise<void> p;
     p.start();
     p.finish();
     return p.future();
-}
-
-QFuture<void> failedFuture(std::exception_ptr error)
-{
-    QPromise<void> p;
-    p.start();
-    p.setException(error);
-    p.finish();
-    return p.future();
-}
-
-void failPromise(const std::shared_ptr<QPromise<void>>& p, std::exception_ptr error)
-{
-    p->setException(error);
-    p->finish();
 }
 
 // The failure a finished future holds, or none.

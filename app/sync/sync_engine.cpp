@@ -1,5 +1,7 @@
 #include "sync/sync_engine.h"
 
+#include "sync/promise_steps.h"
+
 #include "database/app_database.h"
 #include "sync/sync_consistency.h"
 #include "sync/sync_outbox.h"
@@ -15,38 +17,11 @@ struct SyncEngine::Shared {
 
 namespace {
 
-// Runs next(value) once f has a value; a failure of f, or one thrown by next, fails the
-// promise. next either starts the following step or finishes the promise.
-template <class T, class R, class F>
-void after(QFuture<T> f, std::shared_ptr<QPromise<R>> promise, F next)
-{
-    f.then([promise, next = std::move(next)](QFuture<T> done) mutable {
-        try {
-            if (done.resultCount() == 0) {
-                done.waitForFinished(); // rethrows the step's failure
-                throw std::runtime_error("A sync step ended without a result");
-            }
-            next(done.result());
-        } catch (...) {
-            promise->setException(std::current_exception());
-            promise->finish();
-        }
-    });
-}
-
 template <class R>
 void finishWith(const std::shared_ptr<QPromise<R>>& promise, R value)
 {
     promise->addResult(std::move(value));
     promise->finish();
-}
-
-template <class R>
-std::shared_ptr<QPromise<R>> startedPromise()
-{
-    auto p = std::make_shared<QPromise<R>>();
-    p->start();
-    return p;
 }
 
 // A push from batch to batch: read and seal (one job), send, commit (one job).

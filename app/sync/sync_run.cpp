@@ -3,6 +3,7 @@
 #include "customers/merged_package_repair.h"
 #include "database/app_database.h"
 #include "database/settings_store.h"
+#include "sync/promise_steps.h"
 #include "sync/shop_membership.h"
 
 #include <QPromise>
@@ -12,41 +13,6 @@
 
 namespace vp::sync {
 
-namespace {
-
-template <class R>
-std::shared_ptr<QPromise<R>> startedPromise()
-{
-    auto p = std::make_shared<QPromise<R>>();
-    p->start();
-    return p;
-}
-
-template <class R>
-void fail(const std::shared_ptr<QPromise<R>>& promise, std::exception_ptr error)
-{
-    promise->setException(error);
-    promise->finish();
-}
-
-// Runs next(value) once f has one; a failure of f, or one thrown by next, fails the promise.
-template <class T, class R, class F>
-void after(QFuture<T> f, std::shared_ptr<QPromise<R>> promise, F next)
-{
-    f.then([promise, next = std::move(next)](QFuture<T> done) mutable {
-        try {
-            done.waitForFinished(); // rethrows the step's failure
-            if constexpr (std::is_void_v<T>)
-                next();
-            else
-                next(done.result());
-        } catch (...) {
-            fail(promise, std::current_exception());
-        }
-    });
-}
-
-} // namespace
 
 QString olderSyncBaseUrl() { return QStringLiteral(VOSTRAPINE_SYNC_OLDER_URL); }
 
