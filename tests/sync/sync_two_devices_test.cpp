@@ -3,6 +3,7 @@
 // through an outage and converge, the owner removes the second device, which then stays out
 // until it joins again with a new code read from the invite's QR symbol.
 
+#include "sync/idle_sync_timer.h"
 #include "sync/pairing_code.h"
 #include "sync/pairing_invite.h"
 #include "sync/shop_membership.h"
@@ -44,17 +45,6 @@ using namespace vp::sync;
 constexpr int kLong = 60000;
 constexpr std::int64_t kT = test::DatabaseFixture::kDefaultNowMs / 1000;
 
-// The controller's timers never fire here: each run in this test is started by the test.
-class IdleTimer final : public SyncTimer {
-public:
-    void start(int, bool, std::function<void()>) override { pending_ = true; }
-    void cancel() override { pending_ = false; }
-    bool isPending() const override { return pending_; }
-
-private:
-    bool pending_ = false;
-};
-
 // One installation of the program: its database in a folder of its own, its id, its controller.
 struct Installation {
     Installation(std::string deviceId, QString url) : id(std::move(deviceId)), baseUrl(std::move(url)) {}
@@ -65,7 +55,7 @@ struct Installation {
         SyncControllerSetup s;
         s.database = std::shared_ptr<db::AppDatabase>(&fx.db(), [](db::AppDatabase*) {});
         s.clock = std::shared_ptr<const Clock>(&fx.clock, [](const Clock*) {});
-        s.makeTimer = [] { return std::make_unique<IdleTimer>(); };
+        s.makeTimer = [] { return std::make_unique<test::IdleSyncTimer>(); };
         s.baseUrl = baseUrl;
         s.olderUrl = QStringLiteral("https://older.example");
         s.timeouts = SyncTimeouts{std::chrono::milliseconds(3000), std::chrono::milliseconds(20000)};

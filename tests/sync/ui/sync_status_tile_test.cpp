@@ -1,6 +1,7 @@
 // The sync status line: its words for each state, its icon, a click that syncs and reports, and
 // its places on the home dashboard and in the orders list's app bar.
 
+#include "sync/idle_sync_timer.h"
 #include "sync/ui/sync_status_tile.h"
 #include "sync/ui/sync_status_screens.h"
 
@@ -75,16 +76,6 @@ TEST(SyncTileText, SaysHowSyncStandsInTheDesktopWording)
     }
 }
 
-class ManualTimer final : public SyncTimer {
-public:
-    void start(int, bool, std::function<void()>) override { pending_ = true; }
-    void cancel() override { pending_ = false; }
-    bool isPending() const override { return pending_; }
-
-private:
-    bool pending_ = false;
-};
-
 // A signed-in program whose device syncs with a stub server.
 class TileFixture : public ::testing::Test {
 protected:
@@ -105,7 +96,7 @@ protected:
             SyncControllerSetup s;
             s.database = app_.container.read(db::databaseProvider);
             s.clock = app_.container.read(clockProvider);
-            s.makeTimer = [] { return std::make_unique<ManualTimer>(); };
+            s.makeTimer = [] { return std::make_unique<test::IdleSyncTimer>(); };
             s.baseUrl = stub_.baseUrl();
             s.olderUrl = stub_.baseUrl();
             s.deviceId = [] { return std::string("dev-a"); };
