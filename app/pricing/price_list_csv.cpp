@@ -4,6 +4,8 @@
 
 #include "shell/formatters.h"
 
+#include <sqlite3.h>
+
 #include <QDateTime>
 #include <QSaveFile>
 #include <QString>
@@ -47,12 +49,28 @@ constexpr std::array<TemplateRow, 17> kTemplateRows{{
     {"Tie", "Accessories", false, 400},
 }};
 
+void appendField(std::string& out, std::string_view cell)
+{
+    const bool formula = startsLikeFormula(cell);
+    if (!formula && cell.find_first_of("\",\r\n") == std::string_view::npos) {
+        out += cell;
+        return;
+    }
+    out += formula ? "\"'" : "\"";
+    for (char ch : cell) {
+        if (ch == '"')
+            out += '"';
+        out += ch;
+    }
+    out += '"';
+}
+
 void appendLine(std::string& out, const std::vector<std::string>& cells)
 {
     for (std::size_t i = 0; i < cells.size(); ++i) {
         if (i > 0)
             out += ',';
-        out += csvField(cells[i]);
+        appendField(out, cells[i]);
     }
     out += kLineEnd;
 }
@@ -121,17 +139,53 @@ std::string writePriceList(const std::vector<db::GarmentType>& items, const std:
 {
     std::string out(kBom);
     appendLine(out, headerCells(services));
-    std::vector<std::string> cells;
+    // A big list repeats a few hundred amounts over a hundred thousand cells: each is written
+    // out once and copied after, and every cell goes straight into the text.
+    std::unordered_map<std::int64_t, std::string> amountCells;
+    out.reserve(out.size() + items.size() * (32 + services.size() * 6));
     for (std::size_t i = 0; i < items.size(); ++i) {
         const auto& item = items[i];
-        cells.assign({item.name, item.category, item.perKg ? "kg" : "piece"});
+        appendField(out, item.name);
+        out += ',';
+        appendField(out, item.category);
+        out += item.perKg ? ",kg" : ",piece";
         for (std::size_t s = 0; s < services.size(); ++s) {
+            out += ',';
             const std::optional<std::int64_t> normal = priceOf(i, s);
-            cells.push_back(normal ? shell::amountInputText(*normal) : std::string());
+            if (!normal)
+                continue;
+            auto cell = amountCells.find(*normal);
+            if (cell == amountCells.end())
+                cell = amountCells.emplace(*normal, csvField(shell::amountInputText(*normal))).first;
+            out += cell->second;
         }
-        appendLine(out, cells);
+        out += kLineEnd;
     }
     return out;
+}
+
+// Every live price as (garment type id, service id, normal), in the order stored. The texts are
+// valid only during the call.
+template <class Fn>
+void forEachPriceCell(sql::Connection& c, Fn&& fn)
+{
+    sqlite3* db = c.handle();
+    constexpr std::string_view sql =
+        "SELECT garment_type_id, service_id, normal FROM prices WHERE deleted_at IS NULL ORDER BY rowid ASC";
+    sqlite3_stmt* raw = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &raw, nullptr);
+    const sql::StatementHandle statement(raw);
+    if (rc != SQLITE_OK)
+        throw sql::SqlError(rc, sqlite3_errmsg(db));
+    const auto textAt = [&](int column) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(raw, column));
+        return text ? std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(raw, column)))
+                    : std::string_view();
+    };
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
+        fn(textAt(0), textAt(1), sqlite3_column_int64(raw, 2));
+    if (rc != SQLITE_DONE)
+        throw sql::SqlError(rc, sqlite3_errmsg(db));
 }
 
 } // namespace
@@ -140,16 +194,8 @@ std::string csvField(std::string_view cell)
 {
     // A name such as =HYPERLINK(...) would run in the spreadsheet that opens the file; the
     // apostrophe makes it text there, and the quotes keep the apostrophe part of the cell.
-    const bool formula = startsLikeFormula(cell);
-    if (!formula && cell.find_first_of("\",\r\n") == std::string_view::npos)
-        return std::string(cell);
-    std::string out = formula ? "\"'" : "\"";
-    for (char ch : cell) {
-        if (ch == '"')
-            out += '"';
-        out += ch;
-    }
-    out += '"';
+    std::string out;
+    appendField(out, cell);
     return out;
 }
 
@@ -199,14 +245,14 @@ std::string currentPriceListCsv(sql::Connection& c)
         serviceAt.emplace(services[s].id, s);
     std::vector<std::optional<std::int64_t>> grid(items.size() * services.size());
     // The rows readActivePrices gives, in its order, so a later row of a pair wins as in priceMapOf.
-    const auto rows =
-        c.query("SELECT garment_type_id, service_id, normal FROM prices WHERE deleted_at IS NULL ORDER BY rowid ASC");
-    for (const auto& row : rows) {
-        const auto item = itemAt.find(row.text(0));
-        const auto service = serviceAt.find(row.text(1));
+    // They are stepped through in place: a result of a hundred thousand rows copied into owned
+    // rows first spent more time allocating than the whole text takes to write.
+    forEachPriceCell(c, [&](std::string_view itemId, std::string_view serviceId, std::int64_t normal) {
+        const auto item = itemAt.find(itemId);
+        const auto service = serviceAt.find(serviceId);
         if (item != itemAt.end() && service != serviceAt.end())
-            grid[item->second * services.size() + service->second] = row.integer(2);
-    }
+            grid[item->second * services.size() + service->second] = normal;
+    });
     return writePriceList(items, services, [&](std::size_t item, std::size_t service) {
         return grid[item * services.size() + service];
     });
