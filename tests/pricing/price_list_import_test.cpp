@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -540,6 +542,87 @@ TEST_F(PriceListImportTest, TheExportLeavesRemovedPricesOutAsTheReadListDoes)
                   const auto live = readLive(c);
                   return priceListCsv(live.items, live.services, live.prices);
               }));
+}
+
+// Generated shops with awkward names (quotes, commas, line breaks, formula starts, non-Latin
+// letters), removed rows, prices of removed items and services, negative and odd amounts, prices stored
+// out of the list's order: the
+// export of the connection is byte for byte the text written from the list the screens read.
+TEST_F(PriceListImportTest, TheExportOfGeneratedShopsIsTheTextOfTheReadList)
+{
+    const std::vector<std::string> names = {"Shirt",      "Agbada, long", "Say \"hi\"", "=SUM(A1)", "-dash",
+                                            "+plus",      "@at",          "Ìró àti bùbá", "Line\nbreak", "",
+                                            "'quoted",    "Tab\there",    "Сорочка",     "a,b\"c"};
+    struct Shop {
+        unsigned seed;
+        const char* currency;
+    };
+    for (const Shop shop : {Shop{1, "USD"}, Shop{2, "NGN"}, Shop{3, "USD"}, Shop{4, "JPY"}}) {
+        SCOPED_TRACE(std::to_string(shop.seed) + " " + shop.currency);
+        shell::setCurrentCurrency(shell::findCurrency(shop.currency));
+        std::mt19937 random(shop.seed);
+        const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+        run([&](sql::Connection& c) {
+            c.execute("DELETE FROM prices");
+            std::vector<std::string> items{"g-shirt", "g-duvet", "g-gown"};
+            std::vector<std::string> services{"s-wash", "s-dry"};
+            for (int i = 0; i < 24; ++i) {
+                const std::optional<std::int64_t> removed =
+                    pick(8) == 0 ? std::optional<std::int64_t>(test::kNowSeconds - 100) : std::nullopt;
+                items.push_back(test::addItem(c, "g" + std::to_string(shop.seed) + "-" + std::to_string(i),
+                                              names[pick(names.size())] + (pick(2) ? std::to_string(i) : ""),
+                                              removed, pick(4) == 0, static_cast<std::int64_t>(pick(5)),
+                                              names[pick(names.size())]));
+            }
+            for (int s = 0; s < 5; ++s) {
+                const std::optional<std::int64_t> removed =
+                    pick(5) == 0 ? std::optional<std::int64_t>(test::kNowSeconds - 100) : std::nullopt;
+                services.push_back(test::addService(c, "s" + std::to_string(shop.seed) + "-" + std::to_string(s),
+                                                    names[pick(names.size())], static_cast<std::int64_t>(pick(3)),
+                                                    removed));
+            }
+            // Each pair at most once, about two in three of them priced.
+            std::vector<std::pair<std::string, std::string>> pairs;
+            for (const auto& item : items)
+                for (const auto& service : services)
+                    if (pick(3) != 0)
+                        pairs.emplace_back(item, service);
+            std::shuffle(pairs.begin(), pairs.end(), random);
+            for (std::size_t p = 0; p < pairs.size(); ++p) {
+                const std::int64_t normal = static_cast<std::int64_t>(pick(9)) * 1250 - 2500 + (pick(3) == 0 ? 7 : 0);
+                const std::optional<std::int64_t> removed =
+                    pick(6) == 0 ? std::optional<std::int64_t>(test::kNowSeconds - 50) : std::nullopt;
+                test::addPrice(c, "p" + std::to_string(shop.seed) + "-" + std::to_string(p), pairs[p].first,
+                               pairs[p].second, normal, removed);
+            }
+        });
+        const std::string text = exported();
+        EXPECT_EQ(text, run([](sql::Connection& c) {
+                      const auto live = readLive(c);
+                      return priceListCsv(live.items, live.services, live.prices);
+                  }));
+        // And the text as the file's form has it, cell by cell from the read list.
+        const auto live = run([](sql::Connection& c) { return readLive(c); });
+        const auto line = [](const std::vector<std::string>& cells) {
+            std::string out;
+            for (std::size_t i = 0; i < cells.size(); ++i)
+                out += (i ? "," : "") + csvField(cells[i]);
+            return out + "\r\n";
+        };
+        std::vector<std::string> header{"Item", "Category", "Priced by"};
+        for (const auto& service : live.services)
+            header.push_back(service.name);
+        std::string expected = kBom + line(header);
+        for (const auto& item : live.items) {
+            std::vector<std::string> cells{item.name, item.category, item.perKg ? "kg" : "piece"};
+            for (const auto& service : live.services) {
+                const auto price = live.prices.find({item.id, service.id});
+                cells.push_back(price == live.prices.end() ? std::string() : shell::amountInputText(price->second.normal));
+            }
+            expected += line(cells);
+        }
+        EXPECT_EQ(text, expected);
+    }
 }
 
 TEST_F(PriceListImportTest, FilesAsSpreadsheetProgramsSaveThemImportToTheSamePrices)
