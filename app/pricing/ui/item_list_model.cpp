@@ -33,7 +33,7 @@ void ItemListModel::setCatalogue(const std::vector<db::GarmentType>& items, std:
     beginResetModel();
     services_ = std::move(services);
     cards_ = std::move(cards);
-    refill();
+    refill(false);
     endResetModel();
 }
 
@@ -41,24 +41,37 @@ void ItemListModel::setSearch(const std::string& search)
 {
     if (search == search_)
         return;
+    // A text that holds the last one (most often the last one typed on) keeps only cards the
+    // last one kept: a key that contains the new text contains the old one too.
+    const bool narrowing = !search_.empty() && search.find(search_) != std::string::npos;
     beginResetModel();
     search_ = search;
-    refill();
+    refill(narrowing);
     endResetModel();
 }
 
-void ItemListModel::refill()
+void ItemListModel::refill(bool narrowing)
 {
     const QString needle = QString::fromStdString(search_);
+    const auto keeps = [&](int i) {
+        const ItemListCard& card = cards_[static_cast<std::size_t>(i)];
+        return needle.isEmpty() || card.nameKey.contains(needle) || card.categoryKey.contains(needle);
+    };
     std::vector<int> kept;
-    kept.reserve(cards_.size());
-    for (std::size_t i = 0; i < cards_.size(); ++i) {
-        const ItemListCard& card = cards_[i];
-        if (needle.isEmpty() || card.nameKey.contains(needle) || card.categoryKey.contains(needle))
-            kept.push_back(static_cast<int>(i));
+    if (narrowing) {
+        kept.reserve(keptCards_.size());
+        for (const int i : keptCards_)
+            if (keeps(i))
+                kept.push_back(i);
+    } else {
+        kept.reserve(cards_.size());
+        for (int i = 0; i < static_cast<int>(cards_.size()); ++i)
+            if (keeps(i))
+                kept.push_back(i);
     }
     kept_ = static_cast<int>(kept.size());
     rows_ = grouped(kept);
+    keptCards_ = std::move(kept);
 }
 
 std::vector<ItemListModel::Row> ItemListModel::grouped(const std::vector<int>& kept) const

@@ -82,13 +82,16 @@ private:
         QString heading;
     };
     std::vector<Row> grouped(const std::vector<int>& cards) const;
-    void refill();
+    // The rows for the search in force; when narrowing, only the cards the last search kept are
+    // tried.
+    void refill(bool narrowing);
 
     bool perKg_;
     std::vector<db::Service> services_;
     std::vector<ItemListCard> cards_;
     std::string search_;
     std::vector<Row> rows_;
+    std::vector<int> keptCards_; // the cards the rows show, in the cards' order
     int kept_ = 0;
 };
 

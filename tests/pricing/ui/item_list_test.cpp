@@ -323,6 +323,47 @@ TEST_F(ItemListModelTest, ASearchKeepsNameOrCategoryMatchesWithTheirHeadings)
     EXPECT_EQ(rows(pieces), (std::vector<Row>{h("Clothes"), c("shirt"), h("Women"), c("shirt2")}));
 }
 
+// Texts typed one after another, each grown from, cut back from or unlike the one before: the
+// rows are always those of a list searched for the text afresh.
+TEST_F(ItemListModelTest, ATextTypedOnKeepsTheRowsOfTheSameSearchMadeAfresh)
+{
+    items.push_back(garment("shirt2", "Shirt dress", "Women"));
+    items.push_back(garment("robe", "Robe", "Women"));
+    items.push_back(garment("tee", "T-shirt", "Kids"));
+    items.push_back(garment("sari", "Sári", "Women"));
+    const std::vector<std::vector<std::string>> typings = {
+        {"s", "sh", "shi", "shir", "shirt", "shirt ", "shirt d"},
+        {"r", "ro", "rob", "ro", "r", "", "o"},
+        {"shirt", "hirt", "irt", "t-shirt", "t"},
+        {"o", "oo", "o", "co", "coa", "coat"},
+        {"w", "wo", "women", "omen", "dress", "shirt dress"},
+        {"á", "sá", "sár", "ár", "a"},
+        {"kids", "kid", "ki", "kidz", "k"},
+    };
+    for (const auto& typed : typings) {
+        ItemListModel typing(false);
+        fill(typing);
+        for (const std::string& text : typed) {
+            SCOPED_TRACE(typed.front() + " ... " + text);
+            typing.setSearch(text);
+            ItemListModel afresh(false);
+            fill(afresh);
+            afresh.setSearch(text);
+            EXPECT_EQ(rows(typing), rows(afresh));
+            EXPECT_EQ(typing.keptCount(), afresh.keptCount());
+        }
+        // A change of the list while a text is in force, then typing on.
+        items.push_back(garment("shirtx", "Shirt extra", "Clothes"));
+        fill(typing);
+        typing.setSearch(typed.back() + "x");
+        ItemListModel afresh(false);
+        fill(afresh);
+        afresh.setSearch(typed.back() + "x");
+        EXPECT_EQ(rows(typing), rows(afresh));
+        items.pop_back();
+    }
+}
+
 // The list alone, in a window of the given width, recording what its clicks ask for.
 class ItemListViewTest : public ItemListModelTest {
 protected:
