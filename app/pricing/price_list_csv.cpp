@@ -182,8 +182,13 @@ void forEachPriceCell(sql::Connection& c, Fn&& fn)
         return text ? std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(raw, column)))
                     : std::string_view();
     };
-    while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+        // A price that is not a whole amount (a damaged file) stops the export rather than
+        // being written as some other number.
+        if (sqlite3_column_type(raw, 2) != SQLITE_INTEGER)
+            throw std::runtime_error("The price list holds a price that is not a whole amount");
         fn(textAt(0), textAt(1), sqlite3_column_int64(raw, 2));
+    }
     if (rc != SQLITE_DONE)
         throw sql::SqlError(rc, sqlite3_errmsg(db));
 }

@@ -544,6 +544,13 @@ TEST_F(PriceListImportTest, TheExportLeavesRemovedPricesOutAsTheReadListDoes)
               }));
 }
 
+TEST_F(PriceListImportTest, APriceThatIsNotAWholeAmountStopsTheExport)
+{
+    // Only a damaged file holds one; the export must not write it as another number.
+    run([](sql::Connection& c) { c.execute("UPDATE prices SET normal = 1.5 WHERE id = 'p3'"); });
+    EXPECT_THROW(exported(), std::runtime_error);
+}
+
 // Generated shops with awkward names (quotes, commas, line breaks, formula starts, non-Latin
 // letters), removed rows, prices of removed items and services, negative and odd amounts, prices stored
 // out of the list's order: the
