@@ -37,28 +37,36 @@ public:
         std::uniform_int_distribution<int> pickAction(0, static_cast<int>(std::size(actions)) - 1);
         std::uniform_int_distribution<std::int64_t> pickAge(0, std::int64_t(maxAgeDays) * 86'400);
         std::uniform_int_distribution<int> pickOrder(0, 40);
-        for (int i = 0; i < count; ++i) {
-            const std::string action = actions[pickAction(rng_)];
-            std::optional<std::string> order;
-            const int o = pickOrder(rng_);
-            if (o > 0) // some entries belong to no order
-                order = "order-" + std::to_string(o);
-            insert(c, action, nowS - pickAge(rng_), order);
-        }
+        c.transaction([&] {
+            for (int i = 0; i < count; ++i) {
+                const std::string action = actions[pickAction(rng_)];
+                std::optional<std::string> order;
+                const int o = pickOrder(rng_);
+                if (o > 0) // some entries belong to no order
+                    order = "order-" + std::to_string(o);
+                insert(c, action, nowS - pickAge(rng_), order);
+            }
+        });
     }
 
     // Deletes about one row in `oneIn`, as a sync of another device's prune would.
     void deleteSome(sql::Connection& c, int oneIn)
     {
-        for (const auto& id : drawIds(c, oneIn))
-            c.execute("DELETE FROM activity_log WHERE id = ?", {id});
+        const auto ids = drawIds(c, oneIn);
+        c.transaction([&] {
+            for (const auto& id : ids)
+                c.execute("DELETE FROM activity_log WHERE id = ?", {id});
+        });
     }
 
     // Sets deleted_at on about one row in `oneIn`.
     void removeSome(sql::Connection& c, int oneIn, std::int64_t nowS)
     {
-        for (const auto& id : drawIds(c, oneIn))
-            c.execute("UPDATE activity_log SET deleted_at = ? WHERE id = ?", {nowS, id});
+        const auto ids = drawIds(c, oneIn);
+        c.transaction([&] {
+            for (const auto& id : ids)
+                c.execute("UPDATE activity_log SET deleted_at = ? WHERE id = ?", {nowS, id});
+        });
     }
 
     std::mt19937& rng() { return rng_; }
