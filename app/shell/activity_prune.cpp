@@ -32,10 +32,11 @@ std::int64_t pruneActivityLogSince(sql::Connection& c, ActivityPruneMemory& memo
 
     ActivityLogMark reached;
     const std::int64_t removed = c.transaction([&] {
+        // Checked before anything is deleted: this run's deletes may take the marked row itself.
+        const bool bounded = memory.last && activityLogMarkHolds(c, memory.last->mark);
         // Everything older than the last run's limit went then, so this range of the
         // created_at index holds only the rows to delete, whichever path runs.
         std::int64_t n = c.deleteWhere(db::Activity::table(), "created_at < ?", {keepAllFrom});
-        const bool bounded = memory.last && activityLogMarkHolds(c, memory.last->mark);
         if (bounded) {
             // Rows seen last time: only sign-ins that crossed the 90-day limit since then.
             n += c.deleteWhere(db::Activity::table(), "action IN (?, ?) AND created_at >= ? AND created_at < ?",
