@@ -12,10 +12,12 @@
 #include "platform/sql/database.h"
 #include "platform/state/async_value.h"
 #include "platform/state/container.h"
+#include "shell/activity_log_mark.h"
 
 #include <array>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,13 +50,37 @@ OrderSearchKey readyOrdersKey();
 using LastReminders = std::map<std::string, sql::DateTime>;
 LastReminders selectLastReminders(sql::Connection& c);
 
+// selectLastReminders kept up to date from the rows written since its last refresh, so a change
+// to the log costs a look at the new rows, not a pass over all of them. It remembers, per
+// order, the row that gave the newest time; when such a row is gone (pruned, or deleted by a
+// sync) only its order is looked up again, among the rows no newer than it.
+class LastRemindersSince {
+public:
+    // The same map selectLastReminders returns at this moment.
+    LastReminders refresh(sql::Connection& c);
+
+private:
+    struct Newest {
+        std::int64_t t = 0;     // created_at, whole seconds
+        std::int64_t rowid = 0; // a row that has it
+    };
+    void readAll(sql::Connection& c, const shell::ActivityLogMark& upTo);
+    void recheckGone(sql::Connection& c, std::int64_t upToRowid);
+    void mergeNew(sql::Connection& c, std::int64_t afterRowid, std::int64_t upToRowid);
+
+    std::mutex lock_;
+    std::map<std::string, Newest> byOrder_;
+    std::optional<shell::ActivityLogMark> mark_;
+};
+
 sql::WatchHandle watchLastReminders(sql::Database& db, QObject* context,
                                     std::function<void(const LastReminders&)> onData,
                                     std::function<void(std::exception_ptr)> onError = {});
 
 using LastRemindersValue = state::AsyncValue<LastReminders>;
 
-// selectLastReminders, again after every change of the activity log; released once unwatched.
+// The last reminders, brought up to date after every change of the activity log; released once
+// unwatched.
 extern const state::Provider<LastRemindersValue> lastReminderProvider;
 
 // "Reminded Ada Obi on WhatsApp: #0012 ready since 3 February 2026".

@@ -12,6 +12,8 @@ target_sources(shell PRIVATE
   shell/staff_form.cpp
   shell/current_user.cpp
   shell/activity_log.cpp
+  shell/activity_log_mark.cpp
+  shell/activity_prune.cpp
   shell/shop_setup.cpp
   shell/lock_model.cpp
   shell/permissions.cpp

@@ -3,6 +3,7 @@
 #include "database/database_providers.h"
 #include "platform/platform_services.h"
 #include "shell/activity_log.h"
+#include "shell/activity_prune.h"
 #include "shell/current_user.h"
 #include "shell/error_hooks.h"
 #include "shell/settings_providers.h"
@@ -97,9 +98,9 @@ HomeShell::HomeShell(state::Container& container, db::User user, const ScreenReg
 
     // Start-up jobs: started, not awaited, so the shell shows at once.
     auto db = container_.read(db::databaseProvider);
-    db->run([](sql::Connection& c) { pruneActivityLog(c); }).then(QCoreApplication::instance(), [](QFuture<void> done) {
-        runGuarded([&] { done.waitForFinished(); });
-    });
+    auto pruneMemory = container_.read(activityPruneMemoryProvider);
+    db->run([pruneMemory](sql::Connection& c) { pruneActivityLogSince(c, *pruneMemory); })
+        .then(QCoreApplication::instance(), [](QFuture<void> done) { runGuarded([&] { done.waitForFinished(); }); });
 
     lockTimer_.setInterval(kLockCheckMs);
     connect(&lockTimer_, &QTimer::timeout, this, guarded([this] { checkAutoLock(); }));
