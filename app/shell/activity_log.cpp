@@ -1,4 +1,5 @@
 #include "shell/activity_log.h"
+#include "shell/activity_prune.h"
 
 #include "database/app_database.h"
 #include "shell/error_hooks.h"
@@ -6,22 +7,6 @@
 #include "database/ids.h"
 
 namespace vp::shell {
-
-namespace {
-
-constexpr std::int64_t kDayMs = 24LL * 60 * 60 * 1000;
-
-// The first whole second that is not earlier than the instant. created_at holds whole seconds,
-// so "created_at < this" is the same as "earlier than the instant".
-std::int64_t firstSecondNotBefore(std::int64_t ms)
-{
-    std::int64_t s = ms / 1000;
-    if (ms % 1000 > 0)
-        ++s;
-    return s;
-}
-
-} // namespace
 
 const std::vector<ActivityCategory>& activityCategories()
 {
@@ -67,9 +52,7 @@ db::Activity logActivity(sql::Connection& c, std::string_view actionWord, const 
 
 std::int64_t pruneActivityLog(sql::Connection& c)
 {
-    const std::int64_t nowMs = c.clock().nowMs();
-    const std::int64_t keepAllFrom = firstSecondNotBefore(nowMs - kActivityKeepDays * kDayMs);
-    const std::int64_t keepSignInsFrom = firstSecondNotBefore(nowMs - kSignInKeepDays * kDayMs);
+    const auto [keepAllFrom, keepSignInsFrom] = activityKeepLimits(c.clock().nowMs());
     return c.transaction([&] {
         std::int64_t removed = c.deleteWhere(db::Activity::table(), "created_at < ?", {keepAllFrom});
         removed += c.deleteWhere(db::Activity::table(), "action IN (?, ?) AND created_at < ?",

@@ -9,8 +9,8 @@ namespace {
 
 constexpr std::int64_t kDayMs = 24LL * 60 * 60 * 1000;
 
-// As in pruneActivityLog: created_at holds whole seconds, so "created_at < this" is the same
-// as "earlier than the instant".
+// The first whole second that is not earlier than the instant. created_at holds whole seconds,
+// so "created_at < this" is the same as "earlier than the instant".
 std::int64_t firstSecondNotBefore(std::int64_t ms)
 {
     std::int64_t s = ms / 1000;
@@ -21,12 +21,16 @@ std::int64_t firstSecondNotBefore(std::int64_t ms)
 
 } // namespace
 
+ActivityKeepLimits activityKeepLimits(std::int64_t nowMs)
+{
+    return {firstSecondNotBefore(nowMs - kActivityKeepDays * kDayMs),
+            firstSecondNotBefore(nowMs - kSignInKeepDays * kDayMs)};
+}
+
 std::int64_t pruneActivityLogSince(sql::Connection& c, ActivityPruneMemory& memory)
 {
     std::lock_guard guard(memory.lock);
-    const std::int64_t nowMs = c.clock().nowMs();
-    const std::int64_t keepAllFrom = firstSecondNotBefore(nowMs - kActivityKeepDays * kDayMs);
-    const std::int64_t keepSignInsFrom = firstSecondNotBefore(nowMs - kSignInKeepDays * kDayMs);
+    const auto [keepAllFrom, keepSignInsFrom] = activityKeepLimits(c.clock().nowMs());
     const std::string signIn(action::kSignIn);
     const std::string signOut(action::kSignOut);
 

@@ -16,6 +16,14 @@
 
 namespace vp::shell {
 
+// The first whole seconds (created_at) each kind of entry is kept from at the given time: every
+// entry for 731 days, sign-ins and sign-outs for 90.
+struct ActivityKeepLimits {
+    std::int64_t keepAllFrom;
+    std::int64_t keepSignInsFrom;
+};
+ActivityKeepLimits activityKeepLimits(std::int64_t nowMs);
+
 // What the last completed prune left behind: no sign-in or sign-out at or below the mark is
 // older than keepSignInsFrom (whole seconds), and no entry at all older than the 731-day limit.
 struct ActivityPruneMemory {
