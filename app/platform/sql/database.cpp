@@ -56,12 +56,12 @@ Database::~Database()
     close();
 }
 
-void Database::post(Job job)
+void Database::post(Job job, WantedFlag wanted)
 {
     {
         std::lock_guard lock(mutex_);
         if (!stopping_) {
-            queue_.push_back(std::move(job));
+            queue_.push_back({std::move(job), std::move(wanted)});
             wake_.notify_one();
             return;
         }
@@ -74,17 +74,21 @@ void Database::post(Job job)
 void Database::workerLoop()
 {
     for (;;) {
-        Job job;
+        Queued next;
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
             if (queue_.empty())
                 break;
-            job = std::move(queue_.front());
+            next = std::move(queue_.front());
             queue_.pop_front();
         }
+        if (next.wanted && !next.wanted->load())
+            continue;
         ensureOpen();
-        Completion done = job(connection_.get(), openError_);
+        runningWanted_ = next.wanted.get();
+        Completion done = next.job(connection_.get(), openError_);
+        runningWanted_ = nullptr;
         if (connection_) {
             auto notices = connection_->takeNotices();
             if (!notices.empty())
@@ -126,6 +130,8 @@ void Database::ensureOpen()
         applyConnectionSettings(*c);
         runMigrations(*c, spec_.migration);
         c->takeNotices(); // the opening itself announces nothing
+        // Every thousand steps of a statement: a job whose result is no longer wanted stops.
+        sqlite3_progress_handler(c->handle(), 1000, &Database::progressCheck, this);
         connection_ = std::move(c);
     } catch (...) {
         openError_ = std::current_exception();
@@ -136,6 +142,13 @@ void Database::ensureOpen()
                     report(error);
             }, Qt::QueuedConnection);
     }
+}
+
+int Database::progressCheck(void* self)
+{
+    // Runs on the worker, inside a statement of the job the worker is running.
+    const auto* wanted = static_cast<Database*>(self)->runningWanted_;
+    return wanted && !wanted->load(std::memory_order_relaxed) ? 1 : 0;
 }
 
 void Database::close()

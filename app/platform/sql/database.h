@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QPromise>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -39,19 +40,31 @@ class Database;
 // benchmark opening the file itself applies them too, to measure what the shop gets.
 void applyConnectionSettings(Connection& c);
 
+// Whether the result of a job is still wanted; the UI thread clears it, the worker reads it.
+using WantedFlag = std::shared_ptr<std::atomic<bool>>;
+
 // A query that runs again after every commit that writes one of its tables and delivers its
 // result on the UI thread. It stops when its handle is released or the database closes.
+//
+// Once stopped (or dropped) its result has nobody to go to, so the worker skips a run still
+// queued and cuts short the one it is in: a search superseded by the next keystroke must not
+// hold the keystrokes after it up behind a scan of every order.
 class WatchBase {
 public:
-    virtual ~WatchBase() = default;
+    virtual ~WatchBase() { wanted_->store(false); }
     const std::vector<std::string>& tables() const { return tables_; }
     bool active() const { return active_; }
-    void stop() { active_ = false; }
+    void stop()
+    {
+        active_ = false;
+        wanted_->store(false);
+    }
     // Runs the query again (or once more after the run in flight).
     virtual void trigger() = 0;
 
 protected:
     std::vector<std::string> tables_;
+    WantedFlag wanted_ = std::make_shared<std::atomic<bool>>(true);
     bool active_ = true;
     bool running_ = false;
     bool dirty_ = false;
@@ -119,8 +132,11 @@ private:
     template <class R>
     friend class Watch;
 
-    void post(Job job);
+    // A job given a flag is skipped when the flag is cleared before it starts, and its
+    // statements are interrupted when it is cleared while they run.
+    void post(Job job, WantedFlag wanted = {});
     void workerLoop();
+    static int progressCheck(void* self);
     void ensureOpen();
     void deliverNotices(const std::vector<TableSet>& notices);
 
@@ -129,7 +145,11 @@ private:
 
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<Job> queue_;
+    struct Queued {
+        Job job;
+        WantedFlag wanted;
+    };
+    std::deque<Queued> queue_;
     bool stopping_ = false;
     std::thread worker_;
 
@@ -137,6 +157,8 @@ private:
     std::shared_ptr<void> held_;
     std::unique_ptr<Connection> connection_;
     std::exception_ptr openError_;
+    // The flag of the job the worker is running, if it has one; read by the progress check.
+    std::atomic<bool>* runningWanted_ = nullptr;
 
     std::vector<std::weak_ptr<WatchBase>> watches_;
 };
@@ -164,7 +186,8 @@ public:
         running_ = true;
         std::weak_ptr<Watch> weak = this->shared_from_this();
         QPointer<Database> db = db_;
-        db_->post([weak, db, query = query_](Connection* c, std::exception_ptr err) -> Database::Completion {
+        WantedFlag wanted = wanted_;
+        db_->post([weak, db, wanted, query = query_](Connection* c, std::exception_ptr err) -> Database::Completion {
             auto result = std::make_shared<std::optional<R>>();
             try {
                 if (err)
@@ -173,6 +196,10 @@ public:
             } catch (...) {
                 err = std::current_exception();
             }
+            // Stopped while it ran: whatever came out (the interruption included) is nobody's
+            // result and nobody's error.
+            if (!wanted->load())
+                return {};
             return [weak, db, result, err] {
                 if (!db)
                     return;
@@ -181,7 +208,7 @@ public:
                         self->deliver(*result, err);
                 }, Qt::QueuedConnection);
             };
-        });
+        }, wanted);
     }
 
 private:

@@ -1,11 +1,17 @@
 #include "platform/sql/database.h"
+#include "platform/state/container.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <QObject>
 
+#include <sqlite3.h>
+
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -348,6 +354,202 @@ TEST_F(DatabaseTest, JobsSubmittedBeforeTheEndFinishWithTheirResults)
         EXPECT_FALSE(pending.isCanceled());
         EXPECT_EQ(seen, std::optional<int>(7)) << "the continuation ran with the result, before the database went";
     }
+}
+
+// Holds the worker in a job of its own until opened, so that what is posted meanwhile waits in
+// the queue. Opens on destruction too, so a failed check never leaves the worker stuck.
+class WorkerGate {
+public:
+    explicit WorkerGate(Database& db)
+    {
+        auto opened = gate_.get_future().share();
+        held_ = db.run([opened](Connection&) { opened.wait(); });
+    }
+    ~WorkerGate() { open(); }
+    void open()
+    {
+        if (!opened_) {
+            opened_ = true;
+            gate_.set_value();
+            await(held_);
+        }
+    }
+
+private:
+    std::promise<void> gate_;
+    QFuture<void> held_;
+    bool opened_ = false;
+};
+
+// Steps enough to keep the worker busy for many seconds; only an interruption ends it sooner.
+constexpr const char* kLongQuery =
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60000000) SELECT COUNT(*) FROM n";
+
+// A watch whose result nobody wants any more when the worker reaches its run does not run its
+// query at all; a live watch beside it is served as before.
+TEST_F(DatabaseTest, AQueuedRunOfAWatchNoLongerWantedDoesNotRunItsQuery)
+{
+    struct Case {
+        const char* name;
+        bool dropped;   // the handle goes instead of being stopped
+        bool firstRun;  // the queued run is the watch's first, not a re-run after a change
+    };
+    const Case cases[] = {
+        {"stopped before its first run", false, true},
+        {"dropped before its first run", true, true},
+        {"stopped with a re-run queued", false, false},
+        {"dropped with a re-run queued", true, false},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        Database db(spec(tmp.file(std::string(tc.name) + ".sqlite")));
+        std::atomic<int> runs{0};
+        std::vector<std::int64_t> seen, liveSeen;
+        int errors = 0;
+        const auto count = [](Connection& c) { return c.query("SELECT COUNT(*) FROM a")[0].integer(0); };
+        auto live = db.watch<std::int64_t>({"a"}, count, &context,
+                                           [&](const std::int64_t& n) { liveSeen.push_back(n); });
+        ASSERT_TRUE(pumpUntil([&] { return liveSeen.size() == 1; }));
+
+        WatchHandle handle;
+        const auto start = [&] {
+            handle = db.watch<std::int64_t>(
+                {"a"},
+                [&runs, count](Connection& c) {
+                    ++runs;
+                    return count(c);
+                },
+                &context, [&](const std::int64_t& n) { seen.push_back(n); }, [&](std::exception_ptr) { ++errors; });
+        };
+        if (!tc.firstRun) {
+            start();
+            ASSERT_TRUE(pumpUntil([&] { return seen.size() == 1; }));
+        }
+        const int runsBefore = runs;
+        const auto release = [&] {
+            if (tc.dropped)
+                handle.reset();
+            else
+                handle->stop();
+        };
+        if (tc.firstRun) {
+            WorkerGate gate(db);
+            start();
+            release();
+        } else {
+            // The write's notice comes before its result, so once the result is here both
+            // watches' re-runs wait behind the gate.
+            auto write = db.run([](Connection& c) { c.write("INSERT INTO a VALUES (1)", {}, {"a"}); });
+            WorkerGate gate(db);
+            await(write);
+            release();
+        }
+        await(db.run([](Connection&) {}));
+        pumpEvents(30);
+        EXPECT_EQ(runs, runsBefore) << "the queued run's query ran";
+        EXPECT_EQ(seen.size(), tc.firstRun ? 0u : 1u);
+        EXPECT_EQ(errors, 0);
+        const std::int64_t rows = tc.firstRun ? 0 : 1;
+        ASSERT_FALSE(liveSeen.empty());
+        EXPECT_EQ(liveSeen.back(), rows) << "the live watch still delivers the current count";
+    }
+}
+
+// A watch stopped while its query runs has the query cut short; the interruption reaches no
+// one, and the worker goes on with the next job at once.
+TEST_F(DatabaseTest, StoppingAWatchInterruptsItsRunningQuery)
+{
+    Database db(spec(tmp.file("d.sqlite")));
+    std::atomic<bool> started{false};
+    std::atomic<int> failedWith{0};
+    int deliveries = 0, errors = 0;
+    auto handle = db.watch<std::int64_t>(
+        {"a"},
+        [&](Connection& c) {
+            started = true;
+            try {
+                return c.query(kLongQuery)[0].integer(0);
+            } catch (const SqlError& e) {
+                failedWith = e.code();
+                throw;
+            }
+        },
+        &context, [&](const std::int64_t&) { ++deliveries; }, [&](std::exception_ptr) { ++errors; });
+    ASSERT_TRUE(pumpUntil([&] { return started.load(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+    const auto stoppedAt = std::chrono::steady_clock::now();
+    handle->stop();
+    EXPECT_EQ(await(db.run([](Connection& c) {
+                  c.write("INSERT INTO a VALUES (1)", {}, {"a"});
+                  return c.query("SELECT 41 + COUNT(*) FROM a")[0].integer(0);
+              })),
+              42);
+    const auto waited = std::chrono::steady_clock::now() - stoppedAt;
+    EXPECT_LT(waited, std::chrono::seconds(3)) << "the next job waited for the stopped query";
+    pumpEvents(30);
+    EXPECT_EQ(failedWith, SQLITE_INTERRUPT);
+    EXPECT_EQ(deliveries, 0);
+    EXPECT_EQ(errors, 0) << "the interruption is nobody's error";
+
+    // The connection is fine afterwards, for jobs and for watches.
+    std::vector<std::int64_t> seen;
+    auto next = db.watch<std::int64_t>(
+        {"a"}, [](Connection& c) { return c.query("SELECT COUNT(*) FROM a")[0].integer(0); }, &context,
+        [&](const std::int64_t& n) { seen.push_back(n); });
+    ASSERT_TRUE(pumpUntil([&] { return seen.size() == 1; }));
+    EXPECT_EQ(seen.back(), 1);
+}
+
+// A typed search text is a provider of its own that goes when the next text replaces it: the
+// replaced text's query stops running and delivers nothing, and the new text's result comes
+// without waiting for it.
+TEST_F(DatabaseTest, ASupersededSearchIsInterruptedAndDeliversNothing)
+{
+    using Rows = vp::state::AsyncValue<std::int64_t>;
+    Database db(spec(tmp.file("d.sqlite")));
+    await(db.run([](Connection& c) { c.write("INSERT INTO a VALUES (7)", {}, {"a"}); }));
+    std::atomic<bool> slowStarted{false};
+    std::atomic<bool> slowFinished{false};
+    const vp::state::Family<Rows, std::string> search(
+        [&](vp::state::Ref<Rows>& ref, const std::string& text) {
+            auto ctx = std::make_shared<QObject>();
+            auto watch = db.watch<std::int64_t>(
+                {"a"},
+                [&, text](Connection& c) {
+                    if (text != "zz")
+                        return c.query("SELECT COUNT(*) FROM a WHERE v = ?", {std::int64_t(text.size())})[0].integer(0);
+                    slowStarted = true;
+                    const auto n = c.query(kLongQuery)[0].integer(0);
+                    slowFinished = true;
+                    return n;
+                },
+                ctx.get(), [&ref](const std::int64_t& n) { ref.set(Rows::data(n)); },
+                [&ref](std::exception_ptr e) { ref.set(Rows::error(e)); });
+            ref.onDispose([watch, ctx]() mutable {
+                watch->stop();
+                ctx.reset();
+            });
+            return Rows::loading();
+        },
+        vp::state::Lifetime::ReleaseWhenUnwatched);
+
+    vp::state::Container container;
+    int supersededValues = 0;
+    std::vector<Rows> current;
+    auto sub = container.listen<Rows>(search("zz"), [&](const Rows&) { ++supersededValues; });
+    ASSERT_TRUE(pumpUntil([&] { return slowStarted.load(); }));
+
+    const auto typedAt = std::chrono::steady_clock::now();
+    sub = container.listen<Rows>(search("zzzzzzz"), [&](const Rows& v) { current.push_back(v); });
+    EXPECT_FALSE(container.exists(&search("zz"))) << "the replaced text is released";
+    ASSERT_TRUE(pumpUntil([&] { return !current.empty(); }));
+    EXPECT_LT(std::chrono::steady_clock::now() - typedAt, std::chrono::seconds(3));
+    ASSERT_TRUE(current.back().hasValue()) << current.back().errorText();
+    EXPECT_EQ(current.back().value(), 1);
+    pumpEvents(30);
+    EXPECT_FALSE(slowFinished.load()) << "the replaced text's query ran to its end";
+    EXPECT_EQ(supersededValues, 0);
 }
 
 } // namespace
