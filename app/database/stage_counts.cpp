@@ -1,0 +1,197 @@
+#include "database/stage_counts.h"
+
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace vp::db {
+
+namespace {
+
+// The mark of a tally that covers every order, those written later included.
+constexpr std::int64_t kEnd = std::numeric_limits<std::int64_t>::max();
+
+// One tally: its table, and its row in order_stage_scans (the row number its scan has reached;
+// no row while it is not being built).
+struct Tally {
+    const char* table;
+    const char* scan;
+};
+
+constexpr Tally kKept{"order_stage_counts", "counts"};
+constexpr Tally kRecount{"order_stage_recount", "recount"};
+constexpr Tally kTallies[] = {kKept, kRecount};
+
+// Trigger bodies may not name a schema in what they write; temporary tables are found first.
+std::string coveredBy(const Tally& t, const char* row)
+{
+    return std::string(row) + ".rowid <= (SELECT scanned_to FROM order_stage_scans WHERE tally = '" + t.scan + "')";
+}
+
+std::string addNew(const Tally& t)
+{
+    return std::string("INSERT INTO ") + t.table + " (status, live) SELECT NEW.status, 1 WHERE NEW.deleted_at IS NULL AND " +
+           coveredBy(t, "NEW") + " ON CONFLICT (status) DO UPDATE SET live = live + 1;\n";
+}
+
+std::string takeOld(const Tally& t)
+{
+    return std::string("UPDATE ") + t.table + " SET live = live - 1 WHERE status = OLD.status AND OLD.deleted_at IS NULL AND " +
+           coveredBy(t, "OLD") + ";\n";
+}
+
+std::vector<std::string> triggerTexts()
+{
+    std::string onInsert = "CREATE TEMP TRIGGER order_stage_counts_ai AFTER INSERT ON main.orders BEGIN\n";
+    // Only a change of status or of being removed moves an order between tallies; a sync apply
+    // sets every column, most often to what it was.
+    std::string onUpdate = "CREATE TEMP TRIGGER order_stage_counts_au AFTER UPDATE OF status, deleted_at ON main.orders "
+                           "WHEN OLD.status IS NOT NEW.status OR (OLD.deleted_at IS NULL) <> (NEW.deleted_at IS NULL) "
+                           "OR OLD.rowid <> NEW.rowid BEGIN\n";
+    std::string onDelete = "CREATE TEMP TRIGGER order_stage_counts_ad AFTER DELETE ON main.orders BEGIN\n";
+    for (const auto& t : kTallies) {
+        onInsert += addNew(t);
+        onUpdate += takeOld(t) + addNew(t);
+        onDelete += takeOld(t);
+    }
+    return {onInsert + "END", onUpdate + "END", onDelete + "END"};
+}
+
+std::optional<std::int64_t> scannedTo(sql::Connection& c, const Tally& t)
+{
+    const auto rows = c.query("SELECT scanned_to FROM temp.order_stage_scans WHERE tally = ?", {std::string(t.scan)});
+    if (rows.empty())
+        return std::nullopt;
+    return rows.front().integer(0);
+}
+
+StageCounts tallied(sql::Connection& c, const Tally& t)
+{
+    StageCounts out;
+    for (const auto& row : c.query(std::string("SELECT status, live FROM temp.") + t.table + " WHERE live <> 0"))
+        out[row.text(0)] = row.integer(1);
+    return out;
+}
+
+void startTally(sql::Connection& c, const Tally& t, std::int64_t mark)
+{
+    c.execute(std::string("DELETE FROM temp.") + t.table);
+    c.execute("INSERT OR REPLACE INTO temp.order_stage_scans (tally, scanned_to) VALUES (?, ?)",
+              {std::string(t.scan), mark});
+}
+
+// Adds the live orders of row numbers (from, from + rows] to the tally and moves its mark
+// there, or to the end when no order lies beyond. NOT INDEXED keeps the planner from walking
+// the whole status index to group; the row numbers still narrow the scan.
+bool scanStep(sql::Connection& c, const Tally& t, std::int64_t from, std::int64_t rows)
+{
+    const std::int64_t to = from > kEnd - rows ? kEnd : from + rows;
+    c.execute(std::string("INSERT INTO temp.") + t.table +
+                  " (status, live) SELECT status, COUNT(*) FROM main.orders NOT INDEXED "
+                  "WHERE rowid > ? AND rowid <= ? AND deleted_at IS NULL GROUP BY status "
+                  "ON CONFLICT (status) DO UPDATE SET live = live + excluded.live",
+              {from, to});
+    const auto last = c.query("SELECT max(rowid) FROM main.orders").front();
+    const bool end = sql::isNull(last.at(0)) || last.integer(0) <= to;
+    c.execute("UPDATE temp.order_stage_scans SET scanned_to = ? WHERE tally = ?", {end ? kEnd : to, std::string(t.scan)});
+    return end;
+}
+
+bool filled(sql::Connection& c) { return scannedTo(c, kKept) == kEnd; }
+
+} // namespace
+
+void installStageCounts(sql::Connection& c)
+{
+    c.transaction([&] {
+        for (const char* name : {"order_stage_counts_ai", "order_stage_counts_au", "order_stage_counts_ad"})
+            c.execute(std::string("DROP TRIGGER IF EXISTS temp.") + name);
+        for (const char* table : {"order_stage_counts", "order_stage_recount", "order_stage_scans"})
+            c.execute(std::string("DROP TABLE IF EXISTS temp.") + table);
+        for (const auto& t : kTallies)
+            c.execute(std::string("CREATE TEMP TABLE ") + t.table +
+                      " (status TEXT PRIMARY KEY, live INTEGER NOT NULL)");
+        c.execute("CREATE TEMP TABLE order_stage_scans (tally TEXT PRIMARY KEY, scanned_to INTEGER NOT NULL)");
+        for (const auto& text : triggerTexts())
+            c.execute(text);
+        startTally(c, kKept, 0);
+    });
+}
+
+bool keepsStageCounts(sql::Connection& c)
+{
+    return !c.query("SELECT 1 FROM temp.sqlite_master WHERE type = 'table' AND name = 'order_stage_scans'").empty();
+}
+
+std::optional<StageCounts> keptStageCounts(sql::Connection& c)
+{
+    if (!keepsStageCounts(c) || !filled(c))
+        return std::nullopt;
+    auto counts = tallied(c, kKept);
+    for (const auto& [status, live] : counts) {
+        if (live < 0) {
+            // No status can have fewer than no orders: the tally missed a write. Counted again.
+            c.transaction([&] { startTally(c, kKept, 0); });
+            return std::nullopt;
+        }
+    }
+    return counts;
+}
+
+bool fillStageCountsStep(sql::Connection& c, std::int64_t rows)
+{
+    if (!keepsStageCounts(c))
+        return true;
+    return c.transaction([&] {
+        const auto mark = scannedTo(c, kKept);
+        if (mark == kEnd)
+            return true;
+        if (!mark)
+            startTally(c, kKept, 0);
+        return scanStep(c, kKept, mark.value_or(0), rows);
+    });
+}
+
+void adoptStageCounts(sql::Connection& c, const StageCounts& counts)
+{
+    if (!keepsStageCounts(c))
+        return;
+    c.transaction([&] {
+        startTally(c, kKept, kEnd);
+        for (const auto& [status, live] : counts)
+            c.execute("INSERT INTO temp.order_stage_counts (status, live) VALUES (?, ?)", {status, live});
+    });
+}
+
+StageCountCheckStep checkStageCountsStep(sql::Connection& c, std::int64_t rows)
+{
+    if (!keepsStageCounts(c))
+        return {true, std::nullopt, std::nullopt};
+    if (!filled(c)) {
+        fillStageCountsStep(c, rows);
+        return {};
+    }
+    return c.transaction([&]() -> StageCountCheckStep {
+        auto mark = scannedTo(c, kRecount);
+        if (!mark) {
+            startTally(c, kRecount, 0);
+            mark = 0;
+        }
+        if (!scanStep(c, kRecount, *mark, rows))
+            return {};
+        // Both tallies now cover every order and were kept by the same writes since.
+        StageCountCheckStep out{true, std::nullopt, tallied(c, kRecount)};
+        const auto kept = tallied(c, kKept);
+        if (kept != *out.counted) {
+            out.wrongKept = kept;
+            c.execute("DELETE FROM temp.order_stage_counts");
+            c.execute("INSERT INTO temp.order_stage_counts (status, live) SELECT status, live FROM temp.order_stage_recount "
+                      "WHERE live <> 0");
+        }
+        c.execute("DELETE FROM temp.order_stage_scans WHERE tally = ?", {std::string(kRecount.scan)});
+        c.execute("DELETE FROM temp.order_stage_recount");
+        return out;
+    });
+}
+
+} // namespace vp::db
