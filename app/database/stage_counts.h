@@ -18,6 +18,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vp::db {
 
@@ -26,6 +27,10 @@ using StageCounts = std::map<std::string, std::int64_t>;
 // The row numbers one step of a scan reads at most: a few milliseconds on a shop's computer,
 // so whatever the cashier does next waits for one step at most.
 inline constexpr std::int64_t kStageScanRows = 16'384;
+
+// The live collected orders the connection keeps at least, the most recently collected, so
+// that the Collected chip does not read every order to find its newest.
+inline constexpr std::int64_t kCollectionsKept = 1'000;
 
 // The connection's tallies and their triggers, new and empty (the kept counts not filled).
 // Runs at every opening; what an earlier opening of the same connection left is dropped.
@@ -57,8 +62,16 @@ struct StageCountCheckStep {
     std::optional<StageCounts> counted;
 };
 
+// The row numbers of the `limit` live orders with the status "collected" collected most
+// recently, newest first, from a window the connection keeps of them: every such order
+// collected after a floor (an order collected without a time is never in it). None unless the
+// window is filled and holds at least `limit` orders; it is filled by the check below, after
+// the counts, and it follows every write from then on.
+std::optional<std::vector<std::int64_t>> lastCollectedRowids(sql::Connection& c, int limit);
+
 // One step of checking the kept counts against the orders themselves: the kept counts are
-// filled first (a step of that is a step of the check), then every order is counted afresh in
+// filled first, then the window of recent collections (a step of either is a step of the
+// check), then every order is counted afresh in
 // steps of at most `rows` row numbers into a tally of its own, which the triggers keep as they
 // keep the counts. When the scan reaches the end the two are compared and, when they differ,
 // the kept counts are replaced. Writes between the steps are taken in by both tallies, so they

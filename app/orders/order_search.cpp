@@ -151,6 +151,18 @@ std::vector<OrderWithCustomer> searchOrders(sql::Connection& c, const std::optio
 {
     const std::string q = qtText(query).trimmed().toLower().toStdString();
     const bool byCollection = status && *status == kCollectedStatus;
+    if (byCollection && q.empty()) {
+        // The connection's window of recent collections names the newest ones outright.
+        if (const auto rowids = db::lastCollectedRowids(c, kOrderListLimit)) {
+            std::string marks;
+            sql::SqlArgs args;
+            for (const auto rowid : *rowids) {
+                marks += marks.empty() ? "?" : ", ?";
+                args.push_back(rowid);
+            }
+            return pickedByRowid(c, marks, "collected_at", args);
+        }
+    }
     if (status && q.empty() && statusIsCommon(c, *status)) {
         if (!byCollection)
             return newestOfCommonStatus(c, *status);

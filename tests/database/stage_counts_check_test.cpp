@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFuture>
+
 #include <string>
+#include <vector>
 
 namespace vp::shell {
 namespace {
@@ -74,23 +77,32 @@ TEST_F(StageCountsCheckTest, WritesBetweenStepsAreNoDifference)
     test::ConsoleCapture console;
     auto run = std::make_shared<StageCountCheckRun>();
     std::optional<db::StageCountCheckStep> last;
-    std::shared_ptr<sql::Database> database(container.read(db::databaseProvider), &this->database().db());
-    runStageCountCheck(database, run, [&](const db::StageCountCheckStep& step) { last = step; }, 3);
+    std::shared_ptr<sql::Database> shared(container.read(db::databaseProvider), &database().db());
+    runStageCountCheck(shared, run, [&](const db::StageCountCheckStep& step) { last = step; }, 3);
+    // A write submitted as soon as a step has come back (and the next is submitted) runs
+    // between that next step and the one after it.
     int written = 0;
-    while (!run->finished) {
-        // Submitted while a step is out, so it runs before the next one.
-        query<int>([&written](Connection& c) {
-            c.write("UPDATE orders SET status = 'collected' WHERE id = ?", {"o" + std::to_string(written)}, {"orders"});
-            return 0;
-        });
-        ++written;
-        ASSERT_LT(written, 40);
+    std::vector<QFuture<int>> writes;
+    for (int seen = 0;;) {
+        ASSERT_TRUE(test::pumpUntil([&] { return run->steps > seen || run->finished; }));
+        if (run->finished)
+            break;
+        seen = run->steps;
+        writes.push_back(database().run([n = written++](Connection& c) {
+            c.write("UPDATE orders SET status = ? WHERE id = ?",
+                    {n % 2 ? "collected" : "washing", "o" + std::to_string((n * 7) % 40)}, {"orders"});
+            return c.query("SELECT 1 FROM temp.order_stage_scans WHERE tally = 'recount'").empty() ? 0 : 1;
+        }));
     }
+    int duringRecount = 0;
+    for (auto& w : writes)
+        duringRecount += test::await(w);
     ASSERT_TRUE(last.has_value());
-    EXPECT_GT(run->steps, 20); // 14 steps of filling, as many of counting again
-    EXPECT_GT(written, 5);
+    EXPECT_GT(run->steps, 30); // 14 steps each: the counts, the window of collections, the recount
+    EXPECT_GT(duringRecount, 0) << written << " writes, " << run->steps << " steps";
     EXPECT_EQ(last->wrongKept, std::nullopt);
-    EXPECT_EQ(last->counted, plainCount());
+    // The last write may come after the last step: the kept counts follow it.
+    EXPECT_EQ(query<std::optional<db::StageCounts>>([](Connection& c) { return db::keptStageCounts(c); }), plainCount());
     for (const auto& line : test::ConsoleCapture::lines())
         EXPECT_EQ(line.find("[stage counts]"), std::string::npos) << line;
 }

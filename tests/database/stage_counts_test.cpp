@@ -339,13 +339,14 @@ TEST_F(StageCountsTest, TheCheckReportsNothingWhenWritesComeBetweenItsSteps)
             }
         });
         return std::tuple{found, keptStageCounts(c),
-                          plainCount(c), c.query("SELECT COUNT(*) FROM temp.order_stage_scans").front().integer(0)};
+                          plainCount(c),
+                          c.query("SELECT COUNT(*) FROM temp.order_stage_scans WHERE tally = 'recount'").front().integer(0)};
     });
     EXPECT_GT(found.steps, 10);
     EXPECT_EQ(found.last.wrongKept, std::nullopt);
     EXPECT_EQ(found.last.counted, plain);
     EXPECT_EQ(kept, plain);
-    EXPECT_EQ(scans, 1) << "the check's own tally is gone once it finished";
+    EXPECT_EQ(scans, 0) << "the check's own tally is gone once it finished";
 }
 
 TEST_F(StageCountsTest, TheCheckFillsTheCountsFirst)
@@ -356,8 +357,9 @@ TEST_F(StageCountsTest, TheCheckFillsTheCountsFirst)
         auto found = checkToTheEnd(c, 3);
         return std::tuple{found, keptStageCounts(c), plainCount(c)};
     });
-    // Seven steps fill 20 row numbers three at a time, seven more count them again.
-    EXPECT_EQ(found.steps, 14);
+    // Seven steps fill the counts (20 row numbers three at a time), seven the window of recent
+    // collections, seven more count the orders again.
+    EXPECT_EQ(found.steps, 21);
     EXPECT_EQ(found.last.wrongKept, std::nullopt);
     EXPECT_EQ(kept, plain);
 }

@@ -137,10 +137,16 @@ TEST_F(OrderCountsTest, EveryChipListsThePlainStatementsRows)
             db::installStageCounts(c);
             return 0;
         });
-        for (const bool filled : {false, true}) {
-            SCOPED_TRACE(filled ? "kept counts filled" : "kept counts not filled");
-            if (filled)
+        for (const int kept : {0, 1, 2}) {
+            SCOPED_TRACE(kept == 0 ? "nothing kept" : kept == 1 ? "kept counts filled" : "window of collections filled");
+            if (kept == 1)
                 run([](Connection& c) { return db::fillStageCountsStep(c, 1'000'000); });
+            if (kept == 2)
+                run([](Connection& c) {
+                    while (!db::checkStageCountsStep(c, 1'000'000).finished)
+                        ;
+                    return 0;
+                });
             for (const std::optional<std::string> status :
                  {std::optional<std::string>(), std::optional<std::string>(shop.status),
                   std::optional<std::string>("washing"), std::optional<std::string>("cancelled")}) {
@@ -149,6 +155,48 @@ TEST_F(OrderCountsTest, EveryChipListsThePlainStatementsRows)
                 EXPECT_EQ(got, plain);
             }
         }
+    }
+}
+
+// With the window of recent collections filled, the Collected chip follows the writes that
+// bring orders into it and take them out: collections, undone collections, removals, a
+// collection time changed, deletions, and so many of the newest undone that fewer than a list
+// are left above its floor.
+TEST_F(OrderCountsTest, TheCollectedChipFollowsWritesAfterItsWindowIsFilled)
+{
+    run([](Connection& c) {
+        generateShop(c, 6000, "collected", 5000);
+        db::installStageCounts(c);
+        while (!db::checkStageCountsStep(c, 700).finished)
+            ;
+        return 0;
+    });
+    const std::optional<std::string> collected(kCollectedStatus);
+    struct Write {
+        const char* name;
+        const char* sql;
+    };
+    const std::vector<Write> writes = {
+        {"older orders collected now", "UPDATE orders SET status = 'collected', collected_at = ? + rowid "
+                                       "WHERE status = 'ready' AND rowid % 40 = 1"},
+        {"the newest collections undone", "UPDATE orders SET status = 'ready' WHERE status = 'collected' "
+                                          "AND collected_at > ? - 3000"},
+        {"collected orders removed", "UPDATE orders SET deleted_at = ? WHERE status = 'collected' AND rowid % 7 = 2"},
+        {"collection times moved back", "UPDATE orders SET collected_at = collected_at - ? WHERE status = 'collected' "
+                                        "AND rowid % 5 = 0"},
+        {"collected orders deleted", "DELETE FROM orders WHERE status = 'collected' AND rowid % 11 = 4 AND ? > 0"},
+        {"most collections undone", "UPDATE orders SET status = 'washing' WHERE status = 'collected' AND rowid % 50 <> 0 "
+                                    "AND ? > 0"},
+        {"some collected again", "UPDATE orders SET status = 'collected', collected_at = ? + rowid % 1000 "
+                                 "WHERE status = 'washing' AND rowid % 13 = 0"},
+    };
+    for (const auto& w : writes) {
+        SCOPED_TRACE(w.name);
+        const auto [got, plain] = run([&](Connection& c) {
+            c.write(w.sql, {kT}, {"orders"});
+            return std::pair{listed(c, collected), plainList(c, collected)};
+        });
+        EXPECT_EQ(got, plain);
     }
 }
 
