@@ -31,7 +31,7 @@ using StageCounts = std::map<std::string, std::int64_t>;
 
 // The row numbers one step of a scan reads at most: a few milliseconds on a shop's computer,
 // so whatever the cashier does next waits for one step at most.
-inline constexpr std::int64_t kStageScanRows = 16'384;
+inline constexpr std::int64_t kStageScanRows = 8'192;
 
 // The live collected orders the connection keeps at least, the most recently collected, so
 // that the Collected chip does not read every order to find its newest.
