@@ -1,5 +1,6 @@
 #include "storage.h"
 
+#include "pg_storage.h"
 #include "sqlite_storage.h"
 
 namespace vp::syncserver {
@@ -11,6 +12,8 @@ bool isPostgresUrl(const std::string& database)
 
 std::unique_ptr<Storage> openStorage(const std::string& database, const StorageOptions& options)
 {
+    if (isPostgresUrl(database))
+        return openPostgresStorage(database, options);
     return openSqliteStorage(database, options);
 }
 
