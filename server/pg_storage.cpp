@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -20,6 +21,38 @@ namespace {
 constexpr Oid kByteaOid = 17;
 constexpr Oid kInt8Oid = 20;
 constexpr Oid kTextOid = 25;
+constexpr Oid kByteaArrayOid = 1001;
+constexpr Oid kTextArrayOid = 1009;
+constexpr Oid kInt8ArrayOid = 1016;
+
+void appendBigEndian32(std::string& out, std::uint32_t value)
+{
+    const std::uint32_t big = htobe32(value);
+    out.append(reinterpret_cast<const char*>(&big), sizeof big);
+}
+
+// A one-dimensional array without NULLs in PostgreSQL's binary form, from its elements' binary
+// forms.
+std::string binaryArray(Oid elementType, const std::vector<std::string>& elements)
+{
+    std::string out;
+    appendBigEndian32(out, 1); // dimensions
+    appendBigEndian32(out, 0); // no NULLs
+    appendBigEndian32(out, elementType);
+    appendBigEndian32(out, static_cast<std::uint32_t>(elements.size()));
+    appendBigEndian32(out, 1); // lower bound
+    for (const auto& e : elements) {
+        appendBigEndian32(out, static_cast<std::uint32_t>(e.size()));
+        out += e;
+    }
+    return out;
+}
+
+std::string int8Bytes(std::int64_t value)
+{
+    const std::uint64_t big = htobe64(static_cast<std::uint64_t>(value));
+    return std::string(reinterpret_cast<const char*>(&big), sizeof big);
+}
 
 // Guards the schema's creation and upgrades across server processes that start together.
 constexpr std::int64_t kSchemaLockKey = 0x7670'7379'6e63'0001; // "vpsync" 1
@@ -80,12 +113,22 @@ class Params {
 public:
     Params& text(std::string_view value) { return add(kTextOid, std::string(value)); }
     Params& bytea(std::string_view value) { return add(kByteaOid, std::string(value)); }
-    Params& int8(std::int64_t value)
+    Params& int8(std::int64_t value) { return add(kInt8Oid, int8Bytes(value)); }
+    Params& textArray(const std::vector<std::string>& values)
     {
-        const std::uint64_t big = htobe64(static_cast<std::uint64_t>(value));
-        std::string bytes(sizeof big, '\0');
-        std::memcpy(bytes.data(), &big, sizeof big);
-        return add(kInt8Oid, std::move(bytes));
+        return add(kTextArrayOid, binaryArray(kTextOid, values));
+    }
+    Params& byteaArray(const std::vector<std::string>& values)
+    {
+        return add(kByteaArrayOid, binaryArray(kByteaOid, values));
+    }
+    Params& int8Array(const std::vector<std::int64_t>& values)
+    {
+        std::vector<std::string> elements;
+        elements.reserve(values.size());
+        for (const auto v : values)
+            elements.push_back(int8Bytes(v));
+        return add(kInt8ArrayOid, binaryArray(kInt8Oid, elements));
     }
     Params& textOrNull(const std::optional<std::string>& value)
     {
@@ -578,37 +621,157 @@ public:
         if (last.rows() == 0)
             throw StorageError("shop vanished");
         std::int64_t position = last.integer(0, 0);
+
+        // The rows are settled in memory, in order, against what one statement reads of the
+        // stored versions (their records' sizes only); then a few statements write them all.
+        // A row pushed twice in one push meets its own first version, as it would one by one.
+        std::vector<std::string> ts;
+        std::vector<std::string> ids;
+        for (const auto& row : rows) {
+            ts.push_back(row.t);
+            ids.push_back(row.id);
+        }
+        struct Current {
+            bool stored = true;   // in the table before this push
+            bool changed = false; // its content replaced by this push
+            std::int64_t u = 0;
+            std::string by;
+            std::size_t bytes = 0;
+            const PushRow* pushed = nullptr; // the row whose content it now has, if any
+            std::int64_t s = 0;
+        };
+        std::map<std::pair<std::string, std::string>, Current> current;
+        {
+            auto found = c().run("SELECT r.t, r.id, r.u, r.\"by\", octet_length(r.d)::bigint FROM records r "
+                                 "JOIN (SELECT DISTINCT * FROM unnest($2::text[], $3::text[])) AS k(t, id) "
+                                 "ON r.t = k.t AND r.id = k.id WHERE r.shop = $1",
+                                 Params().text(shop).textArray(ts).textArray(ids));
+            for (int i = 0; i < found.rows(); ++i) {
+                Current entry;
+                entry.u = found.integer(i, 2);
+                entry.by = found.bytes(i, 3);
+                entry.bytes = static_cast<std::size_t>(found.integer(i, 4));
+                current.emplace(std::make_pair(found.bytes(i, 0), found.bytes(i, 1)), std::move(entry));
+            }
+        }
+        struct Conflict {
+            std::size_t row;
+            Kept kept;
+            StoredVersion version; // its record filled in below when carried
+            bool fetch = false;    // carried, and its record is the one in the table
+        };
+        std::vector<Conflict> conflicts;
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const auto& row = rows[i];
-            auto read = c().run("SELECT u, \"by\", d FROM records WHERE shop = $1 AND t = $2 AND id = $3",
-                                Params().text(shop).text(row.t).text(row.id));
-            if (read.rows() == 0) {
-                c().run("INSERT INTO records (shop, t, id, u, \"by\", d, s) VALUES ($1, $2, $3, $4, $5, $6, $7)",
-                        Params().text(shop).text(row.t).text(row.id).int8(row.u).text(device).bytea(row.d)
-                            .int8(++position));
+            const auto key = std::make_pair(row.t, row.id);
+            auto it = current.find(key);
+            if (it == current.end()) {
+                Current entry;
+                entry.stored = false;
+                entry.changed = true;
+                entry.u = row.u;
+                entry.by = device;
+                entry.pushed = &row;
+                entry.s = ++position;
+                current.emplace(key, std::move(entry));
                 continue;
             }
-            StoredVersion stored{read.integer(0, 0), read.bytes(0, 1), read.bytes(0, 2)};
-            const auto resolution = resolvePush(row.u, row.b, stored.u, stored.by, device);
-            if (resolution == Resolution::keepStored) {
-                // Its new position makes the pusher pull the version that stayed.
-                c().run("UPDATE records SET s = $1 WHERE shop = $2 AND t = $3 AND id = $4",
-                        Params().int8(++position).text(shop).text(row.t).text(row.id));
-                conflict(i, Kept::theirs, std::move(stored));
-                continue;
+            auto& entry = it->second;
+            const auto resolution = resolvePush(row.u, row.b, entry.u, entry.by, device);
+            if (resolution != Resolution::replace) {
+                Conflict found{i, resolution == Resolution::keepStored ? Kept::theirs : Kept::yours,
+                               StoredVersion{entry.u, entry.by, {}}};
+                const std::size_t bytes = entry.pushed ? entry.pushed->d.size() : entry.bytes;
+                if (conflict.carries(bytes)) {
+                    if (entry.pushed)
+                        found.version.d = std::string(entry.pushed->d);
+                    else
+                        found.fetch = true;
+                }
+                conflicts.push_back(std::move(found));
             }
-            c().run("UPDATE records SET u = $1, \"by\" = $2, d = $3, s = $4 WHERE shop = $5 AND t = $6 AND id = $7",
-                    Params().int8(row.u).text(device).bytea(row.d).int8(++position).text(shop).text(row.t)
-                        .text(row.id));
-            if (resolution == Resolution::replaceWithConflict)
-                conflict(i, Kept::yours, std::move(stored));
+            // Either way the row moves, so the pusher pulls what stays.
+            entry.s = ++position;
+            if (resolution == Resolution::keepStored)
+                continue;
+            entry.changed = true;
+            entry.u = row.u;
+            entry.by = device;
+            entry.pushed = &row;
         }
+
+        fetchRecords(shop, conflicts, rows);
+        for (auto& found : conflicts)
+            conflict.add(found.row, found.kept, std::move(found.version));
+
+        Batch inserts;
+        Batch replaced;
+        Batch moved;
+        for (const auto& [key, entry] : current) {
+            auto& batch = !entry.stored ? inserts : entry.changed ? replaced : moved;
+            batch.ts.push_back(key.first);
+            batch.ids.push_back(key.second);
+            batch.s.push_back(entry.s);
+            if (entry.changed) {
+                batch.u.push_back(entry.u);
+                batch.d.emplace_back(entry.pushed->d);
+            }
+        }
+        if (!inserts.ts.empty())
+            c().run("INSERT INTO records (shop, t, id, u, \"by\", d, s) SELECT $1, v.t, v.id, v.u, $2, v.d, v.s "
+                    "FROM unnest($3::text[], $4::text[], $5::bigint[], $6::bytea[], $7::bigint[]) AS v(t, id, u, d, s)",
+                    Params().text(shop).text(device).textArray(inserts.ts).textArray(inserts.ids).int8Array(inserts.u)
+                        .byteaArray(inserts.d).int8Array(inserts.s));
+        if (!replaced.ts.empty())
+            c().run("UPDATE records r SET u = v.u, \"by\" = $2, d = v.d, s = v.s "
+                    "FROM unnest($3::text[], $4::text[], $5::bigint[], $6::bytea[], $7::bigint[]) AS v(t, id, u, d, s) "
+                    "WHERE r.shop = $1 AND r.t = v.t AND r.id = v.id",
+                    Params().text(shop).text(device).textArray(replaced.ts).textArray(replaced.ids)
+                        .int8Array(replaced.u).byteaArray(replaced.d).int8Array(replaced.s));
+        if (!moved.ts.empty())
+            c().run("UPDATE records r SET s = v.s FROM unnest($2::text[], $3::text[], $4::bigint[]) AS v(t, id, s) "
+                    "WHERE r.shop = $1 AND r.t = v.t AND r.id = v.id",
+                    Params().text(shop).textArray(moved.ts).textArray(moved.ids).int8Array(moved.s));
         c().run("UPDATE shops SET last_s = $1 WHERE id = $2", Params().int8(position).text(shop));
         transaction.commit();
     }
 
 private:
     PgConnection& c() { return *conn_; }
+
+    // Rows of one kind of write, as the arrays its statement takes.
+    struct Batch {
+        std::vector<std::string> ts;
+        std::vector<std::string> ids;
+        std::vector<std::int64_t> u;
+        std::vector<std::string> d;
+        std::vector<std::int64_t> s;
+    };
+
+    // The records of the conflicts that carry one from the table, as the push found them.
+    template <typename Conflicts>
+    void fetchRecords(const std::string& shop, Conflicts& conflicts, const std::vector<PushRow>& rows)
+    {
+        std::vector<std::string> ts;
+        std::vector<std::string> ids;
+        for (const auto& found : conflicts)
+            if (found.fetch) {
+                ts.push_back(rows[found.row].t);
+                ids.push_back(rows[found.row].id);
+            }
+        if (ts.empty())
+            return;
+        auto records = c().run("SELECT r.t, r.id, r.d FROM records r "
+                               "JOIN (SELECT DISTINCT * FROM unnest($2::text[], $3::text[])) AS k(t, id) "
+                               "ON r.t = k.t AND r.id = k.id WHERE r.shop = $1",
+                               Params().text(shop).textArray(ts).textArray(ids));
+        std::map<std::pair<std::string, std::string>, std::string> byKey;
+        for (int i = 0; i < records.rows(); ++i)
+            byKey[{records.bytes(i, 0), records.bytes(i, 1)}] = records.bytes(i, 2);
+        for (auto& found : conflicts)
+            if (found.fetch)
+                found.version.d = byKey[{rows[found.row].t, rows[found.row].id}];
+    }
 
     // Expired rows go as they are met; rows another request is deleting are left to it.
     void purgeClaims(std::int64_t now)

@@ -187,6 +187,13 @@ void addDeviceSecretColumn(sqlite3* db)
     transaction.commit();
 }
 
+void report(const ConflictSink& sink, std::size_t row, Kept kept, StoredVersion&& stored)
+{
+    if (!sink.carries(stored.d.size()))
+        stored.d.clear();
+    sink.add(row, kept, std::move(stored));
+}
+
 class SqliteSession final : public StorageSession {
 public:
     SqliteSession(std::mutex& mutex, sqlite3* db) : lock_(mutex), db_(db) {}
@@ -423,14 +430,14 @@ public:
                 // Its new position makes the pusher pull the version that stayed.
                 reposition.reset();
                 reposition.bind(1, ++position).bind(2, shop).bind(3, row.t).bind(4, row.id).run();
-                conflict(i, Kept::theirs, std::move(stored));
+                report(conflict, i, Kept::theirs, std::move(stored));
                 continue;
             }
             replace.reset();
             replace.bind(1, row.u).bind(2, device).bind(3, row.d).bind(4, ++position);
             replace.bind(5, shop).bind(6, row.t).bind(7, row.id).run();
             if (resolution == Resolution::replaceWithConflict)
-                conflict(i, Kept::yours, std::move(stored));
+                report(conflict, i, Kept::yours, std::move(stored));
         }
         Statement(db_, "UPDATE shops SET last_s = ? WHERE id = ?").bind(1, position).bind(2, shop).run();
         transaction.commit();

@@ -69,9 +69,14 @@ struct StoredVersion {
 
 enum class Kept { yours, theirs };
 
-// Told of each conflict of a push, in the order of its rows: which version stayed, and the
-// other device's version.
-using ConflictSink = std::function<void(std::size_t row, Kept kept, StoredVersion&& stored)>;
+// Told of each conflict of a push, in the order of its rows. `carries` is asked first, with the
+// size of the other device's record, whether the reply takes that record; `add` then gets the
+// conflict: which version stayed, and the other device's version, its record only when carried
+// (so a push over many large records never holds them all).
+struct ConflictSink {
+    std::function<bool(std::size_t bytes)> carries;
+    std::function<void(std::size_t row, Kept kept, StoredVersion&& stored)> add;
+};
 
 struct NewShop {
     std::string shop;

@@ -577,26 +577,26 @@ ApiReply SyncService::push(Context& context)
     std::size_t theirsBytes = 0;
     std::size_t theirsSent = 0;
     bool capped = false;
-    const auto theirs = [&](std::string stored) {
+    ConflictSink sink;
+    sink.carries = [&](std::size_t bytes) {
         capped = capped
             || (theirsSent > 0
-                && (theirsSent >= limits_.maxRowsPerPull
-                    || theirsBytes + stored.size() > limits_.maxPullRecordBytes));
+                && (theirsSent >= limits_.maxRowsPerPull || theirsBytes + bytes > limits_.maxPullRecordBytes));
         if (capped)
-            return std::string();
-        theirsBytes += stored.size();
+            return false;
+        theirsBytes += bytes;
         ++theirsSent;
-        return stored;
+        return true;
     };
-    context.store().push(context.shop, context.device, items,
-                         [&](std::size_t row, Kept kept, StoredVersion&& stored) {
-                             const auto& item = items[row];
-                             conflicts.push_back(json{{"t", item.t},
-                                                      {"id", item.id},
-                                                      {"theirs", theirs(sendable(std::move(stored.d)))},
-                                                      {"kept", kept == Kept::yours ? "yours" : "theirs"},
-                                                      {"by", sendable(std::move(stored.by))}});
-                         });
+    sink.add = [&](std::size_t row, Kept kept, StoredVersion&& stored) {
+        const auto& item = items[row];
+        conflicts.push_back(json{{"t", item.t},
+                                 {"id", item.id},
+                                 {"theirs", sendable(std::move(stored.d))},
+                                 {"kept", kept == Kept::yours ? "yours" : "theirs"},
+                                 {"by", sendable(std::move(stored.by))}});
+    };
+    context.store().push(context.shop, context.device, items, sink);
 
     ApiReply reply;
     reply.rows = static_cast<std::int64_t>(items.size());

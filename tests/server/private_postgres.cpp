@@ -147,7 +147,9 @@ PrivatePostgres::PrivatePostgres(Options options)
 {
     const std::string bin = binaryFolder();
     const RunAs as = runAs();
-    std::string pattern = (std::filesystem::temp_directory_path() / "vp-pg-XXXXXX").string();
+    // The postgres user must reach the folder: a TMPDIR inside root's home would not do.
+    const std::filesystem::path parent = as.switchUser ? "/tmp" : std::filesystem::temp_directory_path();
+    std::string pattern = (parent / "vp-pg-XXXXXX").string();
     if (!::mkdtemp(pattern.data()))
         throw std::runtime_error("cannot create a temporary folder");
     folder_ = pattern;

@@ -311,6 +311,66 @@ TEST_P(ServiceTest, PushConflictCases)
     }
 }
 
+TEST_P(ServiceTest, ARowPushedSeveralTimesInOnePushMeetsItsOwnEarlierVersion)
+{
+    // Device A holds o1 (u 15, "theirs"); device B pushes the rows below in one push.
+    struct Expected {
+        const char* kept;
+        const char* theirs;
+        const char* by; // "a" or "b"
+    };
+    struct Case {
+        const char* what;
+        json rows;
+        std::vector<Expected> conflicts;
+        const char* storedId;
+        const char* storedD;
+        std::int64_t storedU;
+    };
+    const std::vector<Case> cases = {
+        {"older, older, then newer",
+         json::array({row("orders", "o1", 10, 0, "x1"), row("orders", "o1", 5, 0, "x2"), row("orders", "o1", 20, 0, "x3")}),
+         {{"theirs", "theirs", "a"}, {"theirs", "theirs", "a"}, {"yours", "theirs", "a"}},
+         "o1", "x3", 20},
+        {"newer, then older than that",
+         json::array({row("orders", "o1", 20, 15, "x1"), row("orders", "o1", 18, 0, "x2")}),
+         {{"theirs", "x1", "b"}},
+         "o1", "x1", 20},
+        {"a new row twice, the second older",
+         json::array({row("orders", "n1", 5, 0, "a"), row("orders", "n1", 3, 0, "b")}),
+         {{"theirs", "a", "b"}},
+         "n1", "a", 5},
+        {"a new row twice, the second newer",
+         json::array({row("orders", "n1", 5, 0, "a"), row("orders", "n1", 7, 0, "b")}),
+         {},
+         "n1", "b", 7},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto a = createShop("device-a-" + std::to_string(++n));
+        const auto b = join(a, "device-b-" + std::to_string(n));
+        ASSERT_EQ(push(a, json::array({row("orders", "o1", 15, 0, "theirs")})).status, 200);
+        const auto reply = push(b, c.rows);
+        ASSERT_EQ(reply.status, 200) << reply.body;
+        const auto conflicts = bodyOf(reply)["conflicts"];
+        ASSERT_EQ(conflicts.size(), c.conflicts.size()) << conflicts.dump();
+        for (std::size_t i = 0; i < c.conflicts.size(); ++i) {
+            EXPECT_EQ(conflicts[i]["kept"], c.conflicts[i].kept) << i;
+            EXPECT_EQ(conflicts[i]["theirs"], c.conflicts[i].theirs) << i;
+            EXPECT_EQ(conflicts[i]["by"], std::string(c.conflicts[i].by) == "a" ? a.device : b.device) << i;
+        }
+        // Each row got a position, the last one the row's; nothing else is left behind.
+        const auto rows = pullAll(a);
+        const auto last = rows.back();
+        EXPECT_EQ(last["id"], c.storedId);
+        EXPECT_EQ(last["d"], c.storedD);
+        EXPECT_EQ(last["u"], c.storedU);
+        EXPECT_EQ(last["s"], static_cast<std::int64_t>(1 + c.rows.size()));
+        EXPECT_EQ(countsOf(a), json({{"orders", std::string(c.storedId) == "o1" ? 1 : 2}}));
+    }
+}
+
 TEST_P(ServiceTest, PushOfNewRowsStoresThemInOrderWithThePusherAsWriter)
 {
     const auto a = createShop("device-a");
