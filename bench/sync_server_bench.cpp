@@ -418,6 +418,9 @@ void BM_PullTenDevices(benchmark::State& state)
 {
     BenchServer server(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     server.pushFromAllDevices(0); // 50,000 rows in the shop
+    // Fresh statistics, as a running database has, so no plan scans the whole table.
+    BareStorage bare(server.database());
+    bare.run("ANALYZE");
     std::int64_t rows = 0;
     double seconds = 0;
     for (auto _ : state) {
@@ -426,7 +429,6 @@ void BM_PullTenDevices(benchmark::State& state)
         seconds += secondsSince(start);
     }
     // The same pages read straight from the storage, once per device.
-    BareStorage bare(server.database());
     std::int64_t bareRows = 0;
     const auto start = Steady::now();
     for (int d = 0; d < kDevices; ++d)
@@ -450,6 +452,7 @@ void BM_NewDevicePullsLargeShop(benchmark::State& state)
     const auto fillStart = Steady::now();
     bare.insert(server.shop(), 1, kLargeShopRows);
     const double fillSeconds = secondsSince(fillStart);
+    bare.run("ANALYZE");
 
     std::int64_t rows = 0;
     double seconds = 0;

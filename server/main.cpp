@@ -140,6 +140,9 @@ int main(int argc, char** argv)
     }
     if (db.empty())
         return usageError("--db is required");
+    // A mistyped URL would otherwise be taken for a file name and echoed, password and all.
+    if (db.find("://") != std::string::npos && !vp::syncserver::isPostgresUrl(db))
+        return usageError("--db takes a file, or a URL that starts with postgresql:// or postgres://");
 
     // The signals are taken by one thread that stops the server, so the database closes cleanly.
     sigset_t stopSignals;

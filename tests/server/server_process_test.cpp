@@ -292,11 +292,13 @@ TEST_P(ServerProgramTest, HelpAndRefusedOptions)
         {{"--db", dir.file("a.db"), "--address-window", "10s"}, "--address-window takes a whole number"},
         {{"--db", dir.file("a.db"), "--address-window", "99999999999999999999"}, "--address-window takes"},
         {{"--db", dir.file("a.db"), "--creates-per-address"}, "needs a value"},
+        {{"--db", "postgressql://postgres:Pa55@127.0.0.1/sync"}, "postgresql:// or postgres://"},
         {{"--db", dir.file("a.db"), "--cert", dir.file("missing.pem"), "--key", dir.file("missing.key")}, "certificate"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(runToEnd(c.arguments, out, err), 2) << c.says;
         EXPECT_NE(err.find(c.says), std::string::npos) << err;
+        EXPECT_EQ(err.find("Pa55"), std::string::npos) << err;
         // Options are checked before the database file is made.
         EXPECT_FALSE(std::filesystem::exists(dir.file("a.db"))) << c.says;
     }
