@@ -319,12 +319,10 @@ std::string optionOf(const std::string& url, const char* keyword)
     return value;
 }
 
-class PgSession;
-
 class PgStorage final : public Storage {
 public:
     PgStorage(std::string url, const StorageOptions& options)
-        : url_(std::move(url)), options_(options), described_(describePostgresUrl(url_))
+        : url_(std::move(url)), options_(options)
     {
         auto first = connect();
         createSchema(*first);
@@ -405,7 +403,6 @@ private:
 
     std::string url_;
     StorageOptions options_;
-    std::string described_;
     std::mutex mutex_;
     std::condition_variable given_;
     std::vector<std::unique_ptr<PgConnection>> idle_;
@@ -616,8 +613,10 @@ public:
     {
         Transaction transaction(c());
         // The shop's row is the queue of its pushes: held until the commit, so positions are
-        // handed out and become visible in order, whichever process serves the push.
-        auto last = c().run("SELECT last_s FROM shops WHERE id = $1 FOR UPDATE", Params().text(shop));
+        // handed out and become visible in order, whichever process serves the push. The "no
+        // key" lock still excludes every other push of the shop, but not the key checks of the
+        // shop's other writes (a pairing, a claim, a join's device), which need not wait.
+        auto last = c().run("SELECT last_s FROM shops WHERE id = $1 FOR NO KEY UPDATE", Params().text(shop));
         if (last.rows() == 0)
             throw StorageError("shop vanished");
         std::int64_t position = last.integer(0, 0);
