@@ -364,8 +364,9 @@ TEST(PostgresqlServers, TenDevicesThroughTwoProcessesAgreeAndKeepEveryAcknowledg
             ASSERT_NE(kept, server.end()) << key.second << " was acknowledged but is gone";
             // The newest version wins: what stays is at least as new as anything acknowledged.
             EXPECT_GE(kept->second.u, version.u) << key.second;
-            if (key.second.rfind("shared-", 0) != 0)
+            if (key.second.rfind("shared-", 0) != 0) {
                 EXPECT_EQ(kept->second, version) << key.second;
+            }
         }
         acknowledged += device.acknowledged().size();
         failures += device.failedRequests();
