@@ -49,16 +49,14 @@
 
 #include "address_counter.h"
 #include "clock.h"
+#include "storage.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-
-struct sqlite3;
 
 namespace vp::syncserver {
 
@@ -113,15 +111,17 @@ struct Limits {
     std::size_t createsPerAddress = 10;
     std::size_t claimsPerAddress = 30;
     std::size_t refusedBearersPerAddress = 30;
-    // How long a request waits for another writer of the same file before it fails.
+    // How long a request waits for another writer (of the same file, or of the same rows in
+    // PostgreSQL) before it fails.
     int busyTimeoutMs = 10000;
 };
 
 class SyncService {
 public:
-    // Opens (and creates when missing) the database file. Throws std::runtime_error when the
-    // file cannot be opened or set up.
-    SyncService(const std::string& databasePath, const Clock& clock, Limits limits = {});
+    // Opens the storage (storage.h: an SQLite file, created when missing, or a PostgreSQL URL).
+    // Throws std::runtime_error when it cannot be opened or set up.
+    SyncService(const std::string& database, const Clock& clock, Limits limits = {});
+    SyncService(std::unique_ptr<Storage> storage, const Clock& clock, Limits limits = {});
     ~SyncService();
     SyncService(const SyncService&) = delete;
     SyncService& operator=(const SyncService&) = delete;
@@ -152,9 +152,8 @@ private:
     ApiReply push(Context& context);
 
     // Each returns the refusal, or none after setting the context's shop (and device). The
-    // caller holds the lock: one request at a time uses the connection, and SQLite writes one
-    // transaction at a time anyway. dispatch() takes it for every operation but create and
-    // claim, which take it themselves after their lock-free work.
+    // caller holds a storage session for the request: dispatch() takes it for every operation
+    // but create and claim, which take it themselves after the work that needs no storage.
     std::optional<ApiReply> authenticate(Context& context);
     std::optional<ApiReply> checkBearer(Context& context);
     std::optional<ApiReply> requireMember(Context& context);
@@ -169,8 +168,7 @@ private:
     AddressCounter creates_;
     AddressCounter claims_;
     AddressCounter refusedBearers_;
-    std::mutex mutex_;
-    sqlite3* db_ = nullptr;
+    std::unique_ptr<Storage> storage_;
 };
 
 // "2026-12-17T09:30:05Z" for a time in milliseconds since the epoch.

@@ -6,8 +6,6 @@
 #include "device_secrets.h"
 #include "server_crypto.h"
 
-#include <sqlite3.h>
-
 #include <functional>
 #include <vector>
 
@@ -17,29 +15,16 @@ namespace {
 constexpr std::int64_t kFifteenMinutes = 15 * 60 * 1000;
 constexpr const char* kNeedsACode = "Join with a new code from a device of the shop.";
 
-// The stored secret hash of a device, read straight from the server's file; none when the
-// column holds NULL or the row is missing.
-std::optional<std::string> storedSecretHash(const std::string& file, const std::string& device)
-{
-    sqlite3* db = nullptr;
-    std::optional<std::string> out;
-    if (sqlite3_open(file.c_str(), &db) == SQLITE_OK) {
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT secret_hash FROM devices WHERE device = ?", -1, &stmt, nullptr)
-            == SQLITE_OK) {
-            sqlite3_bind_text(stmt, 1, device.c_str(), -1, SQLITE_TRANSIENT);
-            if (sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_type(stmt, 0) != SQLITE_NULL)
-                out = std::string(static_cast<const char*>(sqlite3_column_blob(stmt, 0)),
-                                  static_cast<std::size_t>(sqlite3_column_bytes(stmt, 0)));
-        }
-        sqlite3_finalize(stmt);
-    }
-    sqlite3_close(db);
-    return out;
-}
-
 class DeviceSecretTest : public ServiceTest {
 protected:
+    // The stored secret hash of a device, read straight from the storage; none when the column
+    // holds NULL or the row is missing.
+    std::optional<std::string> storedSecretHash(const std::string& device)
+    {
+        const auto rows = sql("SELECT secret_hash FROM devices WHERE device = ?", {device});
+        return rows.empty() ? std::nullopt : rows[0];
+    }
+
     // What a member of the shop can see of it: rows, counts and the devices with their names.
     json shopState(const Member& who)
     {
@@ -57,7 +42,7 @@ protected:
     }
 };
 
-TEST_F(DeviceSecretTest, CreateAndJoinHandEachDeviceASecretStoredOnlyAsItsHash)
+TEST_P(DeviceSecretTest, CreateAndJoinHandEachDeviceASecretStoredOnlyAsItsHash)
 {
     const auto a = createShop("device-a");
     const auto b = join(a, "device-b");
@@ -74,13 +59,13 @@ TEST_F(DeviceSecretTest, CreateAndJoinHandEachDeviceASecretStoredOnlyAsItsHash)
     EXPECT_NE(a.deviceSecret, b.deviceSecret);
     EXPECT_NE(a.deviceSecret, other.deviceSecret);
     service.reset();
-    EXPECT_EQ(storedSecretHash(dir.file("sync.db"), "device-a"), sha256(*a.deviceSecret));
-    EXPECT_EQ(storedSecretHash(dir.file("sync.db"), "device-b"), sha256(*b.deviceSecret));
+    EXPECT_EQ(storedSecretHash("device-a"), sha256(*a.deviceSecret));
+    EXPECT_EQ(storedSecretHash("device-b"), sha256(*b.deviceSecret));
 }
 
 // Every operation of a member, sent as device-a: with its own secret it works; without it, or
 // with any other secret, it is refused with 403 and the shop stays as it was.
-TEST_F(DeviceSecretTest, AMemberCallNeedsThatDevicesOwnSecret)
+TEST_P(DeviceSecretTest, AMemberCallNeedsThatDevicesOwnSecret)
 {
     const auto a = createShop("device-a");
     const auto b = join(a, "device-b");
@@ -138,7 +123,7 @@ TEST_F(DeviceSecretTest, AMemberCallNeedsThatDevicesOwnSecret)
     EXPECT_EQ(get(b, "pull").status, 403) << "device-a's own leave of device-b took effect";
 }
 
-TEST_F(DeviceSecretTest, JoinNeedsACodeClaimedLatelyByTheSameDeviceForThatShop)
+TEST_P(DeviceSecretTest, JoinNeedsACodeClaimedLatelyByTheSameDeviceForThatShop)
 {
     struct Case {
         const char* what;
@@ -180,8 +165,7 @@ TEST_F(DeviceSecretTest, JoinNeedsACodeClaimedLatelyByTheSameDeviceForThatShop)
     };
     for (const auto& c : cases) {
         // A fresh server file for each case, so no claim is left over from the one before.
-        service = std::make_unique<SyncService>(dir.file(std::string("join-") + std::to_string(&c - cases.data()) + ".db"),
-                                                clock);
+        openOn("join-" + std::to_string(&c - cases.data()));
         const auto a = createShop("device-a");
         const auto other = createShop("device-x");
         c.before(a, other);
@@ -201,7 +185,7 @@ TEST_F(DeviceSecretTest, JoinNeedsACodeClaimedLatelyByTheSameDeviceForThatShop)
     }
 }
 
-TEST_F(DeviceSecretTest, ARemovedDeviceComesBackOnlyWithANewCode)
+TEST_P(DeviceSecretTest, ARemovedDeviceComesBackOnlyWithANewCode)
 {
     const auto a = createShop("device-a");
     const auto b = join(a, "device-b");
@@ -225,7 +209,7 @@ TEST_F(DeviceSecretTest, ARemovedDeviceComesBackOnlyWithANewCode)
     EXPECT_EQ(get(b, "pull").status, 403);
 }
 
-TEST_F(DeviceSecretTest, AJoinAgainEndsTheDevicesOldSecret)
+TEST_P(DeviceSecretTest, AJoinAgainEndsTheDevicesOldSecret)
 {
     const auto a = createShop("device-a");
     const auto first = join(a, "device-b");
@@ -236,8 +220,11 @@ TEST_F(DeviceSecretTest, AJoinAgainEndsTheDevicesOldSecret)
 }
 
 // A server file from before devices had secrets: the devices table lacks the column. Opening it
-// adds the column; its devices are refused until they join again with a code.
-TEST_F(DeviceSecretTest, ADeviceFromAnOlderServerFileIsRefusedUntilItJoinsWithACode)
+// adds the column; its devices are refused until they join again with a code. Only SQLite
+// files are that old.
+class OlderServerFileTest : public DeviceSecretTest {};
+
+TEST_P(OlderServerFileTest, ADeviceFromAnOlderServerFileIsRefusedUntilItJoinsWithACode)
 {
     const std::string file = dir.file("older.db");
     const std::string shopSecret = "older-shop-secret";
@@ -284,6 +271,9 @@ TEST_F(DeviceSecretTest, ADeviceFromAnOlderServerFileIsRefusedUntilItJoinsWithAC
     EXPECT_EQ(get(b, "pull").status, 200);
     EXPECT_EQ(get(as(oldA, "device-a", a.deviceSecret), "pull").status, 403) << "the old shop stays closed";
 }
+
+INSTANTIATE_TEST_SUITE_P(Storages, DeviceSecretTest, bothStorages(), storageName);
+INSTANTIATE_TEST_SUITE_P(Storages, OlderServerFileTest, ::testing::Values(StorageKind::sqlite), storageName);
 
 TEST(DeviceSecrets, MatchOnlyTheirOwnHashComparedInConstantTime)
 {

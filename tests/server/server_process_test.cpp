@@ -1,6 +1,8 @@
-// The server program itself: a child process on a free loopback port with a temporary database,
-// spoken to over HTTP and HTTPS.
+// The server program itself: a child process on a free loopback port with a temporary database
+// (an SQLite file, or a database of the private PostgreSQL cluster), spoken to over HTTP and
+// HTTPS.
 
+#include "private_postgres.h"
 #include "server_test_support.h"
 
 #include <gtest/gtest.h>
@@ -9,11 +11,14 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
+#include <thread>
 
 namespace vp::syncserver::test {
 namespace {
@@ -74,11 +79,28 @@ httplib::Result joinWithCode(Client& client, Shop& shop, const std::string& invi
     return joined;
 }
 
-class ServerProcessTest : public ::testing::Test {
+enum class Storage { sqlite, postgresql };
+
+std::string storageName(const ::testing::TestParamInfo<Storage>& info)
+{
+    return info.param == Storage::sqlite ? "Sqlite" : "Postgresql";
+}
+
+class ServerProcessTest : public ::testing::TestWithParam<Storage> {
 protected:
+    // The --db value: the same storage for every start within a test.
+    std::string database()
+    {
+        if (GetParam() == Storage::sqlite)
+            return dir.file("sync.db");
+        if (url_.empty())
+            url_ = sharedPostgres().createDatabase();
+        return url_;
+    }
+
     std::unique_ptr<ServerProcess> start(std::vector<std::string> extra = {})
     {
-        std::vector<std::string> arguments = {"--db", dir.file("sync.db"), "--port", "0"};
+        std::vector<std::string> arguments = {"--db", database(), "--port", "0"};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         auto process = std::make_unique<ServerProcess>(arguments, dir.file("stderr.log"));
         EXPECT_GT(process->port(), 0) << process->firstLine() << process->stderrText();
@@ -86,9 +108,15 @@ protected:
     }
 
     ScratchDir dir;
+
+private:
+    std::string url_;
 };
 
-TEST_F(ServerProcessTest, CreateJoinPushAndPullOverHttp)
+// What only the program's options or its SQLite file decide.
+class ServerProgramTest : public ServerProcessTest {};
+
+TEST_P(ServerProcessTest, CreateJoinPushAndPullOverHttp)
 {
     auto server = start();
     ASSERT_EQ(server->firstLine(), "listening on http://127.0.0.1:" + std::to_string(server->port()));
@@ -133,7 +161,7 @@ TEST_F(ServerProcessTest, CreateJoinPushAndPullOverHttp)
     }
 }
 
-TEST_F(ServerProcessTest, EveryErrorIsAJsonObjectWithAReadableError)
+TEST_P(ServerProcessTest, EveryErrorIsAJsonObjectWithAReadableError)
 {
     auto server = start();
     httplib::Client client("127.0.0.1", server->port());
@@ -178,7 +206,7 @@ TEST_F(ServerProcessTest, EveryErrorIsAJsonObjectWithAReadableError)
     }
 }
 
-TEST_F(ServerProcessTest, LogLinesNameTheRequestButNoSecretOrData)
+TEST_P(ServerProcessTest, LogLinesNameTheRequestButNoSecretOrData)
 {
     auto server = start();
     httplib::Client client("127.0.0.1", server->port());
@@ -203,7 +231,7 @@ TEST_F(ServerProcessTest, LogLinesNameTheRequestButNoSecretOrData)
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 5);
 }
 
-TEST_F(ServerProcessTest, AKilledServerKeepsEverythingItAnswered)
+TEST_P(ServerProcessTest, AKilledServerKeepsEverythingItAnswered)
 {
     Shop shop;
     {
@@ -235,12 +263,14 @@ TEST_F(ServerProcessTest, AKilledServerKeepsEverythingItAnswered)
     EXPECT_EQ(json::parse(joined->body)["index"], 3);
 }
 
-TEST_F(ServerProcessTest, HelpAndRefusedOptions)
+TEST_P(ServerProgramTest, HelpAndRefusedOptions)
 {
     std::string out;
     std::string err;
     EXPECT_EQ(runToEnd({"--help"}, out, err), 0);
-    for (const char* option : {"--listen", "--port", "--db", "--cert", "--key", "--help"})
+    for (const char* option : {"--listen", "--port", "--db", "--cert", "--key", "--help", "postgresql://",
+                               "--creates-per-address", "--claims-per-address", "--refused-keys-per-address",
+                               "--address-window"})
         EXPECT_NE(out.find(option), std::string::npos) << option;
 
     struct Case {
@@ -256,17 +286,25 @@ TEST_F(ServerProcessTest, HelpAndRefusedOptions)
         {{"--port", "0"}, "--db"},
         {{"--db"}, "needs a value"},
         {{"--verbose"}, "unknown option"},
+        {{"--db", dir.file("a.db"), "--creates-per-address", "0"}, "--creates-per-address takes a whole number"},
+        {{"--db", dir.file("a.db"), "--claims-per-address", "-3"}, "--claims-per-address takes a whole number"},
+        {{"--db", dir.file("a.db"), "--refused-keys-per-address", " 5"}, "--refused-keys-per-address takes"},
+        {{"--db", dir.file("a.db"), "--address-window", "10s"}, "--address-window takes a whole number"},
+        {{"--db", dir.file("a.db"), "--address-window", "99999999999999999999"}, "--address-window takes"},
+        {{"--db", dir.file("a.db"), "--creates-per-address"}, "needs a value"},
+        {{"--db", "postgressql://postgres:Pa55@127.0.0.1/sync"}, "postgresql:// or postgres://"},
         {{"--db", dir.file("a.db"), "--cert", dir.file("missing.pem"), "--key", dir.file("missing.key")}, "certificate"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(runToEnd(c.arguments, out, err), 2) << c.says;
         EXPECT_NE(err.find(c.says), std::string::npos) << err;
+        EXPECT_EQ(err.find("Pa55"), std::string::npos) << err;
         // Options are checked before the database file is made.
         EXPECT_FALSE(std::filesystem::exists(dir.file("a.db"))) << c.says;
     }
 }
 
-TEST_F(ServerProcessTest, CreatesFromOneAddressAreLimitedWithAJson429)
+TEST_P(ServerProcessTest, CreatesFromOneAddressAreLimitedWithAJson429)
 {
     auto server = start();
     httplib::Client client("127.0.0.1", server->port());
@@ -281,7 +319,58 @@ TEST_F(ServerProcessTest, CreatesFromOneAddressAreLimitedWithAJson429)
     EXPECT_TRUE(body.contains("error") && body["error"].is_string()) << refused->body;
 }
 
-TEST_F(ServerProcessTest, TheDatabaseFilesAreReadableOnlyByTheServersUser)
+TEST_P(ServerProgramTest, ThePerAddressLimitsAreSetByOptions)
+{
+    struct Case {
+        const char* option;
+        // One request of the limited kind from this address, and its status within the limit.
+        std::function<httplib::Result(httplib::Client&, const Shop&, int n)> send;
+        int status;
+    };
+    const Shop* none = nullptr;
+    const std::vector<Case> cases = {
+        {"--creates-per-address",
+         [&](httplib::Client& client, const Shop&, int n) {
+             return postJson(client, "create", none, "device-" + std::to_string(n), {{"name", "PC"}});
+         },
+         200},
+        {"--claims-per-address",
+         [&](httplib::Client& client, const Shop&, int) {
+             return postJson(client, "claim", none, "device-n", {{"lookup", "guess"}});
+         },
+         404},
+        {"--refused-keys-per-address",
+         [&](httplib::Client& client, const Shop& shop, int) {
+             const Shop wrong{shop.shop, "not-the-secret", shop.deviceSecrets};
+             return client.Get("/api/sync/counts", headersFor(&wrong, "device-a"));
+         },
+         401},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        std::filesystem::remove(dir.file("sync.db"));
+        auto server = start({c.option, "2", "--address-window", "1"});
+        httplib::Client client("127.0.0.1", server->port());
+        const auto shop = createShop(client, "device-a");
+        // The shop above counts as a create.
+        const int within = std::string(c.option) == "--creates-per-address" ? 1 : 2;
+        for (int n = 0; n < within; ++n) {
+            auto res = c.send(client, shop, n);
+            ASSERT_TRUE(res);
+            EXPECT_EQ(res->status, c.status) << n << ": " << res->body;
+        }
+        auto refused = c.send(client, shop, 10);
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->status, 429) << refused->body;
+        // The window is a second long: after it the address may try again.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        auto again = c.send(client, shop, 11);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->status, c.status) << again->body;
+    }
+}
+
+TEST_P(ServerProgramTest, TheDatabaseFilesAreReadableOnlyByTheServersUser)
 {
     // The usual umask would leave a new file readable by everyone.
     const mode_t previous = ::umask(022);
@@ -298,7 +387,7 @@ TEST_F(ServerProcessTest, TheDatabaseFilesAreReadableOnlyByTheServersUser)
     }
 }
 
-TEST_F(ServerProcessTest, HttpsWorksForAClientThatTrustsTheCertificate)
+TEST_P(ServerProgramTest, HttpsWorksForAClientThatTrustsTheCertificate)
 {
     const auto cert = dir.file("cert.pem");
     const auto key = dir.file("key.pem");
@@ -325,6 +414,10 @@ TEST_F(ServerProcessTest, HttpsWorksForAClientThatTrustsTheCertificate)
     httplib::Client plain("127.0.0.1", server->port());
     EXPECT_FALSE(plain.Get("/api/sync/devices", headersFor(&shop, "device-a")));
 }
+
+INSTANTIATE_TEST_SUITE_P(Storages, ServerProcessTest, ::testing::Values(Storage::sqlite, Storage::postgresql),
+                         storageName);
+INSTANTIATE_TEST_SUITE_P(File, ServerProgramTest, ::testing::Values(Storage::sqlite), storageName);
 
 } // namespace
 } // namespace vp::syncserver::test

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <sqlite3.h>
+
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
@@ -189,6 +191,46 @@ int runToEnd(const std::vector<std::string>& arguments, std::string& out, std::s
     out = readFile(dir.file("out"));
     err = readFile(dir.file("err"));
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<std::optional<std::string>> sqliteQuery(const std::string& file, const std::string& sql,
+                                                    const std::vector<std::string>& params)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) {
+        sqlite3_close(db);
+        throw std::runtime_error("cannot open " + file);
+    }
+    std::vector<std::optional<std::string>> rows;
+    std::string failure;
+    const char* rest = sql.c_str();
+    // Several statements may follow each other; the rows are those of all of them.
+    while (rest && *rest && failure.empty()) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, rest, -1, &stmt, &rest) != SQLITE_OK) {
+            failure = sqlite3_errmsg(db);
+            break;
+        }
+        if (!stmt)
+            break;
+        for (int i = 0; i < sqlite3_bind_parameter_count(stmt) && i < static_cast<int>(params.size()); ++i)
+            sqlite3_bind_text(stmt, i + 1, params[static_cast<std::size_t>(i)].c_str(), -1, SQLITE_TRANSIENT);
+        int rc = 0;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            if (sqlite3_column_type(stmt, 0) == SQLITE_NULL)
+                rows.emplace_back();
+            else
+                rows.emplace_back(std::string(static_cast<const char*>(sqlite3_column_blob(stmt, 0)),
+                                              static_cast<std::size_t>(sqlite3_column_bytes(stmt, 0))));
+        }
+        if (rc != SQLITE_DONE)
+            failure = sqlite3_errmsg(db);
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    if (!failure.empty())
+        throw std::runtime_error("SQL failed: " + failure);
+    return rows;
 }
 
 } // namespace vp::syncserver::test

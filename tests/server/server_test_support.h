@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,11 @@ private:
 // Writes a self-signed certificate for 127.0.0.1 and localhost, valid for an hour, and its
 // private key as PEM files. False when OpenSSL failed.
 bool writeTestCertificate(const std::string& certFile, const std::string& keyFile);
+
+// Runs SQL on an SQLite file: the first column of each row as bytes (NULL as none). Each '?'
+// takes the next of `params` as text. Throws std::runtime_error on failure.
+std::vector<std::optional<std::string>> sqliteQuery(const std::string& file, const std::string& sql,
+                                                    const std::vector<std::string>& params = {});
 
 // Runs the server program to its end with the arguments; returns the exit code and fills the
 // output texts.

@@ -1,18 +1,23 @@
 #pragma once
 
-// A SyncService on a temporary database file with a clock the test moves, and short ways to
-// call its operations as a device would.
+// A SyncService with a clock the test moves, and short ways to call its operations as a device
+// would. Each test runs on both storages: a temporary SQLite file, and a fresh database of the
+// test program's private PostgreSQL cluster.
 
+#include "private_postgres.h"
 #include "server_test_support.h"
 #include "sync_service.h"
 
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vp::syncserver::test {
 
@@ -29,15 +34,108 @@ struct Member {
     std::string bearer() const { return "Bearer " + shop + "." + secret; }
 };
 
-class ServiceTest : public ::testing::Test {
+enum class StorageKind { sqlite, postgresql };
+
+inline std::string storageName(const ::testing::TestParamInfo<StorageKind>& info)
+{
+    return info.param == StorageKind::sqlite ? "Sqlite" : "Postgresql";
+}
+
+// Both storages, for INSTANTIATE_TEST_SUITE_P.
+inline auto bothStorages()
+{
+    return ::testing::Values(StorageKind::sqlite, StorageKind::postgresql);
+}
+
+// Holds what a push of `shop` needs from another connection until it goes: SQLite's write lock,
+// or the shop's row in PostgreSQL.
+class WriteBlocker {
+public:
+    WriteBlocker(StorageKind kind, const std::string& database, const std::string& shop)
+    {
+        if (kind == StorageKind::sqlite) {
+            EXPECT_EQ(sqlite3_open(database.c_str(), &sqlite_), SQLITE_OK);
+            EXPECT_EQ(sqlite3_exec(sqlite_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+            return;
+        }
+        pg_ = PQconnectdb(database.c_str());
+        EXPECT_EQ(PQstatus(pg_), CONNECTION_OK) << PQerrorMessage(pg_);
+        PQclear(PQexec(pg_, "BEGIN"));
+        const char* values[] = {shop.c_str()};
+        PGresult* locked = PQexecParams(pg_, "SELECT id FROM shops WHERE id = $1 FOR UPDATE", 1, nullptr,
+                                        values, nullptr, nullptr, 0);
+        EXPECT_EQ(PQntuples(locked), 1) << PQresultErrorMessage(locked);
+        PQclear(locked);
+    }
+    ~WriteBlocker()
+    {
+        if (sqlite_) {
+            sqlite3_exec(sqlite_, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(sqlite_);
+        }
+        if (pg_) {
+            PQclear(PQexec(pg_, "ROLLBACK"));
+            PQfinish(pg_);
+        }
+    }
+    WriteBlocker(const WriteBlocker&) = delete;
+    WriteBlocker& operator=(const WriteBlocker&) = delete;
+
+private:
+    sqlite3* sqlite_ = nullptr;
+    PGconn* pg_ = nullptr;
+};
+
+class ServiceTest : public ::testing::TestWithParam<StorageKind> {
 protected:
     ServiceTest() { open(); }
 
-    void open() { service = std::make_unique<SyncService>(dir.file("sync.db"), clock); }
+    bool onPostgres() const { return GetParam() == StorageKind::postgresql; }
+
+    // The storage of the test's kind called `name`: a file in the scratch folder, or a database
+    // of the private cluster made on first use. The same name gives the same storage.
+    std::string database(const std::string& name = "sync")
+    {
+        if (!onPostgres())
+            return dir.file(name + ".db");
+        auto& url = databases_[name];
+        if (url.empty())
+            url = sharedPostgres().createDatabase();
+        return url;
+    }
+
+    void open() { service = std::make_unique<SyncService>(database(), clock); }
     void reopen()
     {
         service.reset();
         open();
+    }
+    // A new service on the storage called `name` (a fresh one unless used before).
+    void openOn(const std::string& name, Limits limits = {})
+    {
+        service.reset();
+        service = std::make_unique<SyncService>(database(name), clock, limits);
+    }
+
+    // Runs SQL on the storage called `name` from outside the service, as an older server or a
+    // repair would have. '?' stands for each of `params` in turn. The first column of each row
+    // comes back as bytes (NULL as none).
+    std::vector<std::optional<std::string>> sql(const std::string& text, const std::vector<std::string>& params = {},
+                                                const std::string& name = "sync")
+    {
+        if (onPostgres()) {
+            std::vector<std::optional<std::string>> out;
+            for (auto& row : pgQuery(database(name), text, params))
+                out.push_back(row.empty() ? std::nullopt : row[0]);
+            return out;
+        }
+        return sqliteQuery(database(name), text, params);
+    }
+
+    std::int64_t countRows(const std::string& table, const std::string& name = "sync")
+    {
+        const auto rows = sql("SELECT CAST(COUNT(*) AS TEXT) FROM " + table, {}, name);
+        return rows.empty() || !rows[0] ? -1 : std::stoll(*rows[0]);
     }
 
     ApiReply call(const std::string& method, const std::string& operation,
@@ -153,6 +251,7 @@ protected:
 
     ScratchDir dir;
     FakeClock clock;
+    std::map<std::string, std::string> databases_; // PostgreSQL: name -> URL
     std::unique_ptr<SyncService> service;
 
 private:

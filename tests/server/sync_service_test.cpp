@@ -1,10 +1,8 @@
-// The sync server's operations called directly, with a clock the test moves.
+// The sync server's operations called directly, with a clock the test moves, on each storage.
 
 #include "service_fixture.h"
 
 #include "server_crypto.h"
-
-#include <sqlite3.h>
 
 #include <atomic>
 #include <thread>
@@ -16,7 +14,7 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // Shops and devices
 
-TEST_F(ServiceTest, CreateGivesARandomShopAThirtyTwoByteSecretAndIndexOne)
+TEST_P(ServiceTest, CreateGivesARandomShopAThirtyTwoByteSecretAndIndexOne)
 {
     const auto a = createShop("device-a");
     const auto b = createShop("device-b");
@@ -32,23 +30,16 @@ TEST_F(ServiceTest, CreateGivesARandomShopAThirtyTwoByteSecretAndIndexOne)
     EXPECT_EQ(get(a, "counts").status, 200);
 }
 
-TEST_F(ServiceTest, TheDatabaseHoldsOnlyTheSecretsHash)
+TEST_P(ServiceTest, TheDatabaseHoldsOnlyTheSecretsHash)
 {
     const auto a = createShop();
     service.reset();
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(dir.file("sync.db").c_str(), &db), SQLITE_OK);
-    sqlite3_stmt* stmt = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT secret_hash FROM shops", -1, &stmt, nullptr), SQLITE_OK);
-    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
-    const std::string stored(static_cast<const char*>(sqlite3_column_blob(stmt, 0)),
-                             static_cast<std::size_t>(sqlite3_column_bytes(stmt, 0)));
-    EXPECT_EQ(stored, sha256(a.secret));
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
+    const auto stored = sql("SELECT secret_hash FROM shops");
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0], sha256(a.secret));
 }
 
-TEST_F(ServiceTest, CreateNeedsTheDeviceHeaderAndAValidName)
+TEST_P(ServiceTest, CreateNeedsTheDeviceHeaderAndAValidName)
 {
     struct Case {
         const char* what;
@@ -77,7 +68,7 @@ TEST_F(ServiceTest, CreateNeedsTheDeviceHeaderAndAValidName)
     }
 }
 
-TEST_F(ServiceTest, JoinGivesTheNextIndexAndAKnownDeviceKeepsItsOwn)
+TEST_P(ServiceTest, JoinGivesTheNextIndexAndAKnownDeviceKeepsItsOwn)
 {
     auto a = createShop("device-a");
     const auto b = join(a, "device-b");
@@ -98,7 +89,7 @@ TEST_F(ServiceTest, JoinGivesTheNextIndexAndAKnownDeviceKeepsItsOwn)
     EXPECT_EQ(join(a, "device-d").index, 4);
 }
 
-TEST_F(ServiceTest, DevicesAreListedByIndexWithNamesAndLastSeen)
+TEST_P(ServiceTest, DevicesAreListedByIndexWithNamesAndLastSeen)
 {
     const auto a = createShop("device-a");
     clock.advance(5 * 60 * 1000);
@@ -132,7 +123,7 @@ TEST_F(ServiceTest, DevicesAreListedByIndexWithNamesAndLastSeen)
     EXPECT_EQ(lastSeenOfC(), isoUtc(clock.nowMs()));
 }
 
-TEST_F(ServiceTest, RenameTakesOneToOneHundredCharactersOfAKnownDevice)
+TEST_P(ServiceTest, RenameTakesOneToOneHundredCharactersOfAKnownDevice)
 {
     const auto a = createShop("device-a");
     struct Case {
@@ -163,7 +154,7 @@ TEST_F(ServiceTest, RenameTakesOneToOneHundredCharactersOfAKnownDevice)
     }
 }
 
-TEST_F(ServiceTest, LeaveOfAnUnknownDeviceIsNotFound)
+TEST_P(ServiceTest, LeaveOfAnUnknownDeviceIsNotFound)
 {
     const auto a = createShop("device-a");
     EXPECT_EQ(post(a, "leave", {{"device", "nobody"}}).status, 404);
@@ -176,7 +167,7 @@ TEST_F(ServiceTest, LeaveOfAnUnknownDeviceIsNotFound)
 // ---------------------------------------------------------------------------------------------
 // Authorisation
 
-TEST_F(ServiceTest, AMissingOrWrongBearerIsRefusedWith401OnEveryOperationThatNeedsOne)
+TEST_P(ServiceTest, AMissingOrWrongBearerIsRefusedWith401OnEveryOperationThatNeedsOne)
 {
     const auto a = createShop("device-a");
     const auto other = createShop("device-x");
@@ -205,7 +196,7 @@ TEST_F(ServiceTest, AMissingOrWrongBearerIsRefusedWith401OnEveryOperationThatNee
     }
 }
 
-TEST_F(ServiceTest, ARemovedOrUnknownDeviceIsRefusedWith403ButMayJoin)
+TEST_P(ServiceTest, ARemovedOrUnknownDeviceIsRefusedWith403ButMayJoin)
 {
     const auto a = createShop("device-a");
     const auto b = join(a, "device-b");
@@ -236,14 +227,14 @@ TEST_F(ServiceTest, ARemovedOrUnknownDeviceIsRefusedWith403ButMayJoin)
     EXPECT_EQ(get(back, "pull").status, 200);
 }
 
-TEST_F(ServiceTest, AVerifiedBearerWithoutADeviceHeaderIsABadRequest)
+TEST_P(ServiceTest, AVerifiedBearerWithoutADeviceHeaderIsABadRequest)
 {
     const auto a = createShop("device-a");
     EXPECT_EQ(call("GET", "pull", a.bearer(), std::nullopt, "").status, 400);
     EXPECT_EQ(call("POST", "join", a.bearer(), std::nullopt, "{}").status, 400);
 }
 
-TEST_F(ServiceTest, UnknownOperationsAndWrongMethodsAreRefusedAsJson)
+TEST_P(ServiceTest, UnknownOperationsAndWrongMethodsAreRefusedAsJson)
 {
     const auto a = createShop("device-a");
     const auto unknown = call("GET", "drop", a.bearer(), a.device, "");
@@ -256,7 +247,7 @@ TEST_F(ServiceTest, UnknownOperationsAndWrongMethodsAreRefusedAsJson)
 // ---------------------------------------------------------------------------------------------
 // Push and pull
 
-TEST_F(ServiceTest, PushConflictCases)
+TEST_P(ServiceTest, PushConflictCases)
 {
     // The row starts as device A's version (u 1000, d "A1"); device B then pushes.
     struct Case {
@@ -320,7 +311,67 @@ TEST_F(ServiceTest, PushConflictCases)
     }
 }
 
-TEST_F(ServiceTest, PushOfNewRowsStoresThemInOrderWithThePusherAsWriter)
+TEST_P(ServiceTest, ARowPushedSeveralTimesInOnePushMeetsItsOwnEarlierVersion)
+{
+    // Device A holds o1 (u 15, "theirs"); device B pushes the rows below in one push.
+    struct Expected {
+        const char* kept;
+        const char* theirs;
+        const char* by; // "a" or "b"
+    };
+    struct Case {
+        const char* what;
+        json rows;
+        std::vector<Expected> conflicts;
+        const char* storedId;
+        const char* storedD;
+        std::int64_t storedU;
+    };
+    const std::vector<Case> cases = {
+        {"older, older, then newer",
+         json::array({row("orders", "o1", 10, 0, "x1"), row("orders", "o1", 5, 0, "x2"), row("orders", "o1", 20, 0, "x3")}),
+         {{"theirs", "theirs", "a"}, {"theirs", "theirs", "a"}, {"yours", "theirs", "a"}},
+         "o1", "x3", 20},
+        {"newer, then older than that",
+         json::array({row("orders", "o1", 20, 15, "x1"), row("orders", "o1", 18, 0, "x2")}),
+         {{"theirs", "x1", "b"}},
+         "o1", "x1", 20},
+        {"a new row twice, the second older",
+         json::array({row("orders", "n1", 5, 0, "a"), row("orders", "n1", 3, 0, "b")}),
+         {{"theirs", "a", "b"}},
+         "n1", "a", 5},
+        {"a new row twice, the second newer",
+         json::array({row("orders", "n1", 5, 0, "a"), row("orders", "n1", 7, 0, "b")}),
+         {},
+         "n1", "b", 7},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto a = createShop("device-a-" + std::to_string(++n));
+        const auto b = join(a, "device-b-" + std::to_string(n));
+        ASSERT_EQ(push(a, json::array({row("orders", "o1", 15, 0, "theirs")})).status, 200);
+        const auto reply = push(b, c.rows);
+        ASSERT_EQ(reply.status, 200) << reply.body;
+        const auto conflicts = bodyOf(reply)["conflicts"];
+        ASSERT_EQ(conflicts.size(), c.conflicts.size()) << conflicts.dump();
+        for (std::size_t i = 0; i < c.conflicts.size(); ++i) {
+            EXPECT_EQ(conflicts[i]["kept"], c.conflicts[i].kept) << i;
+            EXPECT_EQ(conflicts[i]["theirs"], c.conflicts[i].theirs) << i;
+            EXPECT_EQ(conflicts[i]["by"], std::string(c.conflicts[i].by) == "a" ? a.device : b.device) << i;
+        }
+        // Each row got a position, the last one the row's; nothing else is left behind.
+        const auto rows = pullAll(a);
+        const auto last = rows.back();
+        EXPECT_EQ(last["id"], c.storedId);
+        EXPECT_EQ(last["d"], c.storedD);
+        EXPECT_EQ(last["u"], c.storedU);
+        EXPECT_EQ(last["s"], static_cast<std::int64_t>(1 + c.rows.size()));
+        EXPECT_EQ(countsOf(a), json({{"orders", std::string(c.storedId) == "o1" ? 1 : 2}}));
+    }
+}
+
+TEST_P(ServiceTest, PushOfNewRowsStoresThemInOrderWithThePusherAsWriter)
 {
     const auto a = createShop("device-a");
     const auto b = join(a, "device-b");
@@ -339,7 +390,7 @@ TEST_F(ServiceTest, PushOfNewRowsStoresThemInOrderWithThePusherAsWriter)
     EXPECT_EQ(pullAll(a).size(), 3u);
 }
 
-TEST_F(ServiceTest, PushesAtOnceGetDistinctPositionsWithoutGaps)
+TEST_P(ServiceTest, PushesAtOnceGetDistinctPositionsWithoutGaps)
 {
     const auto a = createShop("device-0");
     std::vector<Member> members{a};
@@ -366,7 +417,7 @@ TEST_F(ServiceTest, PushesAtOnceGetDistinctPositionsWithoutGaps)
         EXPECT_EQ(rows[i]["s"], static_cast<std::int64_t>(i + 1));
 }
 
-TEST_F(ServiceTest, ShopsDoNotSeeEachOthersRows)
+TEST_P(ServiceTest, ShopsDoNotSeeEachOthersRows)
 {
     const auto a = createShop("device-a");
     const auto x = createShop("device-x");
@@ -377,7 +428,7 @@ TEST_F(ServiceTest, ShopsDoNotSeeEachOthersRows)
     EXPECT_EQ(countsOf(x), json({{"orders", 1}}));
 }
 
-TEST_F(ServiceTest, PullPagesByPositionWithMore)
+TEST_P(ServiceTest, PullPagesByPositionWithMore)
 {
     const auto a = createShop("device-a");
     for (int batch = 0; batch < 3; ++batch) {
@@ -418,7 +469,7 @@ TEST_F(ServiceTest, PullPagesByPositionWithMore)
     EXPECT_FALSE(end["more"].get<bool>());
 }
 
-TEST_F(ServiceTest, PullRefusesPositionsAndLimitsThatAreNoWholeNumbers)
+TEST_P(ServiceTest, PullRefusesPositionsAndLimitsThatAreNoWholeNumbers)
 {
     const auto a = createShop("device-a");
     for (const std::string since : {"-1", "abc", "1.5", "1e3", "99999999999999999999", " 1"})
@@ -428,11 +479,11 @@ TEST_F(ServiceTest, PullRefusesPositionsAndLimitsThatAreNoWholeNumbers)
     EXPECT_EQ(get(a, "pull").status, 200);
 }
 
-TEST_F(ServiceTest, PullStopsEarlyWhenTheRecordsGetLarge)
+TEST_P(ServiceTest, PullStopsEarlyWhenTheRecordsGetLarge)
 {
     Limits limits;
     limits.maxPullRecordBytes = 1000;
-    service = std::make_unique<SyncService>(dir.file("small.db"), clock, limits);
+    openOn("small", limits);
     const auto a = createShop("device-a");
     json rows = json::array();
     for (int i = 0; i < 5; ++i)
@@ -447,7 +498,7 @@ TEST_F(ServiceTest, PullStopsEarlyWhenTheRecordsGetLarge)
 // ---------------------------------------------------------------------------------------------
 // Limits: each refused push stores nothing.
 
-TEST_F(ServiceTest, PushLimitsRefuseTheWholeBatch)
+TEST_P(ServiceTest, PushLimitsRefuseTheWholeBatch)
 {
     const auto a = createShop("device-a");
     const auto good = row("orders", "good", 1, 0, "d");
@@ -494,7 +545,7 @@ TEST_F(ServiceTest, PushLimitsRefuseTheWholeBatch)
     EXPECT_EQ(countsOf(a), json({{"orders", 499}, {std::string(64, 't'), 1}}));
 }
 
-TEST_F(ServiceTest, ABodyOver32MegabytesIsTooLarge)
+TEST_P(ServiceTest, ABodyOver32MegabytesIsTooLarge)
 {
     const auto a = createShop("device-a");
     std::string body = R"({"rows":[{"t":"orders","id":"x","u":1,"b":0,"d":")";
@@ -509,7 +560,7 @@ TEST_F(ServiceTest, ABodyOver32MegabytesIsTooLarge)
 // ---------------------------------------------------------------------------------------------
 // Pairing
 
-TEST_F(ServiceTest, AClaimReturnsTheBlobOnceToADeviceWithoutCredentials)
+TEST_P(ServiceTest, AClaimReturnsTheBlobOnceToADeviceWithoutCredentials)
 {
     const auto a = createShop("device-a");
     ASSERT_EQ(post(a, "pair", {{"lookup", "lookup-1"}, {"blob", "sealed-blob"}}).status, 200);
@@ -529,7 +580,7 @@ TEST_F(ServiceTest, AClaimReturnsTheBlobOnceToADeviceWithoutCredentials)
     EXPECT_EQ(call("POST", "claim", "", std::nullopt, "{}").status, 400);
 }
 
-TEST_F(ServiceTest, OfManyClaimsAtOnceExactlyOneGetsTheBlob)
+TEST_P(ServiceTest, OfManyClaimsAtOnceExactlyOneGetsTheBlob)
 {
     const auto a = createShop("device-a");
     ASSERT_EQ(post(a, "pair", {{"lookup", "race"}, {"blob", "sealed"}}).status, 200);
@@ -550,7 +601,7 @@ TEST_F(ServiceTest, OfManyClaimsAtOnceExactlyOneGetsTheBlob)
     EXPECT_EQ(notFound.load(), 7);
 }
 
-TEST_F(ServiceTest, APairingExpiresAfterFifteenMinutes)
+TEST_P(ServiceTest, APairingExpiresAfterFifteenMinutes)
 {
     const auto a = createShop("device-a");
     ASSERT_EQ(post(a, "pair", {{"lookup", "early"}, {"blob", "b1"}}).status, 200);
@@ -561,7 +612,7 @@ TEST_F(ServiceTest, APairingExpiresAfterFifteenMinutes)
     EXPECT_EQ(claim("device-new", "late").status, 404);
 }
 
-TEST_F(ServiceTest, APairingLookupHeldByAnotherShopIsNotTaken)
+TEST_P(ServiceTest, APairingLookupHeldByAnotherShopIsNotTaken)
 {
     const auto a = createShop("device-a");
     const auto x = createShop("device-x");
@@ -572,7 +623,7 @@ TEST_F(ServiceTest, APairingLookupHeldByAnotherShopIsNotTaken)
     EXPECT_EQ(bodyOf(claim("device-new", "same"))["blob"], "of-a-2");
 }
 
-TEST_F(ServiceTest, PairRefusesMissingOrOversizedValues)
+TEST_P(ServiceTest, PairRefusesMissingOrOversizedValues)
 {
     const auto a = createShop("device-a");
     const std::vector<json> bodies = {
@@ -591,7 +642,7 @@ TEST_F(ServiceTest, PairRefusesMissingOrOversizedValues)
 // ---------------------------------------------------------------------------------------------
 // Durability and errors
 
-TEST_F(ServiceTest, DataOutlivesAReopen)
+TEST_P(ServiceTest, DataOutlivesAReopen)
 {
     const auto a = createShop("device-a");
     const auto b = join(a, "device-b");
@@ -605,30 +656,30 @@ TEST_F(ServiceTest, DataOutlivesAReopen)
     EXPECT_EQ(stored(a, "orders", "o2")["s"], 2);
 }
 
-TEST_F(ServiceTest, AStorageFailureIsA500WithoutSqlOrDataAndStoresNothing)
+TEST_P(ServiceTest, AStorageFailureIsA500WithoutSqlOrDataAndStoresNothing)
 {
     const auto a = createShop("device-a");
     Limits limits;
     limits.busyTimeoutMs = 50;
-    service = std::make_unique<SyncService>(dir.file("sync.db"), clock, limits);
-    // Another connection holds the write lock longer than the server waits for it.
-    sqlite3* blocker = nullptr;
-    ASSERT_EQ(sqlite3_open(dir.file("sync.db").c_str(), &blocker), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(blocker, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-
-    const auto reply = push(a, json::array({row("orders", "o1", 1, 0, "sealed-data")}));
-    EXPECT_EQ(reply.status, 500);
-    EXPECT_TRUE(bodyOf(reply)["error"].is_string());
-    for (const char* leak : {"sealed-data", "SELECT", "INSERT", "UPDATE", "locked", a.secret.c_str()})
-        EXPECT_EQ(reply.body.find(leak), std::string::npos) << leak;
-    EXPECT_FALSE(reply.note.empty());
-
-    sqlite3_exec(blocker, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(blocker);
+    openOn("sync", limits);
+    {
+        // Another connection holds the shop's rows longer than the server waits for them.
+        WriteBlocker blocker(GetParam(), database(), a.shop);
+        const auto reply = push(a, json::array({row("orders", "o1", 1, 0, "sealed-data")}));
+        EXPECT_EQ(reply.status, 500);
+        EXPECT_TRUE(bodyOf(reply)["error"].is_string());
+        for (const char* leak : {"sealed-data", "SELECT", "INSERT", "UPDATE", "locked", "lock", a.secret.c_str()})
+            EXPECT_EQ(reply.body.find(leak), std::string::npos) << leak;
+        EXPECT_FALSE(reply.note.empty());
+        for (const char* leak : {"sealed-data", a.secret.c_str()})
+            EXPECT_EQ(reply.note.find(leak), std::string::npos) << leak;
+    }
     EXPECT_EQ(countsOf(a), json::object());
     EXPECT_EQ(push(a, json::array({row("orders", "o1", 1, 0, "sealed-data")})).status, 200);
     EXPECT_EQ(countsOf(a), json({{"orders", 1}}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Storages, ServiceTest, bothStorages(), storageName);
 
 } // namespace
 } // namespace vp::syncserver::test

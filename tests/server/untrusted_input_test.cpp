@@ -3,42 +3,11 @@
 
 #include "service_fixture.h"
 
-#include <sqlite3.h>
-
 #include <functional>
 #include <vector>
 
 namespace vp::syncserver::test {
 namespace {
-
-// Runs SQL on the service's file from outside, as an older server or a repair would have.
-void runSql(const std::string& file, const std::string& sql)
-{
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-    char* error = nullptr;
-    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
-    const std::string message = error ? error : "";
-    sqlite3_free(error);
-    sqlite3_close(db);
-    ASSERT_EQ(rc, SQLITE_OK) << message;
-}
-
-std::int64_t countRows(const std::string& file, const std::string& table)
-{
-    sqlite3* db = nullptr;
-    std::int64_t count = -1;
-    if (sqlite3_open(file.c_str(), &db) == SQLITE_OK) {
-        sqlite3_stmt* stmt = nullptr;
-        const std::string sql = "SELECT COUNT(*) FROM " + table;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK
-            && sqlite3_step(stmt) == SQLITE_ROW)
-            count = sqlite3_column_int64(stmt, 0);
-        sqlite3_finalize(stmt);
-    }
-    sqlite3_close(db);
-    return count;
-}
 
 // Texts no id, name, table name or row key may be.
 struct BadText {
@@ -63,13 +32,12 @@ const std::vector<BadText>& badTexts()
     return texts;
 }
 
-TEST_F(ServiceTest, IdsAndNamesThatAreNotCleanUtf8AreRefusedAndNothingIsStored)
+TEST_P(ServiceTest, IdsAndNamesThatAreNotCleanUtf8AreRefusedAndNothingIsStored)
 {
-    const std::string file = dir.file("sync.db");
     const auto a = createShop("device-a");
     ASSERT_EQ(push(a, json::array({row("orders", "o1", 1, 0, "sealed")})).status, 200);
-    const auto shopsBefore = countRows(file, "shops");
-    const auto devicesBefore = countRows(file, "devices");
+    const auto shopsBefore = countRows("shops");
+    const auto devicesBefore = countRows("devices");
 
     for (const auto& bad : badTexts()) {
         SCOPED_TRACE(bad.what);
@@ -87,16 +55,16 @@ TEST_F(ServiceTest, IdsAndNamesThatAreNotCleanUtf8AreRefusedAndNothingIsStored)
         EXPECT_EQ(push(a, json::array({row(bad.bytes, "o2", 1, 0, "sealed")})).status, 400);
         EXPECT_EQ(push(a, json::array({row("orders", bad.bytes, 1, 0, "sealed")})).status, 400);
     }
-    EXPECT_EQ(countRows(file, "shops"), shopsBefore);
-    EXPECT_EQ(countRows(file, "devices"), devicesBefore);
-    EXPECT_EQ(countRows(file, "claims"), 0);
+    EXPECT_EQ(countRows("shops"), shopsBefore);
+    EXPECT_EQ(countRows("devices"), devicesBefore);
+    EXPECT_EQ(countRows("claims"), 0);
     EXPECT_EQ(countsOf(a), json({{"orders", 1}}));
     const auto listed = bodyOf(get(a, "devices"))["devices"];
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0]["name"], "Windows PC");
 }
 
-TEST_F(ServiceTest, ClearUtf8IdsAndNamesAreTaken)
+TEST_P(ServiceTest, ClearUtf8IdsAndNamesAreTaken)
 {
     const auto a = createShop("gerät-ä", {{"name", "Kasse Größe 2 🧺"}});
     ASSERT_FALSE(a.shop.empty());
@@ -110,9 +78,11 @@ TEST_F(ServiceTest, ClearUtf8IdsAndNamesAreTaken)
     EXPECT_EQ(pulled[0]["id"], "nr-ü-1");
 }
 
-TEST_F(ServiceTest, StoredTextsThatAreNotUtf8AreSentEscapedNotAsAFailure)
+// PostgreSQL keeps only valid UTF-8 in its texts; an SQLite file from an older server may not.
+class OlderSqliteFileTest : public ServiceTest {};
+
+TEST_P(OlderSqliteFileTest, StoredTextsThatAreNotUtf8AreSentEscapedNotAsAFailure)
 {
-    const std::string file = dir.file("sync.db");
     const auto a = createShop("device-a");
     const auto b = join(a, "device-b");
     ASSERT_EQ(push(b, json::array({row("orders", "o1", 1, 0, "sealed-1"), row("orders", "o2", 2, 0, "sealed-2")}))
@@ -120,9 +90,9 @@ TEST_F(ServiceTest, StoredTextsThatAreNotUtf8AreSentEscapedNotAsAFailure)
               200);
     // What an older server let in: a device id with bytes FF FE, a name cut inside a
     // character, and rows whose writer, table and key are not UTF-8 either.
-    runSql(file, "UPDATE devices SET device = X'FFFE62', name = X'4B61C3' WHERE device = 'device-b';"
-                 "UPDATE records SET by = X'FFFE62';"
-                 "UPDATE records SET t = X'6F72FF', id = X'6FFF31' WHERE id = 'o1';");
+    sql("UPDATE devices SET device = X'FFFE62', name = X'4B61C3' WHERE device = 'device-b';"
+        "UPDATE records SET by = X'FFFE62';"
+        "UPDATE records SET t = X'6F72FF', id = X'6FFF31' WHERE id = 'o1';");
 
     const auto devices = get(a, "devices");
     ASSERT_EQ(devices.status, 200) << devices.body;
@@ -154,7 +124,7 @@ TEST_F(ServiceTest, StoredTextsThatAreNotUtf8AreSentEscapedNotAsAFailure)
 // ---------------------------------------------------------------------------------------------
 // Clocks
 
-TEST_F(ServiceTest, APushDatedMoreThanADayAheadOfTheServerIsRefusedWhole)
+TEST_P(ServiceTest, APushDatedMoreThanADayAheadOfTheServerIsRefusedWhole)
 {
     const std::int64_t day = 24 * 60 * 60 * 1000;
     const std::string fixTheClock =
@@ -181,7 +151,7 @@ TEST_F(ServiceTest, APushDatedMoreThanADayAheadOfTheServerIsRefusedWhole)
                                                 row("orders", "o2", now + c.ahead, 0, "ahead")}));
         ASSERT_EQ(reply.status, c.status) << reply.body;
         if (c.status == 200) {
-            runSql(dir.file("sync.db"), "DELETE FROM records WHERE id = 'o2'");
+            sql("DELETE FROM records WHERE id = 'o2'");
             continue;
         }
         const auto error = bodyOf(reply)["error"].get<std::string>();
@@ -201,11 +171,11 @@ TEST_F(ServiceTest, APushDatedMoreThanADayAheadOfTheServerIsRefusedWhole)
 // ---------------------------------------------------------------------------------------------
 // Reply sizes
 
-TEST_F(ServiceTest, ConflictRepliesCarryOtherVersionsOnlyUpToAPullPagesSize)
+TEST_P(ServiceTest, ConflictRepliesCarryOtherVersionsOnlyUpToAPullPagesSize)
 {
     Limits limits;
     limits.maxPullRecordBytes = 1000;
-    service = std::make_unique<SyncService>(dir.file("small.db"), clock, limits);
+    openOn("small", limits);
     struct Case {
         const char* what;
         std::vector<std::size_t> storedSizes; // of the other device's versions, in push order
@@ -262,7 +232,7 @@ protected:
         limits.claimsPerAddress = 3;
         limits.refusedBearersPerAddress = 3;
         limits.addressWindowMs = 10 * 60 * 1000;
-        service = std::make_unique<SyncService>(dir.file("limited.db"), clock, limits);
+        openOn("limited", limits);
         shop = createShop("device-a");
     }
 
@@ -284,7 +254,7 @@ protected:
     Member shop;
 };
 
-TEST_F(AddressLimitTest, CreateClaimAndRefusedBearersAreLimitedPerAddressWith429)
+TEST_P(AddressLimitTest, CreateClaimAndRefusedBearersAreLimitedPerAddressWith429)
 {
     int made = 0;
     struct Case {
@@ -334,15 +304,14 @@ TEST_F(AddressLimitTest, CreateClaimAndRefusedBearersAreLimitedPerAddressWith429
     }
 }
 
-TEST_F(AddressLimitTest, PastTheLimitNothingIsDoneForTheAddress)
+TEST_P(AddressLimitTest, PastTheLimitNothingIsDoneForTheAddress)
 {
     const std::string flooder = "192.0.2.7";
-    const std::string file = dir.file("limited.db");
     for (int i = 0; i < 3; ++i)
         ASSERT_EQ(from(flooder, "POST", "create", "", "device-" + std::to_string(i), "{}").status, 200);
-    const auto shops = countRows(file, "shops");
+    const auto shops = countRows("shops");
     EXPECT_EQ(from(flooder, "POST", "create", "", "device-x", "{}").status, 429);
-    EXPECT_EQ(countRows(file, "shops"), shops);
+    EXPECT_EQ(countRows("shops"), shops);
 
     // A code made by the shop is not used up by a claim refused for its address.
     ASSERT_EQ(post(shop, "pair", {{"lookup", "real-code"}, {"blob", "sealed"}}).status, 200);
@@ -358,6 +327,9 @@ TEST_F(AddressLimitTest, PastTheLimitNothingIsDoneForTheAddress)
     EXPECT_EQ(from(flooder, "POST", "push", shop.bearer(), shop.device, rows, shop.deviceSecret).status, 429);
     EXPECT_EQ(countsOf(shop), json::object());
 }
+
+INSTANTIATE_TEST_SUITE_P(Storages, AddressLimitTest, bothStorages(), storageName);
+INSTANTIATE_TEST_SUITE_P(Storages, OlderSqliteFileTest, ::testing::Values(StorageKind::sqlite), storageName);
 
 } // namespace
 } // namespace vp::syncserver::test
