@@ -1,5 +1,6 @@
 #include "database/sync_capture.h"
 
+#include "database/search_index.h"
 #include "database/stage_counts.h"
 
 namespace vp::db {
@@ -142,6 +143,7 @@ void prepareOnOpen(sql::Connection& c)
     c.execute("PRAGMA foreign_keys = ON");
     createIndexes(c);
     installSyncTriggers(c);
+    attachSearchIndex(c);
     installStageCounts(c);
 }
 

@@ -2,6 +2,7 @@
 
 #include "customers/phone_numbers.h"
 #include "database/database_providers.h"
+#include "database/search_index.h"
 #include "database/stage_counts.h"
 #include "orders/tag_codes.h"
 #include "platform/sql/like_pattern.h"
@@ -144,6 +145,74 @@ std::optional<std::map<std::string, std::int64_t>> keptOrOneFillStep(sql::Connec
     return db::keptStageCounts(c);
 }
 
+// The orders whose number or customer holds a text of kSearchIndexMinChars or more, found
+// through the search index. The index names the rows that may hold the text (it finds a
+// superset of what LIKE and instr() find); the plain statement's conditions, tested on the real
+// order and its customer, decide. `where` and `args` hold the removal and status conditions.
+std::vector<OrderWithCustomer> searchTextByIndex(sql::Connection& c, const std::string& where,
+                                                 const sql::SqlArgs& args, const std::string& q, bool byCollection)
+{
+    const std::string pattern = sql::containsLikePattern(q);
+    const std::string digits = customers::phoneSearchDigits(q);
+    const bool byPhone = digits.size() >= kPhoneSearchMinDigits;
+    const std::string numberMatch = db::searchIndexPhrase(q);
+    std::string customerMatch = "name : " + db::searchIndexPhrase(q);
+    if (byPhone)
+        customerMatch += " OR phone : " + db::searchIndexPhrase(digits);
+
+    // The plain statement's test of the text. The order's customer is the one row whose id is
+    // its customer_id, so testing the joined row is the same as asking whether customer_id is
+    // among the customers that hold the text, without first finding every one of them.
+    std::string textTest = " AND (orders.number LIKE ? ESCAPE '\\' OR customers.name LIKE ? ESCAPE '\\'";
+    sql::SqlArgs textArgs{pattern, pattern};
+    if (byPhone) {
+        textTest += " OR instr(customers.phone, ?) > 0";
+        textArgs.push_back(digits);
+    }
+    textTest += ")";
+
+    const std::string limit = " LIMIT " + std::to_string(kOrderListLimit);
+    const char* column = byCollection ? "collected_at" : "received_at";
+    // How many orders may hold the text, counted up to the bound where walking the orders newest
+    // first meets the list's 300 sooner than reading every one of them (see statusIsCommon).
+    // The count reads the indexes and stops at the bound: a common name is not gathered whole.
+    bool common = false;
+    if (!byCollection) {
+        const auto total = c.query("SELECT orders_rows FROM search_index.index_meta WHERE id = 1").front().integer(0);
+        const auto bound = static_cast<std::int64_t>(
+            std::ceil(std::sqrt(double(kOrderListLimit) * double(std::max<std::int64_t>(total, 0)))));
+        common = bound > 0 &&
+                 c.query("SELECT COUNT(*) FROM (SELECT 1 FROM search_index.order_numbers WHERE order_numbers MATCH ? "
+                         "UNION ALL SELECT 1 FROM search_index.customer_texts "
+                         "JOIN customers ON customers.rowid = customer_texts.rowid "
+                         "JOIN orders ON orders.customer_id = customers.id WHERE customer_texts MATCH ? LIMIT ?)",
+                         {numberMatch, customerMatch, bound})
+                         .front()
+                         .integer(0) >= bound;
+    }
+
+    sql::SqlArgs all = args;
+    std::string rowids;
+    if (common) {
+        // Many orders may hold it (a common name): the newest orders are walked through the
+        // reception-time index and each is tested with its customer, until the list is full.
+        rowids = "SELECT orders.rowid FROM orders INDEXED BY idx_orders_received "
+                 "JOIN customers ON customers.id = orders.customer_id " +
+                 where + textTest + " ORDER BY orders.received_at DESC" + limit;
+    } else {
+        // Few: each candidate is read and tested, and only their row numbers are sorted.
+        rowids = "SELECT orders.rowid FROM orders JOIN customers ON customers.id = orders.customer_id " + where +
+                 " AND orders.rowid IN (SELECT rowid FROM search_index.order_numbers WHERE order_numbers MATCH ? "
+                 "UNION ALL SELECT rowid FROM orders WHERE customer_id IN (SELECT id FROM customers WHERE rowid IN "
+                 "(SELECT rowid FROM search_index.customer_texts WHERE customer_texts MATCH ?)))" +
+                 textTest + " ORDER BY orders." + column + " DESC" + limit;
+        all.push_back(numberMatch);
+        all.push_back(customerMatch);
+    }
+    all.insert(all.end(), textArgs.begin(), textArgs.end());
+    return pickedByRowid(c, rowids, column, all);
+}
+
 } // namespace
 
 std::vector<OrderWithCustomer> searchOrders(sql::Connection& c, const std::optional<std::string>& status,
@@ -184,6 +253,8 @@ std::vector<OrderWithCustomer> searchOrders(sql::Connection& c, const std::optio
         // A tag names one order: "0042-3" must not also find "10042" or "00421".
         where += " AND orders.number = ?";
         args.push_back(orderNumberOfTag(*tag));
+    } else if (!q.empty() && db::searchIndexApplies(q) && db::searchIndexReady(c)) {
+        return searchTextByIndex(c, where, args, q, byCollection);
     } else if (!q.empty()) {
         // The customers are matched once, not once per order: a text that matches nothing then
         // costs one pass over the customers and one over the orders' numbers. LIKE already
