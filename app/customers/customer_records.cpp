@@ -1,7 +1,9 @@
 #include "customers/customer_records.h"
 
+#include "customers/customer_search_indexed.h"
 #include "customers/customer_search_plain.h"
 #include "customers/phone_numbers.h"
+#include "database/search_index.h"
 #include "shell/formatters.h"
 
 #include <QString>
@@ -23,12 +25,18 @@ std::optional<db::Customer> getCustomer(sql::Connection& c, const std::string& i
 
 std::vector<db::Customer> searchCustomers(sql::Connection& c, std::string_view searchText)
 {
+    // The index answers once it mirrors every customer; while it is built, and on a connection
+    // that never attached it, the plain statement reads them all.
+    if (db::searchIndexReady(c))
+        return searchCustomersIndexed(c, searchText);
     return searchCustomersPlain(c, searchText);
 }
 
 std::optional<db::Customer> findCustomerByPhone(sql::Connection& c, const std::string& storedPhone,
                                                 const std::optional<std::string>& exceptId)
 {
+    if (db::searchIndexReady(c))
+        return findCustomerByPhoneIndexed(c, storedPhone, exceptId);
     return findCustomerByPhonePlain(c, storedPhone, exceptId);
 }
 
