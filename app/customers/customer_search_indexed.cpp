@@ -63,9 +63,13 @@ std::vector<db::Customer> walkNames(sql::Connection& c, const CustomerSearchTerm
 
 // The index's match text: the typed text in names and, when it gives digits, the digits in
 // numbers. It finds every customer the plain test finds (and some more, as it folds the case
-// of every script), so it narrows the rows down and the plain test decides.
+// of every script), so it narrows the rows down and the plain test decides. Digits typed as
+// they are stored ("0803123" gives 803123) are looked for in both columns at once: a name
+// holding the text holds the digits too, and one phrase costs half of two over the same runs.
 std::string matchText(const CustomerSearchTerms& terms)
 {
+    if (!terms.phoneDigits.empty() && terms.query.find(terms.phoneDigits) != std::string::npos)
+        return db::searchIndexPhrase(terms.phoneDigits);
     std::string match = "name : " + db::searchIndexPhrase(terms.query);
     if (!terms.phoneDigits.empty())
         match += " OR phone : " + db::searchIndexPhrase(terms.phoneDigits);
@@ -81,16 +85,18 @@ std::vector<db::Customer> searchCustomersIndexed(sql::Connection& c, std::string
     // names; so does a text so common that its customers would be many to sort.
     if (!db::searchIndexApplies(terms.query))
         return walkNames(c, terms);
-    const std::string match = matchText(terms);
-    const auto counted = c.query("SELECT count(*) FROM (SELECT 1 FROM search_index.customer_texts "
-                                 "WHERE customer_texts MATCH ? LIMIT ?)",
-                                 {match, static_cast<std::int64_t>(candidateBound)});
-    if (counted.at(0).integer(0) >= candidateBound)
+    // One pass over the index gives both how many customers may hold the text and which.
+    const auto found = c.query("SELECT count(*), group_concat(rowid) FROM (SELECT rowid FROM "
+                               "search_index.customer_texts WHERE customer_texts MATCH ? LIMIT ?)",
+                               {matchText(terms), static_cast<std::int64_t>(candidateBound)});
+    const std::int64_t candidates = found.at(0).integer(0);
+    if (candidates >= candidateBound)
         return walkNames(c, terms);
-    return c.select<db::Customer>("WHERE rowid IN (SELECT rowid FROM search_index.customer_texts "
-                                  "WHERE customer_texts MATCH ?3) AND " +
+    if (candidates == 0)
+        return {};
+    return c.select<db::Customer>("WHERE rowid IN (SELECT value FROM json_each('[' || ?3 || ']')) AND " +
                                       plainTest(terms, "customers") + " ORDER BY name" + limitText(),
-                                  termArgs(terms, {match}));
+                                  termArgs(terms, {found.at(0).text(1)}));
 }
 
 std::optional<db::Customer> findCustomerByPhoneIndexed(sql::Connection& c, const std::string& storedPhone,
