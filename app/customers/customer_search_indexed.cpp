@@ -4,6 +4,8 @@
 #include "customers/customer_search_plain.h"
 #include "database/search_index.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace vp::customers {
@@ -76,15 +78,30 @@ std::string matchText(const CustomerSearchTerms& terms)
     return match;
 }
 
+// Where walking the names costs less than sorting the candidates. A walk meets the list's
+// length after about limit x customers / candidates rows; the sort reads every candidate. A
+// walked row costs a step in the (live, name) index, and a read of the index's row when its
+// number is tested too, about as much as reading a candidate. The highest rowid stands for
+// the number of customers: rows are added at the end and seldom taken out.
+int defaultCandidateBound(sql::Connection& c, const CustomerSearchTerms& terms)
+{
+    const double customers = static_cast<double>(c.query("SELECT coalesce(max(rowid), 0) FROM customers").at(0).integer(0));
+    const double walkedRowCost = terms.phoneDigits.empty() ? 0.15 : 1.0;
+    const double bound = std::sqrt(kCustomerSearchLimit * customers * walkedRowCost);
+    return std::max(kCustomerSearchLimit, static_cast<int>(bound));
+}
+
 } // namespace
 
-std::vector<db::Customer> searchCustomersIndexed(sql::Connection& c, std::string_view searchText, int candidateBound)
+std::vector<db::Customer> searchCustomersIndexed(sql::Connection& c, std::string_view searchText,
+                                                 std::optional<int> candidateBoundGiven)
 {
     const CustomerSearchTerms terms = customerSearchTerms(searchText);
     // The index holds runs of three characters, so shorter texts (and the blank one) walk the
     // names; so does a text so common that its customers would be many to sort.
     if (!db::searchIndexApplies(terms.query))
         return walkNames(c, terms);
+    const int candidateBound = candidateBoundGiven ? *candidateBoundGiven : defaultCandidateBound(c, terms);
     // One pass over the index gives both how many customers may hold the text and which.
     const auto found = c.query("SELECT count(*), group_concat(rowid) FROM (SELECT rowid FROM "
                                "search_index.customer_texts WHERE customer_texts MATCH ? LIMIT ?)",
