@@ -215,11 +215,16 @@ void attachSearchIndex(sql::Connection& c)
     // Derived data: a commit lost to a power cut is found by the clean flag and rebuilt, so the
     // index need not wait for the disk as the shop's own file does.
     c.query("PRAGMA search_index.journal_mode = WAL");
-    c.execute("PRAGMA search_index.synchronous = NORMAL");
+    // As much cache as the shop's own file: a rebuild and a common name's walk reread its pages.
+    c.execute("PRAGMA search_index.cache_size = -32768");
     if (!trusted)
         createEmptyIndex(c);
-    // From now until an orderly close, the two files may be a commit apart after a crash.
+    // From now until an orderly close, the two files may be a commit apart after a crash. This
+    // one commit waits for the disk: were it lost to a power cut with the commits after it, the
+    // file would claim the clean close before them.
+    c.execute("PRAGMA search_index.synchronous = FULL");
     c.execute("UPDATE search_index.index_meta SET clean = 0 WHERE id = 1");
+    c.execute("PRAGMA search_index.synchronous = NORMAL");
     installTriggers(c);
 }
 
