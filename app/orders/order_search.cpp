@@ -50,6 +50,41 @@ std::vector<OrderWithCustomer> pickedByRowid(sql::Connection& c, const std::stri
         c, std::string("WHERE orders.rowid IN (") + rowids + ") ORDER BY orders." + column + " DESC", args);
 }
 
+// How many of the newest orders a list first looks among before it reads further back.
+constexpr std::int64_t kNewestOrdersWindow = 10'000;
+
+// The list when the newest kNewestOrdersWindow orders already hold 300 of its orders: those are
+// then the newest 300, found by walking the reception-time index from the newest and stopping
+// at the 300th. A text that most names hold ("a") or a stage most recent orders are at
+// ("ready") is answered from a few hundred rows instead of every order that holds it. None when
+// the window holds fewer (the caller's plan then reads further back) or the shop has fewer
+// orders than the window. `test` is the list's condition over `orders` joined with `customers`.
+std::optional<std::vector<OrderWithCustomer>> filledFromNewestOrders(sql::Connection& c, const std::string& test,
+                                                                     const sql::SqlArgs& args)
+{
+    const auto floor = c.query("SELECT received_at FROM orders INDEXED BY idx_orders_received "
+                               "ORDER BY received_at DESC LIMIT 1 OFFSET ?",
+                               {kNewestOrdersWindow - 1});
+    if (floor.empty() || sql::isNull(floor.front().at(0)))
+        return std::nullopt;
+    sql::SqlArgs all = args;
+    all.push_back(floor.front().integer(0));
+    const auto rowids = c.query("SELECT orders.rowid FROM orders INDEXED BY idx_orders_received "
+                                "JOIN customers ON customers.id = orders.customer_id " +
+                                    test + " AND orders.received_at >= ? ORDER BY orders.received_at DESC LIMIT " +
+                                    std::to_string(kOrderListLimit),
+                                all);
+    if (rowids.size() < static_cast<std::size_t>(kOrderListLimit))
+        return std::nullopt;
+    std::string marks;
+    sql::SqlArgs picked;
+    for (const auto& row : rowids) {
+        marks += marks.empty() ? "?" : ", ?";
+        picked.push_back(row.integer(0));
+    }
+    return pickedByRowid(c, marks, "received_at", picked);
+}
+
 // Whether so many orders have this status that walking every order newest first meets the
 // list's 300 of them sooner than looking each of them up and sorting them all. With n orders of
 // which k have the status, the walk reads about 300 * n / k rows and the lookup k, so the walk
@@ -171,6 +206,17 @@ std::vector<OrderWithCustomer> searchTextByIndex(sql::Connection& c, const std::
     }
     textTest += ")";
 
+    // The index folds the case of every letter and LIKE only that of ASCII ones: "ольга" is
+    // a candidate for every "Ольга" and holds for none. The customers the index names are tested
+    // at once, so such a text neither counts as common nor gathers their orders.
+    std::string customerTest = " AND (customers.name LIKE ? ESCAPE '\\'";
+    sql::SqlArgs customerArgs{pattern};
+    if (byPhone) {
+        customerTest += " OR instr(customers.phone, ?) > 0";
+        customerArgs.push_back(digits);
+    }
+    customerTest += ")";
+
     const std::string limit = " LIMIT " + std::to_string(kOrderListLimit);
     const char* column = byCollection ? "collected_at" : "received_at";
     // How many orders may hold the text, counted up to the bound where walking the orders newest
@@ -181,12 +227,16 @@ std::vector<OrderWithCustomer> searchTextByIndex(sql::Connection& c, const std::
         const auto total = c.query("SELECT orders_rows FROM search_index.index_meta WHERE id = 1").front().integer(0);
         const auto bound = static_cast<std::int64_t>(
             std::ceil(std::sqrt(double(kOrderListLimit) * double(std::max<std::int64_t>(total, 0)))));
+        sql::SqlArgs countArgs{numberMatch, customerMatch};
+        countArgs.insert(countArgs.end(), customerArgs.begin(), customerArgs.end());
+        countArgs.push_back(bound);
         common = bound > 0 &&
                  c.query("SELECT COUNT(*) FROM (SELECT 1 FROM search_index.order_numbers WHERE order_numbers MATCH ? "
                          "UNION ALL SELECT 1 FROM search_index.customer_texts "
                          "JOIN customers ON customers.rowid = customer_texts.rowid "
-                         "JOIN orders ON orders.customer_id = customers.id WHERE customer_texts MATCH ? LIMIT ?)",
-                         {numberMatch, customerMatch, bound})
+                         "JOIN orders ON orders.customer_id = customers.id WHERE customer_texts MATCH ?" +
+                             customerTest + " LIMIT ?)",
+                         countArgs)
                          .front()
                          .integer(0) >= bound;
     }
@@ -204,10 +254,11 @@ std::vector<OrderWithCustomer> searchTextByIndex(sql::Connection& c, const std::
         rowids = "SELECT orders.rowid FROM orders JOIN customers ON customers.id = orders.customer_id " + where +
                  " AND orders.rowid IN (SELECT rowid FROM search_index.order_numbers WHERE order_numbers MATCH ? "
                  "UNION ALL SELECT rowid FROM orders WHERE customer_id IN (SELECT id FROM customers WHERE rowid IN "
-                 "(SELECT rowid FROM search_index.customer_texts WHERE customer_texts MATCH ?)))" +
-                 textTest + " ORDER BY orders." + column + " DESC" + limit;
+                 "(SELECT rowid FROM search_index.customer_texts WHERE customer_texts MATCH ?)" +
+                 customerTest + "))" + textTest + " ORDER BY orders." + column + " DESC" + limit;
         all.push_back(numberMatch);
         all.push_back(customerMatch);
+        all.insert(all.end(), customerArgs.begin(), customerArgs.end());
     }
     all.insert(all.end(), textArgs.begin(), textArgs.end());
     return pickedByRowid(c, rowids, column, all);
@@ -256,6 +307,21 @@ std::vector<OrderWithCustomer> searchOrders(sql::Connection& c, const std::optio
     } else if (!q.empty() && db::searchIndexApplies(q) && db::searchIndexReady(c)) {
         return searchTextByIndex(c, where, args, q, byCollection);
     } else if (!q.empty()) {
+        if (!byCollection) {
+            const std::string pattern = sql::containsLikePattern(q);
+            const std::string digits = customers::phoneSearchDigits(q);
+            std::string test = where + " AND (orders.number LIKE ? ESCAPE '\\' OR customers.name LIKE ? ESCAPE '\\'";
+            sql::SqlArgs testArgs = args;
+            testArgs.push_back(pattern);
+            testArgs.push_back(pattern);
+            if (digits.size() >= kPhoneSearchMinDigits) {
+                test += " OR instr(customers.phone, ?) > 0";
+                testArgs.push_back(digits);
+            }
+            test += ")";
+            if (auto found = filledFromNewestOrders(c, test, testArgs))
+                return std::move(*found);
+        }
         // The customers are matched once, not once per order: a text that matches nothing then
         // costs one pass over the customers and one over the orders' numbers. LIKE already
         // ignores the case of ASCII letters and SQLite's LOWER() folds no others, so names are
@@ -274,6 +340,9 @@ std::vector<OrderWithCustomer> searchOrders(sql::Connection& c, const std::optio
     }
 
     const std::string limit = " LIMIT " + std::to_string(kOrderListLimit);
+    if (status && q.empty() && !byCollection)
+        if (auto found = filledFromNewestOrders(c, where, args))
+            return std::move(*found);
     if (byCollection)
         return pickedByRowid(c, "SELECT orders.rowid FROM orders " + where + " ORDER BY orders.collected_at DESC" + limit,
                              "collected_at", args);

@@ -5,9 +5,12 @@
 // several ways, order numbers that overlap, every stage, removed rows, and reception times that
 // are all different (a tie at the list's last row would make "the same rows" ambiguous).
 
+#include "customers/phone_numbers.h"
 #include "database/search_index.h"
 #include "database/tables/all_tables.h"
 #include "orders/order_search.h"
+#include "orders/tag_codes.h"
+#include "platform/sql/like_pattern.h"
 #include "platform/sql/connection.h"
 
 #include <QString>
@@ -165,15 +168,51 @@ inline std::vector<std::string> randomTexts(const GeneratedShop& shop, std::uint
     return out;
 }
 
-// The search answered by the plain statements: the index is taken for not ready while it runs.
-inline std::vector<orders::OrderWithCustomer> searchOrdersPlain(sql::Connection& c,
-                                                                const std::optional<std::string>& status,
-                                                                const std::string& text)
+// The search answered by the program with the index taken for not ready.
+inline std::vector<orders::OrderWithCustomer> searchOrdersUnindexed(sql::Connection& c,
+                                                                    const std::optional<std::string>& status,
+                                                                    const std::string& text)
 {
     c.execute("UPDATE search_index.index_meta SET complete = 0 WHERE id = 1");
     auto rows = orders::searchOrders(c, status, text);
     c.execute("UPDATE search_index.index_meta SET complete = 1 WHERE id = 1");
     return rows;
+}
+
+// The ids the list's statement itself gives, written out once with no plan of its own: the
+// live orders joined with their customers, of the status (every one but the cancelled without
+// one), holding the text in the number or the name (or, from five digits, the phone), or the
+// one order of a tag; newest first, at most 300.
+inline std::vector<std::string> searchOrdersPlain(sql::Connection& c, const std::optional<std::string>& status,
+                                                  const std::string& text)
+{
+    const std::string q = QString::fromStdString(text).trimmed().toLower().toStdString();
+    std::string sql = "SELECT orders.id FROM orders JOIN customers ON customers.id = orders.customer_id "
+                      "WHERE orders.deleted_at IS NULL AND ";
+    sql += status ? "orders.status = ?" : "orders.status <> ?";
+    sql::SqlArgs args{status.value_or(orders::kCancelledStatus)};
+    if (const auto tag = orders::parseTagCode(q)) {
+        sql += " AND orders.number = ?";
+        args.push_back(orders::orderNumberOfTag(*tag));
+    } else if (!q.empty()) {
+        const std::string pattern = sql::containsLikePattern(q);
+        sql += " AND (orders.number LIKE ? ESCAPE '\\' OR customers.name LIKE ? ESCAPE '\\'";
+        args.push_back(pattern);
+        args.push_back(pattern);
+        const std::string digits = customers::phoneSearchDigits(q);
+        if (digits.size() >= orders::kPhoneSearchMinDigits) {
+            sql += " OR customers.phone LIKE ?";
+            args.push_back("%" + digits + "%");
+        }
+        sql += ")";
+    }
+    sql += status && *status == orders::kCollectedStatus ? " ORDER BY orders.collected_at DESC"
+                                                         : " ORDER BY orders.received_at DESC";
+    sql += " LIMIT 300";
+    std::vector<std::string> ids;
+    for (const auto& row : c.query(sql, args))
+        ids.push_back(row.text(0));
+    return ids;
 }
 
 inline std::vector<std::string> orderIdsOf(const std::vector<orders::OrderWithCustomer>& rows)

@@ -56,16 +56,18 @@ Comparison compareSearches(Connection& c, const std::vector<std::string>& texts)
         bool anyRows = false;
         for (const auto& status : comparedStatuses()) {
             const auto indexed = test::orderIdsOf(orders::searchOrders(c, status, text));
-            const auto plain = test::orderIdsOf(test::searchOrdersPlain(c, status, text));
+            const auto unindexed = test::orderIdsOf(test::searchOrdersUnindexed(c, status, text));
+            const auto plain = test::searchOrdersPlain(c, status, text);
             anyRows = anyRows || !plain.empty();
             if (plain.size() == static_cast<std::size_t>(orders::kOrderListLimit))
                 ++out.fullLists;
-            if (indexed != plain) {
-                std::ostringstream s;
-                s << "\"" << text << "\" (" << status.value_or("any") << "): " << indexed.size() << " rows indexed, "
-                  << plain.size() << " plain";
-                out.differences.push_back(s.str());
-            }
+            for (const auto& [way, rows] : {std::pair{"indexed", &indexed}, std::pair{"unindexed", &unindexed}})
+                if (*rows != plain) {
+                    std::ostringstream s;
+                    s << "\"" << text << "\" (" << status.value_or("any") << "): " << rows->size() << " rows "
+                      << way << ", " << plain.size() << " plain";
+                    out.differences.push_back(s.str());
+                }
         }
         out.textsWithRows += anyRows ? 1 : 0;
     }
@@ -319,3 +321,49 @@ INSTANTIATE_TEST_SUITE_P(Shops, OrderSearchIndex,
                          });
 
 } // namespace
+
+// A shop with more orders than the lists first look among: the newest orders answer a list
+// they fill (a common short text, a stage most recent orders are at), and the list reads
+// further back when they do not (a rare text, a stage few recent orders are at).
+class OrderListNewestOrders : public ::testing::Test, public test::DatabaseFixture {
+protected:
+    void SetUp() override { shell::setCurrentCountry(shell::findCountry(std::string("NG"))); }
+    test::KeepCurrencyAndCountry keep;
+};
+
+TEST_F(OrderListNewestOrders, ListsTheRowsOfThePlainStatementWhetherTheNewestFillThemOrNot)
+{
+    const auto differences = run([](Connection& c) {
+        const auto shop = test::generateShop(c, 5, 900, 10'600, kNow);
+        // "washing": 1,200 of the newest 2,000 orders and no other, too few to walk every order
+        // for, enough to fill the list from the newest; "cancelled": 150, all among the oldest.
+        c.execute("UPDATE orders SET status = 'received' WHERE status IN ('washing', 'cancelled')");
+        c.execute("UPDATE orders SET status = 'washing' WHERE rowid IN (SELECT rowid FROM orders "
+                  "ORDER BY received_at DESC LIMIT 1200 OFFSET 800)");
+        c.execute("UPDATE orders SET status = 'cancelled' WHERE rowid IN (SELECT rowid FROM orders "
+                  "ORDER BY received_at LIMIT 150)");
+        std::vector<std::string> texts = test::randomTexts(shop, 99, 40);
+        for (const char* fixed : {"a", "al", "ok", "z", "zz", "0", "08", "ольга", "Ольга", "олег", "ali", "é", "%"})
+            texts.emplace_back(fixed);
+        std::vector<std::string> out;
+        const std::vector<std::optional<std::string>> lists = {std::nullopt,          std::string("washing"),
+                                                               std::string("cancelled"), std::string("ready"),
+                                                               std::string("received"), std::string("collected")};
+        for (const auto& status : lists) {
+            // The chips' lists, then every text over every order but the cancelled ones.
+            const auto plain = test::searchOrdersPlain(c, status, "");
+            if (test::orderIdsOf(orders::searchOrders(c, status, "")) != plain)
+                out.push_back("list " + status.value_or("any"));
+        }
+        for (const auto& text : texts) {
+            const auto plain = test::searchOrdersPlain(c, std::nullopt, text);
+            if (test::orderIdsOf(orders::searchOrders(c, std::nullopt, text)) != plain)
+                out.push_back("\"" + text + "\" indexed");
+            if (test::orderIdsOf(test::searchOrdersUnindexed(c, std::nullopt, text)) != plain)
+                out.push_back("\"" + text + "\" unindexed");
+        }
+        return out;
+    });
+    for (const auto& d : differences)
+        ADD_FAILURE() << d;
+}
