@@ -263,6 +263,55 @@ void BM_StageChip(benchmark::State& state)
     orderListFigure(state, "stage chip", s, kKeystrokeGoalMs, kKeystrokeSlowestGoalMs);
 }
 
+// A fast typist: each text 80 ms after the one before, each new text's list taking the place
+// of the last one's (whose member is released), timed from the last keystroke to its list.
+void BM_TypingBurst(benchmark::State& state)
+{
+    Figure& f = figure("orders search keystroke", "\"zzqx\" typed 80 ms a key: last key to its list",
+                       kKeystrokeGoalMs, kKeystrokeSlowestGoalMs);
+    const std::vector<std::string> texts = {"z", "zz", "zzq", "zzqx"};
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        vp::state::Subscription sub;
+        bool delivered = false;
+        std::string error;
+        SteadyClock::time_point lastKey;
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            const bool last = i + 1 == texts.size();
+            lastKey = SteadyClock::now();
+            sub = gContainer->listen<vp::orders::OrderListValue>(
+                vp::orders::orderSearchProvider({texts[i], std::nullopt}),
+                [&, last](const vp::orders::OrderListValue& v) {
+                    if (!last || delivered)
+                        return;
+                    if (v.hasValue()) {
+                        rows = v.value().size();
+                        delivered = true;
+                    } else if (v.hasError()) {
+                        error = v.errorText();
+                        delivered = true;
+                    }
+                });
+            if (!last) {
+                const auto until = lastKey + std::chrono::milliseconds(80);
+                while (SteadyClock::now() < until)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            }
+        }
+        while (!delivered)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        addTime(state, f.ours, secondsSince(lastKey));
+        sub.reset();
+        if (!error.empty()) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        // The next burst starts on an idle worker.
+        onWorker([](vp::sql::Connection&) {});
+    }
+    f.rows = rows;
+}
+
 // ---- stage counts after a save ------------------------------------------------------------
 
 const char* const kCountsStatement =
@@ -616,8 +665,8 @@ void defineSearches()
 // the paths a cashier meets for the rest of the day.
 void awaitOpeningWork()
 {
-    const auto start = SteadyClock::now();
 #ifdef VP_SCALE_HAS_SEARCH_INDEX
+    const auto start = SteadyClock::now();
     for (;;) {
         if (onWorker([](vp::sql::Connection& c) { return vp::db::searchIndexReady(c); }))
             break;
@@ -651,6 +700,10 @@ void prepare()
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(kRepeats);
+    benchmark::RegisterBenchmark("BM_TypingBurst", BM_TypingBurst)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
     benchmark::RegisterBenchmark("BM_StageChip", BM_StageChip)
         ->DenseRange(0, count(gChips.size()))
         ->UseManualTime()

@@ -12,6 +12,7 @@
 #include "bench_support.h"
 #include "customers/phone_numbers.h"
 #include "database/app_database.h"
+#include "database/ids.h"
 #include "database/settings_store.h"
 #include "database/tables/customers.h"
 #include "database/tables/orders.h"
