@@ -33,6 +33,11 @@
 #define VP_SCALE_HAS_SEARCH_INDEX 1
 #endif
 
+#if __has_include("database/stage_counts.h")
+#include "database/stage_counts.h"
+#define VP_SCALE_HAS_KEPT_COUNTS 1
+#endif
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -85,6 +90,7 @@ std::shared_ptr<vp::db::AppDatabase> gDatabase;
 sqlite3* gBare = nullptr;
 double gOpenSeconds = 0;
 double gIndexReadySeconds = -1;
+double gCountsFilledSeconds = -1;
 std::vector<std::string> gFigureOrder;
 std::map<std::string, Figure> gFigures;
 
@@ -440,7 +446,10 @@ void BM_CustomerSearch(benchmark::State& state)
         [&] { return static_cast<std::size_t>(model.rowCount()); }, f.ours, rows);
     if (!typed)
         return;
-    f.rows = f.ours.empty() ? 0 : rows / f.ours.size();
+    std::size_t shownTotal = 0;
+    for (const auto& text : s.texts)
+        shownTotal += shownByText[text].size();
+    f.rows = s.texts.empty() ? 0 : shownTotal / s.texts.size(); // per text, as the statement's below
     // Equal names straddling the 200th row may be either customer: compare ids only when the
     // list is not full.
     std::size_t differ = 0;
@@ -463,23 +472,21 @@ void BM_DuplicatePhoneCheck(benchmark::State& state)
     Figure& f = figure("customers", "duplicate-phone check (worker)", kCustomerGoalMs);
     const std::string held = vp::customers::normalisePhone(sized::typedPhone(gShop.customers / 3)).value();
     const std::string fresh = vp::customers::normalisePhone("0909 999 0001").value();
-    std::size_t found = 0;
     int n = 0;
     for (auto _ : state) {
         const std::string& phone = n++ % 2 ? fresh : held;
         const auto seconds = onWorker([&](vp::sql::Connection& c) {
             const auto start = SteadyClock::now();
-            found = vp::customers::findCustomerByPhone(c, phone, std::nullopt).has_value() ? 1 : 0;
+            benchmark::DoNotOptimize(vp::customers::findCustomerByPhone(c, phone, std::nullopt).has_value());
             return secondsSince(start);
         });
         addTime(state, f.ours, seconds);
     }
-    f.rows = found;
     SqlStatement st(gBare, "SELECT * FROM customers WHERE phone = ? AND deleted_at IS NULL");
     for (int i = 0; i < kRepeats; ++i) {
         st.text(1, i % 2 ? fresh : held);
         const auto start = SteadyClock::now();
-        f.bareRows = static_cast<std::size_t>(st.run());
+        benchmark::DoNotOptimize(st.run());
         f.bare.push_back(secondsSince(start) * 1e3);
     }
     const auto ours = onWorker([&](vp::sql::Connection& c) {
@@ -490,6 +497,9 @@ void BM_DuplicatePhoneCheck(benchmark::State& state)
     const int heldRows = st.run();
     st.text(1, fresh);
     const int freshRows = st.run();
+    // The rows column: how many of the two numbers are held.
+    f.rows = static_cast<std::size_t>(ours.first) + static_cast<std::size_t>(ours.second);
+    f.bareRows = static_cast<std::size_t>(heldRows + freshRows);
     f.rowsCheck = (ours.first == (heldRows == 1) && ours.second == (freshRows == 1)) ? "same answers" : "ANSWERS DIFFER";
 }
 
@@ -602,6 +612,40 @@ void BM_LastRemindersAfterWrite(benchmark::State& state)
     bareLastReminders(f, rows);
 }
 
+#ifdef VP_SCALE_HAS_KEPT_COUNTS
+// The once-per-run check of the kept stage counts that the first sign-in starts: every step's
+// worker time, and the whole check's.
+void BM_StageCountCheck(benchmark::State& state)
+{
+    Figure& f = figure("sign-in", "stage-count check, one step (worker)", kCountsGoalMs);
+    Figure& whole = figure("sign-in", "stage-count check, all steps of one run (worker)");
+    std::size_t steps = 0;
+    for (auto _ : state) {
+        double total = 0;
+        steps = 0;
+        for (bool finished = false; !finished;) {
+            const auto [done, seconds] = onWorker([](vp::sql::Connection& c) {
+                const auto start = SteadyClock::now();
+                const bool over = vp::db::checkStageCountsStep(c).finished;
+                return std::make_pair(over, secondsSince(start));
+            });
+            finished = done;
+            f.ours.push_back(seconds * 1e3);
+            total += seconds;
+            ++steps;
+        }
+        addTime(state, whole.ours, total);
+    }
+    whole.rows = steps; // the steps, shown in the rows column
+    SqlStatement st(gBare, kCountsStatement);
+    for (int i = 0; i < kRepeats; ++i) {
+        const auto start = SteadyClock::now();
+        whole.bareRows = static_cast<std::size_t>(st.run());
+        whole.bare.push_back(secondsSince(start) * 1e3);
+    }
+}
+#endif
+
 // ---- the run ------------------------------------------------------------------------------
 
 int sizeFromEnvironment()
@@ -677,6 +721,16 @@ void awaitOpeningWork()
     }
     gIndexReadySeconds = secondsSince(start);
 #endif
+#ifdef VP_SCALE_HAS_KEPT_COUNTS
+    const auto countsStart = SteadyClock::now();
+    while (!onWorker([](vp::sql::Connection& c) { return vp::db::keptStageCounts(c).has_value(); })) {
+        QThread::msleep(20);
+        QCoreApplication::processEvents();
+        if (secondsSince(countsStart) > 600)
+            throw std::runtime_error("the kept stage counts were not filled after 10 minutes");
+    }
+    gCountsFilledSeconds = secondsSince(countsStart);
+#endif
 }
 
 void prepare()
@@ -727,6 +781,12 @@ void prepare()
                     benchmark::RegisterBenchmark("BM_LastRemindersFirstRead", BM_LastRemindersFirstRead),
                     benchmark::RegisterBenchmark("BM_LastRemindersAfterWrite", BM_LastRemindersAfterWrite)})
         b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRepeats);
+#ifdef VP_SCALE_HAS_KEPT_COUNTS
+    benchmark::RegisterBenchmark("BM_StageCountCheck", BM_StageCountCheck)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+#endif
 }
 
 double slowest(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
@@ -738,6 +798,8 @@ void printSummary(std::ostream& out)
         << gShop.cacheFolder << "); opened in " << fixed(gOpenSeconds * 1e3, 1) << " ms";
     if (gIndexReadySeconds >= 0)
         out << "; search index ready " << fixed(gIndexReadySeconds, 2) << " s after the opening";
+    if (gCountsFilledSeconds >= 0)
+        out << "; kept stage counts filled " << fixed(gCountsFilledSeconds, 2) << " s after that";
     out << "\nEach figure: the program's median (slowest) ms; the plain statement with bare SQLite median (slowest) "
            "ms; rows\n";
     std::string group;
