@@ -182,6 +182,10 @@ void compareRows(Figure& f, const std::set<std::string>& ours, const std::set<st
 
 constexpr int kRepeats = 11;
 
+// Runs of a plain statement beside each figure: at a million orders one reads for seconds, and
+// five runs give its median as well.
+int bareRepeats() { return gShop.orders >= 1'000'000 ? 5 : kRepeats; }
+
 // ---- orders search and chips -------------------------------------------------------------
 
 struct OrderSearch {
@@ -252,7 +256,7 @@ void orderListFigure(benchmark::State& state, const std::string& group, const Or
         return;
     f.rows = shown.size();
     const auto [sql, args] = partOrdersStatement(search);
-    compareRows(f, shown, runBare(f, sql, args, kRepeats));
+    compareRows(f, shown, runBare(f, sql, args, bareRepeats()));
 }
 
 void BM_OrdersSearchKeystroke(benchmark::State& state)
@@ -379,7 +383,7 @@ void BM_CountsAfterSave(benchmark::State& state)
     // The delivered counts against the Part's grouped count, each run of it timed.
     std::map<std::string, std::int64_t> bare;
     SqlStatement st(gBare, kCountsStatement);
-    for (int i = 0; i < kRepeats; ++i) {
+    for (int i = 0; i < bareRepeats(); ++i) {
         bare.clear();
         const auto start = SteadyClock::now();
         st.eachRow([&](sqlite3_stmt* row) {
@@ -483,7 +487,7 @@ void BM_DuplicatePhoneCheck(benchmark::State& state)
         addTime(state, f.ours, seconds);
     }
     SqlStatement st(gBare, "SELECT * FROM customers WHERE phone = ? AND deleted_at IS NULL");
-    for (int i = 0; i < kRepeats; ++i) {
+    for (int i = 0; i < bareRepeats(); ++i) {
         st.text(1, i % 2 ? fresh : held);
         const auto start = SteadyClock::now();
         benchmark::DoNotOptimize(st.run());
@@ -513,7 +517,7 @@ void barePrune(Figure& f)
                          "DELETE FROM activity_log WHERE action IN ('sign_in', 'sign_out') AND created_at < ?");
     SqlStatement begin(gBare, "BEGIN IMMEDIATE");
     SqlStatement commit(gBare, "COMMIT");
-    for (int i = 0; i < kRepeats; ++i) {
+    for (int i = 0; i < bareRepeats(); ++i) {
         const auto start = SteadyClock::now();
         begin.run();
         all.integer(1, limits.keepAllFrom).run();
@@ -565,7 +569,7 @@ const char* const kLastRemindersStatement =
 void bareLastReminders(Figure& f, std::size_t ours)
 {
     SqlStatement st(gBare, kLastRemindersStatement);
-    for (int i = 0; i < kRepeats; ++i) {
+    for (int i = 0; i < bareRepeats(); ++i) {
         const auto start = SteadyClock::now();
         f.bareRows = static_cast<std::size_t>(st.run());
         f.bare.push_back(secondsSince(start) * 1e3);
@@ -638,7 +642,7 @@ void BM_StageCountCheck(benchmark::State& state)
     }
     whole.rows = steps; // the steps, shown in the rows column
     SqlStatement st(gBare, kCountsStatement);
-    for (int i = 0; i < kRepeats; ++i) {
+    for (int i = 0; i < bareRepeats(); ++i) {
         const auto start = SteadyClock::now();
         whole.bareRows = static_cast<std::size_t>(st.run());
         whole.bare.push_back(secondsSince(start) * 1e3);
