@@ -4,6 +4,7 @@
 #include "backoffice/gzip_files.h"
 #include "database/app_database.h"
 #include "database/data_folder_lock.h"
+#include "database/search_index.h"
 #include "database/tables/all_tables.h"
 #include "shell/permissions.h"
 
@@ -236,6 +237,7 @@ void applyPendingRestore(const std::string& supportFolder, const std::function<v
             step(afterMove);
         }
     }
+    db::removeSearchIndexFiles(supportFolder);
     replaceFile(restore, database);
     step(afterMove);
 }

@@ -1,7 +1,9 @@
 #include "customers/customer_records.h"
 
+#include "customers/customer_search_indexed.h"
+#include "customers/customer_search_plain.h"
 #include "customers/phone_numbers.h"
-#include "platform/sql/like_pattern.h"
+#include "database/search_index.h"
 #include "shell/formatters.h"
 
 #include <QString>
@@ -23,30 +25,19 @@ std::optional<db::Customer> getCustomer(sql::Connection& c, const std::string& i
 
 std::vector<db::Customer> searchCustomers(sql::Connection& c, std::string_view searchText)
 {
-    const std::string query = qtText(searchText).trimmed().toLower().toStdString();
-    const std::string limit = " ORDER BY name LIMIT " + std::to_string(kCustomerSearchLimit);
-    if (query.empty())
-        return c.select<db::Customer>("WHERE deleted_at IS NULL" + limit);
-    // LIKE already ignores the case of ASCII letters, and SQLite's LOWER() folds no others, so
-    // the name is compared as stored: the same matches as LOWER(name) at half the cost per row.
-    // The digits hold no wildcard, so instr() finds them inside the number, faster than LIKE.
-    const std::string digits = phoneSearchDigits(query);
-    if (digits.size() < 3)
-        return c.select<db::Customer>("WHERE deleted_at IS NULL AND name LIKE ? ESCAPE '\\'" + limit,
-                                      {sql::containsLikePattern(query)});
-    return c.select<db::Customer>(
-        "WHERE deleted_at IS NULL AND (name LIKE ? ESCAPE '\\' OR instr(phone, ?) > 0)" + limit,
-        {sql::containsLikePattern(query), digits});
+    // The index answers once it mirrors every customer; while it is built, and on a connection
+    // that never attached it, the plain statement reads them all.
+    if (db::searchIndexReady(c))
+        return searchCustomersIndexed(c, searchText);
+    return searchCustomersPlain(c, searchText);
 }
 
 std::optional<db::Customer> findCustomerByPhone(sql::Connection& c, const std::string& storedPhone,
                                                 const std::optional<std::string>& exceptId)
 {
-    if (exceptId)
-        return c.selectOne<db::Customer>("WHERE phone = ? AND deleted_at IS NULL AND id <> ? ORDER BY name, id LIMIT 1",
-                                         {storedPhone, *exceptId});
-    return c.selectOne<db::Customer>("WHERE phone = ? AND deleted_at IS NULL ORDER BY name, id LIMIT 1",
-                                     {storedPhone});
+    if (db::searchIndexReady(c))
+        return findCustomerByPhoneIndexed(c, storedPhone, exceptId);
+    return findCustomerByPhonePlain(c, storedPhone, exceptId);
 }
 
 CustomerSaveResult saveCustomer(sql::Connection& c, const std::optional<std::string>& id,

@@ -3,6 +3,8 @@ target_sources(customers PRIVATE
   customers/package_balance.cpp
   customers/package_providers.cpp
   customers/customer_records.cpp
+  customers/customer_search_plain.cpp
+  customers/customer_search_indexed.cpp
   customers/customer_providers.cpp
   customers/customer_statement.cpp
   customers/customer_statement_provider.cpp

@@ -3,6 +3,7 @@
 #include "database/data_folder_lock.h"
 #include "database/database_file_check.h"
 #include "database/schema_steps.h"
+#include "database/search_index.h"
 #include "database/seed.h"
 #include "database/sync_capture.h"
 #include "database/tables/all_tables.h"
@@ -49,6 +50,12 @@ AppDatabase::AppDatabase(const Paths& paths, const Clock& clock, OpenFailureRepo
         return lock;
     };
     spec.migration = appMigration();
+    spec.migration.beforeOpen = [this, prepare = spec.migration.beforeOpen](sql::Connection& c) {
+        prepare(c);
+        searchIndex_->opened = true;
+        if (!searchIndexReady(c))
+            continueSearchIndexRebuild();
+    };
     spec.clock = &clock;
     spec.onOpenFailed = std::move(onOpenFailed);
     db_ = std::make_unique<sql::Database>(std::move(spec));
@@ -65,6 +72,25 @@ AppDatabase::AppDatabase(std::shared_ptr<const Paths> paths, std::shared_ptr<con
 AppDatabase::~AppDatabase()
 {
     closeDatabase();
+}
+
+void AppDatabase::closeDatabase()
+{
+    if (!db_->isClosed() && searchIndex_->opened) {
+        searchIndex_->closing = true;
+        db_->run([](sql::Connection& c) { markSearchIndexClosed(c); });
+    }
+    db_->close();
+}
+
+void AppDatabase::continueSearchIndexRebuild()
+{
+    db_->run([this, state = searchIndex_](sql::Connection& c) {
+        if (state->closing)
+            return;
+        if (!rebuildSearchIndexStep(c))
+            continueSearchIndexRebuild();
+    });
 }
 
 std::vector<sql::TableRef> AppDatabase::allTableObjects() const

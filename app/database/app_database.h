@@ -4,6 +4,7 @@
 #include "platform/sql/database.h"
 #include "platform/sql/table_ref.h"
 
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -51,10 +52,22 @@ public:
     std::vector<sql::TableRef> allTableObjects() const;
     sql::TableRef table(const sql::TableDef& def) const { return sql::TableRef(def, this); }
 
-    void closeDatabase() { db_->close(); }
+    // Closes the database: the jobs already submitted finish, the search index is marked as
+    // closed in order, then the connection closes.
+    void closeDatabase();
     bool isClosed() const { return db_->isClosed(); }
 
 private:
+    // Posts the next step of a search index rebuild, behind the jobs already waiting, so that a
+    // rebuild never holds the worker for long.
+    void continueSearchIndexRebuild();
+
+    // Both set and read across the UI thread and the worker.
+    struct SearchIndexState {
+        std::atomic<bool> opened{false};
+        std::atomic<bool> closing{false};
+    };
+    std::shared_ptr<SearchIndexState> searchIndex_ = std::make_shared<SearchIndexState>();
     std::shared_ptr<const Paths> ownedPaths_;
     std::shared_ptr<const Clock> ownedClock_;
     std::unique_ptr<sql::Database> db_;

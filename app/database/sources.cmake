@@ -9,4 +9,5 @@ target_sources(database PRIVATE
   database/database_file_check.cpp
   database/app_database.cpp
   database/database_providers.cpp
+  database/search_index.cpp
 )

@@ -1,5 +1,7 @@
 #include "database/sync_capture.h"
 
+#include "database/search_index.h"
+
 namespace vp::db {
 
 namespace {
@@ -140,6 +142,7 @@ void prepareOnOpen(sql::Connection& c)
     c.execute("PRAGMA foreign_keys = ON");
     createIndexes(c);
     installSyncTriggers(c);
+    attachSearchIndex(c);
 }
 
 } // namespace vp::db
