@@ -190,12 +190,12 @@ void attachSearchIndex(sql::Connection& c)
 {
     const std::string file = searchIndexFileFor(c.fileName());
     dropTriggers(c);
-    if (!attached(c))
-        attach(c);
 
     MetaState meta;
     bool damaged = false;
     try {
+        if (!attached(c))
+            attach(c);
         meta = readMeta(c);
     } catch (const sql::SqlError&) {
         // Not a database, or a damaged one: it is ours to throw away.
@@ -239,13 +239,18 @@ bool rebuildSearchIndexStep(sql::Connection& c, std::int64_t rows)
         const std::int64_t ordersFrom = meta.front().integer(1);
         const std::int64_t customersFrom = meta.front().integer(2);
 
-        // Rows the triggers wrote already are written again with the same values.
+        // Rows the triggers wrote already are written again with the same values. A table is
+        // done when a step finds fewer rows than it may copy: rows added since are the
+        // triggers' to write.
+        const auto orders = c.query("SELECT MAX(rowid), COUNT(*) FROM (SELECT rowid FROM main.orders WHERE rowid > ? "
+                                    "ORDER BY rowid LIMIT ?)",
+                                    {ordersFrom, rows});
         c.execute("INSERT OR REPLACE INTO search_index.order_numbers (rowid, number) "
                   "SELECT rowid, number FROM main.orders WHERE rowid > ? ORDER BY rowid LIMIT ?",
                   {ordersFrom, rows});
-        const auto ordersTo =
-            c.query("SELECT MAX(rowid) FROM (SELECT rowid FROM main.orders WHERE rowid > ? ORDER BY rowid LIMIT ?)",
-                    {ordersFrom, rows});
+        const auto customers = c.query("SELECT MAX(rowid), COUNT(*) FROM (SELECT rowid FROM main.customers "
+                                       "WHERE rowid > ? ORDER BY rowid LIMIT ?)",
+                                       {customersFrom, rows});
         c.execute("INSERT OR REPLACE INTO search_index.customer_texts (rowid, name, phone) "
                   "SELECT rowid, name, phone FROM main.customers WHERE rowid > ? ORDER BY rowid LIMIT ?",
                   {customersFrom, rows});
@@ -253,16 +258,15 @@ bool rebuildSearchIndexStep(sql::Connection& c, std::int64_t rows)
                   "SELECT rowid, name, phone, deleted_at IS NULL FROM main.customers WHERE rowid > ? "
                   "ORDER BY rowid LIMIT ?",
                   {customersFrom, rows});
-        const auto customersTo = c.query(
-            "SELECT MAX(rowid) FROM (SELECT rowid FROM main.customers WHERE rowid > ? ORDER BY rowid LIMIT ?)",
-            {customersFrom, rows});
 
-        const bool ordersDone = sql::isNull(ordersTo.front().at(0));
-        const bool customersDone = sql::isNull(customersTo.front().at(0));
+        const bool ordersDone = orders.front().integer(1) < rows;
+        const bool customersDone = customers.front().integer(1) < rows;
+        const auto reached = [](const sql::ResultRow& r, std::int64_t from) {
+            return sql::isNull(r.at(0)) ? from : r.integer(0);
+        };
         c.execute("UPDATE search_index.index_meta SET orders_copied = ?, customers_copied = ?, complete = ? "
                   "WHERE id = 1",
-                  {ordersDone ? ordersFrom : ordersTo.front().integer(0),
-                   customersDone ? customersFrom : customersTo.front().integer(0),
+                  {reached(orders.front(), ordersFrom), reached(customers.front(), customersFrom),
                    std::int64_t{ordersDone && customersDone ? 1 : 0}});
         return ordersDone && customersDone;
     });

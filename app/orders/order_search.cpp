@@ -2,6 +2,7 @@
 
 #include "customers/phone_numbers.h"
 #include "database/database_providers.h"
+#include "database/search_index.h"
 #include "orders/tag_codes.h"
 #include "platform/sql/like_pattern.h"
 
@@ -104,6 +105,82 @@ std::optional<std::vector<OrderWithCustomer>> lastCollectedOfCommonStatus(sql::C
                          "collected_at", {floor, status});
 }
 
+
+// The orders whose number or customer holds a text of kSearchIndexMinChars or more, found
+// through the search index. The index names the rows that may hold the text; the conditions
+// of the plain statement, tested on those real rows, decide. `where` and `args` hold the
+// removal and status conditions.
+std::vector<OrderWithCustomer> searchTextByIndex(sql::Connection& c, const std::string& where,
+                                                 const sql::SqlArgs& args, const std::string& q, bool byCollection)
+{
+    const std::string pattern = sql::containsLikePattern(q);
+    const std::string digits = customers::phoneSearchDigits(q);
+    const bool byPhone = digits.size() >= kPhoneSearchMinDigits;
+
+    // The customers whose own row holds the text: every customer that does is among the index's
+    // candidates, since the index finds a superset of what LIKE and instr() find.
+    std::string customerMatch = "name : " + db::searchIndexPhrase(q);
+    if (byPhone)
+        customerMatch += " OR phone : " + db::searchIndexPhrase(digits);
+    std::string matchedCustomers =
+        "SELECT id FROM customers WHERE rowid IN (SELECT rowid FROM search_index.customer_texts "
+        "WHERE customer_texts MATCH ?) AND (name LIKE ? ESCAPE '\\'";
+    sql::SqlArgs matchedArgs{customerMatch, pattern};
+    if (byPhone) {
+        matchedCustomers += " OR instr(phone, ?) > 0";
+        matchedArgs.push_back(digits);
+    }
+    matchedCustomers += ")";
+
+    // Every order that may hold the text: by its number, or by its customer.
+    const std::string candidates = "SELECT rowid FROM search_index.order_numbers WHERE order_numbers MATCH ? "
+                                   "UNION ALL SELECT rowid FROM orders WHERE customer_id IN (" +
+                                   matchedCustomers + ")";
+    sql::SqlArgs candidateArgs{db::searchIndexPhrase(q)};
+    candidateArgs.insert(candidateArgs.end(), matchedArgs.begin(), matchedArgs.end());
+
+    // The plain statement's own test of the text, on the real order.
+    const std::string textTest = " AND (orders.number LIKE ? ESCAPE '\\' OR orders.customer_id IN (" +
+                                 matchedCustomers + "))";
+    sql::SqlArgs textArgs{pattern};
+    textArgs.insert(textArgs.end(), matchedArgs.begin(), matchedArgs.end());
+
+    const std::string limit = " LIMIT " + std::to_string(kOrderListLimit);
+    const char* column = byCollection ? "collected_at" : "received_at";
+    // Counted from the indexes alone, up to the bound where walking every order newest first
+    // meets the list's 300 sooner than reading each candidate (see statusIsCommon).
+    bool common = false;
+    if (!byCollection) {
+        const auto total = c.query("SELECT orders_rows FROM search_index.index_meta WHERE id = 1").front().integer(0);
+        const auto bound =
+            static_cast<std::int64_t>(std::ceil(std::sqrt(double(kOrderListLimit) * double(std::max<std::int64_t>(total, 0)))));
+        sql::SqlArgs countArgs = candidateArgs;
+        countArgs.push_back(bound);
+        common = bound > 0 &&
+                 c.query("SELECT COUNT(*) FROM (SELECT 1 FROM (" + candidates + ") LIMIT ?)", countArgs)
+                         .front()
+                         .integer(0) >= bound;
+    }
+
+    sql::SqlArgs all = args;
+    std::string rowids;
+    if (common) {
+        // Many orders hold the text (a common name): the newest orders are walked through the
+        // reception-time index and each is tested, until the list is full.
+        rowids = "SELECT orders.rowid FROM orders INDEXED BY idx_orders_received "
+                 "JOIN customers ON customers.id = orders.customer_id " +
+                 where + textTest + " ORDER BY orders.received_at DESC" + limit;
+    } else {
+        // Few do: each candidate is read and tested, and only their row numbers are sorted.
+        rowids = "SELECT orders.rowid FROM orders JOIN customers ON customers.id = orders.customer_id " + where +
+                 " AND orders.rowid IN (" + candidates + ")" + textTest + " ORDER BY orders." + column + " DESC" +
+                 limit;
+        all.insert(all.end(), candidateArgs.begin(), candidateArgs.end());
+    }
+    all.insert(all.end(), textArgs.begin(), textArgs.end());
+    return pickedByRowid(c, rowids, column, all);
+}
+
 } // namespace
 
 std::vector<OrderWithCustomer> searchOrders(sql::Connection& c, const std::optional<std::string>& status,
@@ -132,6 +209,8 @@ std::vector<OrderWithCustomer> searchOrders(sql::Connection& c, const std::optio
         // A tag names one order: "0042-3" must not also find "10042" or "00421".
         where += " AND orders.number = ?";
         args.push_back(orderNumberOfTag(*tag));
+    } else if (!q.empty() && db::searchIndexApplies(q) && db::searchIndexReady(c)) {
+        return searchTextByIndex(c, where, args, q, byCollection);
     } else if (!q.empty()) {
         // The customers are matched once, not once per order: a text that matches nothing then
         // costs one pass over the customers and one over the orders' numbers. LIKE already
