@@ -4,6 +4,7 @@ target_sources(database PRIVATE
   database/settings_store.cpp
   database/schema_steps.cpp
   database/sync_capture.cpp
+  database/stage_counts.cpp
   database/seed.cpp
   database/data_folder_lock.cpp
   database/database_file_check.cpp

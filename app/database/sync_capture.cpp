@@ -1,6 +1,7 @@
 #include "database/sync_capture.h"
 
 #include "database/search_index.h"
+#include "database/stage_counts.h"
 
 namespace vp::db {
 
@@ -143,6 +144,7 @@ void prepareOnOpen(sql::Connection& c)
     createIndexes(c);
     installSyncTriggers(c);
     attachSearchIndex(c);
+    installStageCounts(c);
 }
 
 } // namespace vp::db

@@ -33,7 +33,8 @@ void createIndexes(sql::Connection& c);
 // The sync bookkeeping and the 24 triggers, in one transaction; a trigger whose stored text is
 // already the present one is left alone, so a set-up file gets no write.
 void installSyncTriggers(sql::Connection& c);
-// The open step: foreign keys on, the indexes, then the sync capture.
+// The open step: foreign keys on, the indexes, the sync capture, then the connection's kept
+// stage counts (database/stage_counts.h, nothing in the file).
 void prepareOnOpen(sql::Connection& c);
 
 } // namespace vp::db

@@ -3,6 +3,7 @@
 #include "customers/phone_numbers.h"
 #include "database/database_providers.h"
 #include "database/search_index.h"
+#include "database/stage_counts.h"
 #include "orders/tag_codes.h"
 #include "platform/sql/like_pattern.h"
 
@@ -57,6 +58,15 @@ std::vector<OrderWithCustomer> pickedByRowid(sql::Connection& c, const std::stri
 // shop's file does not have.
 bool statusIsCommon(sql::Connection& c, const std::string& status)
 {
+    if (const auto kept = db::keptStageCounts(c)) {
+        // The live orders are what the lists show; the kept counts know them without a read.
+        std::int64_t total = 0;
+        for (const auto& [s, n] : *kept)
+            total += n;
+        const auto bound = static_cast<std::int64_t>(std::ceil(std::sqrt(double(kOrderListLimit) * double(total))));
+        const auto found = kept->find(status);
+        return bound > 0 && found != kept->end() && found->second >= bound;
+    }
     const auto total = c.query("SELECT COUNT(*) FROM orders").front().integer(0);
     const auto bound = static_cast<std::int64_t>(std::ceil(std::sqrt(double(kOrderListLimit) * double(total))));
     if (bound == 0)
@@ -181,6 +191,36 @@ std::vector<OrderWithCustomer> searchTextByIndex(sql::Connection& c, const std::
     return pickedByRowid(c, rowids, column, all);
 }
 
+// Every live order counted by the status index alone (it reads no row), less the removed
+// ones, found by one pass over the rows that sorts only those few. Grouping the live rows
+// directly reads each row through the index or sorts them all: three to six times slower. A
+// status whose every order is removed is left out, as the live count would leave it.
+std::map<std::string, std::int64_t> countEveryOrder(sql::Connection& c)
+{
+    std::map<std::string, std::int64_t> counts;
+    for (const auto& row : c.query("SELECT status, SUM(n) FROM ("
+                                   "SELECT status, COUNT(*) AS n FROM orders GROUP BY status "
+                                   "UNION ALL "
+                                   "SELECT status, -COUNT(*) FROM orders NOT INDEXED WHERE deleted_at IS NOT NULL "
+                                   "GROUP BY status) "
+                                   "GROUP BY status HAVING SUM(n) > 0"))
+        counts[row.text(0)] = row.integer(1);
+    return counts;
+}
+
+// The kept counts; while they are not filled, one step of filling them, and the counts only
+// when that step was the last. A connection that keeps none counts every order.
+std::optional<std::map<std::string, std::int64_t>> keptOrOneFillStep(sql::Connection& c)
+{
+    if (auto kept = db::keptStageCounts(c))
+        return kept;
+    if (!db::keepsStageCounts(c))
+        return countEveryOrder(c);
+    if (!db::fillStageCountsStep(c))
+        return std::nullopt;
+    return db::keptStageCounts(c);
+}
+
 } // namespace
 
 std::vector<OrderWithCustomer> searchOrders(sql::Connection& c, const std::optional<std::string>& status,
@@ -188,6 +228,18 @@ std::vector<OrderWithCustomer> searchOrders(sql::Connection& c, const std::optio
 {
     const std::string q = qtText(query).trimmed().toLower().toStdString();
     const bool byCollection = status && *status == kCollectedStatus;
+    if (byCollection && q.empty()) {
+        // The connection's window of recent collections names the newest ones outright.
+        if (const auto rowids = db::lastCollectedRowids(c, kOrderListLimit)) {
+            std::string marks;
+            sql::SqlArgs args;
+            for (const auto rowid : *rowids) {
+                marks += marks.empty() ? "?" : ", ?";
+                args.push_back(rowid);
+            }
+            return pickedByRowid(c, marks, "collected_at", args);
+        }
+    }
     if (status && q.empty() && statusIsCommon(c, *status)) {
         if (!byCollection)
             return newestOfCommonStatus(c, *status);
@@ -254,18 +306,11 @@ sql::WatchHandle watchOrders(sql::Database& db, std::optional<std::string> statu
 
 std::map<std::string, std::int64_t> orderCountsByStatus(sql::Connection& c)
 {
-    std::map<std::string, std::int64_t> counts;
-    // Every order counted by the status index alone (it reads no row), less the removed ones,
-    // found by one pass over the rows that sorts only those few. Grouping the live rows
-    // directly reads each row through the index or sorts them all: three to six times slower.
-    // A status whose every order is removed is left out, as the live count would leave it.
-    for (const auto& row : c.query("SELECT status, SUM(n) FROM ("
-                                   "SELECT status, COUNT(*) AS n FROM orders GROUP BY status "
-                                   "UNION ALL "
-                                   "SELECT status, -COUNT(*) FROM orders NOT INDEXED WHERE deleted_at IS NOT NULL "
-                                   "GROUP BY status) "
-                                   "GROUP BY status HAVING SUM(n) > 0"))
-        counts[row.text(0)] = row.integer(1);
+    if (auto kept = db::keptStageCounts(c))
+        return std::move(*kept);
+    auto counts = countEveryOrder(c);
+    // Counted in this job, with no write in between: exact, so the kept counts start from it.
+    db::adoptStageCounts(c, counts);
     return counts;
 }
 
@@ -273,9 +318,23 @@ sql::WatchHandle watchOrderCountsByStatus(sql::Database& db, QObject* context,
                                           std::function<void(const std::map<std::string, std::int64_t>&)> onData,
                                           std::function<void(std::exception_ptr)> onError)
 {
-    return db.watch<std::map<std::string, std::int64_t>>(
-        {"orders"}, [](sql::Connection& c) { return orderCountsByStatus(c); }, context, std::move(onData),
+    // While the kept counts are not filled, each run fills one step of them and delivers
+    // nothing (the chips read as loading), then runs again at once for the next step: the
+    // worker is never held by a count of every order, and what the cashier does meanwhile runs
+    // between the steps.
+    using Counts = std::map<std::string, std::int64_t>;
+    auto self = std::make_shared<std::weak_ptr<sql::WatchBase>>();
+    auto handle = db.watch<std::optional<Counts>>(
+        {"orders"}, [](sql::Connection& c) { return keptOrOneFillStep(c); }, context,
+        [self, onData = std::move(onData)](const std::optional<Counts>& counts) {
+            if (counts)
+                onData(*counts);
+            else if (auto watch = self->lock())
+                watch->trigger();
+        },
         std::move(onError));
+    *self = handle;
+    return handle;
 }
 
 std::vector<RemovedOrderItem> removedOrderItems(sql::Connection& c)

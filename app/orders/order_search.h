@@ -53,9 +53,12 @@ sql::WatchHandle watchOrders(sql::Database& db, std::optional<std::string> statu
                              std::function<void(std::exception_ptr)> onError = {});
 
 // The number of live orders at each status, cancelled and collected included; a status no
-// order has is missing.
+// order has is missing. Read from the counts the connection keeps (database/stage_counts.h)
+// once they are filled; until then every order is counted, and the kept counts start from it.
 std::map<std::string, std::int64_t> orderCountsByStatus(sql::Connection& c);
 
+// The same counts, delivered once the connection's kept counts are filled (filling them a
+// bounded step per run until then) and again after every write to orders.
 sql::WatchHandle watchOrderCountsByStatus(sql::Database& db, QObject* context,
                                           std::function<void(const std::map<std::string, std::int64_t>&)> onData,
                                           std::function<void(std::exception_ptr)> onError = {});

@@ -14,6 +14,7 @@ target_sources(shell PRIVATE
   shell/activity_log.cpp
   shell/activity_log_mark.cpp
   shell/activity_prune.cpp
+  shell/stage_counts_check.cpp
   shell/shop_setup.cpp
   shell/lock_model.cpp
   shell/permissions.cpp

@@ -7,6 +7,7 @@
 #include "shell/current_user.h"
 #include "shell/error_hooks.h"
 #include "shell/settings_providers.h"
+#include "shell/stage_counts_check.h"
 #include "shell/ui/brand_mark.h"
 #include "shell/ui/shell_shortcuts.h"
 #include "kit/icon.h"
@@ -101,6 +102,7 @@ HomeShell::HomeShell(state::Container& container, db::User user, const ScreenReg
     auto pruneMemory = container_.read(activityPruneMemoryProvider);
     db->run([pruneMemory](sql::Connection& c) { pruneActivityLogSince(c, *pruneMemory); })
         .then(QCoreApplication::instance(), [](QFuture<void> done) { runGuarded([&] { done.waitForFinished(); }); });
+    startStageCountCheck(container_);
 
     lockTimer_.setInterval(kLockCheckMs);
     connect(&lockTimer_, &QTimer::timeout, this, guarded([this] { checkAutoLock(); }));
