@@ -726,13 +726,22 @@ void awaitOpeningWork()
     gIndexReadySeconds = secondsSince(start);
 #endif
 #ifdef VP_SCALE_HAS_KEPT_COUNTS
+    // The Orders tab's counts fill the kept counts a step per job from the sign-in on; here the
+    // steps run back to back, each one's worker time kept.
     const auto countsStart = SteadyClock::now();
-    while (!onWorker([](vp::sql::Connection& c) { return vp::db::keptStageCounts(c).has_value(); })) {
-        QThread::msleep(20);
-        QCoreApplication::processEvents();
+    Figure& step = figure("sign-in", "stage counts filling after the opening, one step (worker)", kCountsGoalMs);
+    for (bool filled = false; !filled;) {
+        const auto [done, seconds] = onWorker([](vp::sql::Connection& c) {
+            const auto start = SteadyClock::now();
+            const bool over = vp::db::fillStageCountsStep(c);
+            return std::make_pair(over, secondsSince(start));
+        });
+        filled = done;
+        step.ours.push_back(seconds * 1e3);
         if (secondsSince(countsStart) > 600)
             throw std::runtime_error("the kept stage counts were not filled after 10 minutes");
     }
+    step.rows = step.ours.size(); // the steps, shown in the rows column
     gCountsFilledSeconds = secondsSince(countsStart);
 #endif
 }
