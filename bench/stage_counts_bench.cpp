@@ -5,8 +5,8 @@
 // - counted: a connection that keeps no counts, which counts every order each time;
 // - kept: the program's connection, whose counts are kept from the writes;
 // - a save followed by the counts, as the Orders tab's watch re-runs them after it;
-// - the filling of the kept counts and the check against the orders, step by step (the
-//   slowest step and the total);
+// - the filling of the kept counts, then of the window of recent collections and the check
+//   against the orders, step by step (the slowest step and the total);
 // - each chip's list, with the counts kept and without.
 
 #include "bench_shop.h"
@@ -140,12 +140,12 @@ void measure(const std::string& root, const std::string& sqliteTemp, int orders)
     vp::db::installStageCounts(*c);
     std::cout << "  kept counts:\n";
     std::cout << "    filling: " << stepsText(stepped([&] { return vp::db::fillStageCountsStep(*c); })) << "\n";
+    std::cout << "    the window of recent collections, then the check against the orders: "
+              << stepsText(stepped([&] { return vp::db::checkStageCountsStep(*c).finished; })) << "\n";
     std::cout << "    counts: " << fixed(medianMs(kRuns, [&] { benchmark::DoNotOptimize(vp::orders::orderCountsByStatus(*c).size()); }), 3)
               << " ms\n";
     std::cout << "    save then counts: " << fixed(saveThenCounts(*c, orders), 3) << " ms\n";
     chips(*c, "kept");
-    std::cout << "    check against the orders: "
-              << stepsText(stepped([&] { return vp::db::checkStageCountsStep(*c).finished; })) << "\n";
     std::cout.flush();
 }
 

@@ -133,26 +133,37 @@ void startWindow(sql::Connection& c)
               {std::string(kCollectionsScan)});
 }
 
+void raiseFloor(sql::Connection& c, std::int64_t above)
+{
+    c.execute("DELETE FROM temp.order_collections WHERE collected_at <= ?", {above});
+    c.execute("UPDATE temp.order_collections_floor SET above = max(above, ?)", {above});
+}
+
 // Adds the live collected orders of row numbers (from, from + rows] above the floor to the
-// window; once it holds more than twice kCollectionsKept, the floor rises to keep the newest
-// kCollectionsKept, so the window stays small whatever the size of the shop.
+// window, at most kCollectionsKept of them: when the range holds more, the floor rises to the
+// next one's time, so each step writes a bounded number of rows whatever the shop. Once the
+// window holds more than twice kCollectionsKept, the floor rises to keep the newest
+// kCollectionsKept, so it stays small.
 bool windowStep(sql::Connection& c, std::int64_t from, std::int64_t rows)
 {
     const std::int64_t to = from > kEnd - rows ? kEnd : from + rows;
     c.execute("INSERT OR REPLACE INTO temp.order_collections (order_rowid, collected_at) "
-              "SELECT rowid, collected_at FROM main.orders NOT INDEXED WHERE rowid > ? AND rowid <= ? "
-              "AND status = 'collected' AND deleted_at IS NULL "
-              "AND collected_at > (SELECT above FROM temp.order_collections_floor)",
-              {from, to});
-    if (c.query("SELECT COUNT(*) FROM temp.order_collections").front().integer(0) > 2 * kCollectionsKept) {
-        const auto above = c.query("SELECT collected_at FROM temp.order_collections ORDER BY collected_at DESC "
-                                   "LIMIT 1 OFFSET ?",
-                                   {kCollectionsKept})
-                               .front()
-                               .integer(0);
-        c.execute("DELETE FROM temp.order_collections WHERE collected_at <= ?", {above});
-        c.execute("UPDATE temp.order_collections_floor SET above = ?", {above});
-    }
+              "SELECT rowid, collected_at FROM (SELECT rowid, collected_at FROM main.orders NOT INDEXED "
+              "WHERE rowid > ? AND rowid <= ? AND status = 'collected' AND deleted_at IS NULL "
+              "AND collected_at > (SELECT above FROM temp.order_collections_floor) "
+              "ORDER BY collected_at DESC LIMIT ?)",
+              {from, to, kCollectionsKept + 1});
+    if (c.changes() > kCollectionsKept)
+        raiseFloor(c, c.query("SELECT min(collected_at) FROM temp.order_collections WHERE order_rowid > ? AND order_rowid <= ?",
+                              {from, to})
+                          .front()
+                          .integer(0));
+    if (c.query("SELECT COUNT(*) FROM temp.order_collections").front().integer(0) > 2 * kCollectionsKept)
+        raiseFloor(c, c.query("SELECT collected_at FROM temp.order_collections ORDER BY collected_at DESC "
+                              "LIMIT 1 OFFSET ?",
+                              {kCollectionsKept})
+                          .front()
+                          .integer(0));
     const auto last = c.query("SELECT max(rowid) FROM main.orders").front();
     const bool end = sql::isNull(last.at(0)) || last.integer(0) <= to;
     c.execute("UPDATE temp.order_stage_scans SET scanned_to = ? WHERE tally = ?",

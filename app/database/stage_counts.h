@@ -11,6 +11,11 @@
 // the row number it has reached, and the triggers adjust it only for those. A write between two
 // steps therefore lands either in the tally (behind the scan) or in what the scan still reads,
 // never in both and never in neither.
+//
+// Every writer of orders goes through INSERT (with or without ON CONFLICT DO UPDATE), UPDATE and
+// DELETE, which the triggers see. An INSERT OR REPLACE would remove the row it replaces without
+// a delete trigger (recursive triggers are off), so no writer of orders uses one; the check
+// below would find and mend what it left.
 
 #include "platform/sql/connection.h"
 
@@ -26,7 +31,7 @@ using StageCounts = std::map<std::string, std::int64_t>;
 
 // The row numbers one step of a scan reads at most: a few milliseconds on a shop's computer,
 // so whatever the cashier does next waits for one step at most.
-inline constexpr std::int64_t kStageScanRows = 16'384;
+inline constexpr std::int64_t kStageScanRows = 8'192;
 
 // The live collected orders the connection keeps at least, the most recently collected, so
 // that the Collected chip does not read every order to find its newest.

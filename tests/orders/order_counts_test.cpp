@@ -167,8 +167,11 @@ TEST_F(OrderCountsTest, TheCollectedChipFollowsWritesAfterItsWindowIsFilled)
     run([](Connection& c) {
         generateShop(c, 6000, "collected", 5000);
         db::installStageCounts(c);
-        while (!db::checkStageCountsStep(c, 700).finished)
-            ;
+        // Collections and undone ones on both sides of where the window's scan has reached.
+        for (std::int64_t step = 1; !db::checkStageCountsStep(c, 700).finished; ++step)
+            c.write("UPDATE orders SET status = CASE status WHEN 'collected' THEN 'ready' ELSE 'collected' END, "
+                    "collected_at = ? + rowid WHERE rowid % 97 = ?",
+                    {kT + step * 10'000, step % 97}, {"orders"});
         return 0;
     });
     const std::optional<std::string> collected(kCollectedStatus);
