@@ -4,6 +4,8 @@
 #include "customers/customer_search_plain.h"
 #include "database/search_index.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace vp::customers {
@@ -41,19 +43,18 @@ const std::string& limitText()
     return text;
 }
 
-// The index's names in order, each tested first on its copy in the index (which the index's
-// (live, name) pairs hold, so most rows cost no read of the customer) and then on the customer
-// itself; it stops at the list's length, and nothing is sorted.
+// The index's names in order, each customer tested as the plain statement tests it; it stops
+// at the list's length, and nothing is sorted. A text for names alone is tried first on the
+// name's copy in the index, which the (live, name) pairs hold, so a name that does not hold it
+// costs no read of a row. Digits are tested on the customer's own row: the shop's file keeps
+// more of its pages at hand than the index's does, so that read is the cheaper one.
 std::vector<db::Customer> walkNames(sql::Connection& c, const CustomerSearchTerms& terms)
 {
     std::string sql = "FROM search_index.customers_by_name AS listed "
                       "CROSS JOIN main.customers AS customers ON customers.rowid = listed.rowid "
                       "WHERE listed.live = 1";
-    if (!terms.query.empty()) {
-        sql += terms.phoneDigits.empty()
-                   ? " AND listed.name LIKE ?1 ESCAPE '\\'"
-                   : " AND (listed.name LIKE ?1 ESCAPE '\\' OR instr(listed.phone, ?2) > 0)";
-    }
+    if (!terms.query.empty() && terms.phoneDigits.empty())
+        sql += " AND listed.name LIKE ?1 ESCAPE '\\'";
     sql += " AND " + plainTest(terms, "customers") + " ORDER BY listed.name" + limitText();
     std::vector<db::Customer> out;
     for (auto& [customer] : c.selectJoined<db::Customer>(sql, termArgs(terms)))
@@ -61,30 +62,62 @@ std::vector<db::Customer> walkNames(sql::Connection& c, const CustomerSearchTerm
     return out;
 }
 
+// What stands for a text in the index: its first and its last run of three characters. Every
+// row holding the text holds both; asking for the two alone, not for all runs in a row, spares
+// the index most of its reading, and the few rows it lets through that do not hold the text
+// the plain test leaves out.
+std::string indexTerms(const std::string& text)
+{
+    std::vector<std::size_t> starts; // where each character starts
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+            starts.push_back(i);
+    if (starts.size() <= 3)
+        return db::searchIndexPhrase(text);
+    const std::string first = text.substr(0, starts[3]);
+    const std::string last = text.substr(starts[starts.size() - 3]);
+    return "(" + db::searchIndexPhrase(first) + " AND " + db::searchIndexPhrase(last) + ")";
+}
+
 // The index's match text: the typed text in names and, when it gives digits, the digits in
 // numbers. It finds every customer the plain test finds (and some more, as it folds the case
 // of every script), so it narrows the rows down and the plain test decides. Digits typed as
 // they are stored ("0803123" gives 803123) are looked for in both columns at once: a name
-// holding the text holds the digits too, and one phrase costs half of two over the same runs.
+// holding the text holds the digits too, and one look costs half of two over the same runs.
 std::string matchText(const CustomerSearchTerms& terms)
 {
     if (!terms.phoneDigits.empty() && terms.query.find(terms.phoneDigits) != std::string::npos)
-        return db::searchIndexPhrase(terms.phoneDigits);
-    std::string match = "name : " + db::searchIndexPhrase(terms.query);
+        return indexTerms(terms.phoneDigits);
+    std::string match = "name : " + indexTerms(terms.query);
     if (!terms.phoneDigits.empty())
-        match += " OR phone : " + db::searchIndexPhrase(terms.phoneDigits);
+        match += " OR phone : " + indexTerms(terms.phoneDigits);
     return match;
+}
+
+// Where walking the names costs less than sorting the candidates. A walk meets the list's
+// length after about limit x customers / candidates rows; the sort reads every candidate. A
+// walked row costs a step in the (live, name) index, and a read of the index's row when its
+// number is tested too, about as much as reading a candidate. The highest rowid stands for
+// the number of customers: rows are added at the end and seldom taken out.
+int defaultCandidateBound(sql::Connection& c, const CustomerSearchTerms& terms)
+{
+    const double customers = static_cast<double>(c.query("SELECT coalesce(max(rowid), 0) FROM customers").at(0).integer(0));
+    const double walkedRowCost = terms.phoneDigits.empty() ? 0.15 : 1.0;
+    const double bound = std::sqrt(kCustomerSearchLimit * customers * walkedRowCost);
+    return std::max(kCustomerSearchLimit, static_cast<int>(bound));
 }
 
 } // namespace
 
-std::vector<db::Customer> searchCustomersIndexed(sql::Connection& c, std::string_view searchText, int candidateBound)
+std::vector<db::Customer> searchCustomersIndexed(sql::Connection& c, std::string_view searchText,
+                                                 std::optional<int> candidateBoundGiven)
 {
     const CustomerSearchTerms terms = customerSearchTerms(searchText);
     // The index holds runs of three characters, so shorter texts (and the blank one) walk the
     // names; so does a text so common that its customers would be many to sort.
     if (!db::searchIndexApplies(terms.query))
         return walkNames(c, terms);
+    const int candidateBound = candidateBoundGiven ? *candidateBoundGiven : defaultCandidateBound(c, terms);
     // One pass over the index gives both how many customers may hold the text and which.
     const auto found = c.query("SELECT count(*), group_concat(rowid) FROM (SELECT rowid FROM "
                                "search_index.customer_texts WHERE customer_texts MATCH ? LIMIT ?)",

@@ -16,14 +16,12 @@
 
 namespace vp::customers {
 
-// A text held by more customers than this is answered by walking the names in order, which
-// meets the list's 200 rows early, instead of sorting every customer that holds it.
-inline constexpr int kCustomerCandidateBound = 2000;
-
-// searchCustomers' rows. `candidateBound` picks the plan as kCustomerCandidateBound does
-// (tests pass others to reach both plans on a small shop).
+// searchCustomers' rows. A text held by many customers is answered by walking the names in
+// order until the list is full, one held by few by sorting the customers that hold it; the
+// number of candidates where the walk starts to cost less grows with the shop (tests pass a
+// `candidateBound` of their own to reach both plans on a small shop).
 std::vector<db::Customer> searchCustomersIndexed(sql::Connection& c, std::string_view searchText,
-                                                 int candidateBound = kCustomerCandidateBound);
+                                                 std::optional<int> candidateBound = std::nullopt);
 
 // findCustomerByPhone's row, found through the index's numbers.
 std::optional<db::Customer> findCustomerByPhoneIndexed(sql::Connection& c, const std::string& storedPhone,
