@@ -183,8 +183,8 @@ void compareRows(Figure& f, const std::set<std::string>& ours, const std::set<st
 constexpr int kRepeats = 11;
 
 // Runs of a plain statement beside each figure: at a million orders one reads for seconds, and
-// five runs give its median as well.
-int bareRepeats() { return gShop.orders >= 1'000'000 ? 5 : kRepeats; }
+// three runs give its median as well.
+int bareRepeats() { return gShop.orders >= 1'000'000 ? 3 : kRepeats; }
 
 // ---- orders search and chips -------------------------------------------------------------
 
@@ -743,6 +743,23 @@ void awaitOpeningWork()
     }
     step.rows = step.ours.size(); // the steps, shown in the rows column
     gCountsFilledSeconds = secondsSince(countsStart);
+    // The first sign-in then checks the kept counts, which also fills the window of recent
+    // collections that the Collected chip reads: the cashier's lists from then on are measured.
+    Figure& check = figure("sign-in", "stage-count check at the first sign-in, one step (worker)", kCountsGoalMs);
+    for (bool finished = false; !finished;) {
+        const auto [done, seconds] = onWorker([](vp::sql::Connection& c) {
+            const auto start = SteadyClock::now();
+            const bool over = vp::db::checkStageCountsStep(c).finished;
+            return std::make_pair(over, secondsSince(start));
+        });
+        finished = done;
+        check.ours.push_back(seconds * 1e3);
+    }
+    check.rows = check.ours.size();
+    double total = 0;
+    for (const double ms : check.ours)
+        total += ms;
+    figure("sign-in", "stage-count check at the first sign-in, all steps (worker)").ours.push_back(total);
 #endif
 }
 
