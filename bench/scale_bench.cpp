@@ -4,7 +4,9 @@
 // customer search, its first list and the duplicate-phone check, and the work of a sign-in.
 // Each beside the plain statement of the same question run with bare SQLite on the same file in
 // the same run, median and slowest, the rows of both compared. Shops are generated once per
-// size into VP_SCALE_CACHE (default /tmp/vp-scale) and copied afresh for each run.
+// size and copied afresh for each run; they are kept for later runs in VP_SCALE_CACHE when it is
+// set (a million orders take minutes to make), else made in the run's scratch folder and removed
+// with it.
 
 #include "bench_shop.h"
 #include "bench_support.h"
@@ -659,10 +661,12 @@ int sizeFromEnvironment()
     return n > 0 ? n : 10'000;
 }
 
+std::string gScratchRoot;
+
 std::string cacheRoot()
 {
     const char* v = std::getenv("VP_SCALE_CACHE");
-    return v && *v ? v : "/tmp/vp-scale";
+    return v && *v ? std::string(v) : gScratchRoot + "/shops";
 }
 
 // A name shared by few customers: the first rare family name from the middle of the list on.
@@ -878,6 +882,5 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     vp::shell::setCurrentCountry(vp::shell::findCountry(std::string("NG")));
-    std::string root;
-    return runBenchmarksInScratch(argc, argv, root, gSqliteTemp, prepare, printSummary);
+    return runBenchmarksInScratch(argc, argv, gScratchRoot, gSqliteTemp, prepare, printSummary);
 }
