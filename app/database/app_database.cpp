@@ -8,6 +8,8 @@
 #include "database/sync_capture.h"
 #include "database/tables/all_tables.h"
 
+#include <QtGlobal>
+
 #include <filesystem>
 
 namespace vp::db {
@@ -88,8 +90,13 @@ void AppDatabase::continueSearchIndexRebuild()
     db_->run([this, state = searchIndex_](sql::Connection& c) {
         if (state->closing)
             return;
-        if (!rebuildSearchIndexStep(c))
-            continueSearchIndexRebuild();
+        try {
+            if (!rebuildSearchIndexStep(c))
+                continueSearchIndexRebuild();
+        } catch (const std::exception& e) {
+            // Searches keep reading the rows themselves; the next opening starts the rebuild over.
+            qWarning("The search index could not be rebuilt: %s", e.what());
+        }
     });
 }
 

@@ -197,8 +197,12 @@ void attachSearchIndex(sql::Connection& c)
         if (!attached(c))
             attach(c);
         meta = readMeta(c);
-    } catch (const sql::SqlError&) {
-        // Not a database, or a damaged one: it is ours to throw away.
+    } catch (const sql::SqlError& e) {
+        // Not a database, or a damaged one: it is ours to throw away. Any other failure (the
+        // disk) fails the opening as the shop file's own would.
+        const int code = e.code() & 0xFF;
+        if (code != SQLITE_NOTADB && code != SQLITE_CORRUPT)
+            throw;
         damaged = true;
     }
     const bool trusted = !damaged && trustworthy(c, meta);

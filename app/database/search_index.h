@@ -34,7 +34,7 @@ inline constexpr int kSearchIndexMinChars = 3;
 // Changes whenever the tables or the triggers change; an index of another version is rebuilt.
 inline constexpr int kSearchIndexFormat = 1;
 // The rows one rebuild step copies from each table (one transaction).
-inline constexpr std::int64_t kSearchIndexStepRows = 20000;
+inline constexpr std::int64_t kSearchIndexStepRows = 2500;
 
 // The index file of a database file ("" or ":memory:" for an in-memory database, whose index is
 // in memory too).

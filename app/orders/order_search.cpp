@@ -117,57 +117,47 @@ std::optional<std::vector<OrderWithCustomer>> lastCollectedOfCommonStatus(sql::C
 
 
 // The orders whose number or customer holds a text of kSearchIndexMinChars or more, found
-// through the search index. The index names the rows that may hold the text; the conditions
-// of the plain statement, tested on those real rows, decide. `where` and `args` hold the
-// removal and status conditions.
+// through the search index. The index names the rows that may hold the text (it finds a
+// superset of what LIKE and instr() find); the plain statement's conditions, tested on the real
+// order and its customer, decide. `where` and `args` hold the removal and status conditions.
 std::vector<OrderWithCustomer> searchTextByIndex(sql::Connection& c, const std::string& where,
                                                  const sql::SqlArgs& args, const std::string& q, bool byCollection)
 {
     const std::string pattern = sql::containsLikePattern(q);
     const std::string digits = customers::phoneSearchDigits(q);
     const bool byPhone = digits.size() >= kPhoneSearchMinDigits;
-
-    // The customers whose own row holds the text: every customer that does is among the index's
-    // candidates, since the index finds a superset of what LIKE and instr() find.
+    const std::string numberMatch = db::searchIndexPhrase(q);
     std::string customerMatch = "name : " + db::searchIndexPhrase(q);
     if (byPhone)
         customerMatch += " OR phone : " + db::searchIndexPhrase(digits);
-    std::string matchedCustomers =
-        "SELECT id FROM customers WHERE rowid IN (SELECT rowid FROM search_index.customer_texts "
-        "WHERE customer_texts MATCH ?) AND (name LIKE ? ESCAPE '\\'";
-    sql::SqlArgs matchedArgs{customerMatch, pattern};
+
+    // The plain statement's test of the text. The order's customer is the one row whose id is
+    // its customer_id, so testing the joined row is the same as asking whether customer_id is
+    // among the customers that hold the text, without first finding every one of them.
+    std::string textTest = " AND (orders.number LIKE ? ESCAPE '\\' OR customers.name LIKE ? ESCAPE '\\'";
+    sql::SqlArgs textArgs{pattern, pattern};
     if (byPhone) {
-        matchedCustomers += " OR instr(phone, ?) > 0";
-        matchedArgs.push_back(digits);
+        textTest += " OR instr(customers.phone, ?) > 0";
+        textArgs.push_back(digits);
     }
-    matchedCustomers += ")";
-
-    // Every order that may hold the text: by its number, or by its customer.
-    const std::string candidates = "SELECT rowid FROM search_index.order_numbers WHERE order_numbers MATCH ? "
-                                   "UNION ALL SELECT rowid FROM orders WHERE customer_id IN (" +
-                                   matchedCustomers + ")";
-    sql::SqlArgs candidateArgs{db::searchIndexPhrase(q)};
-    candidateArgs.insert(candidateArgs.end(), matchedArgs.begin(), matchedArgs.end());
-
-    // The plain statement's own test of the text, on the real order.
-    const std::string textTest = " AND (orders.number LIKE ? ESCAPE '\\' OR orders.customer_id IN (" +
-                                 matchedCustomers + "))";
-    sql::SqlArgs textArgs{pattern};
-    textArgs.insert(textArgs.end(), matchedArgs.begin(), matchedArgs.end());
+    textTest += ")";
 
     const std::string limit = " LIMIT " + std::to_string(kOrderListLimit);
     const char* column = byCollection ? "collected_at" : "received_at";
-    // Counted from the indexes alone, up to the bound where walking every order newest first
-    // meets the list's 300 sooner than reading each candidate (see statusIsCommon).
+    // How many orders may hold the text, counted up to the bound where walking the orders newest
+    // first meets the list's 300 sooner than reading every one of them (see statusIsCommon).
+    // The count reads the indexes and stops at the bound: a common name is not gathered whole.
     bool common = false;
     if (!byCollection) {
         const auto total = c.query("SELECT orders_rows FROM search_index.index_meta WHERE id = 1").front().integer(0);
-        const auto bound =
-            static_cast<std::int64_t>(std::ceil(std::sqrt(double(kOrderListLimit) * double(std::max<std::int64_t>(total, 0)))));
-        sql::SqlArgs countArgs = candidateArgs;
-        countArgs.push_back(bound);
+        const auto bound = static_cast<std::int64_t>(
+            std::ceil(std::sqrt(double(kOrderListLimit) * double(std::max<std::int64_t>(total, 0)))));
         common = bound > 0 &&
-                 c.query("SELECT COUNT(*) FROM (SELECT 1 FROM (" + candidates + ") LIMIT ?)", countArgs)
+                 c.query("SELECT COUNT(*) FROM (SELECT 1 FROM search_index.order_numbers WHERE order_numbers MATCH ? "
+                         "UNION ALL SELECT 1 FROM search_index.customer_texts "
+                         "JOIN customers ON customers.rowid = customer_texts.rowid "
+                         "JOIN orders ON orders.customer_id = customers.id WHERE customer_texts MATCH ? LIMIT ?)",
+                         {numberMatch, customerMatch, bound})
                          .front()
                          .integer(0) >= bound;
     }
@@ -175,17 +165,20 @@ std::vector<OrderWithCustomer> searchTextByIndex(sql::Connection& c, const std::
     sql::SqlArgs all = args;
     std::string rowids;
     if (common) {
-        // Many orders hold the text (a common name): the newest orders are walked through the
-        // reception-time index and each is tested, until the list is full.
+        // Many orders may hold it (a common name): the newest orders are walked through the
+        // reception-time index and each is tested with its customer, until the list is full.
         rowids = "SELECT orders.rowid FROM orders INDEXED BY idx_orders_received "
                  "JOIN customers ON customers.id = orders.customer_id " +
                  where + textTest + " ORDER BY orders.received_at DESC" + limit;
     } else {
-        // Few do: each candidate is read and tested, and only their row numbers are sorted.
+        // Few: each candidate is read and tested, and only their row numbers are sorted.
         rowids = "SELECT orders.rowid FROM orders JOIN customers ON customers.id = orders.customer_id " + where +
-                 " AND orders.rowid IN (" + candidates + ")" + textTest + " ORDER BY orders." + column + " DESC" +
-                 limit;
-        all.insert(all.end(), candidateArgs.begin(), candidateArgs.end());
+                 " AND orders.rowid IN (SELECT rowid FROM search_index.order_numbers WHERE order_numbers MATCH ? "
+                 "UNION ALL SELECT rowid FROM orders WHERE customer_id IN (SELECT id FROM customers WHERE rowid IN "
+                 "(SELECT rowid FROM search_index.customer_texts WHERE customer_texts MATCH ?)))" +
+                 textTest + " ORDER BY orders." + column + " DESC" + limit;
+        all.push_back(numberMatch);
+        all.push_back(customerMatch);
     }
     all.insert(all.end(), textArgs.begin(), textArgs.end());
     return pickedByRowid(c, rowids, column, all);
