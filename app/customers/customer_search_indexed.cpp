@@ -96,9 +96,9 @@ std::string matchText(const CustomerSearchTerms& terms)
 
 // Where walking the names costs less than sorting the candidates. A walk meets the list's
 // length after about limit x customers / candidates rows; the sort reads every candidate. A
-// walked row costs a step in the (live, name) index, and a read of the index's row when its
-// number is tested too, about as much as reading a candidate. The highest rowid stands for
-// the number of customers: rows are added at the end and seldom taken out.
+// walked name costs a step in the (live, name) index; a walked number a read of the
+// customer's row, as much as a sorted candidate. The highest rowid stands for the number of
+// customers: rows are added at the end and seldom taken out.
 int defaultCandidateBound(sql::Connection& c, const CustomerSearchTerms& terms)
 {
     const double customers = static_cast<double>(c.query("SELECT coalesce(max(rowid), 0) FROM customers").at(0).integer(0));
