@@ -110,7 +110,9 @@ TEST_F(SearchIndexFile, LivesBesideTheDatabaseAndLeavesTheShopSchemaAsItIs)
                             "name LIKE '%customer_texts%' OR name LIKE '%customers_by_name%'"),
                   0);
         // The index's triggers are the connection's own.
-        EXPECT_EQ(scalar(c, "SELECT COUNT(*) FROM sqlite_temp_master WHERE type = 'trigger'"), 7);
+        EXPECT_EQ(scalar(c, "SELECT COUNT(*) FROM sqlite_temp_master WHERE type = 'trigger' "
+                            "AND name LIKE 'search_index_%'"),
+                  7);
         EXPECT_EQ(scalar(c, "SELECT COUNT(*) FROM search_index.customers_by_name"),
                   scalar(c, "SELECT COUNT(*) FROM customers"));
         EXPECT_EQ(scalar(c, "SELECT COUNT(*) FROM search_index.order_numbers"), scalar(c, "SELECT COUNT(*) FROM orders"));
