@@ -1,4 +1,5 @@
 #include "private_postgres.h"
+#include "server_test_support.h"
 
 #include <libpq-fe.h>
 
@@ -126,14 +127,6 @@ pid_t spawn(const RunAs& as, const std::vector<std::string>& arguments, const st
         _exit(127);
     }
     return pid;
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 struct Connection {

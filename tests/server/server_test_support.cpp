@@ -60,6 +60,9 @@ pid_t spawn(const std::vector<std::string>& arguments, int stdoutFd, int stderrF
     return pid;
 }
 
+
+} // namespace
+
 std::string readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -67,8 +70,6 @@ std::string readFile(const std::string& path)
     text << in.rdbuf();
     return text.str();
 }
-
-} // namespace
 
 ServerProcess::ServerProcess(std::vector<std::string> arguments, std::string stderrFile)
     : stderrFile_(std::move(stderrFile))

@@ -81,4 +81,7 @@ std::vector<std::optional<std::string>> sqliteQuery(const std::string& file, con
 // output texts.
 int runToEnd(const std::vector<std::string>& arguments, std::string& out, std::string& err);
 
+// The whole of a file, or nothing when it cannot be read.
+std::string readFile(const std::string& path);
+
 } // namespace vp::syncserver::test
