@@ -118,10 +118,15 @@ std::vector<db::Customer> searchCustomersIndexed(sql::Connection& c, std::string
     if (!db::searchIndexApplies(terms.query))
         return walkNames(c, terms);
     const int candidateBound = candidateBoundGiven ? *candidateBoundGiven : defaultCandidateBound(c, terms);
-    // One pass over the index gives both how many customers may hold the text and which.
-    const auto found = c.query("SELECT count(*), group_concat(rowid) FROM (SELECT rowid FROM "
-                               "search_index.customer_texts WHERE customer_texts MATCH ? LIMIT ?)",
-                               {matchText(terms), static_cast<std::int64_t>(candidateBound)});
+    // One pass over the index gives both how many customers hold the text and which. Each
+    // customer the index names is tested at once: the index folds the case of every script and
+    // LIKE only that of ASCII letters, so "ольга" is a candidate for every "Ольга" and held by
+    // none of them, and must not count as a common text whose walk reads every name.
+    const auto found = c.query("SELECT count(*), group_concat(rowid) FROM (SELECT customers.rowid AS rowid FROM "
+                               "search_index.customer_texts CROSS JOIN main.customers AS customers "
+                               "ON customers.rowid = customer_texts.rowid WHERE customer_texts MATCH ?3 AND " +
+                                   plainTest(terms, "customers") + " LIMIT ?4)",
+                               termArgs(terms, {matchText(terms), static_cast<std::int64_t>(candidateBound)}));
     const std::int64_t candidates = found.at(0).integer(0);
     if (candidates >= candidateBound)
         return walkNames(c, terms);
