@@ -50,6 +50,19 @@ std::vector<OrderWithCustomer> pickedByRowid(sql::Connection& c, const std::stri
         c, std::string("WHERE orders.rowid IN (") + rowids + ") ORDER BY orders." + column + " DESC", args);
 }
 
+// pickedByRowid for row numbers already found, each bound.
+std::vector<OrderWithCustomer> pickedByRowids(sql::Connection& c, const std::vector<std::int64_t>& rowids,
+                                              const char* column)
+{
+    std::string marks;
+    sql::SqlArgs args;
+    for (const auto rowid : rowids) {
+        marks += marks.empty() ? "?" : ", ?";
+        args.push_back(rowid);
+    }
+    return pickedByRowid(c, marks, column, args);
+}
+
 // How many of the newest orders a list first looks among before it reads further back.
 constexpr std::int64_t kNewestOrdersWindow = 10'000;
 
@@ -76,13 +89,22 @@ std::optional<std::vector<OrderWithCustomer>> filledFromNewestOrders(sql::Connec
                                 all);
     if (rowids.size() < static_cast<std::size_t>(kOrderListLimit))
         return std::nullopt;
-    std::string marks;
-    sql::SqlArgs picked;
-    for (const auto& row : rowids) {
-        marks += marks.empty() ? "?" : ", ?";
+    std::vector<std::int64_t> picked;
+    picked.reserve(rowids.size());
+    for (const auto& row : rowids)
         picked.push_back(row.integer(0));
-    }
-    return pickedByRowid(c, marks, "received_at", picked);
+    return pickedByRowids(c, picked, "received_at");
+}
+
+// Whether the kept counts show fewer live orders of the status than a list holds: the newest
+// orders cannot fill the list then, so looking among them first would only cost a walk.
+bool fewerThanAList(sql::Connection& c, const std::string& status)
+{
+    const auto kept = db::keptStageCounts(c);
+    if (!kept)
+        return false;
+    const auto found = kept->find(status);
+    return found == kept->end() || found->second < kOrderListLimit;
 }
 
 // Whether so many orders have this status that walking every order newest first meets the
@@ -273,15 +295,8 @@ std::vector<OrderWithCustomer> searchOrders(sql::Connection& c, const std::optio
     const bool byCollection = status && *status == kCollectedStatus;
     if (byCollection && q.empty()) {
         // The connection's window of recent collections names the newest ones outright.
-        if (const auto rowids = db::lastCollectedRowids(c, kOrderListLimit)) {
-            std::string marks;
-            sql::SqlArgs args;
-            for (const auto rowid : *rowids) {
-                marks += marks.empty() ? "?" : ", ?";
-                args.push_back(rowid);
-            }
-            return pickedByRowid(c, marks, "collected_at", args);
-        }
+        if (const auto rowids = db::lastCollectedRowids(c, kOrderListLimit))
+            return pickedByRowids(c, *rowids, "collected_at");
     }
     if (status && q.empty() && statusIsCommon(c, *status)) {
         if (!byCollection)
@@ -340,7 +355,7 @@ std::vector<OrderWithCustomer> searchOrders(sql::Connection& c, const std::optio
     }
 
     const std::string limit = " LIMIT " + std::to_string(kOrderListLimit);
-    if (status && q.empty() && !byCollection)
+    if (status && q.empty() && !byCollection && !fewerThanAList(c, *status))
         if (auto found = filledFromNewestOrders(c, where, args))
             return std::move(*found);
     if (byCollection)
